@@ -1,0 +1,350 @@
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <stdexcept>
+
+namespace engine {
+
+namespace {
+Engine* liveEngine = nullptr;
+
+int64_t steadyMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t systemMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+Engine::Engine(EngineOptions opts)
+    : options(opts), activeScene(std::make_unique<Scene>()), keptScene(std::make_unique<Scene>()) {
+    keptScene->name = "DontDestroyOnLoad";
+    clockMs = options.manualClock ? options.startUnixMs : systemMillis();
+    liveEngine = this;
+}
+
+Engine::~Engine() {
+    // Quitting: every object gets its disable and destroy calls, the active scene first.
+    for (Scene* s : {activeScene.get(), keptScene.get()})
+        for (auto& r : s->roots) {
+            r->markDestroyed();
+            destroyQueue.push_back(r.get());
+        }
+    flushDestroyed();
+    if (liveEngine == this) liveEngine = nullptr;
+}
+
+Engine* Engine::current() { return liveEngine; }
+
+void Engine::reportUnknown(std::string_view where) { reportException(std::runtime_error("unknown exception"), where); }
+
+void Engine::reportException(const std::exception& e, std::string_view where) {
+    if (reporter) {
+        try {
+            reporter(e, where);
+            return;
+        } catch (...) {
+        }
+    }
+    std::cerr << "[engine] exception in " << where << ": " << e.what() << "\n";
+}
+
+// ---- clock
+
+int64_t Engine::nowMs() const { return options.manualClock ? clockMs : systemMillis() + realOffsetMs; }
+
+void Engine::advanceClock(int64_t ms) {
+    if (options.manualClock)
+        clockMs += ms;
+    else
+        realOffsetMs += ms;
+}
+
+void Engine::setClockUnixMs(int64_t ms) {
+    if (options.manualClock)
+        clockMs = ms;
+    else
+        realOffsetMs = ms - systemMillis();
+}
+
+void Engine::step(float dt) {
+    if (dt < 0) dt = 0;
+    if (options.manualClock) {
+        clockFracMs += static_cast<double>(dt) * 1000.0;
+        const double whole = std::floor(clockFracMs);
+        clockMs += static_cast<int64_t>(whole);
+        clockFracMs -= whole;
+    }
+    engineTimeSec += dt;
+    lastDelta = dt;
+
+    inputState.beginFrame();
+    size_t n = updateList.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = updateList[i];
+        if (!c->destroyed && !c->started && c->isActiveAndEnabled()) {
+            c->started = true;
+            guarded("start", [&] { c->start(); });
+        }
+    }
+    n = updateList.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = updateList[i];
+        if (c->started && c->isActiveAndEnabled()) guarded("update", [&] { c->update(dt); });
+    }
+    runRoutines(dt);
+    n = updateList.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = updateList[i];
+        if (c->started && c->isActiveAndEnabled()) guarded("lateUpdate", [&] { c->lateUpdate(dt); });
+    }
+    flushDestroyed();
+    if (!pendingScene.empty()) doSceneLoad();
+    ++frames;
+    guarded("frameEnded", [&] { frameEnded.invoke(); });
+}
+
+void Engine::frame() {
+    if (options.manualClock) {
+        step(options.fixedDelta);
+        return;
+    }
+    const int64_t now = steadyMicros();
+    float dt = realClockStarted ? static_cast<float>(now - lastRealSteadyUs) / 1e6f : 0.f;
+    realClockStarted = true;
+    lastRealSteadyUs = now;
+    step(dt);
+}
+
+void Engine::runFrames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+}
+
+bool Engine::runUntil(const std::function<bool()>& pred, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (pred()) return true;
+        frame();
+    }
+    return pred();
+}
+
+void Engine::runRoutines(float dt) {
+    const size_t n = routineList.size();
+    for (size_t i = 0; i < n; ++i) {
+        auto r = routineList[i];
+        if (!r->running || !r->owner || r->owner->destroyed) {
+            r->running = false;
+            continue;
+        }
+        r->remaining -= dt;
+        if (r->remaining > 1e-6f) continue;
+        bool goOn = false;
+        guarded("routine", [&] { goOn = r->fn(dt); });
+        if (!r->repeat || !goOn) {
+            r->running = false;
+        } else {
+            // Keep the cadence: a late frame does not shift later calls.
+            r->remaining += r->interval;
+            if (r->remaining < -r->interval) r->remaining = 0;
+        }
+    }
+    std::erase_if(routineList, [](const auto& r) { return !r->running; });
+}
+
+void Engine::registerRoutine(std::shared_ptr<Routine::State> r) { routineList.push_back(std::move(r)); }
+
+void Engine::registerComponent(Component* c) { updateList.push_back(c); }
+
+// ---- objects
+
+GameObject* Engine::createObject(std::string name, GameObject* parent) {
+    if (parent && parent->isDestroyed()) parent = nullptr;
+    Scene* s = parent ? parent->scene() : activeScene.get();
+    auto obj = std::unique_ptr<GameObject>(new GameObject(*this, s, std::move(name)));
+    GameObject* raw = obj.get();
+    if (parent) {
+        raw->parentObj = parent;
+        parent->kids.push_back(std::move(obj));
+    } else {
+        s->roots.push_back(std::move(obj));
+    }
+    return raw;
+}
+
+void Engine::destroy(GameObject* obj) {
+    if (!obj || obj->destroyed) return;
+    obj->markDestroyed();
+    destroyQueue.push_back(obj);
+}
+
+void Engine::destroy(Component* c) {
+    if (!c || c->destroyed) return;
+    c->destroyed = true;
+    c->alive->store(false, std::memory_order_release);
+    componentDestroyQueue.push_back(c);
+}
+
+void Engine::onDestroyTree(GameObject& obj) {
+    for (auto& c : obj.comps) c->doDisable();
+    for (auto& k : obj.kids) onDestroyTree(*k);
+    for (auto& c : obj.comps)
+        if (c->awoken) guarded("onDestroy", [&] { c->onDestroy(); });
+}
+
+void Engine::flushDestroyed() {
+    while (!destroyQueue.empty() || !componentDestroyQueue.empty()) {
+        auto comps = std::move(componentDestroyQueue);
+        componentDestroyQueue.clear();
+        for (Component* c : comps) {
+            if (c->owner->destroyed) continue;  // goes with its object
+            c->doDisable();
+            if (c->awoken) guarded("onDestroy", [&] { c->onDestroy(); });
+        }
+        auto objs = std::move(destroyQueue);
+        destroyQueue.clear();
+        std::vector<GameObject*> tops;
+        for (GameObject* o : objs) {
+            bool underQueued = false;
+            for (GameObject* p = o->parentObj; p; p = p->parentObj)
+                if (p->destroyed) underQueued = true;
+            if (!underQueued) tops.push_back(o);
+        }
+        for (GameObject* o : tops) onDestroyTree(*o);
+
+        // Nothing below may be touched through the update or routine lists once freed.
+        std::erase_if(updateList, [](Component* c) { return c->destroyed; });
+        std::erase_if(routineList, [](const auto& r) { return !r->running || r->owner->destroyed; });
+        for (Component* c : comps) {
+            if (c->owner->destroyed) continue;
+            auto& list = c->owner->comps;
+            std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+        }
+        for (GameObject* o : tops) {
+            std::unique_ptr<GameObject> holder;
+            if (o->parentObj)
+                holder = o->parentObj->detachChild(o);
+            else
+                for (Scene* s : {activeScene.get(), keptScene.get()}) {
+                    auto it = std::find_if(s->roots.begin(), s->roots.end(),
+                                           [o](const std::unique_ptr<GameObject>& p) { return p.get() == o; });
+                    if (it != s->roots.end()) {
+                        holder = std::move(*it);
+                        s->roots.erase(it);
+                        break;
+                    }
+                }
+        }
+    }
+}
+
+void Engine::dontDestroyOnLoad(GameObject* obj) {
+    if (!obj || obj->destroyed) return;
+    GameObject* top = obj->root();
+    if (top->scene() == keptScene.get()) return;
+    auto& roots = top->scene()->roots;
+    auto it = std::find_if(roots.begin(), roots.end(), [top](const auto& p) { return p.get() == top; });
+    if (it == roots.end()) return;
+    auto holder = std::move(*it);
+    roots.erase(it);
+    top->setScene(keptScene.get());
+    keptScene->roots.push_back(std::move(holder));
+}
+
+GameObject* Engine::instantiate(const std::string& templateName, GameObject* parent) {
+    const Templates::Builder* build = templateBook.find(templateName);
+    if (!build) {
+        reportException(std::runtime_error("no template named " + templateName), "instantiate");
+        return nullptr;
+    }
+    GameObject* root = createObject(templateName, parent);
+    ++wakeSuspended;
+    guarded("template " + templateName, [&] { (*build)(*root); });
+    --wakeSuspended;
+    if (wakeSuspended == 0 && root->activeInHierarchy()) root->hierarchyActivated();
+    return root;
+}
+
+// ---- scenes
+
+void Engine::registerScene(const std::string& name, SceneBuilder build) {
+    for (auto& [n, b] : sceneBuilders)
+        if (n == name) {
+            b = std::move(build);
+            return;
+        }
+    sceneBuilders.emplace_back(name, std::move(build));
+}
+
+bool Engine::hasScene(const std::string& name) const {
+    for (auto& [n, b] : sceneBuilders)
+        if (n == name) return true;
+    return false;
+}
+
+void Engine::loadScene(const std::string& name) {
+    if (!hasScene(name)) {
+        reportException(std::runtime_error("no scene named " + name), "loadScene");
+        return;
+    }
+    pendingScene = name;
+}
+
+void Engine::doSceneLoad() {
+    const std::string next = std::move(pendingScene);
+    pendingScene.clear();
+    const std::string old = activeScene->name;
+    for (auto& r : activeScene->roots)
+        if (!r->destroyed) {
+            r->markDestroyed();
+            destroyQueue.push_back(r.get());
+        }
+    flushDestroyed();
+    activeScene = std::make_unique<Scene>();
+    activeScene->name = next;
+    SceneBuilder* build = nullptr;
+    for (auto& [n, b] : sceneBuilders)
+        if (n == next) build = &b;
+    // Objects are wired first and woken together, so awake sees the fields the builder set.
+    ++wakeSuspended;
+    if (build && *build) guarded("scene " + next, [&] { (*build)(*this); });
+    --wakeSuspended;
+    if (wakeSuspended == 0)
+        for (Scene* s : {activeScene.get(), keptScene.get()})
+            for (size_t i = 0; i < s->roots.size(); ++i) {
+                GameObject* r = s->roots[i].get();
+                if (r->activeInHierarchy()) r->hierarchyActivated();
+            }
+    guarded("activeSceneChanged", [&] { activeSceneChanged.invoke(old, next); });
+}
+
+GameObject* Engine::findObject(std::string_view name) const {
+    std::function<GameObject*(GameObject*)> walk = [&](GameObject* o) -> GameObject* {
+        if (!o->activeInHierarchy()) return nullptr;
+        if (o->name() == name) return o;
+        for (auto& k : o->kids)
+            if (auto* f = walk(k.get())) return f;
+        return nullptr;
+    };
+    for (Scene* s : {activeScene.get(), keptScene.get()})
+        for (auto& r : s->roots)
+            if (auto* f = walk(r.get())) return f;
+    return nullptr;
+}
+
+void Engine::setPaused(bool p) {
+    isPaused = p;
+    const size_t n = updateList.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = updateList[i];
+        if (!c->destroyed && c->awoken) guarded("onApplicationPause", [&] { c->onApplicationPause(p); });
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class GameObject;
+
+// The root objects of one loaded scene. The engine keeps two: the active scene and the scene of
+// objects that survive loads.
+struct Scene {
+    std::string name;
+    std::vector<std::unique_ptr<GameObject>> roots;
+
+    std::vector<GameObject*> rootObjects() const;
+    GameObject* findRoot(const std::string& rootName) const;
+};
+
+}  // namespace engine
