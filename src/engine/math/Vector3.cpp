@@ -36,10 +36,11 @@ Vector3 Vector3::slerpUnclamped(Vector3 a, Vector3 b, float t) {
 
     // The unit direction in the plane of a and b that is perpendicular to a.
     Vector3 perp = db - da * c;
-    if (perp.sqrMagnitude() < 1e-12f) {
+    perp -= da * dot(perp, da);  // float noise would otherwise leave part of it along a
+    if (perp.sqrMagnitude() < 1e-8f) {
         // Opposite directions: any perpendicular plane will do; prefer one containing up.
         perp = cross(da, Vector3::up);
-        if (perp.sqrMagnitude() < 1e-12f) perp = cross(da, Vector3::right);
+        if (perp.sqrMagnitude() < 1e-8f) perp = cross(da, Vector3::right);
     }
     perp = perp.normalized();
     float theta = std::acos(c) * t;
