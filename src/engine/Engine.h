@@ -75,7 +75,9 @@ public:
 
     // ---- app
     AppInfo& app() { return appInfo; }
+    const AppInfo& app() const { return appInfo; }
     Input& input() { return inputState; }
+    const Input& input() const { return inputState; }
     void setPaused(bool paused);
     bool paused() const { return isPaused; }
     // Every exception the frame loop catches goes here; the frame goes on.
