@@ -20,9 +20,10 @@ void Component::setEnabled(bool on) {
     if (enabledFlag == on || destroyed) return;
     enabledFlag = on;
     if (!owner || !owner->activeInHierarchy()) return;
-    if (on)
+    // Not yet awake (a scene or template still being built): the wake pass enables it after awake.
+    if (on && awoken)
         doEnable();
-    else
+    else if (!on)
         doDisable();
 }
 
@@ -49,7 +50,8 @@ Routine Component::addRoutine(float interval, float first, bool repeat, std::fun
     auto s = std::make_shared<Routine::State>();
     s->owner = this;
     s->interval = interval;
-    s->remaining = first;
+    // Counted from now, so a wait started inside a frame does not lose that frame's delta.
+    s->due = (owner ? owner->engine().engineTimeSec : 0.0) + static_cast<double>(first);
     s->repeat = repeat;
     s->fn = std::move(fn);
     if (!isActiveAndEnabled()) s->running = false;  // like the engine: a routine needs a live component

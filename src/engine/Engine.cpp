@@ -143,16 +143,15 @@ void Engine::runRoutines(float dt) {
             r->running = false;
             continue;
         }
-        r->remaining -= dt;
-        if (r->remaining > 1e-6f) continue;
+        if (r->due > engineTimeSec + 1e-6) continue;
         bool goOn = false;
         guarded("routine", [&] { goOn = r->fn(dt); });
         if (!r->repeat || !goOn) {
             r->running = false;
         } else {
             // Keep the cadence: a late frame does not shift later calls.
-            r->remaining += r->interval;
-            if (r->remaining < -r->interval) r->remaining = 0;
+            r->due += r->interval;
+            if (r->due < engineTimeSec - r->interval) r->due = engineTimeSec;
         }
     }
     std::erase_if(routineList, [](const auto& r) { return !r->running; });

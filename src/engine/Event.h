@@ -64,16 +64,21 @@ public:
         return Subscription(slots, s);
     }
 
-    // Listeners added while raising are not called in this round.
+    // Listeners added while raising are not called in this round. A listener's exception goes to
+    // the caller; the event stays usable.
     void invoke(Args... args) {
-        auto keep = slots;
-        ++keep->raising;
-        const size_t n = keep->list.size();
+        struct Raising {
+            std::shared_ptr<Slots> all;
+            explicit Raising(std::shared_ptr<Slots> a) : all(std::move(a)) { ++all->raising; }
+            ~Raising() {
+                if (--all->raising == 0) prune(*all);
+            }
+        } raising(slots);
+        const size_t n = raising.all->list.size();
         for (size_t i = 0; i < n; ++i) {
-            auto s = keep->list[i];
+            auto s = raising.all->list[i];
             if (s->live && s->fn) s->fn(args...);
         }
-        if (--keep->raising == 0) prune(*keep);
     }
 
     size_t listenerCount() const {

@@ -13,8 +13,8 @@ class Routine {
 public:
     struct State {
         Component* owner = nullptr;
-        float interval = 0;    // seconds between calls; 0 = every frame
-        float remaining = 0;   // seconds until the next call
+        float interval = 0;  // seconds between calls; 0 = every frame
+        double due = 0;      // engine time (s) of the next call
         bool repeat = false;
         bool running = true;
         std::function<bool(float)> fn;  // returns whether to go on (repeating routines)
