@@ -1,0 +1,39 @@
+#pragma once
+
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+
+// The two queues of work for the main thread: every live entry of the instant queue runs in the next
+// drain, at most one live entry of the one-by-one queue does. Each entry carries a lifetime check of
+// whoever posted it, evaluated on the main thread just before the entry would run; a dead entry is
+// dropped. Posting is a short locked append from any thread. Shared by the task manager and the pool
+// tasks that post to it, so a task that ends after the app-wide object is gone still posts safely.
+class CallbackQueues {
+public:
+    using Action = std::function<void()>;
+    using LifetimeCheck = std::function<bool()>;
+
+    void addInstant(Action action, LifetimeCheck check);
+    void addOneByOne(Action action, LifetimeCheck check);
+
+    // Main thread, once per frame: runs the instant queue in posting order, including entries posted
+    // while it runs, then at most one live one-by-one entry. The lock is not held while an entry runs.
+    // An entry that throws ends the drain: the exception goes to `report`, the entries behind it stay
+    // queued for the next drain.
+    void drain(const std::function<void(const std::exception&)>& report);
+
+    size_t instantCount() const;
+    size_t oneByOneCount() const;
+
+private:
+    struct Entry {
+        LifetimeCheck check;
+        Action action;
+    };
+
+    mutable std::mutex CALLBACK_QUEUE_LOCKER;  // guards both queues
+    std::deque<Entry> instantQueue;
+    std::deque<Entry> oneByOneQueue;
+};

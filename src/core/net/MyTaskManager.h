@@ -1,0 +1,75 @@
+#pragma once
+
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/geometry/Int2D.h"
+#include "core/net/CallbackQueues.h"
+#include "engine/Component.h"
+#include "engine/math/Vector3.h"
+
+// Moves work between threads, app-wide (held by the registry G): callbacks from any thread to the main
+// thread, drained every frame with a lifetime check of their poster; asynchronous tasks onto the pool;
+// and map-chunk jobs onto one worker thread, which always takes the pending job nearest the camera.
+// Also the system's error report.
+class MyTaskManager final : public engine::Component {
+public:
+    using Action = CallbackQueues::Action;
+    using LifetimeCheck = CallbackQueues::LifetimeCheck;
+
+    struct ChunkTask {
+        Int2D chunk;
+        Action action;
+    };
+
+    // Any thread. The action runs on the main thread in the next drain while `check` holds.
+    void addInstantQueueAction(Action action, LifetimeCheck check);
+    // Any thread. At most one such action runs per frame.
+    void addOneByOneQueueAction(Action action, LifetimeCheck check);
+    // The queues themselves, for pool tasks that may end after this component.
+    std::shared_ptr<CallbackQueues> callbackQueues() const { return queues; }
+
+    // Any thread. Runs the task on the pool and returns at once; an exception that ends the task is
+    // reported, nothing else follows it.
+    static void startAsync(std::function<void()> task);
+    // Any thread. Writes the error to the error log and hands it to crash reporting (only the log
+    // while the registry G does not exist).
+    static void reportException(const std::exception& error);
+
+    // Any thread. Queues a job for the chunk worker.
+    void queueChunkTask(Int2D chunk, Action action);
+    // Main thread. Drops every pending job; a job the worker already took finishes.
+    void clearChunkTasks();
+    size_t pendingChunkTaskCount() const;
+
+    // The map camera's world position, written every frame by the map view, read by the worker.
+    void setLastCamPosition(engine::Vector3 position);
+    engine::Vector3 getLastCamPosition() const;
+
+    // Index of the job whose chunk centre lies nearest `camera` (3D distance, single precision); of
+    // equally near jobs the one queued first. The list must not be empty.
+    static size_t nearestChunkTask(const std::vector<ChunkTask>& tasks, engine::Vector3 camera);
+
+    void awake() override;
+    void update(float dt) override;
+    void onDestroy() override;
+
+private:
+    void workLoop();
+
+    std::shared_ptr<CallbackQueues> queues = std::make_shared<CallbackQueues>();
+
+    mutable std::mutex camLock;
+    engine::Vector3 lastCamPosition;  // guarded by camLock
+
+    std::vector<std::thread> workers;  // exactly one chunk worker
+    mutable std::mutex chunkTasksLock;
+    std::condition_variable chunkTasksChanged;
+    std::vector<ChunkTask> chunkTasks;  // in the order queued; guarded by chunkTasksLock
+    bool stopWorkers = false;           // guarded by chunkTasksLock
+};

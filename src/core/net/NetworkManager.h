@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "account/GameServerInstanceElement.h"
+#include "core/net/MyHTTPClient.h"
+#include "core/net/ResponsibleBehaviour.h"
+#include "core/net/TypedWebanswerSmall.h"
+#include "core/net/WebanswerSmall.h"
+#include "engine/LifeToken.h"
+
+class CallbackQueues;
+class RequestNotices;
+namespace engine {
+class GameObject;
+}
+
+// The app-wide gate of every request (held by the registry G): one HTTPS client for the main server and
+// one for the joined world, at most MAX_CONCURRENT_REQUESTS requests at a time, and a request that got
+// no answer repeated every RETRY_DELAY_MS of engine time while the no-connection overlay shows.
+// request/requestBinary block their thread: call them on pool threads (startAsync), never on the main
+// thread. They report nothing themselves; requestWithCallbackOnMe of ResponsibleBehaviour does.
+class NetworkManager final : public ResponsibleBehaviour {
+public:
+    static constexpr int MAX_CONCURRENT_REQUESTS = 4;
+    static constexpr int64_t RETRY_DELAY_MS = 3'000;
+
+    // Settings of the build, read when the component wakes and when a world client is made.
+    struct Settings {
+        std::string mainServerHost;  // host name or address; empty: not set
+        int mainServerPort = 8090;
+        MyHTTPClient::Options client;  // trusted roots and time limits of both clients
+    };
+    static void setSettings(Settings settings);
+    static Settings settings();
+
+    // Full-screen cover shown by the purchase flow and the platform sign-in while they wait; the
+    // request layer itself does not use it. Built by buildLongOperationLoadingScreen.
+    engine::GameObject* longOperationLoadingScreen = nullptr;
+
+    // Pool thread. One request with a slot and retries; the answer, never an exception for a server
+    // failure. Throws only when a world request is made before any world was joined.
+    WebanswerSmall request(bool mainServer, const std::string& route,
+                           const std::optional<std::string>& postBody = std::nullopt,
+                           bool retryOnTimeout = true);
+    template <class T>
+    TypedWebanswerSmall<T> requestBinary(bool mainServer, const std::string& route,
+                                         const std::optional<std::string>& postBody = std::nullopt,
+                                         bool retryOnTimeout = true) {
+        TypedWebanswerSmall<T> answer(route, nullptr, -1);
+        runWithSlot(core, mainServer, route, retryOnTimeout, [&](MyHTTPClient& client) {
+            answer = client.template requestBinary<T>(route, postBody);
+            return answer.responseCode;
+        });
+        return answer;
+    }
+
+    // Main thread. Sets the main client's bearer token, then lets the registry start what needs a
+    // signed-in player.
+    void setMainServerAuth(std::optional<std::string> token);
+    // Main thread. Replaces the world client (the old one is disposed: its running requests end as
+    // no-answers and a waiting retry goes to the new world) and keeps the instance. An address or port
+    // that cannot be a server's leaves no world client and is reported.
+    void setGameServer(const GameServerInstanceElement::GameServerInstance& instance,
+                       std::optional<std::string> token);
+    const GameServerInstanceElement::GameServerInstance* getCurrentGameServerInstance() const;
+    std::optional<std::string> getChatBearerToken() const;
+    // Requests that hold a slot, including those waiting to retry. Any thread.
+    int getRunningRequestCount() const;
+
+    // Main thread. Where the error toast and the no-connection overlay go (the toast manager), with
+    // the lifetime of that object. Without it they are not shown.
+    void setNotices(RequestNotices* notices, engine::LifeToken noticesAlive);
+
+    static engine::GameObject* buildLongOperationLoadingScreen(engine::GameObject& parent);
+
+    void awake() override;
+    void update(float dt) override;
+    void onDestroy() override;
+
+private:
+    friend class ResponsibleBehaviour;
+    struct Core;
+
+    // Waits for a slot, runs `attempt` on the current client of the server and repeats it while it
+    // answers -1 and `retry` holds; the slot is released on every way out.
+    static void runWithSlot(const std::shared_ptr<Core>& core, bool mainServer, const std::string& route,
+                            bool retry, const std::function<int32_t(MyHTTPClient&)>& attempt);
+    static WebanswerSmall requestOn(const std::shared_ptr<Core>& core, bool mainServer,
+                                    const std::string& route, const std::optional<std::string>& postBody,
+                                    bool retryOnTimeout);
+    // The toast manager as last set, for posting the error toast of a request.
+    static std::pair<RequestNotices*, engine::LifeToken> noticesOf(const Core& core);
+    static std::shared_ptr<CallbackQueues> queuesOf(const Core& core);
+
+    std::shared_ptr<Core> core;
+    std::optional<GameServerInstanceElement::GameServerInstance> gameServerInstance;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/net/WebanswerSmall.h"
+#include "engine/Component.h"
+
+// Base of every component that sends requests or posts work to the main thread. The answer of a
+// request comes back on the main thread, and only while this component still exists.
+class ResponsibleBehaviour : public engine::Component {
+public:
+    using Callback = std::function<void(const WebanswerSmall&)>;
+
+    // Main thread. Returns at once; the request runs on the pool (at most 4 at a time, retried every
+    // 3,000 ms while there is no answer when `retryOnTimeout`), and `callback` runs in a later frame
+    // with the answer. A status that is neither 200, listed in `acceptableResponseCodes`, 430 nor -1
+    // is reported to crash reporting and shown as an error toast first. No body: GET; else POST.
+    void requestWithCallbackOnMe(bool mainServer, std::string route, Callback callback = nullptr,
+                                 std::optional<std::string> postBody = std::nullopt,
+                                 bool retryOnTimeout = true,
+                                 std::optional<std::vector<int32_t>> acceptableResponseCodes = std::nullopt);
+
+    // Any thread. Runs the action on the main thread in the next drain unless this component has been
+    // destroyed by then.
+    void instantCallbackOnMe(std::function<void()> action);
+
+    // Whether this component has not been destroyed; readable from any thread.
+    bool checkAlive() const { return lifeToken().alive(); }
+};

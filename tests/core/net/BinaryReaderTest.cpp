@@ -1,0 +1,108 @@
+#include "core/net/BinaryReader.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "core/net/BinaryWriter.h"
+
+namespace {
+
+// Every kind of value once, then a string long enough to cross the 65,536-byte buffers.
+void writeSample(BinaryWriter& w, const std::string& big) {
+    w.writeByte(0xAB);
+    w.writeBool(true);
+    w.writeInt16(-2);
+    w.writeUInt16(65'000);
+    w.writeInt32(-123'456'789);
+    w.writeUInt32(4'000'000'000u);
+    w.writeInt64(-9'000'000'000'000LL);
+    w.writeUInt64(18'000'000'000'000'000'000ULL);
+    w.writeFloat(1.5f);
+    w.writeDouble(-0.1);
+    w.writeString("Grüße");
+    w.writeString("");
+    w.writeString(big);
+}
+
+void expectSample(BinaryReader& r, const std::string& big) {
+    EXPECT_EQ(r.readByte(), 0xAB);
+    EXPECT_TRUE(r.readBool());
+    EXPECT_EQ(r.readInt16(), -2);
+    EXPECT_EQ(r.readUInt16(), 65'000);
+    EXPECT_EQ(r.readInt32(), -123'456'789);
+    EXPECT_EQ(r.readUInt32(), 4'000'000'000u);
+    EXPECT_EQ(r.readInt64(), -9'000'000'000'000LL);
+    EXPECT_EQ(r.readUInt64(), 18'000'000'000'000'000'000ULL);
+    EXPECT_EQ(r.readFloat(), 1.5f);
+    EXPECT_EQ(r.readDouble(), -0.1);
+    EXPECT_EQ(r.readString(), "Grüße");
+    EXPECT_EQ(r.readString(), "");
+    EXPECT_EQ(r.readString(), big);
+    EXPECT_TRUE(r.atEnd());
+}
+
+std::string sampleBytes(const std::string& big) {
+    std::ostringstream out;
+    {
+        BinaryWriter w(out);
+        writeSample(w, big);
+        EXPECT_TRUE(w.flush());
+    }
+    return out.str();
+}
+
+}  // namespace
+
+TEST(BinaryReader, RoundTripFromMemoryAndFromStream) {
+    const std::string big(200'000, 'z');
+    const std::string bytes = sampleBytes(big);
+    {
+        BinaryReader r{std::string_view(bytes)};
+        expectSample(r, big);
+    }
+    {
+        std::istringstream in(bytes);
+        BinaryReader r(in);
+        expectSample(r, big);
+    }
+}
+
+TEST(BinaryReader, NumbersAreLittleEndianAndStringsCarryASevenBitLength) {
+    std::ostringstream out;
+    {
+        BinaryWriter w(out);
+        w.writeInt32(0x01020304);
+        w.writeString(std::string(200, 'a'));
+    }
+    const std::string b = out.str();
+    ASSERT_EQ(b.size(), 4u + 2u + 200u);
+    EXPECT_EQ(b.substr(0, 4), std::string("\x04\x03\x02\x01", 4));
+    EXPECT_EQ(static_cast<unsigned char>(b[4]), 0xC8);  // 200 = 0b1'1001000: low seven bits, more follows
+    EXPECT_EQ(static_cast<unsigned char>(b[5]), 0x01);
+}
+
+TEST(BinaryReader, EveryCutOfTheDataEndsWithEndOfDataNeverACrash) {
+    const std::string bytes = sampleBytes("tail");
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        BinaryReader r{std::string_view(bytes.data(), cut)};
+        EXPECT_THROW(expectSample(r, "tail"), BinaryReader::EndOfData);
+    }
+}
+
+TEST(BinaryReader, ImpossibleStringLengthsAreFormatErrors) {
+    const std::string tooLong("\xFF\xFF\xFF\xFF\x7F", 5);  // above 2^31 - 1
+    const std::string sixBytes("\x80\x80\x80\x80\x80\x01", 6);
+    for (const auto& b : {tooLong, sixBytes}) {
+        BinaryReader r{std::string_view(b)};
+        EXPECT_THROW(r.readString(), BinaryReader::FormatError);
+    }
+    // A length that promises more than the data holds ends early, without allocating the promise.
+    const std::string promise(
+        "\xFF\xFF\xFF\xFF\x07"
+        "abc",
+        8);
+    BinaryReader r{std::string_view(promise)};
+    EXPECT_THROW(r.readString(), BinaryReader::EndOfData);
+}

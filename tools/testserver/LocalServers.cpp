@@ -1,0 +1,64 @@
+#include "testserver/LocalServers.h"
+
+#include <fstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+namespace testserver {
+
+LocalServers::LocalServers(int mainPort, int worldPort) : main("main", certs), world("world", certs) {
+    main.handle("open/getConfig", [](const RecordedRequest&) { return Reply{200, defaultConfigDocument()}; });
+    addSettingsRoutes(main);
+    addSettingsRoutes(world);
+    main.start(mainPort);
+    world.start(worldPort);
+}
+
+LocalServers::~LocalServers() {
+    main.stop();
+    world.stop();
+}
+
+std::string LocalServers::defaultConfigDocument() {
+    const nlohmann::json doc = {
+        {"minimalFrontendVersionGoogle", "1.0.0"}, {"minimalFrontendVersionApple", "1.0.0"},
+        {"emergencyDataClearCounter", 0},          {"xsollaactive", false},
+        {"paymentItems", nlohmann::json::array()},
+    };
+    return doc.dump();
+}
+
+void LocalServers::addSettingsRoutes(TestServer& server) {
+    const std::string name = server.name();
+    // "saveSettings" keeps the text of {"Item1": text}; "getSettings" gives back the last one kept.
+    server.handle("saveSettings", [this, name](const RecordedRequest& r) {
+        const auto body = nlohmann::json::parse(r.body, nullptr, false);
+        if (r.method != "POST" || !body.is_object() || !body.contains("Item1") || !body["Item1"].is_string())
+            return Reply{400, "expected {\"Item1\": settings text}", "text/plain; charset=utf-8"};
+        std::lock_guard lock(settingsMutex);
+        settings[name][r.header("Authorization").value_or("")] = body["Item1"].get<std::string>();
+        return Reply{200, ""};
+    });
+    server.handle("getSettings", [this, name](const RecordedRequest& r) {
+        std::lock_guard lock(settingsMutex);
+        const auto& perServer = settings[name];
+        auto it = perServer.find(r.header("Authorization").value_or(""));
+        return Reply{200, it == perServer.end() ? "" : it->second};
+    });
+}
+
+void LocalServers::writePortFile(const std::filesystem::path& file) const {
+    const nlohmann::json doc = {
+        {"main", main.port()}, {"world", world.port()}, {"caFile", certs.caFile().string()}};
+    const auto tmp = std::filesystem::path(file.string() + ".tmp");
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << doc.dump() << "\n";
+        out.flush();
+        if (!out) throw std::runtime_error("cannot write " + tmp.string());
+    }
+    std::filesystem::rename(tmp, file);
+}
+
+}  // namespace testserver

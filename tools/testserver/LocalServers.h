@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "testserver/Certificates.h"
+#include "testserver/TestServer.h"
+
+namespace testserver {
+
+// The local main server and one world server, with one certificate authority made at start-up, as
+// the tests and the program's default run use them. They answer the routes the client needs so far
+// with small fixed documents; tests script or replace any route.
+class LocalServers {
+public:
+    // Starts both servers on free loopback ports (or the given ones).
+    explicit LocalServers(int mainPort = 0, int worldPort = 0);
+    ~LocalServers();
+
+    TestServer& mainServer() { return main; }
+    TestServer& worldServer() { return world; }
+    const std::filesystem::path& caFile() const { return certs.caFile(); }
+
+    // {"main": port, "world": port, "caFile": path}, written whole (temporary file, then rename).
+    void writePortFile(const std::filesystem::path& file) const;
+
+    // The main server's configuration document served at "open/getConfig".
+    static std::string defaultConfigDocument();
+
+private:
+    void addSettingsRoutes(TestServer& server);
+
+    Certificates certs;
+    TestServer main;
+    TestServer world;
+    std::mutex settingsMutex;
+    // Remote settings text per server and per "Authorization" header value.
+    std::map<std::string, std::map<std::string, std::string>> settings;
+};
+
+}  // namespace testserver
