@@ -42,9 +42,9 @@ public:
     static constexpr std::array<Int2D, 6> adjacentOffsetsAxial = {Int2D{-1, 0}, Int2D{-1, 1}, Int2D{0, 1},
                                                                   Int2D{1, 0},  Int2D{1, -1}, Int2D{0, -1}};
 
-    // floor(y / 2) is an arithmetic shift, so row -1 gives -1.
-    static constexpr Int2D oddr_to_axial(Int2D h) { return {h.x - (h.y >> 1), h.y}; }
-    static constexpr Int2D axial_to_oddr(Int2D a) { return {a.x + (a.y >> 1), a.y}; }
+    // floor(y / 2) is an arithmetic shift, so row -1 gives -1. Int2D arithmetic wraps, never overflows.
+    static constexpr Int2D oddr_to_axial(Int2D h) { return h - Int2D{h.y >> 1, 0}; }
+    static constexpr Int2D axial_to_oddr(Int2D a) { return a + Int2D{a.y >> 1, 0}; }
     static int32_t axial_distance(Int2D a, Int2D b);
     static int32_t oddr_distance(Int2D a, Int2D b);
     // World position of a hex centre at height 5.01 + heightOffset.
@@ -95,7 +95,22 @@ public:
     static float roundUpToDigits(float number, int32_t digits);
     // Keeps nonzeroDigit leading places, counted on the number's default decimal text.
     static double roundNumber(double number, int32_t nonzeroDigit, bool roundUp);
-    static double roundHalfEven(double v);
+    static double roundHalfEven(double v) {
+        // Written out rather than left to the floating-point rounding mode, which a library may change.
+        if (!(std::fabs(v) < 4503599627370496.0)) return v;  // 2^52 and beyond are whole; NaN stays
+        auto whole = static_cast<int64_t>(v);                // toward zero
+        double frac = v - static_cast<double>(whole);        // exact
+        if (frac > 0.5) {
+            ++whole;
+        } else if (frac < -0.5) {
+            --whole;
+        } else if (frac == 0.5) {
+            whole += whole & 1;
+        } else if (frac == -0.5) {
+            whole -= whole & 1;
+        }
+        return static_cast<double>(whole);
+    }
 
     // ---- request bodies: {"Item1": value, "Item2": ...}, compact, null members left out
     template <class T>

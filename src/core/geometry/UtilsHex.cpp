@@ -14,8 +14,17 @@ using engine::Vector3;
 
 namespace {
 
-int32_t roundToInt32(double v) {
-    return static_cast<int32_t>(Utils::roundHalfEven(v));
+// Nearest integer, halves to even (as Utils::roundHalfEven), saturated at the int32 range; inlined
+// with integer steps because the geometry paths meet it three times per call.
+[[gnu::always_inline]] inline int32_t roundToInt32(double v) {
+    if (!(std::fabs(v) < 2147483647.0)) return v > 0.0 ? INT32_MAX : (v < 0.0 ? INT32_MIN : 0);
+    auto whole = static_cast<int32_t>(v);  // toward zero
+    double frac = v - whole;               // exact
+    if (frac > 0.5) return whole + 1;
+    if (frac < -0.5) return whole - 1;
+    if (frac == 0.5) return whole + (whole & 1);
+    if (frac == -0.5) return whole - (whole & 1);
+    return whole;
 }
 
 }  // namespace
@@ -50,8 +59,9 @@ Int2D Utils::vecToAxial(const Vector3& p) {
     int32_t ri = roundToInt32(rf);
     float dq = qf - static_cast<float>(qi);
     float dr = rf - static_cast<float>(ri);
-    if (std::fabs(dq) >= std::fabs(dr)) return {qi + roundToInt32(dq + dr * 0.5f), ri};
-    return {qi, ri + roundToInt32(dq * 0.5f + dr)};
+    // Int2D sums wrap, so a point far outside any map cannot overflow.
+    if (std::fabs(dq) >= std::fabs(dr)) return Int2D{qi, ri} + Int2D{roundToInt32(dq + dr * 0.5f), 0};
+    return Int2D{qi, ri} + Int2D{0, roundToInt32(dq * 0.5f + dr)};
 }
 
 Int2D Utils::vecToCoord(const Vector3& p) {
@@ -70,22 +80,21 @@ std::array<Int2D, 3> Utils::vecTo3Oddr(const Vector3& p) {
         bearing = static_cast<float>(std::acos(cosine) * (180.0 / 3.14159265358979323846));
         if (v.x < 0.0f) bearing = 360.0f - bearing;
     }
-    const int32_t q = c.x, r = c.y;
-    Int2D second, third;
+    Int2D second, third;  // axial offsets from c
     if (bearing > 330.0f || bearing <= 30.0f) {
-        second = {q, r + 1}, third = {q - 1, r + 1};
+        second = {0, 1}, third = {-1, 1};
     } else if (bearing <= 90.0f) {
-        second = {q, r + 1}, third = {q + 1, r};
+        second = {0, 1}, third = {1, 0};
     } else if (bearing <= 150.0f) {
-        second = {q + 1, r - 1}, third = {q + 1, r};
+        second = {1, -1}, third = {1, 0};
     } else if (bearing <= 210.0f) {
-        second = {q, r - 1}, third = {q + 1, r - 1};
+        second = {0, -1}, third = {1, -1};
     } else if (bearing <= 270.0f) {
-        second = {q, r - 1}, third = {q - 1, r};
+        second = {0, -1}, third = {-1, 0};
     } else {
-        second = {q - 1, r + 1}, third = {q - 1, r};
+        second = {-1, 1}, third = {-1, 0};
     }
-    return {centre, axial_to_oddr(second), axial_to_oddr(third)};
+    return {centre, axial_to_oddr(c + second), axial_to_oddr(c + third)};
 }
 
 bool Utils::adjacentFields_oddr(Int2D a, Int2D b) {

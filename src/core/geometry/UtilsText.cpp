@@ -34,15 +34,6 @@ std::string replacePlaceholder(std::string text, std::string_view placeholder, c
 
 }  // namespace
 
-double Utils::roundHalfEven(double v) {
-    // Written out rather than left to the floating-point rounding mode, which a library may change.
-    double lower = std::floor(v);
-    double diff = v - lower;
-    if (diff > 0.5) return lower + 1.0;
-    if (diff < 0.5) return lower;
-    return std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1.0;
-}
-
 std::string Utils::formatTime(int64_t milliseconds) {
     if (milliseconds < 1000) return "0s";
     int64_t totalSeconds = milliseconds / 1000;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "core/geometry/Config.h"
@@ -155,6 +156,19 @@ TEST(HexGeometry, VecToCoordPicksTheNearestCentre) {
     };
     for (const auto& c : cases)
         EXPECT_TRUE(c.hexes.count(Utils::vecToCoord(c.p))) << Utils::vecToCoord(c.p).toString();
+}
+
+TEST(HexGeometry, PointsFarOffOrBrokenStillGiveAHex) {
+    // Saturated and wrapped instead of undefined; the sanitizer build checks that nothing overflows.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Vector3 points[] = {
+        {1e12f, 0, 1e12f}, {-1e12f, 0, -3e11f}, {nan, 0, 0}, {0, 0, nan}, {INFINITY, 0, 0}};
+    for (const auto& p : points) {
+        Int2D h = Utils::vecToCoord(p);
+        auto three = Utils::vecTo3Oddr(p);
+        EXPECT_EQ(three[0], h);
+    }
+    EXPECT_EQ(Utils::vecToCoord({1e12f, 0, 0}).y, 0);
 }
 
 TEST(HexGeometry, ThreeHexesBySectorOfTheBearing) {
