@@ -1,0 +1,309 @@
+#include "world/rules/ConfigManager.h"
+
+#include <gtest/gtest.h>
+
+#include "account/OberServerConfig.h"
+#include "world/rules/RulesTestSupport.h"
+
+using nlohmann::json;
+using rulestest::fixtureDocument;
+using rulestest::loadFixtureConfig;
+using CM = ConfigManager;
+
+namespace {
+
+// Identity of every table: where each list's storage lives and every single value. A table that was
+// replaced, even by equal content, gets new storage.
+std::string tablesFingerprint() {
+    json f;
+    auto list = [&](const char* name, const auto& v) {
+        f[name] = {reinterpret_cast<uintptr_t>(v.data()), v.size()};
+    };
+    f["hash"] = CM::loadedConfigHash;
+    f["init"] = CM::isInitialized(CM::loadedConfigHash);
+    f["scalars"] = {CM::pointsPerEinwohner,
+                    CM::spawnRingCount,
+                    CM::flagCooldown,
+                    CM::unitUpgradeCostFactor,
+                    CM::premiumBuildingQueueLength,
+                    CM::nonPremiumBuildingQueueLength,
+                    CM::premiumResearchQueueLength,
+                    CM::nonPremiumResearchQueueLength,
+                    CM::cityFieldVisionRange,
+                    CM::cityMaxExpansionRange,
+                    CM::healthBasedDmgReductionFactor,
+                    CM::maxClanMembers,
+                    CM::clanKickBlockRounds,
+                    CM::itemRefundFactor,
+                    CM::maxRuinDistance,
+                    CM::vellmarkWinPercentage,
+                    CM::vellmarkWinDurationinRounds,
+                    CM::happinessConfig.resourceProduction,
+                    CM::goldenPassLootConfig.pointsPerLevel};
+    list("goldenPassLevels", CM::goldenPassLootConfig.levelList);
+    if (CM::flagPacks) list("flagPacks", *CM::flagPacks);
+    if (CM::campaignLevels) list("campaignLevels", *CM::campaignLevels);
+    list("quests", CM::questConfigs);
+    list("flags", CM::playerFlagSeries);
+    list("pirates", CM::pirateBaseConfigs);
+    list("exchanges", CM::craftingResourceExchanges);
+    list("tuppes", CM::tuppesLevelConfigs);
+    list("ruins", CM::ruinenPresetConfigs);
+    list("research", CM::researchConfigs);
+    list("buildings", CM::buildingConfigs);
+    list("crowns", CM::crownCosts);
+    list("localInfos", CM::extraLocalResInfos);
+    list("globalInfos", CM::extraGlobalResInfos);
+    list("civs", CM::civs);
+    list("units", CM::unitConfigs);
+    list("food", CM::tileFoodBonusFactor);
+    list("items", CM::itemSeries);
+    list("settlers", CM::settlerCostFactors);
+    list("warlords", CM::warlordCostFactors);
+    list("popBonus", CM::populationBonusFactors);
+    list("popThresholds", CM::populationIncreaseThresholds);
+    f["groups"] = CM::militaryUnitGroups;
+    f["fight"] = CM::militaryFightBonuses;
+    return f.dump();
+}
+
+// Sets the value at a JSON pointer, or removes it when v is discarded.
+json edited(json doc, const std::string& pointer, const json* v) {
+    json::json_pointer ptr(pointer);
+    if (v) {
+        doc[ptr] = *v;
+    } else {
+        doc[ptr.parent_pointer()].erase(ptr.back());
+    }
+    return doc;
+}
+
+}  // namespace
+
+TEST(ConfigManagerRead, FixtureDocumentReads) {
+    loadFixtureConfig(4711);
+    EXPECT_TRUE(CM::isInitialized(4711));
+    EXPECT_FALSE(CM::isInitialized(4712));
+    EXPECT_EQ(CM::loadedConfigHash, 4711);
+
+    EXPECT_EQ(CM::getBuildingConfigs().size(), 11u);
+    EXPECT_EQ(CM::getUnitSeriesConfigs().size(), 19u);
+    EXPECT_EQ(CM::getResearchConfigs().size(), 68u);
+    EXPECT_EQ(CM::tileFoodBonusFactor, (std::vector<float>{0.5f, 0.8f, 1.0f, 1.2f, 1.5f}));
+    EXPECT_EQ(CM::flagCooldown, 86'400'000);
+    EXPECT_EQ(CM::spawnRingCount, 4);
+    EXPECT_EQ(CM::cityMaxExpansionRange, 3);
+    EXPECT_FLOAT_EQ(CM::healthBasedDmgReductionFactor, 0.5f);
+    EXPECT_TRUE(CM::militaryUnitGroups.is_array());
+    EXPECT_EQ(CM::getBuildingConfig(BuildingType::STORAGE).levelAt(2).capacity, 1500);
+    EXPECT_EQ(CM::getBuildingConfig(BuildingType::WALL).levelAt(3).boni.hp, 70);
+    EXPECT_EQ(CM::getUnitConfig(PlayerEntityType::SPEARMAN, 4).hp, 80);
+
+    // Nullable values and tuples.
+    const auto& econ = CM::getResearchConfig(11);
+    ASSERT_TRUE(econ.globalResourceID.has_value());
+    EXPECT_EQ(*econ.globalResourceID, GlobalResource::HORSE);
+    EXPECT_FALSE(econ.localResourceID.has_value());
+    ASSERT_TRUE(CM::campaignLevels.has_value());
+    ASSERT_TRUE((*CM::campaignLevels)[0].recommendedUnit.has_value());
+    EXPECT_EQ((*CM::campaignLevels)[0].recommendedUnit->first, PlayerEntityType::SPEARMAN);
+    EXPECT_FALSE((*CM::campaignLevels)[1].recommendedUnit.has_value());
+    EXPECT_EQ(std::get<1>((*CM::campaignLevels)[0].maxUnitCounts[1]), 1);
+    EXPECT_FALSE(CM::goldenPassLootConfig.levelList[7].rewardNonPremium.has_value());
+
+    // A reward written without chestTier and flagTier has both at -1.
+    const auto& reward = *CM::goldenPassLootConfig.levelList[3].rewardNonPremium;
+    EXPECT_EQ(reward.chestTier, -1);
+    EXPECT_EQ(reward.flagTier, -1);
+    EXPECT_EQ(reward.localResourceID, LocalResource::STONE);
+}
+
+TEST(ConfigManagerRead, ResearchColumnsAreDoubledOncePerRead) {
+    const json doc = fixtureDocument();
+    ASSERT_EQ(doc["researchtree"][3]["column"], 3);
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(CM::initWorldConfig(doc, 1));
+        EXPECT_EQ(CM::getResearchConfig(3).column, 6);
+    }
+}
+
+TEST(ConfigManagerRead, OptionalListsKeepTheirEarlierValue) {
+    loadFixtureConfig();
+    json doc = fixtureDocument();
+    doc.erase("flagpacks");
+    doc.erase("campaignLevels");
+    ASSERT_TRUE(CM::initWorldConfig(doc, -1));
+    ASSERT_TRUE(CM::flagPacks.has_value());
+    EXPECT_EQ(CM::flagPacks->size(), 2u);
+    ASSERT_TRUE(CM::campaignLevels.has_value());
+    EXPECT_EQ(CM::campaignLevels->size(), 2u);
+    EXPECT_TRUE(CM::isInitialized(-1));
+}
+
+TEST(ConfigManagerRead, MissingKeysLeaveRecordDefaults) {
+    json doc = fixtureDocument();
+    doc["unitlist"][3]["levels"][0].erase("hp");
+    doc["items"][0]["level"][0]["effects"][0] = json::object();
+    doc["researchtree"][4]["globalResourceID"] = nullptr;
+    ASSERT_TRUE(CM::initWorldConfig(doc, 1));
+    EXPECT_EQ(CM::getUnitConfig(PlayerEntityType::SPEARMAN, 0).hp, 0);
+    const auto& e = CM::getItemSeries(0).levelAt(0).effects[0];
+    EXPECT_EQ(e.healing, 0.f);
+    EXPECT_FALSE(e.restr_for.has_value());
+    EXPECT_FALSE(e.bonus_multiplier.has_value());
+    EXPECT_EQ(e.min_zeitalter, CM::Zeitalter::ANTIKE);
+    EXPECT_FALSE(CM::getResearchConfig(4).globalResourceID.has_value());
+}
+
+TEST(ConfigManagerRead, FailedReadLeavesEveryTableAndTheHash) {
+    loadFixtureConfig(1);
+    const std::string before = tablesFingerprint();
+
+    // Every failing document differs from the loaded one in every early value, so a table replaced before
+    // the failure would show in the fingerprint.
+    json changed = fixtureDocument();
+    changed["goldenPass"]["pointsPerLevel"] = 999;
+    for (auto& [key, v] : changed["general"].items())
+        if (v.is_number_integer()) v = v.get<int64_t>() + 1;
+    changed["items"].erase(0);
+    changed["researchtree"].erase(5);
+
+    const json absent(json::value_t::discarded);  // marker: remove the key
+    struct Case {
+        const char* pointer;
+        json value;  // discarded: remove the key
+    };
+    const Case cases[] = {
+        {"/happinessFactors", absent},
+        {"/globalresourcelist", absent},
+        {"/general/flagCooldown", absent},
+        {"/general/maxRuinDistance", absent},
+        {"/buildinglist/city/cityFieldVisionRange", absent},
+        {"/fieldlist/2/food", absent},
+        {"/fightmodifier/healthBasedDmgReductionFactor", absent},
+        {"/researchtree", absent},
+        {"/militaryunitgroup", json::object()},
+        {"/fightmodifier", json::array()},
+        {"/items", json::object()},
+        {"/general/premiumQueueLength", "5"},
+        {"/general/flagCooldown", 3'000'000'000LL},
+        {"/researchtree/3/levels/0/duration", 1.5},
+        {"/unitlist/2/ismilitary", nullptr},
+        {"/unitlist/2/ismilitary", 1},
+        {"/buildinglist/citybuildinglist/4/levels/1/costs", "none"},
+        {"/civs/0/name", 12},
+        {"/flagpacks", json::object()},
+        {"/campaignLevels/0/recommendedUnit", json::array()},
+        {"/happinessFactors", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pointer);
+        const json doc = edited(changed, c.pointer, c.value.is_discarded() ? nullptr : &c.value);
+        std::string error;
+        EXPECT_FALSE(CM::initWorldConfig(doc, 2, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(tablesFingerprint(), before);
+        EXPECT_TRUE(CM::isInitialized(1));
+        EXPECT_FALSE(CM::isInitialized(2));
+    }
+    // The changed document itself reads, and does change the tables.
+    ASSERT_TRUE(CM::initWorldConfig(changed, 2));
+    EXPECT_NE(tablesFingerprint(), before);
+}
+
+TEST(ConfigManagerRead, ErrorNamesTheValue) {
+    json doc = fixtureDocument();
+    doc["researchtree"][3]["levels"][0]["duration"] = "long";
+    std::string error;
+    ASSERT_FALSE(CM::initWorldConfig(doc, 9, &error));
+    EXPECT_NE(error.find("researchtree[3].levels[0].duration"), std::string::npos) << error;
+
+    ASSERT_FALSE(CM::initWorldConfig(json::array(), 9, &error));
+    ASSERT_FALSE(CM::initWorldConfig(json(), 9, &error));
+}
+
+TEST(ConfigManagerRead, LookupsOutsideTheTablesRaise) {
+    loadFixtureConfig();
+    EXPECT_THROW(CM::getUnitSeriesConfig(PlayerEntityType::NONE), CM::LookupError);
+    EXPECT_THROW(CM::getUnitSeriesConfig(static_cast<PlayerEntityType>(19)), CM::LookupError);
+    EXPECT_THROW(CM::getUnitConfig(PlayerEntityType::SPEARMAN, -1), CM::LookupError);
+    EXPECT_THROW(CM::getUnitConfig(PlayerEntityType::SPEARMAN, 9), CM::LookupError);
+    EXPECT_THROW(CM::getBuildingConfig(static_cast<BuildingType>(11)), CM::LookupError);
+    EXPECT_THROW(CM::getResearchConfig(68), CM::LookupError);
+    EXPECT_THROW(CM::getItemSeries(-3), CM::LookupError);
+    EXPECT_THROW(CM::getBuildingConfig(BuildingType::FARM).levelAt(6), CM::LookupError);
+}
+
+TEST(ConfigManagerRecords, TranslatedNamesAndSeriesKinds) {
+    rulestest::FakeRulesContext ctx;  // texts come back as <key>
+    loadFixtureConfig();
+    const auto& spearman = CM::getUnitSeriesConfig(PlayerEntityType::SPEARMAN);
+    EXPECT_EQ(spearman.getTranslatedName(2), "<SPEARMAN2>");
+    EXPECT_EQ(spearman.getTranslatedDesc(2), "<SPEARMAN2_desc>");
+    EXPECT_EQ(spearman.getTranslatedUnitGroup(), "<ANTICAVALRYUNIT>");
+    EXPECT_EQ(CM::getUnitSeriesConfig(PlayerEntityType::SETTLER).getTranslatedUnitGroup(), "<civilunit>");
+    EXPECT_EQ(CM::getItemSeries(7).getTranslatedName(3), "<item7-3>");
+    EXPECT_EQ(CM::getBuildingConfig(BuildingType::FARM).getTranslatedName(), "<FARM>");
+    EXPECT_EQ(CM::getResearchConfig(12).getTranslatedDesc(), "<RESEARCH12_desc>");
+
+    struct Case {
+        PlayerEntityType t;
+        bool naval, hunter, transporter;
+    };
+    const Case cases[] = {
+        {PlayerEntityType::SPEARMAN, false, false, false},
+        {PlayerEntityType::HUNTER, false, true, false},
+        {PlayerEntityType::FISHERBOAT, true, true, false},
+        {PlayerEntityType::TRANSPORTSHIP, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(enumName(c.t));
+        const auto& s = CM::getUnitSeriesConfig(c.t);
+        EXPECT_EQ(s.isNaval(), c.naval);
+        EXPECT_EQ(s.isHunter(), c.hunter);
+        EXPECT_EQ(s.isTransporter(), c.transporter);
+    }
+}
+
+TEST(ConfigManagerRecords, NeutralEffect) {
+    const auto e = CM::ItemSeries::Item::Effect::getDefault();
+    EXPECT_EQ(e.healing, 1.f);
+    EXPECT_EQ(e.meleedmg, 1.f);
+    EXPECT_EQ(e.rangeddmg, 1.f);
+    EXPECT_EQ(e.armor + e.movementspeed + e.attackrange, 0);
+    ASSERT_TRUE(e.special && e.bonus_multiplier);
+    EXPECT_TRUE(e.special->empty() && e.bonus_multiplier->empty());
+    EXPECT_FALSE(e.restr_for || e.restr_against || e.restr_starttile);
+    EXPECT_EQ(e.min_zeitalter, CM::Zeitalter::ANTIKE);
+    EXPECT_FALSE(e.only_and_always_against_barb);
+}
+
+TEST(ConfigManagerOberConfig, ReadsAndRejects) {
+    const std::string good = R"({"minimalFrontendVersionGoogle": "1.4.2", "emergencyDataClearCounter": 3,
+        "xsollaactive": true, "paymentItems": [
+          {"productID": "gems_500", "type": 0, "globalResources": [{"resourceID": 4, "amount": 500}]},
+          {"productID": "premium_30", "premium": 2592000000, "items": []}]})";
+    ASSERT_TRUE(CM::initOberConfig(good));
+    ASSERT_TRUE(CM::oberServerConfig);
+    EXPECT_EQ(CM::oberServerConfig->minimalFrontendVersionGoogle, "1.4.2");
+    EXPECT_EQ(CM::oberServerConfig->paymentItems.size(), 2u);
+    const auto& premium = CM::oberServerConfig->paymentItems.at("premium_30");
+    EXPECT_EQ(premium.premium, 2'592'000'000);
+    ASSERT_TRUE(premium.items.has_value());
+    EXPECT_TRUE(premium.items->empty());
+    EXPECT_FALSE(premium.globalResources.has_value());
+
+    const std::string bad[] = {
+        R"({"paymentItems": [{"productID": "a"}, {"productID": "a"}]})",
+        R"({"xsollaactive": "yes"})",
+        R"({"minimalFrontendVersionGoogle": )",
+        R"([1, 2])",
+    };
+    for (const auto& text : bad) {
+        SCOPED_TRACE(text);
+        std::string error;
+        EXPECT_FALSE(CM::initOberConfig(text, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(CM::oberServerConfig->minimalFrontendVersionGoogle, "1.4.2");  // the old one stays
+    }
+}
