@@ -1,0 +1,103 @@
+#include "core/app/AppStartLoader.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "account/EditorLogin.h"
+#include "account/MobileLogin.h"
+#include "account/OberServerConfig.h"
+#include "account/SystemNotificationManager.h"
+#include "core/app/AS.h"
+#include "core/app/AppUpdateOverlay.h"
+#include "core/app/G.h"
+#include "core/app/PrefabStorage.h"
+#include "core/net/MyTaskManager.h"
+#include "core/storage/DiskUtils.h"
+#include "core/storage/SettingsManager.h"
+#include "engine/Engine.h"
+#include "world/rules/ConfigManager.h"
+
+namespace {
+
+void report(const std::string& message) {
+    MyTaskManager::reportException(std::runtime_error(message));
+}
+
+// The stored index into a table of `size` entries; an index outside it is reported and the key's
+// default is used (when that fits the table; else none).
+std::optional<size_t> storedIndex(const std::string& key, size_t size) {
+    int32_t index = SettingsManager::readGlobalDiskSettingAs<int32_t>(key);
+    if (index >= 0 && static_cast<size_t>(index) < size) return static_cast<size_t>(index);
+    report("SETTING " + key + " holds " + std::to_string(index) + ", outside its table of " +
+           std::to_string(size) + "; the default is used");
+    auto def = SettingsManager::getDefaultGlobalDiskSetting(key);
+    if (def.is_number_integer() && def.get<int64_t>() >= 0 && static_cast<size_t>(def.get<int64_t>()) < size)
+        return static_cast<size_t>(def.get<int64_t>());
+    return std::nullopt;
+}
+
+}  // namespace
+
+AppStartLoader* AppStartLoader::build(engine::GameObject& parent) {
+    return parent.engine().createObject("AppStartLoader", &parent)->addComponent<AppStartLoader>();
+}
+
+void AppStartLoader::awake() {
+    applyGraphicsLevel();
+    applyFrameRate();
+    SystemNotificationManager::init();
+    SystemNotificationManager::cancelAllNotifications();
+}
+
+void AppStartLoader::applyGraphicsLevel() {
+    const PrefabStorage* prefabs = G::S ? G::S->prefabStorage : nullptr;
+    if (!prefabs) return;
+    if (auto i = storedIndex("graphicslevel", prefabs->graphicSettings.size()))
+        prefabs->graphicSettings[*i].apply();
+}
+
+void AppStartLoader::applyFrameRate() {
+    auto& app = engine().app();
+    if (app.isEditor) {
+        app.targetFrameRate = editorFrameRate;
+        return;
+    }
+    const PrefabStorage* prefabs = G::S ? G::S->prefabStorage : nullptr;
+    if (!prefabs) return;
+    if (auto i = storedIndex("fpscap", prefabs->fpsCaps.size())) app.targetFrameRate = prefabs->fpsCaps[*i];
+}
+
+void AppStartLoader::start() {
+    requestWithCallbackOnMe(true, "open/getConfig",
+                            [this](const WebanswerSmall& answer) { onConfigAnswer(answer); });
+}
+
+void AppStartLoader::onConfigAnswer(const WebanswerSmall& answer) {
+    // An unexpected answer has been reported by the request layer; the start screen stays as it is.
+    if (!answer.asExpected()) return;
+
+    std::string error;
+    if (!ConfigManager::initOberConfig(answer.text.value_or(""), &error)) {
+        report("open/getConfig: the configuration cannot be read: " + error);
+        return;
+    }
+    const auto config = ConfigManager::oberServerConfig;
+
+    // A higher counter on the server means every local file may be stale: wipe all but the login token.
+    const int32_t applied = SettingsManager::readGlobalDiskSettingAs<int32_t>("emergencyDataClearCounter");
+    if (applied < config->emergencyDataClearCounter) {
+        DiskUtils::resetAllFiles();
+        SettingsManager::writeGlobalDiskSetting("emergencyDataClearCounter",
+                                                config->emergencyDataClearCounter);
+    }
+
+    if (!G::S || !G::S->appUpdateOverlay) throw std::logic_error("the start needs the update overlay of G");
+    if (!G::S->appUpdateOverlay->isMyGameVersionOkay(config->minimalFrontendVersionGoogle)) return;
+
+    if (!AS::S) throw std::logic_error("the start loader runs outside the start scene");
+    engine::Component* login = engine().app().isEditor ? static_cast<engine::Component*>(AS::S->editorLogin)
+                                                       : static_cast<engine::Component*>(AS::S->mobileLogin);
+    if (login) login->gameObject().setActive(true);
+    gameObject().setActive(false);
+}

@@ -1,0 +1,37 @@
+#include "core/app/GameInitializer.h"
+
+#include <iostream>
+
+#include "core/app/G.h"
+#include "core/storage/DiskUtils.h"
+#include "engine/Engine.h"
+
+#ifndef GAME_DATA_DIR
+#define GAME_DATA_DIR "data"
+#endif
+
+std::filesystem::path GameInitializer::defaultDataFolder() {
+    return GAME_DATA_DIR;
+}
+
+void GameInitializer::init(engine::Engine& engine, const Options& options) {
+    // Request bodies and cached records leave out null members: the JSON helpers (Utils::encodeTuple
+    // and the record writers) do that themselves, so there is no serializer default to install.
+
+    // G does not exist yet, so a failure reported here reaches only the error log.
+    DiskUtils::init();
+
+    const std::filesystem::path dataFolder = options.dataFolder;
+    engine.templates().registerTemplate(
+        "KeepAlive_G", [dataFolder](engine::GameObject& root) { G::buildKeepAlive(root, dataFolder); });
+    engine::GameObject* keepAlive = engine.instantiate("KeepAlive_G");
+    if (!keepAlive) {
+        std::cerr << "GameInitializer: the app-wide object could not be built\n";
+        return;
+    }
+    engine.dontDestroyOnLoad(keepAlive);
+}
+
+void GameInitializer::init(engine::Engine& engine) {
+    init(engine, Options{});
+}

@@ -1,0 +1,8 @@
+#include "scenes/Scenes.h"
+
+#include "core/app/AS.h"
+#include "engine/Engine.h"
+
+void registerAllScenes(engine::Engine& engine) {
+    engine.registerScene("AppStartScene", [](engine::Engine& e) { AS::buildScene(e); });
+}
