@@ -1,0 +1,149 @@
+#include "engine/ui/EventSystem.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int SYNTHETIC_POINTER = INT_MIN;  // click() presses with its own pointer
+
+std::vector<EventSystem*>& registry() {
+    static std::vector<EventSystem*> list;
+    return list;
+}
+
+// Targets under the point in hierarchy order (later ones drawn above earlier ones).
+void collect(const GameObject& obj, Canvas* root, Vector2 screen,
+             std::vector<EventSystem::RaycastResult>& out) {
+    if (!obj.activeInHierarchy()) return;
+    bool blocksChecked = false, blocks = true;
+    for (Graphic* g : obj.getComponents<Graphic>()) {
+        if (!g->enabled() || !g->raycastTarget) continue;
+        if (!blocksChecked) {
+            blocks = CanvasGroup::allowsRaycasts(obj);
+            blocksChecked = true;
+        }
+        if (!blocks) break;
+        const RectTransform* rt = g->rectTransform();
+        if (rt && rt->containsScreenPoint(screen)) out.push_back({const_cast<GameObject*>(&obj), g, root});
+    }
+    for (int i = 0; i < obj.childCount(); ++i) collect(*obj.child(i), root, screen, out);
+}
+
+}  // namespace
+
+EventSystem* EventSystem::current() {
+    return registry().empty() ? nullptr : registry().front();
+}
+
+void EventSystem::onEnable() {
+    registry().push_back(this);
+}
+
+void EventSystem::onDisable() {
+    std::erase(registry(), this);
+    pressed.clear();
+}
+
+std::vector<EventSystem::RaycastResult> EventSystem::raycastAll(Vector2 screen) const {
+    const auto& enabled = Canvas::enabledCanvases();
+    std::vector<std::pair<size_t, Canvas*>> roots;
+    for (size_t i = 0; i < enabled.size(); ++i)
+        if (enabled[i]->isRootCanvas()) roots.emplace_back(i, enabled[i]);
+    // Topmost canvas first.
+    std::sort(roots.begin(), roots.end(), [](const auto& a, const auto& b) {
+        const bool aOver = a.second->renderMode == Canvas::RenderMode::SCREEN_SPACE_OVERLAY;
+        const bool bOver = b.second->renderMode == Canvas::RenderMode::SCREEN_SPACE_OVERLAY;
+        if (aOver != bOver) return aOver;
+        if (a.second->sortingOrder != b.second->sortingOrder)
+            return a.second->sortingOrder > b.second->sortingOrder;
+        return a.first > b.first;
+    });
+    std::vector<RaycastResult> out, one;
+    for (const auto& [index, canvas] : roots) {
+        one.clear();
+        collect(canvas->gameObject(), canvas, screen, one);
+        out.insert(out.end(), one.rbegin(), one.rend());
+    }
+    return out;
+}
+
+GameObject* EventSystem::raycast(Vector2 screen) const {
+    const auto all = raycastAll(screen);
+    return all.empty() ? nullptr : all.front().gameObject;
+}
+
+bool EventSystem::isPointerOverUI(Vector2 screen) const {
+    return raycast(screen) != nullptr;
+}
+
+Selectable* EventSystem::handlerAt(Vector2 screen) const {
+    for (GameObject* o = raycast(screen); o; o = o->parent())
+        for (Selectable* s : o->getComponents<Selectable>())
+            if (s->isActiveAndEnabled()) return s;
+    return nullptr;
+}
+
+void EventSystem::pointerDown(int pointerId, Vector2 screen) {
+    Selectable* h = handlerAt(screen);
+    pressed[pointerId] = Handle<Selectable>(h);
+    setSelectedGameObject(h && h->isInteractable() ? &h->gameObject() : nullptr);
+}
+
+bool EventSystem::pointerUp(int pointerId, Vector2 screen) {
+    auto it = pressed.find(pointerId);
+    if (it == pressed.end()) return false;
+    Selectable* down = it->second.get();
+    pressed.erase(it);
+    if (!down || handlerAt(screen) != down || !down->isInteractable()) return false;
+    down->onPointerClick();
+    return true;
+}
+
+bool EventSystem::click(Vector2 screen) {
+    pointerDown(SYNTHETIC_POINTER, screen);
+    return pointerUp(SYNTHETIC_POINTER, screen);
+}
+
+void EventSystem::setSelectedGameObject(GameObject* obj) {
+    GameObject* old = selected.get();
+    if (old == obj) return;
+    selected = Handle<GameObject>(obj);
+    if (old)
+        for (Selectable* s : old->getComponents<Selectable>()) s->onDeselect();
+    if (obj)
+        for (Selectable* s : obj->getComponents<Selectable>()) s->onSelect();
+}
+
+void EventSystem::update(float) {
+    const Input& in = engine().input();
+    for (const Touch& t : in.allTouches()) {
+        switch (t.phase) {
+            case TouchPhase::BEGAN:
+                pointerDown(t.fingerId, t.position);
+                break;
+            case TouchPhase::ENDED:
+                pointerUp(t.fingerId, t.position);
+                break;
+            case TouchPhase::CANCELED:
+                pressed.erase(t.fingerId);
+                break;
+            default:
+                break;
+        }
+    }
+    if (in.getMouseButtonDown(0)) pointerDown(-1, in.mousePosition());
+    if (in.getMouseButtonUp(0)) pointerUp(-1, in.mousePosition());
+}
+
+}  // namespace engine
