@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <shared_mutex>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -23,6 +24,12 @@ std::string typeName(const std::exception& e) {
     std::free(name);
     return out;
 }
+
+// Where reports go besides the error log: the registry's crash reporting, taken when the task manager
+// wakes and let go when it is destroyed. Reports come from any thread, so they never read the
+// registry themselves, and the destruction waits for a report that is being handed over.
+std::shared_mutex reportingLock;
+ReportingSetup* reportingTarget = nullptr;  // guarded by reportingLock
 
 }  // namespace
 
@@ -49,7 +56,8 @@ void MyTaskManager::startAsync(std::function<void()> task) {
 void MyTaskManager::reportException(const std::exception& error) {
     try {
         std::cerr << "[error] " << typeName(error) << ": " << error.what() << "\n";
-        if (G* g = G::S; g && g->reportingSetup) g->reportingSetup->logException(error);
+        std::shared_lock lock(reportingLock);
+        if (reportingTarget) reportingTarget->logException(error);
     } catch (...) {
         // Reporting must never be the thing that fails.
     }
@@ -102,6 +110,10 @@ size_t MyTaskManager::nearestChunkTask(const std::vector<ChunkTask>& tasks, engi
 }
 
 void MyTaskManager::awake() {
+    {
+        std::unique_lock lock(reportingLock);
+        reportingTarget = G::S ? G::S->reportingSetup : nullptr;
+    }
     workers.emplace_back([this] { workLoop(); });
 }
 
@@ -110,6 +122,10 @@ void MyTaskManager::update(float) {
 }
 
 void MyTaskManager::onDestroy() {
+    {
+        std::unique_lock lock(reportingLock);
+        reportingTarget = nullptr;
+    }
     {
         std::lock_guard lock(chunkTasksLock);
         stopWorkers = true;

@@ -37,8 +37,8 @@ public:
     // Any thread. Runs the task on the pool and returns at once; an exception that ends the task is
     // reported, nothing else follows it.
     static void startAsync(std::function<void()> task);
-    // Any thread. Writes the error to the error log and hands it to crash reporting (only the log
-    // while the registry G does not exist).
+    // Any thread. Writes the error to the error log and hands it to the registry's crash reporting
+    // (only the log before the task manager woke and after it was destroyed).
     static void reportException(const std::exception& error);
 
     // Any thread. Queues a job for the chunk worker.
