@@ -1,6 +1,7 @@
 // Clock, request bodies, login token claims, region, logging and screen-element helpers of Utils.
 #include "core/geometry/Utils.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -193,6 +195,58 @@ void Utils::setChildrenActive(engine::GameObject* parent, int32_t skipFirstN, bo
     if (!parent) return;
     for (int32_t i = std::max(skipFirstN, 0); i < parent->childCount(); ++i)
         parent->child(i)->setActive(activate);
+}
+
+// ---- links
+
+namespace {
+
+std::mutex linkLock;
+std::string discordInviteLink;  // guarded by linkLock
+std::string storePackage;       // guarded by linkLock
+
+bool isPackageId(const std::string& id) {
+    return !id.empty() && id.size() <= 255 && std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+               c == '_';
+    });
+}
+
+bool isWebLink(const std::string& url) {
+    return platform::LinkOpener::validUrl(url) &&
+           (url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0);
+}
+
+bool openLink(const std::string& url) {
+    if (url.empty()) return false;
+    auto& links = platform::Platform::current().links;
+    return links && links->open(url);
+}
+
+}  // namespace
+
+bool Utils::openDiscord() {
+    std::string url;
+    {
+        std::lock_guard lock(linkLock);
+        url = discordInviteLink;
+    }
+    return openLink(url);
+}
+
+bool Utils::openStoreAppEntry() {
+    std::string id;
+    {
+        std::lock_guard lock(linkLock);
+        id = storePackage;
+    }
+    return !id.empty() && openLink("market://details?id=" + id);
+}
+
+void Utils::setLinkSettings(std::string discordInvite, std::string storePackageId) {
+    std::lock_guard lock(linkLock);
+    discordInviteLink = isWebLink(discordInvite) ? std::move(discordInvite) : std::string();
+    storePackage = isPackageId(storePackageId) ? std::move(storePackageId) : std::string();
 }
 
 // ---- random source

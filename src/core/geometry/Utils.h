@@ -144,6 +144,15 @@ public:
     static void clearChildren(engine::GameObject* parent, int32_t skipFirstN);
     static void setChildrenActive(engine::GameObject* parent, int32_t skipFirstN, bool activate);
 
+    // ---- links (through the platform's link opener)
+    // The players' public chat server invite; false when none is set or it cannot be opened.
+    static bool openDiscord();
+    // The app's own store page, "market://details?id=" + package id; false when no id is set.
+    static bool openStoreAppEntry();
+    // Both are settings of the build: an http(s) invite address and the app's package id (letters,
+    // digits, '.' and '_'). Values of another form are not stored.
+    static void setLinkSettings(std::string discordInvite, std::string storePackageId);
+
     // ---- shared random source for decorative picks (main thread)
     static std::mt19937& prng();
 

@@ -8,6 +8,8 @@
 #include "core/geometry/Utils.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "platform/FakeLinkOpener.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -217,4 +219,27 @@ TEST(UtilsScreen, ClearAndToggleChildrenFromAnIndex) {
     e.frame();
     EXPECT_EQ(parent->childCount(), 0);
     Utils::clearChildren(nullptr, 0);  // nothing to do
+}
+
+TEST(UtilsLinks, OpenOnlyWhatIsSet) {
+    platform::Platform doubles = platform::Platform::testDoubles();
+    platform::Platform::Use use(doubles);
+    auto& links = doubles.doubles().links;
+
+    Utils::setLinkSettings("", "");
+    EXPECT_FALSE(Utils::openDiscord());
+    EXPECT_FALSE(Utils::openStoreAppEntry());
+
+    Utils::setLinkSettings("https://discord.gg/abc", "org.example.game");
+    EXPECT_TRUE(Utils::openDiscord());
+    EXPECT_TRUE(Utils::openStoreAppEntry());
+    EXPECT_EQ(links.opened(),
+              (std::vector<std::string>{"https://discord.gg/abc", "market://details?id=org.example.game"}));
+
+    // Values of another form are not kept, so nothing else can be opened through these.
+    Utils::setLinkSettings("file:///etc/passwd", "x&y=1");
+    EXPECT_FALSE(Utils::openDiscord());
+    EXPECT_FALSE(Utils::openStoreAppEntry());
+    EXPECT_EQ(links.opened().size(), 2u);
+    Utils::setLinkSettings("", "");
 }
