@@ -1,0 +1,13 @@
+#include "map/views/IG.h"
+
+#include "core/geometry/Utils.h"
+
+void IG::awake() {
+    S = this;
+    // The clock is corrected to the world server's while this registry lives.
+    Utils::bindInGameRegistry(lifeToken());
+}
+
+void IG::onDestroy() {
+    if (S == this) S = nullptr;
+}

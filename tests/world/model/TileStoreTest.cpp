@@ -1,0 +1,344 @@
+#include "world/model/TileStore.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/storage/DiskUtils.h"
+
+namespace {
+
+HexTile makeTile(Int2D p, HexTerrain t, HexHumidity h, bool f, int32_t fR, int32_t fT, bool a,
+                 std::optional<GlobalResource> gR, std::optional<LocalResource> lR) {
+    HexTile tile;
+    tile.p = p;
+    tile.t = t;
+    tile.h = h;
+    tile.f = f;
+    tile.fR = fR;
+    tile.fT = fT;
+    tile.a = a;
+    tile.gR = gR;
+    tile.lR = lR;
+    return tile;
+}
+
+// LAND, GRAS, forest, fR 300, fT 5, a false, IRON, no local resource: code 0xF10C5A6D.
+HexTile knownTile(Int2D p = {3, 4}) {
+    return makeTile(p, HexTerrain::LAND, HexHumidity::GRAS, true, 300, 5, false, GlobalResource::IRON,
+                    std::nullopt);
+}
+
+std::string fileBytes(const TileStore& store) {
+    std::ostringstream out;
+    {
+        BinaryWriter writer(out);
+        store.writeToBinary(writer);
+        EXPECT_TRUE(writer.flush());
+    }
+    return out.str();
+}
+
+TileStore readFile(const std::string& bytes) {
+    BinaryReader reader(bytes);
+    TileStore store;
+    store.readFromBinary(reader);
+    return store;
+}
+
+// Little- and big-endian appenders for hand-made inputs.
+void le32(std::string& s, uint32_t v) {
+    for (int k = 0; k < 4; ++k) s.push_back(static_cast<char>(v >> (8 * k)));
+}
+void le16(std::string& s, uint16_t v) {
+    for (int k = 0; k < 2; ++k) s.push_back(static_cast<char>(v >> (8 * k)));
+}
+void be32(std::string& s, uint32_t v) {
+    for (int k = 3; k >= 0; --k) s.push_back(static_cast<char>(v >> (8 * k)));
+}
+void be16(std::string& s, uint16_t v) {
+    s.push_back(static_cast<char>(v >> 8));
+    s.push_back(static_cast<char>(v));
+}
+
+std::string hexBytes(const std::string& s) {
+    std::string out;
+    char buf[4];
+    for (unsigned char c : s) {
+        std::snprintf(buf, sizeof buf, "%02X ", c);
+        out += buf;
+    }
+    if (!out.empty()) out.pop_back();
+    return out;
+}
+
+TileStore::Partial readAnswer(const std::string& bytes) {
+    BinaryReader reader(bytes);
+    TileStore::Partial partial;
+    partial.readFromBinary(reader);
+    return partial;
+}
+
+}  // namespace
+
+TEST(TileCode, KnownCodesBothWays) {
+    EXPECT_EQ(static_cast<uint32_t>(TileStore::encodeHextile(knownTile())), 0xF10C5A6Du);
+    EXPECT_EQ(TileStore::decodeHextileFromBytes(static_cast<int32_t>(0xF10C5A6Du), 3, 4), knownTile());
+
+    // Code 0: every field at its lowest value, and 0 in a resource field is a resource.
+    const HexTile zero = TileStore::decodeHextileFromBytes(0, 7, 8);
+    EXPECT_EQ(zero, makeTile({7, 8}, HexTerrain::WATER, HexHumidity::DESERT, false, -1, -1, false,
+                             GlobalResource::GOLD, LocalResource::WOOD));
+    EXPECT_EQ(TileStore::encodeHextile(zero), 0);
+
+    // No resources: bits 24-31 all set.
+    const HexTile bare = makeTile({0, 0}, HexTerrain::WATER, HexHumidity::DESERT, false, -1, -1, false,
+                                  std::nullopt, std::nullopt);
+    EXPECT_EQ(static_cast<uint32_t>(TileStore::encodeHextile(bare)) >> 24, 0xFFu);
+}
+
+TEST(TileCode, EveryRepresentableValueRoundTrips) {
+    const int32_t rounds[] = {-1, 0, 1, 7, 8, 255, 256, 300, 1023, 1024, 2046};
+    const int32_t ticks[] = {-1, 0, 5, 61, 62};
+    size_t checked = 0;
+    for (int t = 0; t <= 2; ++t)
+        for (int h = 0; h <= 4; ++h)
+            for (int g = -1; g < GLOBAL_RESOURCE_COUNT; ++g)
+                for (int l = -1; l < LOCAL_RESOURCE_COUNT; ++l)
+                    for (int32_t fR : rounds)
+                        for (int32_t fT : ticks)
+                            for (int bits = 0; bits < 4; ++bits) {
+                                const HexTile tile = makeTile(
+                                    {12, 34}, static_cast<HexTerrain>(t), static_cast<HexHumidity>(h),
+                                    bits & 1, fR, fT, bits & 2,
+                                    g < 0 ? std::nullopt : std::optional(static_cast<GlobalResource>(g)),
+                                    l < 0 ? std::nullopt : std::optional(static_cast<LocalResource>(l)));
+                                const HexTile back =
+                                    TileStore::decodeHextileFromBytes(TileStore::encodeHextile(tile), 12, 34);
+                                ASSERT_EQ(back, tile) << tile.toString();
+                                ++checked;
+                            }
+    EXPECT_EQ(checked, 3u * 5 * 7 * 4 * 11 * 5 * 4);
+}
+
+TEST(TileCode, ValuesTooLargeForTheirBitsAreClampedNotWrapped) {
+    struct Case {
+        int32_t fR, fT, wantR, wantT;
+    };
+    const Case cases[] = {
+        {2047, 5, 2046, 5},    // would wrap to -1
+        {100000, 5, 2046, 5},  //
+        {-2, -2, -1, -1},      // the default tile's marks
+        {10, 63, 10, 62},      // would wrap to -1
+        {10, 1000, 10, 62},    //
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fR) + ":" + std::to_string(c.fT));
+        HexTile tile = knownTile();
+        tile.fR = c.fR;
+        tile.fT = c.fT;
+        const HexTile back = TileStore::decodeHextileFromBytes(TileStore::encodeHextile(tile), 3, 4);
+        EXPECT_EQ(back.fR, c.wantR);
+        EXPECT_EQ(back.fT, c.wantT);
+        EXPECT_EQ(back.t, tile.t);
+        EXPECT_EQ(back.gR, tile.gR);
+    }
+}
+
+TEST(TileCode, CodesWithoutAMemberAreRejected) {
+    const uint32_t valid = 0xF10C5A6Du;
+    struct Case {
+        const char* what;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {"terrain 3", (valid & ~3u) | 3u},
+        {"humidity 5", (valid & ~(7u << 2)) | (5u << 2)},
+        {"humidity 7", valid | (7u << 2)},
+        {"global resource 6", (valid & ~(0xFu << 24)) | (6u << 24)},
+        {"global resource 14", (valid & ~(0xFu << 24)) | (14u << 24)},
+        {"local resource 3", (valid & ~(0xFu << 28)) | (3u << 28)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(TileStore::decodeHextileFromBytes(static_cast<int32_t>(c.code), 0, 0),
+                     TileStore::FormatError);
+    }
+}
+
+TEST(TileStoreFile, LayoutIsLittleEndian) {
+    TileStore store = TileStore::getNew();
+    EXPECT_EQ(store.cumulatedTillRound, -1);
+    store.cumulatedTillRound = 9;
+    store.tiles.insert({3, 4}, knownTile());
+    EXPECT_EQ(hexBytes(fileBytes(store)), "09 00 00 00 01 00 00 00 03 00 04 00 6D 5A 0C F1");
+}
+
+TEST(TileStoreFile, WriteAndReadBackGiveTheSameStore) {
+    TileStore store;
+    store.cumulatedTillRound = 41;
+    // Every representable corner, on positions up to the largest the file can hold.
+    int32_t k = 0;
+    for (int32_t fR : {-1, 0, 255, 256, 2046})
+        for (int32_t fT : {-1, 0, 62})
+            for (int t = 0; t <= 2; ++t) {
+                const Int2D p{k * 97 % 32768, k == 0 ? 32767 : k};
+                store.tiles.insert(
+                    p, makeTile(p, static_cast<HexTerrain>(t), HexHumidity::JUNGLE, k % 2, fR, fT, k % 3 == 0,
+                                k % 4 ? std::optional(GlobalResource::CROWN) : std::nullopt,
+                                k % 5 ? std::optional(LocalResource::FOOD) : std::nullopt));
+                ++k;
+            }
+    const TileStore back = readFile(fileBytes(store));
+    EXPECT_EQ(back.cumulatedTillRound, 41);
+    ASSERT_EQ(back.tiles.size(), store.tiles.size());
+    for (const auto& [p, tile] : store.tiles) {
+        const HexTile* read = back.tiles.tryGet(p);
+        ASSERT_NE(read, nullptr) << p.toString();
+        EXPECT_EQ(*read, tile);
+    }
+    // The empty store too.
+    const TileStore empty = readFile(fileBytes(TileStore::getNew()));
+    EXPECT_EQ(empty.cumulatedTillRound, -1);
+    EXPECT_TRUE(empty.tiles.empty());
+}
+
+TEST(TileStoreFile, DamagedFilesFailTheReadAndLeaveTheStoreEmpty) {
+    auto header = [](int32_t round, int32_t n) {
+        std::string s;
+        le32(s, static_cast<uint32_t>(round));
+        le32(s, static_cast<uint32_t>(n));
+        return s;
+    };
+    auto record = [](int16_t x, int16_t y, uint32_t code) {
+        std::string s;
+        le16(s, static_cast<uint16_t>(x));
+        le16(s, static_cast<uint16_t>(y));
+        le32(s, code);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"header cut", header(3, 1).substr(0, 6)},
+        {"record cut", header(3, 2) + record(1, 1, 0) + record(2, 2, 0).substr(0, 5)},
+        {"position twice", header(3, 2) + record(5, 6, 0) + record(5, 6, 0xF10C5A6Du)},
+        {"negative count", header(3, -1)},
+        {"huge count", header(3, 0x7FFFFFFF) + record(1, 1, 0)},
+        {"negative position", header(3, 1) + record(-1, 4, 0)},
+        {"terrain 3", header(3, 1) + record(1, 1, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TileStore store;
+        store.cumulatedTillRound = 5;
+        store.tiles.insert({9, 9}, knownTile({9, 9}));
+        BinaryReader reader(c.bytes);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_ANY_THROW(store.readFromBinary(reader));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_TRUE(store.tiles.empty());
+        EXPECT_EQ(store.cumulatedTillRound, -1);
+    }
+}
+
+TEST(TileStoreFile, DiskReadOfADamagedFileIsNoneAndAMissingOneToo) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tilestore_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "cachedMinimapTiles.bin").string();
+
+    EXPECT_FALSE((DiskUtils::readBinary<TileStore>(path)));
+
+    TileStore store;
+    store.cumulatedTillRound = 2;
+    store.tiles.insert({1, 2}, knownTile({1, 2}));
+    store.tiles.insert({2, 2}, knownTile({2, 2}));
+    DiskUtils::writeBinary<TileStore>(store, path);
+    auto back = DiskUtils::readBinary<TileStore>(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->tiles.size(), 2u);
+
+    // The same position twice: damaged, read as none (the loader then starts from an empty store).
+    std::string bytes = fileBytes(store);
+    std::memcpy(bytes.data() + 16, bytes.data() + 8, 4);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    EXPECT_FALSE((DiskUtils::readBinary<TileStore>(path)));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(TileStorePartial, ReadsRoundsTicksAndTilesBigEndian) {
+    std::string s;
+    be32(s, 2);   // rounds
+    be32(s, 17);  // round 17
+    be32(s, 2);   // ticks
+    be32(s, 1);   // tick 0: one tile
+    be16(s, 3);
+    be16(s, 4);
+    s += std::string("\xF1\x0C\x5A\x6D", 4);
+    be32(s, 0);   // tick 1: none
+    be32(s, 18);  // round 18
+    be32(s, 0);   // no ticks
+    const auto partial = readAnswer(s);
+    ASSERT_EQ(partial.tilesPerRoundAndTick.size(), 2u);
+    const auto& [round, ticks] = partial.tilesPerRoundAndTick[0];
+    EXPECT_EQ(round, 17);
+    ASSERT_EQ(ticks.size(), 2u);
+    ASSERT_EQ(ticks[0].size(), 1u);
+    EXPECT_EQ(ticks[0][0], knownTile());
+    EXPECT_TRUE(ticks[1].empty());
+    EXPECT_EQ(partial.tilesPerRoundAndTick[1].first, 18);
+    EXPECT_TRUE(partial.tilesPerRoundAndTick[1].second.empty());
+
+    std::string none;
+    be32(none, 0);
+    EXPECT_TRUE(readAnswer(none).tilesPerRoundAndTick.empty());
+
+    std::ostringstream sink;
+    BinaryWriter writer(sink);
+    EXPECT_THROW(partial.writeToBinary(writer), std::logic_error);
+}
+
+TEST(TileStorePartial, DamagedAnswersFailWithoutLargeAllocations) {
+    auto rounds = [](uint32_t r) {
+        std::string s;
+        be32(s, r);
+        return s;
+    };
+    auto roundHead = [](uint32_t round, uint32_t ticks) {
+        std::string s;
+        be32(s, round);
+        be32(s, ticks);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"negative rounds", rounds(0xFFFFFFFFu)},
+        {"huge rounds", rounds(0x7FFFFFFFu) + roundHead(1, 0)},
+        {"negative ticks", rounds(1) + roundHead(1, 0x80000000u)},
+        {"huge ticks", rounds(1) + roundHead(1, 0x7FFFFFFFu) + rounds(0)},
+        {"huge tiles", rounds(1) + roundHead(1, 1) + rounds(0x7FFFFFFFu) + std::string(8, '\0')},
+        {"tile cut", rounds(1) + roundHead(1, 1) + rounds(1) + std::string(7, '\0')},
+        {"negative position",
+         rounds(1) + roundHead(1, 1) + rounds(1) + std::string("\xFF\xFF\x00\x01\x00\x00\x00\x00", 8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_ANY_THROW(readAnswer(c.bytes));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+}
