@@ -58,7 +58,10 @@ void Engine::reportException(const std::exception& e, std::string_view where) {
 
 // ---- clock
 
-int64_t Engine::nowMs() const { return options.manualClock ? clockMs : systemMillis() + realOffsetMs; }
+int64_t Engine::nowMs() const {
+    return options.manualClock ? clockMs.load(std::memory_order_relaxed)
+                               : systemMillis() + realOffsetMs.load(std::memory_order_relaxed);
+}
 
 void Engine::advanceClock(int64_t ms) {
     if (options.manualClock)

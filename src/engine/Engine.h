@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -124,7 +125,8 @@ private:
     std::vector<GameObject*> destroyQueue;
     std::vector<Component*> componentDestroyQueue;
     std::function<void(const std::exception&, std::string_view)> reporter;
-    int64_t clockMs;
+    // Read by worker threads through the game's clock; written on the main thread.
+    std::atomic<int64_t> clockMs{0};
     double clockFracMs = 0;
     double engineTimeSec = 0;
     float lastDelta = 0;
@@ -133,7 +135,7 @@ private:
     int wakeSuspended = 0;  // > 0 while a scene or template is being built
     bool realClockStarted = false;
     int64_t lastRealSteadyUs = 0;
-    int64_t realOffsetMs = 0;
+    std::atomic<int64_t> realOffsetMs{0};
 };
 
 }  // namespace engine
