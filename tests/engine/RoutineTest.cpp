@@ -67,10 +67,10 @@ enum class Where { BETWEEN_FRAMES, IN_UPDATE, IN_LATE_UPDATE };
 // Frames run from the frame in which the routine was started (counted as frame 0 when started
 // inside it) until it fires; -1 when it never fired in 400 frames.
 int framesUntilAfterFires(float seconds, float dt, Where where) {
+    int64_t startedIn = -1, firedIn = -1;  // outlive the engine, whose shutdown still calls the hook
     Engine eng;
     Probe* p = eng.createObject("host")->addComponent<Probe>(nullptr, "p");
     eng.step(dt);
-    int64_t startedIn = -1, firedIn = -1;
     auto begin = [&] {
         startedIn = eng.frameCount();
         p->after(seconds, [&] { firedIn = eng.frameCount(); });
