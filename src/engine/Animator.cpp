@@ -67,6 +67,7 @@ void Animator::play(std::string_view stateName) {
     current = std::string(stateName);
     time = 0.f;
     fresh = true;
+    ++plays;
 }
 
 void Animator::fireEvent(const std::string& eventName) {
@@ -85,25 +86,26 @@ void Animator::update(float dt) {
         const float from = time;
         const float to = std::min(s->length, from + left);
         const bool includeFrom = fresh;
+        const uint64_t entered = plays;
         fresh = false;
-        // Copy what is needed: a listener may play another state or add states.
-        std::vector<std::string> due;
-        for (const auto& [at, name] : s->events)
-            if ((at > from || (includeFrom && at >= from)) && at <= to) due.push_back(name);
-        const float length = s->length;
-        const bool loop = s->loop;
-        const std::string next = s->next;
-        const std::string here = current;
         left -= to - from;
         time = to;
-        for (const auto& e : due) {
-            fireEvent(e);
-            if (current != here || fresh) return;  // a listener switched the state
+        // By index and looked up again after each event: a listener may play another state or
+        // declare states.
+        for (size_t i = 0; s && i < s->events.size(); ++i) {
+            const float at = s->events[i].first;
+            if (at > to) break;  // sorted by time
+            if (at < from || (at == from && !includeFrom)) continue;
+            const std::string name = s->events[i].second;
+            fireEvent(name);
+            if (plays != entered) return;  // a listener switched the state
+            s = findState(current);
         }
-        if (to < length) return;
-        if (loop) {
-            play(here);
-        } else if (!next.empty()) {
+        if (!s || to < s->length) return;
+        if (s->loop) {
+            play(current);
+        } else if (!s->next.empty()) {
+            const std::string next = s->next;
             play(next);
         } else {
             return;  // holds its end

@@ -103,6 +103,7 @@ private:
     std::string current;
     float time = 0.f;
     bool fresh = false;  // entered and not yet advanced: events at time 0 are still due
+    uint64_t plays = 0;  // counts play() calls, so an update sees a switch made by a listener
 };
 
 }  // namespace engine
