@@ -17,6 +17,14 @@ int64_t steadyMicros() {
         .count();
 }
 
+// A float step stands for a whole number of microseconds when it lies within float rounding of one
+// (0.01f is 9999.9998 us): that number counts, so 100 steps of 0.01 make exactly one second.
+double stepMicros(float dt) {
+    const double us = static_cast<double>(dt) * 1e6;
+    const double whole = std::round(us);
+    return std::fabs(us - whole) <= us * 1e-7 ? whole : us;
+}
+
 int64_t systemMillis() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -80,12 +88,12 @@ void Engine::setClockUnixMs(int64_t ms) {
 void Engine::step(float dt) {
     if (dt < 0) dt = 0;
     if (options.manualClock) {
-        clockFracMs += static_cast<double>(dt) * 1000.0;
+        clockFracMs += stepMicros(dt) / 1000.0;
         const double whole = std::floor(clockFracMs);
         clockMs += static_cast<int64_t>(whole);
         clockFracMs -= whole;
     }
-    engineTimeSec += dt;
+    engineTimeSec += stepMicros(dt) / 1e6;
     lastDelta = dt;
 
     inputState.beginFrame();

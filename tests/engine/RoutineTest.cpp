@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "Probe.h"
 #include "engine/Engine.h"
@@ -17,8 +19,16 @@ TEST(EngineClock, StepsGiveUnixMillisAndDeltaWithoutWaiting) {
         int64_t wantMs;
     };
     const Case cases[] = {
-        {1.f / 60.f, 60, 1000},          {0.1f, 10, 1000}, {0.25f, 4, 1000}, {0.0166f, 3, 49}, {0.f, 5, 0},
+        {1.f / 60.f, 60, 1000},
+        {0.1f, 10, 1000},
+        {0.25f, 4, 1000},
+        {0.0166f, 3, 49},
+        {0.f, 5, 0},
         {1.f / 30.f, 36'000, 1'200'000},  // 20 minutes, no real wait
+        // Decimal steps whose float lies just below them still add up exactly.
+        {0.01f, 500, 5000},
+        {0.001f, 1000, 1000},
+        {0.7f, 10, 7000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dt << " x " << c.frames);
@@ -58,6 +68,31 @@ TEST(EngineClock, FixedDeltaAndSettableTime) {
     EXPECT_TRUE(eng.runUntil([&] { return ++ran == 3; }));
     EXPECT_EQ(eng.frameCount(), 4 + 1 + 2);
     EXPECT_FALSE(eng.runUntil([] { return false; }, 5));
+}
+
+TEST(EngineClockThreaded, WorkersReadTheClockWhileFramesRun) {
+    Engine eng;
+    const int64_t start = eng.nowMs();
+    std::atomic<bool> stop{false};
+    std::atomic<bool> monotonic{true};
+    std::atomic<int64_t> lastSeen{0};
+    std::thread worker([&] {
+        int64_t prev = start;
+        while (!stop.load()) {
+            const int64_t t = eng.nowMs();
+            if (t < prev) monotonic = false;
+            prev = t;
+        }
+        lastSeen = prev;
+    });
+    for (int i = 0; i < 500; ++i) eng.step(0.01f);
+    eng.advanceClock(1000);
+    stop = true;
+    worker.join();
+    EXPECT_TRUE(monotonic.load());
+    EXPECT_GE(lastSeen.load(), start);
+    EXPECT_LE(lastSeen.load(), eng.nowMs());
+    EXPECT_EQ(eng.nowMs(), start + 5000 + 1000);
 }
 
 namespace {
