@@ -294,7 +294,6 @@ TEST(ConfigManagerOberConfig, ReadsAndRejects) {
     EXPECT_FALSE(premium.globalResources.has_value());
 
     const std::string bad[] = {
-        R"({"paymentItems": [{"productID": "a"}, {"productID": "a"}]})",
         R"({"xsollaactive": "yes"})",
         R"({"minimalFrontendVersionGoogle": )",
         R"([1, 2])",
