@@ -1,22 +1,66 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "core/geometry/Utils.h"
 #include "engine/Component.h"
+#include "world/loading/GameStateLoader.h"
+#include "world/rules/JsonRecordReader.h"
 
-// One row of the world list. For now only the record of one world as the main server lists it, with
-// the fields the request layer reads; the list row, the remaining fields and the record's reader come
-// with the world selection.
+// One row of the world list. Holds the record of one world as the main server lists it, with the
+// tests of its state, its round schedule and the list's order; the row itself comes with the world
+// selection.
 class GameServerInstanceElement : public engine::Component {
 public:
     struct GameServerInstance {
+        using Region = ServerRegion;
+        enum class GameServerType : int32_t { HARDCORE = 0, CASUAL = 1, SPEED = 2 };
+
         int32_t id = 0;
-        int64_t startedAt = 0;  // Unix ms
+        int64_t startedAt = 0;  // Unix ms; in the future for a planned world
         std::string ip;         // the world server's address
         std::string name;
+        std::string roundTimer;  // "second minute hour,hour,...", hours in UTC
+        int32_t round = 0;
+        int32_t freeSpawnPlaces = 0;
         int32_t emergencyDataClearCounter = 0;
         int32_t port = 0;      // HTTPS port of the world server's API
         int32_t chatPort = 0;  // TCP port of the world's chat channel
+        float serverSpeedMultiplikator = 1.f;
+        GameStateLoader::GameServerStatus serverState = GameStateLoader::GameServerStatus::STARTING;
+        Region region = Region::NONE;
+        GameServerType gameServerType = GameServerType::HARDCORE;
+        GameStateLoader::RemotePlayerState joinStatus = GameStateLoader::RemotePlayerState::NOTSPAWNED;
+
+        // STARTING or STARTUPERROR.
+        bool isInMaintenance() const;
+        // Utils::Now() < startedAt.
+        bool isPlanned() const;
+        // The player has a standing here: anything but NOTSPAWNED.
+        bool isJoined() const;
+        // Not in maintenance, not planned, and a free place or a standing of the player.
+        bool isJoinable() const;
+        // (hour, minute) in UTC for each hour of roundTimer, in text order. A text that does not read
+        // as three blank-separated parts with a minute 0..59 and hours 0..23 is reported once and
+        // gives nothing.
+        std::optional<std::vector<std::pair<int32_t, int32_t>>> roundTimes_utc0() const;
+        // The world list's order: planned worlds first, then worlds the player joined, then the newest
+        // start first. Negative when this one comes before other, 0 for equal standing.
+        int CompareTo(const GameServerInstance& other) const;
+
+        // The record from a JSON object; nothing, with the reason in *error, when it does not fit.
+        static std::optional<GameServerInstance> fromJson(const nlohmann::json& j,
+                                                          std::string* error = nullptr);
     };
 };
+
+namespace jsonread {
+// The world record's fields by their names; a missing field keeps its default.
+void read(const json& j, GameServerInstanceElement::GameServerInstance& out, const Path& p);
+}  // namespace jsonread

@@ -1,5 +1,8 @@
 #include "account/OberServerConfig.h"
 
+#include <stdexcept>
+
+#include "core/net/MyTaskManager.h"
 #include "world/rules/JsonRecordReader.h"
 #include "world/rules/ResourceAmountJson.h"
 
@@ -21,6 +24,24 @@ static void read(const json& j, OberServerConfig::MyBuyableProduct& out, const P
 
 }  // namespace jsonread
 
+bool OberServerConfig::MyBuyableProduct::containsWorldSpecificItems() const {
+    if (items || chests || localResources) return true;
+    if (!globalResources) return false;
+    for (const auto& r : *globalResources)
+        if (r.resourceID != GlobalResource::DIAMOND) return true;
+    return false;
+}
+
+OberServerConfig::OberServerConfig(std::vector<MyBuyableProduct> paymentItemsList) {
+    for (auto& product : paymentItemsList) {
+        std::string id = product.productID;
+        if (!paymentItems.emplace(id, std::move(product)).second) {
+            MyTaskManager::reportException(std::runtime_error("main server configuration: product '" + id +
+                                                              "' listed twice; the first entry is kept"));
+        }
+    }
+}
+
 std::optional<OberServerConfig> OberServerConfig::fromJson(std::string_view text, std::string* error) {
     using namespace jsonread;
     auto doc = json::parse(text, nullptr, false);
@@ -31,18 +52,13 @@ std::optional<OberServerConfig> OberServerConfig::fromJson(std::string_view text
     try {
         const Path root{};
         requireObject(doc, root);
-        OberServerConfig c;
+        std::vector<MyBuyableProduct> products;
+        field(doc, "paymentItems", products, root);
+        OberServerConfig c(std::move(products));
         field(doc, "minimalFrontendVersionGoogle", c.minimalFrontendVersionGoogle, root);
         field(doc, "minimalFrontendVersionApple", c.minimalFrontendVersionApple, root);
         field(doc, "emergencyDataClearCounter", c.emergencyDataClearCounter, root);
         field(doc, "xsollaactive", c.xsollaactive, root);
-        std::vector<MyBuyableProduct> products;
-        field(doc, "paymentItems", products, root);
-        for (auto& product : products) {
-            std::string id = product.productID;
-            if (!c.paymentItems.emplace(id, std::move(product)).second)
-                fail(Path{&root, "paymentItems", 0}, "product " + id + " listed twice");
-        }
         return c;
     } catch (const ReadError& e) {
         if (error) *error = std::string("main server configuration: ") + e.what();

@@ -12,12 +12,14 @@
 #include "platform/DesktopClipboard.h"
 #include "platform/DesktopCrashReporter.h"
 #include "platform/DesktopCredentialStore.h"
+#include "platform/DesktopGamesSignIn.h"
 #include "platform/DesktopLinkOpener.h"
 #include "platform/DesktopPushToken.h"
 #include "platform/DesktopShareSheet.h"
 #include "platform/FakeAnalytics.h"
 #include "platform/FakeCrashReporter.h"
 #include "platform/FakeCredentialStore.h"
+#include "platform/FakeGamesSignIn.h"
 #include "platform/FakeLinkOpener.h"
 #include "platform/FakePushToken.h"
 #include "platform/FakeShareSheet.h"
@@ -102,6 +104,7 @@ Platform Platform::desktop(const DesktopSettings& settings) {
     p.links = std::make_unique<DesktopLinkOpener>(DesktopLinkOpener::Options{.launch = settings.openLinks});
     p.clipboard = std::make_unique<DesktopClipboard>();
     p.shareSheet = std::make_unique<DesktopShareSheet>();
+    p.gamesSignIn = std::make_unique<DesktopGamesSignIn>();
     return p;
 }
 
@@ -114,6 +117,7 @@ Platform Platform::testDoubles() {
     p.links = std::make_unique<FakeLinkOpener>();
     p.clipboard = std::make_unique<DesktopClipboard>();
     p.shareSheet = std::make_unique<FakeShareSheet>();
+    p.gamesSignIn = std::make_unique<FakeGamesSignIn>();
     return p;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/Clipboard.h"
 #include "platform/CrashReporter.h"
 #include "platform/CredentialStore.h"
+#include "platform/GamesSignIn.h"
 #include "platform/LinkOpener.h"
 #include "platform/PushToken.h"
 #include "platform/ShareSheet.h"
@@ -63,6 +64,7 @@ struct Platform {
     std::unique_ptr<LinkOpener> links;
     std::unique_ptr<Clipboard> clipboard;
     std::unique_ptr<ShareSheet> shareSheet;
+    std::unique_ptr<GamesSignIn> gamesSignIn;
 
     // Throws std::invalid_argument for an app name that is not a plain folder name, and
     // std::runtime_error when a default folder is needed but no home folder is known.
