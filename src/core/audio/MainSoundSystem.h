@@ -47,6 +47,10 @@ public:
     // as long as the longer of the two requests allows.
     engine::GameObject* playGlobalSound(const SoundStorage::Sound* sound,
                                         float maxSecondsRunOverride = std::numeric_limits<float>::max());
+    engine::GameObject* playGlobalSound(const SoundStorage::Sound& sound,
+                                        float maxSecondsRunOverride = std::numeric_limits<float>::max()) {
+        return playGlobalSound(&sound, maxSecondsRunOverride);
+    }
 
     // ---- music and ambience
     void startMenuMusic() { startCustomMusic(menuTrackList); }
