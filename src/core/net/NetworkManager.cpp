@@ -200,11 +200,6 @@ std::pair<RequestNotices*, engine::LifeToken> NetworkManager::noticesOf(const Co
     return {core.notices, core.noticesAlive};
 }
 
-std::shared_ptr<CallbackQueues> NetworkManager::queuesOf(const Core& core) {
-    std::lock_guard lock(core.lock);
-    return core.queues;
-}
-
 // ---- clients and tokens
 
 void NetworkManager::setMainServerAuth(std::optional<std::string> token) {

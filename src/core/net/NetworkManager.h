@@ -13,7 +13,6 @@
 #include "core/net/WebanswerSmall.h"
 #include "engine/LifeToken.h"
 
-class CallbackQueues;
 class RequestNotices;
 namespace engine {
 class GameObject;
@@ -95,7 +94,6 @@ private:
                                     bool retryOnTimeout);
     // The toast manager as last set, for posting the error toast of a request.
     static std::pair<RequestNotices*, engine::LifeToken> noticesOf(const Core& core);
-    static std::shared_ptr<CallbackQueues> queuesOf(const Core& core);
 
     std::shared_ptr<Core> core;
     std::optional<GameServerInstanceElement::GameServerInstance> gameServerInstance;

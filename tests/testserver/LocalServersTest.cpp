@@ -1,0 +1,74 @@
+#include "testserver/LocalServers.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "core/net/MyHTTPClient.h"
+
+using testserver::RouteScript;
+
+namespace {
+
+class LocalServersThreaded : public ::testing::Test {
+protected:
+    std::unique_ptr<MyHTTPClient> client(testserver::TestServer& server,
+                                         std::optional<std::string> token = std::nullopt) {
+        MyHTTPClient::Options o;
+        o.caFile = servers.caFile().string();
+        auto c =
+            std::make_unique<MyHTTPClient>("https://127.0.0.1:" + std::to_string(server.port()) + "/api/", o);
+        if (token) c->setAuth(token);
+        return c;
+    }
+    testserver::LocalServers servers;
+};
+
+}  // namespace
+
+TEST_F(LocalServersThreaded, ServesTheConfigurationAndKeepsSettingsPerServerAndToken) {
+    auto main = client(servers.mainServer(), "alice");
+    const auto config = main->request("open/getConfig", std::nullopt);
+    ASSERT_EQ(config.responseCode, 200);
+    EXPECT_EQ(config.parse().at("minimalFrontendVersionGoogle"), "1.0.0");
+
+    EXPECT_EQ(main->request("getSettings", std::nullopt).text, "");
+    EXPECT_EQ(main->request("saveSettings", R"({"Item1":"{\"a\":1}"})").responseCode, 200);
+    EXPECT_EQ(main->request("getSettings", std::nullopt).text, R"({"a":1})");
+    EXPECT_EQ(main->request("saveSettings", R"({"Item1":5})").responseCode, 400);
+
+    EXPECT_EQ(client(servers.mainServer(), "bob")->request("getSettings", std::nullopt).text, "");
+    EXPECT_EQ(client(servers.worldServer(), "alice")->request("getSettings", std::nullopt).text, "");
+    EXPECT_EQ(client(servers.worldServer())->request("open/getConfig", std::nullopt).responseCode, 404);
+}
+
+TEST_F(LocalServersThreaded, ScriptsServeInOrderThenTheHandlerAgain) {
+    auto& main = servers.mainServer();
+    main.script("open/getConfig", RouteScript::malformed().count(1));
+    main.script("open/getConfig", RouteScript::truncated(5).count(1));
+    main.script("open/getConfig", RouteScript::answer(503, "maintenance").count(1));
+    auto c = client(main);
+    const auto malformed = c->request("open/getConfig", std::nullopt);
+    EXPECT_EQ(malformed.responseCode, 200);
+    EXPECT_THROW(malformed.parse(), nlohmann::json::parse_error);
+    EXPECT_EQ(c->request("open/getConfig", std::nullopt).text,
+              testserver::LocalServers::defaultConfigDocument().substr(0, 5));
+    EXPECT_EQ(c->request("open/getConfig", std::nullopt).responseCode, 503);
+    EXPECT_EQ(c->request("open/getConfig", std::nullopt).text,
+              testserver::LocalServers::defaultConfigDocument());
+    EXPECT_EQ(main.requestCount("open/getConfig"), 4u);
+}
+
+TEST_F(LocalServersThreaded, PortFileTellsWhereTheServersListen) {
+    const auto file =
+        std::filesystem::temp_directory_path() / ("ports-" + std::to_string(::getpid()) + ".json");
+    servers.writePortFile(file);
+    std::ifstream in(file);
+    const auto doc = nlohmann::json::parse(in);
+    EXPECT_EQ(doc.at("main"), servers.mainServer().port());
+    EXPECT_EQ(doc.at("world"), servers.worldServer().port());
+    EXPECT_EQ(doc.at("caFile"), servers.caFile().string());
+    std::filesystem::remove(file);
+}
