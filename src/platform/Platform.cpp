@@ -14,6 +14,9 @@
 #include "platform/DesktopCredentialStore.h"
 #include "platform/DesktopGamesSignIn.h"
 #include "platform/DesktopLinkOpener.h"
+#include "platform/DesktopLocalNotifications.h"
+#include "platform/DesktopPaymentProvider.h"
+#include "platform/DesktopPhoneStore.h"
 #include "platform/DesktopPushToken.h"
 #include "platform/DesktopShareSheet.h"
 #include "platform/FakeAnalytics.h"
@@ -21,6 +24,9 @@
 #include "platform/FakeCredentialStore.h"
 #include "platform/FakeGamesSignIn.h"
 #include "platform/FakeLinkOpener.h"
+#include "platform/FakeLocalNotifications.h"
+#include "platform/FakePaymentProvider.h"
+#include "platform/FakePhoneStore.h"
 #include "platform/FakePushToken.h"
 #include "platform/FakeShareSheet.h"
 
@@ -105,6 +111,9 @@ Platform Platform::desktop(const DesktopSettings& settings) {
     p.clipboard = std::make_unique<DesktopClipboard>();
     p.shareSheet = std::make_unique<DesktopShareSheet>();
     p.gamesSignIn = std::make_unique<DesktopGamesSignIn>();
+    p.phoneStore = std::make_unique<DesktopPhoneStore>();
+    p.paymentProvider = std::make_unique<DesktopPaymentProvider>();
+    p.notifications = std::make_unique<DesktopLocalNotifications>(logFolder);
     return p;
 }
 
@@ -118,6 +127,9 @@ Platform Platform::testDoubles() {
     p.clipboard = std::make_unique<DesktopClipboard>();
     p.shareSheet = std::make_unique<FakeShareSheet>();
     p.gamesSignIn = std::make_unique<FakeGamesSignIn>();
+    p.phoneStore = std::make_unique<FakePhoneStore>();
+    p.paymentProvider = std::make_unique<FakePaymentProvider>();
+    p.notifications = std::make_unique<FakeLocalNotifications>();
     return p;
 }
 
@@ -128,7 +140,10 @@ Platform::Doubles Platform::doubles() {
                    dynamic_cast<FakeCredentialStore&>(*credentials),
                    dynamic_cast<FakeLinkOpener&>(*links),
                    *clipboard,
-                   dynamic_cast<FakeShareSheet&>(*shareSheet)};
+                   dynamic_cast<FakeShareSheet&>(*shareSheet),
+                   dynamic_cast<FakePhoneStore&>(*phoneStore),
+                   dynamic_cast<FakePaymentProvider&>(*paymentProvider),
+                   dynamic_cast<FakeLocalNotifications&>(*notifications)};
 }
 
 }  // namespace platform

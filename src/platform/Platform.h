@@ -11,6 +11,9 @@
 #include "platform/CredentialStore.h"
 #include "platform/GamesSignIn.h"
 #include "platform/LinkOpener.h"
+#include "platform/LocalNotifications.h"
+#include "platform/PaymentProvider.h"
+#include "platform/PhoneStore.h"
 #include "platform/PushToken.h"
 #include "platform/ShareSheet.h"
 
@@ -20,6 +23,9 @@ class FakeAnalytics;
 class FakeCrashReporter;
 class FakeCredentialStore;
 class FakeLinkOpener;
+class FakeLocalNotifications;
+class FakePaymentProvider;
+class FakePhoneStore;
 class FakePushToken;
 class FakeShareSheet;
 
@@ -43,6 +49,9 @@ struct Platform {
         FakeLinkOpener& links;
         Clipboard& clipboard;
         FakeShareSheet& shareSheet;
+        FakePhoneStore& phoneStore;
+        FakePaymentProvider& paymentProvider;
+        FakeLocalNotifications& notifications;
     };
 
     // Installs a set as the current one for the guard's lifetime, then puts back the one before.
@@ -65,6 +74,9 @@ struct Platform {
     std::unique_ptr<Clipboard> clipboard;
     std::unique_ptr<ShareSheet> shareSheet;
     std::unique_ptr<GamesSignIn> gamesSignIn;
+    std::unique_ptr<PhoneStore> phoneStore;
+    std::unique_ptr<PaymentProvider> paymentProvider;
+    std::unique_ptr<LocalNotifications> notifications;
 
     // Throws std::invalid_argument for an app name that is not a plain folder name, and
     // std::runtime_error when a default folder is needed but no home folder is known.
