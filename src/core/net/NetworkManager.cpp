@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "core/app/G.h"
 #include "core/app/ReportingSetup.h"
@@ -53,6 +54,7 @@ struct NetworkManager::Core {
     int64_t engineNowMs = 0;                  // the engine clock as of the last frame
     bool stopping = false;
     bool detailedLogs = false;
+    std::thread::id mainThread;  // set when the component wakes, before any request
     std::shared_ptr<MyHTTPClient> mainServerClient;
     std::shared_ptr<MyHTTPClient> gameServerClient;
     std::shared_ptr<CallbackQueues> queues;
@@ -74,6 +76,7 @@ NetworkManager::Settings NetworkManager::settings() {
 
 void NetworkManager::awake() {
     core = std::make_shared<Core>();
+    core->mainThread = std::this_thread::get_id();
     const Settings s = settings();
     core->engineNowMs = engine().nowMs();
     core->detailedLogs = Config::shouldShowDetailedLogs();
@@ -120,6 +123,10 @@ engine::GameObject* NetworkManager::buildLongOperationLoadingScreen(engine::Game
 
 void NetworkManager::runWithSlot(const std::shared_ptr<Core>& core, bool mainServer, const std::string& route,
                                  bool retry, const std::function<int32_t(MyHTTPClient&)>& attempt) {
+    // The retry wait needs the frames of the main thread, so a request there would wait forever.
+    if (std::this_thread::get_id() == core->mainThread)
+        throw std::logic_error("NetworkManager: request of " + route +
+                               " on the main thread; start it on the pool");
     {
         std::unique_lock lock(core->lock);
         ++core->inside;

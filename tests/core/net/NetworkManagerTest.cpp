@@ -345,3 +345,9 @@ TEST_F(NetworkManagerThreaded, BinaryAnswersAreReadOrTurnedIntoNoAnswerAndReport
     EXPECT_EQ(answer.responseCode, 200);
     EXPECT_EQ(reports().size(), before + 2);
 }
+
+TEST_F(NetworkManagerThreaded, ABlockingRequestOnTheMainThreadIsRefused) {
+    EXPECT_THROW(net->request(true, "open/getConfig"), std::logic_error);
+    EXPECT_EQ(net->getRunningRequestCount(), 0);
+    EXPECT_EQ(main().requestCount("open/getConfig"), 0u);
+}
