@@ -63,7 +63,7 @@ protected:
 }  // namespace
 
 TEST_F(NetworkManagerThreaded, AtMostFourRequestsRunAtOnce) {
-    main().script("slow", RouteScript::answer(200, "ok").after(400));
+    main().script("slow", RouteScript::answer(200, "ok").after(1'500));
     Asker* asker = newAsker();
     Answers answers;
     for (int i = 0; i < 5; ++i) asker->requestWithCallbackOnMe(true, "slow", answers.callback());
