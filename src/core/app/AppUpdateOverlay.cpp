@@ -7,8 +7,14 @@
 #include <vector>
 
 #include "core/geometry/Utils.h"
+#include "core/lang/LanguageStorage.h"
 #include "core/net/MyTaskManager.h"
+#include "core/ui/SmartText.h"
 #include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 
 namespace {
 
@@ -83,11 +89,22 @@ bool AppUpdateOverlay::isMyGameVersionOkayJoin(const nlohmann::json& joinAnswer)
 }
 
 void AppUpdateOverlay::updateAppButtonClicked() {
-    // UPDATE-LINK: opens the app's store page through Utils::openStoreAppEntry once that exists.
+    Utils::openStoreAppEntry();
 }
 
 AppUpdateOverlay* AppUpdateOverlay::build(engine::GameObject& parent) {
     engine::GameObject* overlay = parent.engine().createObject("AppUpdateOverlay", &parent);
     overlay->setActive(false);
-    return overlay->addComponent<AppUpdateOverlay>();
+    overlay->addComponent<engine::RectTransform>();
+    overlay->addComponent<engine::Canvas>()->sortingOrder = 1000;  // above every other screen
+    auto* self = overlay->addComponent<AppUpdateOverlay>();
+    SmartText::build(*overlay, "Title", "§appupdate-title§", LanguageStorage::FontType::CINZEL);
+    SmartText::build(*overlay, "Description", "§appupdate-desc§");
+
+    engine::GameObject* button = parent.engine().createObject("UpdateButton", overlay);
+    button->addComponent<engine::RectTransform>();
+    self->updateClicked =
+        button->addComponent<engine::Button>()->onClick.subscribe([self] { self->updateAppButtonClicked(); });
+    SmartText::build(*button, "Label", "§appupdate-button§");
+    return self;
 }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Component.h"
+#include "engine/Event.h"
 
 namespace engine {
 class GameObject;
@@ -27,6 +28,10 @@ public:
     // The overlay's button: the app's page in the phone's store.
     void updateAppButtonClicked();
 
-    // Builds the overlay's object (inactive) under the persistent object.
+    // Builds the overlay's object (inactive) under the persistent object: a canvas above every other
+    // screen with a title, an explanation and the update button.
     static AppUpdateOverlay* build(engine::GameObject& parent);
+
+private:
+    engine::Event<>::Subscription updateClicked;  // the button's click, held for the overlay's life
 };

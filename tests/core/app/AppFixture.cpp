@@ -1,0 +1,101 @@
+#include "core/app/AppFixture.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/app/GameInitializer.h"
+#include "core/net/NetworkManager.h"
+#include "platform/FakeCrashReporter.h"
+
+namespace fs = std::filesystem;
+
+void AppFixture::SetUp() {
+    static std::atomic<int> counter{0};
+    dataFolder = fs::temp_directory_path() /
+                 ("app-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
+    fs::remove_all(dataFolder);
+    fs::create_directories(dataFolder);
+    doubles = std::make_unique<platform::Platform>(platform::Platform::testDoubles());
+    useDoubles = std::make_unique<platform::Platform::Use>(*doubles);
+    NetworkManager::Settings settings;
+    settings.mainServerHost = "127.0.0.1";
+    settings.mainServerPort = 9;  // nothing listens there
+    settings.client.connectTimeoutMs = 2'000;
+    settings.client.totalTimeoutMs = 10'000;
+    NetworkManager::setSettings(settings);
+    eng = std::make_unique<engine::Engine>();
+    eng->app().persistentDataPath = dataFolder.string();
+}
+
+void AppFixture::TearDown() {
+    eng.reset();
+    useDoubles.reset();
+    doubles.reset();
+    servers.reset();
+    std::error_code ec;
+    fs::remove_all(dataFolder, ec);
+}
+
+void AppFixture::startServers() {
+    servers = std::make_unique<testserver::LocalServers>();
+    NetworkManager::Settings settings = NetworkManager::settings();
+    settings.mainServerPort = servers->mainServer().port();
+    settings.client.caFile = servers->caFile().string();
+    NetworkManager::setSettings(settings);
+}
+
+void AppFixture::startApp(bool reporterReady) {
+    GameInitializer::init(*eng);
+    if (reporterReady) fakes().crashReporter.finishCheck(true);
+    eng->step(0);
+}
+
+bool AppFixture::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        eng->step(0);
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void AppFixture::settle(std::chrono::milliseconds total) {
+    const auto end = std::chrono::steady_clock::now() + total;
+    while (std::chrono::steady_clock::now() < end) {
+        eng->step(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+std::vector<std::string> AppFixture::reportMessages() const {
+    std::vector<std::string> out;
+    for (const auto& r : doubles->doubles().crashReporter.reports()) out.push_back(r.message);
+    return out;
+}
+
+size_t AppFixture::reportsContaining(const std::string& part) const {
+    size_t n = 0;
+    for (const auto& m : reportMessages()) n += m.find(part) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+fs::path AppFixture::home() const {
+    return dataFolder / "GameFiles";
+}
+
+std::string AppFixture::readFile(const fs::path& p) const {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void AppFixture::writeFile(const fs::path& p, const std::string& text) const {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "platform/CrashReporter.h"
+#include "platform/Platform.h"
+#include "testserver/LocalServers.h"
+
+// The app as it starts: a fresh persistent data folder, platform test doubles, an engine on the
+// manual clock and, on request, the local main and world servers. startApp runs GameInitializer::init,
+// so the app-wide object with G and its components exists afterwards.
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The local servers; without them the main server address points at a closed port.
+    void startServers();
+    // GameInitializer::init; with reporterReady the crash reporter's check ends at once, so reports
+    // arrive at the fake reporter as they are made.
+    void startApp(bool reporterReady = true);
+
+    bool pumpUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    void settle(std::chrono::milliseconds total = std::chrono::milliseconds(150));
+
+    // Messages of the crash reports so far, in order.
+    std::vector<std::string> reportMessages() const;
+    // How many report messages contain `part`.
+    size_t reportsContaining(const std::string& part) const;
+    platform::Platform::Doubles fakes() { return doubles->doubles(); }
+
+    std::filesystem::path home() const;  // the game's home folder, "GameFiles/" in the data folder
+    std::string readFile(const std::filesystem::path& p) const;
+    void writeFile(const std::filesystem::path& p, const std::string& text) const;
+
+    std::filesystem::path dataFolder;
+    std::unique_ptr<testserver::LocalServers> servers;
+    std::unique_ptr<platform::Platform> doubles;
+    std::unique_ptr<platform::Platform::Use> useDoubles;
+    std::unique_ptr<engine::Engine> eng;
+};
