@@ -44,7 +44,7 @@ json cityRecord(int64_t lastUpdate) {
     };
 }
 
-class CityEconomy : public ::testing::Test {
+class RealtimeCityEconomy : public ::testing::Test {
 protected:
     void SetUp() override {
         rulestest::loadFixtureConfig();
@@ -65,7 +65,7 @@ protected:
 
 }  // namespace
 
-TEST_F(CityEconomy, ReadsTheRecord) {
+TEST_F(RealtimeCityEconomy, ReadsTheRecord) {
     EXPECT_EQ(city.p, Int2D(10, 12));
     EXPECT_EQ(city.i, 501);
     EXPECT_EQ(city.cF.size(), 2u);
@@ -105,7 +105,7 @@ TEST_F(CityEconomy, ReadsTheRecord) {
     }
 }
 
-TEST_F(CityEconomy, StoragesGrowByTheClockUpToTheCapacity) {
+TEST_F(RealtimeCityEconomy, StoragesGrowByTheClockUpToTheCapacity) {
     engine.advanceClock(6 * 60 * 1000);
     EXPECT_FLOAT_EQ(city.getLocalResourceStorage(LocalResource::WOOD), 1036.f);
     EXPECT_FLOAT_EQ(city.getLocalResourceStorage(LocalResource::STONE), 218.f);
@@ -121,7 +121,7 @@ TEST_F(CityEconomy, StoragesGrowByTheClockUpToTheCapacity) {
     EXPECT_GT(city.getLocalResourceStorage(LocalResource::FOOD), 30'000.f);
 }
 
-TEST_F(CityEconomy, StoredAmountAboveCapacityIsCappedByTheNextAccrual) {
+TEST_F(RealtimeCityEconomy, StoredAmountAboveCapacityIsCappedByTheNextAccrual) {
     city.setLocalResourceStorages({2000, 200, 50}, engine.nowMs());
     EXPECT_FLOAT_EQ(city.getLocalResourceStorage(LocalResource::WOOD), 1500.f);
     EXPECT_FLOAT_EQ(city.cityResources.local_resource_storages[0], 2000.f);
@@ -131,7 +131,7 @@ TEST_F(CityEconomy, StoredAmountAboveCapacityIsCappedByTheNextAccrual) {
     EXPECT_EQ(city.cityResources.last_update_realtime, engine.nowMs());
 }
 
-TEST_F(CityEconomy, AccrualAddsTheProductionToTheStatistics) {
+TEST_F(RealtimeCityEconomy, AccrualAddsTheProductionToTheStatistics) {
     const int64_t start = engine.nowMs();
     city.stackUpLocalResourceStorages(start + 600'000);  // 10 minutes
     EXPECT_FLOAT_EQ(city.cityResources.local_resource_storages[0], 1060.f);
@@ -149,7 +149,7 @@ TEST_F(CityEconomy, AccrualAddsTheProductionToTheStatistics) {
     EXPECT_FLOAT_EQ(city.getLocalResourceStorage(LocalResource::FOOD), 110.f);
 }
 
-TEST_F(CityEconomy, FailedAccrualLeavesTheCity) {
+TEST_F(RealtimeCityEconomy, FailedAccrualLeavesTheCity) {
     city.cityResources.local_resource_storages.push_back(5);  // a fourth local resource does not exist
     const auto before = city.cityResources.local_resource_storages;
     const int64_t last = city.cityResources.last_update_realtime;
@@ -164,7 +164,7 @@ TEST_F(CityEconomy, FailedAccrualLeavesTheCity) {
     }
 }
 
-TEST_F(CityEconomy, RateFactors) {
+TEST_F(RealtimeCityEconomy, RateFactors) {
     // Population: factor + 1 at min(population, last index).
     city.pp = 3;
     EXPECT_FLOAT_EQ(city.getPopulationMultiplier(), 1.15f);
@@ -210,7 +210,7 @@ TEST_F(CityEconomy, RateFactors) {
     EXPECT_THROW(city.getLocalResourceTileboniCivboni(LocalResource::WOOD), CM::LookupError);
 }
 
-TEST_F(CityEconomy, Points) {
+TEST_F(RealtimeCityEconomy, Points) {
     // Population 4 x 5 points, plus every level from 1 up of every building:
     // levels 1, 2, 3 ... give 10, 12, 14, 22, 48 points (durations 36 s, 108 s, 300 s, 900 s, 2,700 s).
     city.pp = 4;
@@ -225,7 +225,7 @@ TEST_F(CityEconomy, Points) {
     EXPECT_EQ(city.pt, 4 * 5 + lv2 + lv2 + lv1 + lv2 + lv1 + lv1 + 0 + lv1 + lv1);
 }
 
-TEST_F(CityEconomy, MissingBuildingsAndRecord) {
+TEST_F(RealtimeCityEconomy, MissingBuildingsAndRecord) {
     city.buildings[static_cast<size_t>(BuildingType::STORAGE)].reset();
     EXPECT_THROW(city.getLocalResourceStorage(LocalResource::WOOD), CM::LookupError);
     EXPECT_NO_THROW(city.getLocalResourceStorage(LocalResource::FOOD));

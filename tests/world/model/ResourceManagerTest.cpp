@@ -13,7 +13,7 @@ using rulestest::FakeRulesContext;
 namespace {
 
 // My economy: 3,600 gold and 360 iron per hour, everything else 0; multipliers 1.
-class GlobalEconomy : public ::testing::Test {
+class ResourceManagerEconomy : public ::testing::Test {
 protected:
     void SetUp() override {
         rulestest::loadFixtureConfig();
@@ -35,7 +35,7 @@ protected:
 
 }  // namespace
 
-TEST_F(GlobalEconomy, HappinessFactor) {
+TEST_F(ResourceManagerEconomy, HappinessFactor) {
     struct Case {
         float resourceProduction;
         int32_t happiness;
@@ -54,7 +54,7 @@ TEST_F(GlobalEconomy, HappinessFactor) {
     }
 }
 
-TEST_F(GlobalEconomy, StoragesGrowWithoutCap) {
+TEST_F(ResourceManagerEconomy, StoragesGrowWithoutCap) {
     ctx.me.happiness = 2;  // factor 1.1
     EXPECT_FLOAT_EQ(ResourceManager::getGlobalResRateTotal(GlobalResource::GOLD), 3960.f);
     engine.advanceClock(30 * 60 * 1000);
@@ -64,7 +64,7 @@ TEST_F(GlobalEconomy, StoragesGrowWithoutCap) {
     EXPECT_GT(ResourceManager::getGlobalResStorage(GlobalResource::GOLD), 3'000'000.f);
 }
 
-TEST_F(GlobalEconomy, OncePerSecondAgainstTheEngineClock) {
+TEST_F(ResourceManagerEconomy, OncePerSecondAgainstTheEngineClock) {
     // Frames of 0.25 s: the first accrual after one second of frames.
     const int64_t start = engine.nowMs();
     for (int frame = 0; frame < 4; ++frame) {
@@ -108,7 +108,7 @@ TEST_F(GlobalEconomy, OncePerSecondAgainstTheEngineClock) {
     EXPECT_NEAR(ctx.cities[0].cityResources.local_resource_storages[1], 360.f * 1.25f / 3600.f, 1e-4);
 }
 
-TEST_F(GlobalEconomy, ClockStepBackwardsNeverShrinks) {
+TEST_F(ResourceManagerEconomy, ClockStepBackwardsNeverShrinks) {
     const int64_t start = engine.nowMs();
     ResourceManager::stackUpGlobalResStorage(start + 3'600'000);
     EXPECT_FLOAT_EQ(ctx.resources.global_resource_storage[0], 3700.f);
@@ -123,7 +123,7 @@ TEST_F(GlobalEconomy, ClockStepBackwardsNeverShrinks) {
     EXPECT_FLOAT_EQ(ctx.resources.global_resource_storage[0], 3700.f);
 }
 
-TEST_F(GlobalEconomy, NewStoragesFromTheServer) {
+TEST_F(ResourceManagerEconomy, NewStoragesFromTheServer) {
     const int64_t t0 = engine.nowMs();
     // Accrued to t0 + 1 s: gold 101, iron 50.1. Gold within 1 does not shake the HUD; iron does.
     ResourceManager::setGlobalResourceStorage({101.5f, 80, 0, 0, 10, 0}, t0 + 1000, false);
@@ -153,7 +153,7 @@ TEST_F(GlobalEconomy, NewStoragesFromTheServer) {
     }
 }
 
-TEST_F(GlobalEconomy, RatesFromTheCities) {
+TEST_F(ResourceManagerEconomy, RatesFromTheCities) {
     std::string error;
     auto city = RealtimeCity::fromJson(json::parse(R"({"i": 1, "pp": 1,
         "cityResources": {"global_resource_boni": [1, 1, 1, 1, 1, 1], "global_resource_civ_boni": [0.5, 0, 0, 0, 0, 0]},
@@ -170,7 +170,7 @@ TEST_F(GlobalEconomy, RatesFromTheCities) {
     EXPECT_FLOAT_EQ(ctx.resources.global_resource_rates[4], 0.f);
 }
 
-TEST_F(GlobalEconomy, CraftingStorageAndMissingRecord) {
+TEST_F(ResourceManagerEconomy, CraftingStorageAndMissingRecord) {
     ResourceManager::addCraftingResourceStorage(3, 12);
     ResourceManager::addCraftingResourceStorage(3, -2);
     EXPECT_EQ(ResourceManager::getCraftingResStorage(3), 10);
