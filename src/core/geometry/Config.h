@@ -7,6 +7,14 @@
 
 #include "core/geometry/Utils.h"
 
+// std::sqrt is not constexpr everywhere: Newton steps in double, rounded once to float, give the
+// same correctly rounded result.
+constexpr float configConstSqrt(float v) {
+    double x = v > 1 ? static_cast<double>(v) : 1.0;
+    for (int i = 0; i < 64; ++i) x = 0.5 * (x + static_cast<double>(v) / x);
+    return static_cast<float>(x);
+}
+
 // Constants of the map geometry, of marker and icon placement over the map, of the visibility
 // cut-offs and a few timings, plus the switch for detailed logging.
 struct Config {
@@ -40,7 +48,7 @@ struct Config {
     static constexpr float hexSize = 24.0f / Utils::SQRT3;                  // 13.856407, centre to corner
     static constexpr float y_offset = hexSize * 3.0f * 0.5f;                // 20.784611, row to row along z
     static constexpr int32_t chunksize_x = x_offset * tiles_per_chunk_p_a;  // 240
-    static constexpr float maxHexDist = std::sqrt(y_offset * y_offset + 144.0f);  // 24.0
+    static constexpr float maxHexDist = configConstSqrt(y_offset * y_offset + 144.0f);  // 24.0
     static constexpr float chunksize_y = y_offset * 10.0f;                        // 207.8461
 
     // True inside the editor, or on a device whose identifier is on the developer list (exact
