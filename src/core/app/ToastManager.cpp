@@ -27,9 +27,10 @@ void ToastManager::show(engine::GameObject* toast, float& timeLeft, const std::s
 
 void ToastManager::postWarningMessage(const std::string& message, std::function<void()> infoButtonCallback) {
     if (SmartButton* info = messageWarningInfoButton.get()) {
+        const bool withInfo = static_cast<bool>(infoButtonCallback);
         info->resetOnClickListeners();
-        if (infoButtonCallback) info->addOnClickListener(std::move(infoButtonCallback));
-        info->gameObject().setActive(static_cast<bool>(infoButtonCallback));
+        if (withInfo) info->addOnClickListener(std::move(infoButtonCallback));
+        info->gameObject().setActive(withInfo);
     }
     show(messageWarning.get(), warningTimeLeft, message);
 }

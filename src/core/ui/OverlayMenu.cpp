@@ -8,6 +8,7 @@
 #include "core/net/MyTaskManager.h"
 #include "core/ui/OverlayMenuServices.h"
 #include "core/ui/StackedActivate.h"
+#include "engine/Animator.h"
 #include "engine/GameObject.h"
 
 std::vector<OverlayMenu::Entry>& OverlayMenu::menuStack() {
@@ -122,7 +123,9 @@ bool OverlayMenu::isInFullScreenCanvas() const {
     return parent && parent->name() == FULLSCREEN_CANVAS_NAME;
 }
 
-void OverlayMenu::onFreshOpen() {}
+void OverlayMenu::onFreshOpen() {
+    if (engine::Animator* a = animator.get()) a->setTrigger(OPEN_TRIGGER);
+}
 
 void OverlayMenu::onDestroy() {
     // This menu's own entry already reads as gone, so it is found by address.

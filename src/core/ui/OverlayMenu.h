@@ -9,6 +9,10 @@
 
 class StackedActivate;
 
+namespace engine {
+class Animator;
+}
+
 // Base of the in-game menus and most in-game pop-ups, and owner of the one stack of open menus they
 // share: a menu opens over the current one or replaces every open one, and closing the top menu brings
 // back the one below. While a menu is shown it hides its HUD elements, tells the scene director when it
@@ -24,6 +28,7 @@ public:
     // ---- set when the scene is built
     bool preventsSceneLeave = false;  // the scheduled reload of the in-game scene waits while this is open
     std::vector<engine::Handle<StackedActivate>> toHide;  // HUD elements hidden while this menu is shown
+    engine::Handle<engine::Animator> animator;            // the opening animation; may be unset
 
     // ---- the stack
     // Opens this menu over the current one (stackOnTop) or in place of every open menu. Only in the
@@ -51,8 +56,11 @@ public:
     // ---- hooks for the menus
     // False refuses the open; the override tells the player why.
     virtual bool isAllowedToOpen() { return true; }
-    // Runs when the menu is pushed onto the stack, not when it comes back to the top.
+    // Runs when the menu is pushed onto the stack, not when it comes back to the top. The base fires
+    // the opening animation's trigger.
     virtual void onFreshOpen();
+
+    static constexpr const char* OPEN_TRIGGER = "OpenButtonPressed";
 
     // A menu that disappears while it is shown gives its HUD elements back and uncovers the one below.
     void onDestroy() override;

@@ -9,6 +9,7 @@
 #include "core/geometry/Utils.h"
 #include "core/ui/OverlayMenuServices.h"
 #include "core/ui/StackedActivate.h"
+#include "engine/Animator.h"
 #include "engine/Engine.h"
 
 namespace {
@@ -101,6 +102,9 @@ TEST_F(OverlayMenuTest, StackedMenuCoversAndComesBackWithoutFreshOpen) {
 TEST_F(OverlayMenuTest, ReopeningACoveredMenuMovesItToTheTop) {
     auto* a = menu("A");
     auto* b = menu("B");
+    auto* animator = a->gameObject().addComponent<engine::Animator>();
+    animator->addParameter(OverlayMenu::OPEN_TRIGGER, engine::Animator::ParameterType::TRIGGER);
+    a->animator = animator;
     a->open(false);
     b->open(true);
     a->open(true);
@@ -108,6 +112,7 @@ TEST_F(OverlayMenuTest, ReopeningACoveredMenuMovesItToTheTop) {
     EXPECT_TRUE(a->gameObject().activeSelf());
     EXPECT_FALSE(b->gameObject().activeSelf());
     EXPECT_EQ(a->freshOpens, 1);
+    EXPECT_EQ(animator->log().size(), 1u);  // the opening animation runs on the fresh open only
 }
 
 TEST_F(OverlayMenuTest, OpenWithoutStackingClosesEveryMenuHidingOnlyTheTop) {
