@@ -1,7 +1,133 @@
 #include "account/SystemNotificationManager.h"
 
-// NOTIFICATION-SERVICE: the platform has no local-notification service yet, so there are no channels
-// to register and nothing can have been scheduled; both calls become real with that service.
-void SystemNotificationManager::init() {}
+#include <stdexcept>
 
-void SystemNotificationManager::cancelAllNotifications() {}
+#include "account/AccountUi.h"
+#include "account/GameServerInstanceElement.h"
+#include "core/app/G.h"
+#include "core/geometry/Utils.h"
+#include "core/net/MyTaskManager.h"
+#include "core/net/NetworkManager.h"
+#include "core/storage/SettingsManager.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "platform/Platform.h"
+#include "world/loading/GameStateLoader.h"
+#include "world/model/PlayerManager.h"
+
+namespace {
+
+constexpr int64_t DAY_MS = 86'400'000;
+
+struct ChannelInfo {
+    const char* id;
+    const char* description;
+};
+constexpr ChannelInfo channels[] = {
+    {SystemNotificationManager::GENERAL_CHANNEL, "General notifications"},
+    {SystemNotificationManager::BUILDING_UPGRADE_CHANNEL, "Building upgrade notifications"},
+    {SystemNotificationManager::TUPPES_CHANNEL, "Expedition notifications"},
+    {SystemNotificationManager::RESEARCH_CHANNEL, "Research notifications"},
+};
+
+const GameServerInstanceElement::GameServerInstance* joinedWorld() {
+    if (!G::S || !G::S->networkManager) return nullptr;
+    return G::S->networkManager->getCurrentGameServerInstance();
+}
+
+}  // namespace
+
+void SystemNotificationManager::init() {
+    auto& service = *platform::Platform::current().notifications;
+    for (const auto& c : channels) service.registerChannel({c.id, c.id, 3, c.description});
+}
+
+void SystemNotificationManager::cancelAllNotifications() {
+    platform::Platform::current().notifications->cancelAllNotifications();
+}
+
+void SystemNotificationManager::ensureNotificationsAllowed() {
+    auto& service = *platform::Platform::current().notifications;
+    if (!service.hasPermission(NOTIFICATION_PERMISSION)) service.requestPermission(NOTIFICATION_PERMISSION);
+}
+
+void SystemNotificationManager::createAllNotificationsForThisWorld() {
+    cancelAllNotifications();
+    const auto state = GameStateLoader::currState;
+    if (!state || state->serverState == GameStateLoader::GameServerStatus::FINISHED) return;
+    const int64_t now = Utils::Now();
+
+    try {
+        LocalMe& me = PlayerManager::getMyself();
+        bool settlerScheduled = false;
+        for (const auto& [cityId, city] : me.realtimeCities) {
+            const auto queued = city.buildingInUpgrade.size();
+            if (queued == 1 || queued == 2) {
+                createNotification(std::get<2>(city.buildingInUpgrade.back()),
+                                   AccountUi::text("buildingupgradenotification", {city.name}),
+                                   BUILDING_UPGRADE_CHANNEL);
+            }
+            if (!settlerScheduled && city.isTrainingLandUnit()) {
+                const auto* barracks = city.getBuilding(BuildingType::BARRACKS);
+                if (std::get<0>(*barracks->productionplace) == PlayerEntityType::SETTLER) {
+                    createNotification(state->nextRoundAt, AccountUi::text("settler-finished-notification"),
+                                       GENERAL_CHANNEL);
+                    settlerScheduled = true;
+                }
+            }
+        }
+        for (const auto& explorer : me.tuppi) {
+            if (explorer.chestLoot && explorer.finishAt > now) {
+                createNotification(explorer.finishAt, AccountUi::text("expeditionnotification"),
+                                   TUPPES_CHANNEL);
+                break;
+            }
+        }
+        if (!me.runningResearch.empty()) {
+            const int64_t end = std::get<1>(me.runningResearch.back());
+            if (end - now > 1000)
+                createNotification(end, AccountUi::text("researchnotification"), RESEARCH_CHANNEL);
+        }
+    } catch (const std::exception& e) {
+        // My record is missing from the loaded world: nothing of mine to announce.
+        MyTaskManager::reportException(e);
+    }
+
+    const auto* world = joinedWorld();
+    if (!world) return;
+    const auto times = world->roundTimes_utc0();
+    if (!times || times->empty()) return;
+    const auto [hour, minute] = times->front();
+    const int64_t todayUtc = now - ((now % DAY_MS) + DAY_MS) % DAY_MS;
+    const int64_t fireAt = todayUtc + (int64_t{hour} * 60 + minute) * 60'000 + 5 * 60'000 + DAY_MS;
+    createNotification(fireAt, AccountUi::text("one-time-notification_first-night"), GENERAL_CHANNEL);
+    SettingsManager::writeWorldDiskSetting("one-time-notification_first-night", true);
+}
+
+void SystemNotificationManager::createNotification(int64_t fireTimeUnixMs, const std::string& text,
+                                                   const std::string& channel) {
+    if (!SettingsManager::readGlobalDiskSettingAs<bool>("notification_" + channel)) return;
+    const int64_t fireAt = fireTimeUnixMs + FIRE_DELAY_MS;
+    Utils::print("notification", fireAt, text, channel);
+    const auto* world = joinedWorld();
+    platform::LocalNotifications::Notification n;
+    n.title = world ? world->name : "";
+    n.text = text;
+    n.smallIcon = "app_icon_small";
+    n.largeIcon = "app_icon_large";
+    n.fireTimeUnixMs = fireAt;
+    platform::Platform::current().notifications->sendNotification(n, channel);
+}
+
+void SystemNotificationManager::onApplicationPause(bool paused) {
+    if (paused) {
+        createAllNotificationsForThisWorld();
+    } else {
+        cancelAllNotifications();
+    }
+}
+
+SystemNotificationManager* SystemNotificationManager::build(engine::GameObject& parent) {
+    engine::GameObject* obj = parent.engine().createObject("SystemNotificationManager", &parent);
+    return obj->addComponent<SystemNotificationManager>();
+}

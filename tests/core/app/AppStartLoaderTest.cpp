@@ -11,7 +11,9 @@
 #include "core/app/AppUpdateOverlay.h"
 #include "core/app/G.h"
 #include "core/storage/SettingsManager.h"
+#include "engine/SceneSnapshot.h"
 #include "platform/FakeCredentialStore.h"
+#include "platform/FakeLocalNotifications.h"
 #include "scenes/Scenes.h"
 
 namespace fs = std::filesystem;
@@ -62,12 +64,22 @@ TEST_F(AppStartTest, DefaultRunReachesTheLogin) {
     EXPECT_FALSE(loaderActive());
     EXPECT_FALSE(AS::S->editorLogin->gameObject().activeSelf());
     EXPECT_FALSE(G::S->appUpdateOverlay->gameObject().activeSelf());
+    const std::string snapshot = engine::SceneSnapshot::capture(*eng);
+    EXPECT_NE(snapshot.find("\n  AS\n    MobileLogin\n"), std::string::npos) << snapshot;
+    EXPECT_EQ(snapshot.find("AppStartLoader"), std::string::npos) << snapshot;
+    EXPECT_EQ(snapshot.find("AppUpdateOverlay"), std::string::npos) << snapshot;
     const auto req = servers->mainServer().requests("open/getConfig").at(0);
     EXPECT_EQ(req.method, "GET");
     EXPECT_FALSE(req.header("Authorization")) << "no login token before the login";
     // The stored (default) graphics level and frame cap are applied.
     EXPECT_EQ(eng->app().targetFrameRate, 30);
     EXPECT_FLOAT_EQ(eng->app().shadowDistance, 40.f);
+    // Local notifications: the channels are registered and everything scheduled is cancelled.
+    ASSERT_EQ(fakes().notifications.channels().size(), 4u);
+    EXPECT_EQ(fakes().notifications.channels()[1],
+              (platform::LocalNotifications::Channel{"Building Upgraded", "Building Upgraded", 3,
+                                                     "Building upgrade notifications"}));
+    EXPECT_EQ(fakes().notifications.cancelCount(), 1);
     EXPECT_TRUE(reportMessages().empty()) << reportMessages().front();
 }
 
