@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "engine/Component.h"
+#include "engine/Event.h"
 #include "engine/GameObject.h"
 #include "engine/Handle.h"
 
@@ -19,11 +22,24 @@ public:
 
     SelectableElementFrame* getFrame() const { return frame.get(); }
 
+    // An element of kind T under parent (inside its list's container): a button whose click is
+    // onClick, and its select indicator (hidden) as first child.
+    template <class T = SelectableElement>
+    static T* build(engine::GameObject& parent, std::string name) {
+        T* element = newElementObject(parent, std::move(name))->template addComponent<T>();
+        element->addButton();
+        return element;
+    }
+
     // Finds the frame; an element without one is built wrongly and fails here.
     void awake() override;
     // A destroyed element leaves the selection.
     void onDestroy() override;
 
 private:
+    static engine::GameObject* newElementObject(engine::GameObject& parent, std::string name);
+    void addButton();
+
     engine::Handle<SelectableElementFrame> frame;
+    engine::Event<>::Subscription buttonClick;  // the button's binding to onClick
 };

@@ -9,6 +9,7 @@
 #include "core/ui/SelectableElementFrame.h"
 #include "core/ui/TabSelector.h"
 #include "engine/Engine.h"
+#include "engine/ui/Button.h"
 
 namespace {
 
@@ -24,11 +25,7 @@ struct ListWorld {
     }
     template <class T = SelectableElement>
     T* element(SelectableElementFrame* frame, const std::string& name) {
-        auto* obj = eng.createObject(name, &frame->gameObject());
-        auto* e = obj->addComponent<T>();
-        e->selectIndicator = eng.createObject(name + "-indicator", obj);
-        e->selectIndicator->setActive(false);
-        return e;
+        return SelectableElement::build<T>(frame->gameObject(), name);
     }
 };
 
@@ -46,7 +43,7 @@ TEST(SelectableElementFrame, SelectingMovesTheIndicatorAndRaisesOnce) {
     w.eng.frame();
 
     a->onClick();
-    b->onClick();
+    b->gameObject().getComponent<engine::Button>()->click();  // the element's button selects it
     EXPECT_EQ(list->getSelectedElement(), b);
     EXPECT_FALSE(indicatorShown(a));
     EXPECT_TRUE(indicatorShown(b));
