@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/AccountUi.h"
 #include "account/GlobalMeManager.h"
 #include "account/OberServerConfig.h"
-#include "account/AccountUi.h"
 #include "core/app/G.h"
 #include "core/app/ReportingSetup.h"
 #include "core/geometry/Utils.h"
@@ -31,13 +31,20 @@ constexpr int64_t DAY_MS = 86'400'000;
 
 const GlobalMeManager::GlobalMe& account() {
     static const GlobalMeManager::GlobalMe none{};
-    if (G::S && G::S->globalMeManager && G::S->globalMeManager->globalMe) return *G::S->globalMeManager->globalMe;
+    if (G::S && G::S->globalMeManager && G::S->globalMeManager->globalMe)
+        return *G::S->globalMeManager->globalMe;
     return none;
 }
 
-bool passActive() { return Utils::Now() < account().goldenPassUntil; }
-bool premiumActive() { return Utils::Now() < account().premiumUntil; }
-int64_t age() { return Utils::Now() - account().registeredAt; }
+bool passActive() {
+    return Utils::Now() < account().goldenPassUntil;
+}
+bool premiumActive() {
+    return Utils::Now() < account().premiumUntil;
+}
+int64_t age() {
+    return Utils::Now() - account().registeredAt;
+}
 bool bought(std::string_view id) {
     const auto& once = account().onlyBuyableOnce;
     return std::find(once.begin(), once.end(), id) != once.end();
@@ -47,7 +54,9 @@ bool saleRunning(std::string_view key) {
     return timer && (*timer)() != -1;
 }
 
-bool upgradeOffered() { return passActive() && !premiumActive(); }
+bool upgradeOffered() {
+    return passActive() && !premiumActive();
+}
 
 // The purchase answer's two members: the new account record and the flag chests drawn, if any.
 struct PurchaseAnswer {
@@ -166,7 +175,9 @@ std::string IAPManager::saleKeyOf(std::string_view productId) {
     return std::string(cut == std::string_view::npos ? productId : productId.substr(0, cut));
 }
 
-int64_t IAPManager::goldenTimeLeft() { return account().goldenPassUntil - Utils::Now(); }
+int64_t IAPManager::goldenTimeLeft() {
+    return account().goldenPassUntil - Utils::Now();
+}
 
 int64_t IAPManager::timeTillEvent(int32_t month, int32_t day, int32_t daysBefore) {
     // The plain device clock, not the clock corrected to the world server.
@@ -178,7 +189,8 @@ int64_t IAPManager::timeTillEvent(int32_t month, int32_t day, int32_t daysBefore
 int64_t IAPManager::timeTillEventAt(int32_t month, int32_t day, int32_t daysBefore, int64_t deviceNowMs,
                                     int32_t timeZoneOffsetMinutes) {
     using namespace std::chrono;
-    const auto localNow = sys_time<milliseconds>(milliseconds(deviceNowMs + int64_t{timeZoneOffsetMinutes} * 60'000));
+    const auto localNow =
+        sys_time<milliseconds>(milliseconds(deviceNowMs + int64_t{timeZoneOffsetMinutes} * 60'000));
     const year localYear = year_month_day(floor<days>(localNow)).year();
     const year_month_day date{localYear, std::chrono::month(static_cast<unsigned>(month)),
                               std::chrono::day(static_cast<unsigned>(day))};
@@ -212,7 +224,8 @@ std::optional<IAPManager::MyProduct> IAPManager::getProductByID(const std::strin
 }
 
 void IAPManager::startPurchasingProcess(const std::string& productId) {
-    if (G::S && G::S->reportingSetup) G::S->reportingSetup->logEvent("purchase_start", {{"product_id", productId}});
+    if (G::S && G::S->reportingSetup)
+        G::S->reportingSetup->logEvent("purchase_start", {{"product_id", productId}});
     const bool forceExternal = SettingsManager::readGlobalDiskSettingAs<bool>("forceExternalPayment");
     if (storeController && !(forceExternal && externalAvailable())) {
         storeController->initiatePurchase(productId);
@@ -243,14 +256,15 @@ void IAPManager::startProviderPurchase(const std::string& productId) {
         auto& provider = *platform::Platform::current().paymentProvider;
         provider.setToken(*token);
         auto alive = lifeToken();
-        provider.purchase(productId, [this, alive, productId](std::optional<int64_t> orderId, const std::string&) {
-            if (!alive.alive()) return;
-            if (!orderId) {
-                AccountUi::warning("purchase-failed-client-error");
-                return;
-            }
-            tryFinishPurchase(StoreType::XSOLLA, productId, std::to_string(*orderId), std::nullopt, 0);
-        });
+        provider.purchase(
+            productId, [this, alive, productId](std::optional<int64_t> orderId, const std::string&) {
+                if (!alive.alive()) return;
+                if (!orderId) {
+                    AccountUi::warning("purchase-failed-client-error");
+                    return;
+                }
+                tryFinishPurchase(StoreType::XSOLLA, productId, std::to_string(*orderId), std::nullopt, 0);
+            });
     });
 }
 
@@ -284,9 +298,9 @@ void IAPManager::tryFinishPurchase(StoreType type, const std::string& productId,
             if (it != ConfigManager::oberServerConfig->paymentItems.end()) entry = &it->second;
         }
         if (entry && entry->containsWorldSpecificItems()) {
-            MyTaskManager::reportException(std::runtime_error(std::string("FATAL: Could not finish purchase: ") +
-                                                              storeTypeName(type) + " " + productId + " " +
-                                                              code.value_or("")));
+            MyTaskManager::reportException(
+                std::runtime_error(std::string("FATAL: Could not finish purchase: ") + storeTypeName(type) +
+                                   " " + productId + " " + code.value_or("")));
             // Not lost: finished after the next world load (the store keeps it pending meanwhile).
             if (type == StoreType::XSOLLA && code) {
                 saveOrder({productId, *code});
@@ -315,16 +329,18 @@ void IAPManager::tryFinishPurchase(StoreType type, const std::string& productId,
     if (code) body["Item2"] = *code;
     body["Item3"] = static_cast<int32_t>(type);
     body["Item4"] = worldId;
-    requestWithCallbackOnMe(true, "purchaseProduct",
-                            [this, type, productId, code, storeProduct, attempt](const WebanswerSmall& answer) {
-                                onFinishAnswer(type, productId, code, storeProduct, attempt, answer);
-                            },
-                            body.dump());
+    requestWithCallbackOnMe(
+        true, "purchaseProduct",
+        [this, type, productId, code, storeProduct, attempt](const WebanswerSmall& answer) {
+            onFinishAnswer(type, productId, code, storeProduct, attempt, answer);
+        },
+        body.dump());
 }
 
-void IAPManager::onFinishAnswer(StoreType type, const std::string& productId, const std::optional<std::string>& code,
-                                const std::optional<platform::PhoneStore::Product>& storeProduct, int32_t attempt,
-                                const WebanswerSmall& answer) {
+void IAPManager::onFinishAnswer(StoreType type, const std::string& productId,
+                                const std::optional<std::string>& code,
+                                const std::optional<platform::PhoneStore::Product>& storeProduct,
+                                int32_t attempt, const WebanswerSmall& answer) {
     std::optional<PurchaseAnswer> accepted;
     if (answer.asExpected()) {
         std::string error;
@@ -349,7 +365,8 @@ void IAPManager::onFinishAnswer(StoreType type, const std::string& productId, co
     }
 
     if (code) inFlight.erase(*code);
-    if ((type == StoreType::PLAYSTORE || type == StoreType::APPLESTORE || type == StoreType::EDITOR) && code) {
+    if ((type == StoreType::PLAYSTORE || type == StoreType::APPLESTORE || type == StoreType::EDITOR) &&
+        code) {
         auto* store = storeController ? storeController : platform::Platform::current().phoneStore.get();
         store->confirmPendingPurchase(*code);
     }
@@ -364,10 +381,11 @@ void IAPManager::onFinishAnswer(StoreType type, const std::string& productId, co
         return;
     }
     G::S->globalMeManager->setGlobalMe(std::move(accepted->globalMe));
-    if (IG::S && accepted->flagChestsOpened) AccountUi::flagChestsOpened(*answer.text);
 }
 
-void IAPManager::triggerOnPurchaseEvent() { onPurchaseComplete.invoke(); }
+void IAPManager::triggerOnPurchaseEvent() {
+    onPurchaseComplete.invoke();
+}
 
 // ---- set-up
 
@@ -433,13 +451,16 @@ void IAPManager::onEnable() {
     });
 }
 
-void IAPManager::onDisable() { sceneChanged.reset(); }
+void IAPManager::onDisable() {
+    sceneChanged.reset();
+}
 
 void IAPManager::retryDeferred() {
     if (!playingWorld(nullptr)) return;
     auto due = std::move(deferred);
     deferred.clear();
-    for (const auto& d : due) tryFinishPurchase(StoreType::PLAYSTORE, d.productId, d.transactionId, d.product, 0);
+    for (const auto& d : due)
+        tryFinishPurchase(StoreType::PLAYSTORE, d.productId, d.transactionId, d.product, 0);
     retrySavedOrders();
 }
 
@@ -451,7 +472,9 @@ void IAPManager::retrySavedOrders() {
 
 // ---- kept provider orders: {"orders": [{"productId": text, "orderId": decimal text}, ...]}
 
-std::string IAPManager::savedOrdersPath() { return DiskUtils::getHomeDir() + "pendingProviderOrders"; }
+std::string IAPManager::savedOrdersPath() {
+    return DiskUtils::getHomeDir() + "pendingProviderOrders";
+}
 
 std::vector<IAPManager::SavedOrder> IAPManager::readSavedOrders() {
     std::vector<SavedOrder> out;

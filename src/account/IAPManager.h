@@ -59,7 +59,8 @@ public:
     // "forceExternalPayment" and may be used), else through the provider.
     void startPurchasingProcess(const std::string& productId);
     // Has the main server accept a purchase; at most 3 sends per call chain (attempt 0, 1, 2).
-    void tryFinishPurchase(StoreType type, const std::string& productId, const std::optional<std::string>& code,
+    void tryFinishPurchase(StoreType type, const std::string& productId,
+                           const std::optional<std::string>& code,
                            const std::optional<platform::PhoneStore::Product>& storeProduct, int32_t attempt);
     // Raises onPurchaseComplete. Also called by the shop after a gem purchase of its own.
     static void triggerOnPurchaseEvent();

@@ -1,19 +1,36 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/geometry/MyHashMap.h"
+#include "core/net/ResponsibleBehaviour.h"
 #include "world/model/Clan.h"
 #include "world/model/Player.h"
 #include "world/model/TileStore.h"
 
-// Loads a joined world's whole state from the world server and publishes it as currState. So far only
-// the loaded state itself, which the world model's lookups read.
-class GameStateLoader {
+namespace engine {
+class Engine;
+class GameObject;
+class RichText;
+class Slider;
+}  // namespace engine
+
+// The component of "GameLoadingScene": fetches the joined world's whole state from the world server in
+// one asynchronous sequence, keeps the world configuration document and the minimap tile store in the
+// world's folder so that the next load fetches only what changed, publishes the result as currState,
+// hands it to the round timeline, the unit orders and the tutorials, and loads "InGameScene". While it
+// works it shows a progress bar, or a waiting screen while the world server computes a round.
+class GameStateLoader final : public ResponsibleBehaviour {
 public:
+    enum class LoadingState : int32_t { UNKNOWN = 0, WAITING_FOR_ROUND_CALC = 1, LOADING_INTO_GAME = 2 };
     enum class GameServerStatus : int32_t {
         STARTING = 0,
         ROUND_CALCULATION = 1,
@@ -38,20 +55,93 @@ public:
         RemotePlayerState playerState = RemotePlayerState::NOTSPAWNED;
         int64_t nextRoundAt = 0;  // Unix ms
         int32_t current_GLOBAL_Round = 0;
+        // An attack between two players is allowed when this fraction of the larger of their last-round
+        // points is at most the smaller.
         float minPointFractionToBeAttackable = 0;
-        int32_t endgameroundshold = 0;
+        int32_t endgameroundshold = 0;  // rounds the leading alliance has held the winning share
         int32_t config_hash = 0;
         int32_t tiles_p_a = 0;   // side of the square map in hexes
         int32_t chunks_p_a = 0;  // tiles_p_a / 10
-        int64_t offsetToServerClock = 0;
+        int64_t offsetToServerClock = 0;  // ms to subtract from the device clock to get server time
         int32_t lastServerRound = 0;
         MyHashMap<int64_t, std::shared_ptr<Player>> players;  // by playerId; my own record is a LocalMe
         MyHashMap<std::string, std::shared_ptr<Clan>> clans;  // by tag
-        std::string worldRemoteSettings;
+        std::string worldRemoteSettings;                      // JSON text, unparsed
         std::map<int32_t, int32_t> ticksperRound;  // round number to tick count; position = round index
         TileStore tileStore;
     };
 
+    // Bounds of the progress bar's target as the load goes on.
+    static constexpr float PROGRESS_PINGED = 0.2f, PROGRESS_RULES = 0.4f, PROGRESS_RECORDS = 0.6f,
+                           PROGRESS_TILES = 0.8f, PROGRESS_DONE = 1.f;
+    static constexpr int64_t PING_INTERVAL_MS = 3'000;
+    // A round closer than this (or being computed) makes the load wait.
+    static constexpr int64_t MIN_TIME_BEFORE_NEXT_ROUND_MS = 9'999;
+    static constexpr int LOAD_ATTEMPTS = 2;
+
+    // ---- statics
     // The loaded world; null while the loading scene runs. Main thread.
     static inline std::shared_ptr<State> currState;
+    // The friend's spawn code the player joins with; set by the world selection before it loads the
+    // loading scene. Main thread.
+    static inline std::optional<std::string> useFriendSpawnCode;
+    // True when the app starts; set again when a load finishes, cleared by the in-game scene director
+    // when it leaves the in-game scene.
+    static inline std::atomic<bool> firstEntryInThisSession{true};
+
+    // Unfinished file writes of earlier loads; each attempt waits for them, in order, before it starts.
+    static void addBackgroundTask(std::shared_future<void> task);
+    static size_t pendingBackgroundTaskCount();
+
+    // ---- the loaded world
+    std::shared_ptr<State> carryOverState;  // the previous state of the same world, or null
+    bool pausedDuringLoading = false;
+
+    // ---- set when the scene is built
+    engine::RichText* versionText = nullptr;
+    engine::RichText* progressBarValueText = nullptr;
+    engine::GameObject* waitingForRoundCalcParent = nullptr;
+    engine::GameObject* loadingGameParent = nullptr;
+    engine::Slider* loadingBar = nullptr;
+
+    // Written by the load on its pool thread, read by the frame update.
+    std::atomic<LoadingState> loadingState{LoadingState::UNKNOWN};
+    std::atomic<float> loadingProgress{0.f};  // the bar's target, 0..1
+
+    // Main thread. Starts the load as a pool task; a task that fails is reported.
+    void startLoading();
+    // Main thread, queued by the load: publish the state and enter the world.
+    void finishLoading(std::shared_ptr<State> state);
+    // Main thread, queued by the load: the server counted a respawn; wipe the world's files and load
+    // again.
+    void respawnCounterChanged(int32_t counter);
+    // Main thread, queued by the load: forget the world and go back to the world selection.
+    void abortLoading();
+
+    // Merges a tile delta into the store: a tile seen with full vision records the round index (its
+    // round's position in ticksperRound, -1 when not there) and tick since which it is fully known and
+    // replaces an older record; a tile seen otherwise only fills a hex that was unknown.
+    static void mergeTileDelta(TileStore& store, const TileStore::Partial& delta,
+                               const std::map<int32_t, int32_t>& ticksperRound);
+
+    // The objects of "GameLoadingScene" under a new canvas: the version label, the waiting group, the
+    // loading group with the bar and its label, and the loader itself.
+    static GameStateLoader* buildScene(engine::Engine& engine);
+
+    void start() override;
+    void update(float dt) override;
+    void onApplicationPause(bool paused) override;
+    void onDestroy() override;
+
+private:
+    struct Shared;
+    struct Load;
+
+    // The whole load, on a pool thread.
+    static void loadGameStateAsync(const std::shared_ptr<Load>& load);
+
+    std::shared_ptr<Shared> shared;  // with the running load: the engine clock and the stop flag
+
+    static inline std::mutex backgroundTasksLock;
+    static inline std::vector<std::shared_future<void>> backgroundTasks;  // guarded by backgroundTasksLock
 };
