@@ -58,5 +58,6 @@ public:
     static void buildKeepAlive(engine::GameObject& root, const std::filesystem::path& dataFolder);
 
     void awake() override;
+    void start() override;
     void onDestroy() override;
 };
