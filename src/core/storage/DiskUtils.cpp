@@ -71,9 +71,13 @@ void removeContents(int dirFd, int depth) {
     ::closedir(dir);
 }
 
+void reportError(const std::string& message) {
+    MyTaskManager::reportException(std::runtime_error(message));
+}
+
 void removeTree(const std::string& path) {
     if (!safeToWipe(path)) {
-        DiskUtils::reportCorrupted(path, "refused to delete an empty or root folder");
+        reportError("DISK WIPE REFUSED '" + path + "': not a folder of the game");
         return;
     }
     std::string p = path;
@@ -90,10 +94,6 @@ void removeTree(const std::string& path) {
         ::close(fd);
     }
     ::rmdir(p.c_str());
-}
-
-void reportError(const std::string& message) {
-    MyTaskManager::reportException(std::runtime_error(message));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-class VersionGateTest : public AppFixture {
+class AppStartVersionGate : public AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
@@ -21,7 +21,7 @@ protected:
 
 }  // namespace
 
-TEST_F(VersionGateTest, ComparesPartByPart) {
+TEST_F(AppStartVersionGate, ComparesPartByPart) {
     struct Case {
         const char* minimum;
         const char* app;
@@ -53,7 +53,7 @@ TEST_F(VersionGateTest, ComparesPartByPart) {
     }
 }
 
-TEST_F(VersionGateTest, OverlayShowsOnlyWhenTooLow) {
+TEST_F(AppStartVersionGate, OverlayShowsOnlyWhenTooLow) {
     AppUpdateOverlay* overlay = G::S->appUpdateOverlay;
     ASSERT_NE(overlay, nullptr);
     EXPECT_FALSE(overlay->gameObject().activeSelf());
@@ -70,7 +70,7 @@ TEST_F(VersionGateTest, OverlayShowsOnlyWhenTooLow) {
     EXPECT_EQ(reportsContaining("no minimum version"), 1u);
 }
 
-TEST_F(VersionGateTest, OverlayButtonOpensTheStorePage) {
+TEST_F(AppStartVersionGate, OverlayButtonOpensTheStorePage) {
     Utils::setLinkSettings("", "com.example.hexgame");
     eng->app().version = "1.0";
     AppUpdateOverlay* overlay = G::S->appUpdateOverlay;

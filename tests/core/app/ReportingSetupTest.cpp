@@ -126,7 +126,7 @@ TEST_F(ReportingTest, ReportsFromManyThreadsAreNeitherLostNorDoubledThreaded) {
     EXPECT_EQ(std::set<std::string>(messages.begin(), messages.end()).size(), 4u * perThread);
 }
 
-class PushTokenTest : public ReportingTest {
+class ReportingPushToken : public ReportingTest {
 protected:
     void SetUp() override {
         ReportingTest::SetUp();
@@ -151,7 +151,7 @@ protected:
     std::string lastBody(testserver::TestServer& s) { return s.requests("setFCMToken").back().body; }
 };
 
-TEST_F(PushTokenTest, WorldLoadBeforeTheFirstTokenRegistersWhenItArrives) {
+TEST_F(ReportingPushToken, WorldLoadBeforeTheFirstTokenRegistersWhenItArrives) {
     joinWorld();
     reporting().reqPushTokenSet();
     settle();
@@ -171,7 +171,7 @@ TEST_F(PushTokenTest, WorldLoadBeforeTheFirstTokenRegistersWhenItArrives) {
     EXPECT_EQ(lastBody(servers->worldServer()), R"({"Item1":"token-2"})");
 }
 
-TEST_F(PushTokenTest, TokenBeforeTheRequestIsSentAtOnceAndFailuresAreReported) {
+TEST_F(ReportingPushToken, TokenBeforeTheRequestIsSentAtOnceAndFailuresAreReported) {
     fakes().pushToken.issueToken("early");
     eng->step(0);
     settle();
