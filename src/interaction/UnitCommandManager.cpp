@@ -3,6 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include "world/model/ModelJson.h"
+#include "world/model/PlayerManager.h"
+
+void UnitCommandManager::init() {
+    const LocalMe& me = PlayerManager::getMyself();
+    const auto units = me.units ? static_cast<int32_t>(me.units->size()) : 0;
+    allMyUnitsIterator = RotatingIndex(units - 1);
+}
 
 UnitCommandManager::UnitCommand UnitCommandManager::UnitCommand::fromJson(const nlohmann::json& j,
                                                                           const jsonread::Path& p) {

@@ -6,15 +6,23 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/geometry/Int2D.h"
+#include "core/geometry/RotatingIndex.h"
 
 namespace jsonread {
 struct Path;
 }
 
-// The unit orders of the own player. So far only the record of one order, as the world server keeps it
-// with the unit and the player records carry it.
+// The unit orders of the own player. So far the record of one order, as the world server keeps it with
+// the unit and the player records carry it, and the cycle over the own units that a world load resets.
 class UnitCommandManager {
 public:
+    // Picks the next own unit without an order; its maximum is the number of own units minus 1.
+    static inline RotatingIndex allMyUnitsIterator{-1};
+
+    // Main thread, at the end of every world load: the cycle over my units as loaded. Throws when my
+    // own record is not loaded.
+    static void init();
+
     struct UnitCommand {
         enum class CommandType : int32_t {
             RANGEATTACK = 0,

@@ -60,8 +60,8 @@ public:
         float minPointFractionToBeAttackable = 0;
         int32_t endgameroundshold = 0;  // rounds the leading alliance has held the winning share
         int32_t config_hash = 0;
-        int32_t tiles_p_a = 0;   // side of the square map in hexes
-        int32_t chunks_p_a = 0;  // tiles_p_a / 10
+        int32_t tiles_p_a = 0;            // side of the square map in hexes
+        int32_t chunks_p_a = 0;           // tiles_p_a / 10
         int64_t offsetToServerClock = 0;  // ms to subtract from the device clock to get server time
         int32_t lastServerRound = 0;
         MyHashMap<int64_t, std::shared_ptr<Player>> players;  // by playerId; my own record is a LocalMe

@@ -11,15 +11,16 @@
 namespace {
 
 constexpr uint32_t NO_RESOURCE = 15;
-constexpr size_t RECORD_BYTES = 8;      // int16 x, int16 y, 4 bytes code
-constexpr size_t BLOCK_RECORDS = 8192;  // records decoded per bulk read (64 KiB)
-constexpr uint32_t INITIAL_RESERVE = 1u << 14;
+constexpr size_t RECORD_BYTES = 8;                     // int16 x, int16 y, 4 bytes code
+constexpr size_t BLOCK_RECORDS = 8192;                 // records per bulk read or write (64 KiB)
+constexpr size_t MAX_UPFRONT_TILES = size_t{1} << 22;  // 48 MiB of entries
 
 // Whether every field of the code names a member (terrain 0-2, humidity 0-4, resources or 15).
-bool codeInRange(uint32_t c) {
+// Branch-free, as the file read tests every code.
+inline bool codeInRange(uint32_t c) {
     const uint32_t t = c & 3u, h = (c >> 2) & 7u, g = (c >> 24) & 0xFu, l = (c >> 28) & 0xFu;
-    return t <= 2 && h <= 4 && (g < GLOBAL_RESOURCE_COUNT || g == NO_RESOURCE) &&
-           (l < LOCAL_RESOURCE_COUNT || l == NO_RESOURCE);
+    return static_cast<bool>((t <= 2) & (h <= 4) & ((g < GLOBAL_RESOURCE_COUNT) | (g == NO_RESOURCE)) &
+                             ((l < LOCAL_RESOURCE_COUNT) | (l == NO_RESOURCE)));
 }
 
 HexTile decodeUnchecked(uint32_t c, int32_t x, int32_t y) {
@@ -76,7 +77,208 @@ uint32_t clampEnum(int32_t v, int32_t hi, const char* what, const HexTile& tile)
     return static_cast<uint32_t>(clampField(v, 0, hi, what, tile));
 }
 
+constexpr int32_t MAX_FILE_POSITION = std::numeric_limits<int16_t>::max();
+
+bool writable(Int2D p) {
+    return p.x >= 0 && p.y >= 0 && p.x <= MAX_FILE_POSITION && p.y <= MAX_FILE_POSITION;
+}
+
 }  // namespace
+
+// ---- the tile map
+
+TileStore::TileMap::value_type TileStore::TileMap::const_iterator::operator*() const {
+    return {at->p, decodeUnchecked(at->code, at->p.x, at->p.y)};
+}
+
+void TileStore::TileMap::swap(TileMap& other) noexcept {
+    entries.swap(other.entries);
+    std::swap(keysLo, other.keysLo);
+    std::swap(keysHi, other.keysHi);
+    std::swap(hashed, other.hashed);
+    std::swap(gridOrigin, other.gridOrigin);
+    std::swap(gridWidth, other.gridWidth);
+    std::swap(gridHeight, other.gridHeight);
+    grid.swap(other.grid);
+    slots.swap(other.slots);
+}
+
+void TileStore::TileMap::clear() {
+    TileMap empty;
+    swap(empty);
+}
+
+size_t TileStore::TileMap::slotOf(Int2D key, size_t mask) {
+    uint64_t h = (uint64_t(uint32_t(key.x)) << 32) | uint32_t(key.y);
+    h ^= h >> 30;
+    h *= 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 27;
+    h *= 0x94d049bb133111ebull;
+    h ^= h >> 31;
+    return static_cast<size_t>(h & mask);
+}
+
+uint32_t TileStore::TileMap::findIndex(Int2D key) const {
+    if (!hashed) {
+        if (!inGrid(key)) return NONE;
+        return grid[static_cast<size_t>((key.y - int64_t{gridOrigin.y}) * gridWidth +
+                                        (key.x - int64_t{gridOrigin.x}))];
+    }
+    if (slots.empty()) return NONE;
+    const size_t mask = slots.size() - 1;
+    for (size_t s = slotOf(key, mask);; s = (s + 1) & mask) {
+        const Slot& slot = slots[s];
+        if (slot.index == NONE || slot.key == key) return slot.index;
+    }
+}
+
+bool TileStore::TileMap::growTable(size_t tiles) {
+    if (tiles > size_t{NONE} / 4) throw std::length_error("tile map too large");
+    size_t capacity = std::max<size_t>(slots.size(), 16);
+    while (capacity < 2 * tiles) capacity *= 2;
+    if (capacity == slots.size()) return true;
+    slots.assign(capacity, Slot{});
+    const size_t mask = capacity - 1;
+    for (uint32_t k = 0; k < entries.size(); ++k) {
+        const Int2D key = entries[k].p;
+        size_t s = slotOf(key, mask);
+        for (; slots[s].index != NONE; s = (s + 1) & mask) {
+            if (slots[s].key == key) return false;
+        }
+        slots[s] = Slot{key, k};
+    }
+    return true;
+}
+
+bool TileStore::TileMap::rebuildIndex(Int2D lo, Int2D hi, size_t tiles, int64_t margin,
+                                      int64_t extentDivisor) {
+    // Clamped to the coordinates a key can have.
+    constexpr int64_t LO = std::numeric_limits<int32_t>::min(), HI = std::numeric_limits<int32_t>::max();
+    const int64_t marginX = margin + (extentDivisor ? (int64_t{hi.x} - lo.x) / extentDivisor : 0);
+    const int64_t marginY = margin + (extentDivisor ? (int64_t{hi.y} - lo.y) / extentDivisor : 0);
+    const int64_t loX = std::max(LO, lo.x - marginX), loY = std::max(LO, lo.y - marginY);
+    const int64_t hiX = std::min(HI, hi.x + marginX), hiY = std::min(HI, hi.y + marginY);
+    const int64_t width = hiX - loX + 1, height = hiY - loY + 1;
+    const int64_t limit =
+        GRID_CELLS_PER_TILE * std::max<int64_t>(static_cast<int64_t>(tiles), GRID_MIN_CELLS);
+    if (hashed || width > limit || height > limit || width * height > limit) {
+        hashed = true;
+        grid = {};
+        gridWidth = gridHeight = 0;
+        return growTable(tiles);
+    }
+    gridOrigin = Int2D{static_cast<int32_t>(loX), static_cast<int32_t>(loY)};
+    gridWidth = width;
+    gridHeight = height;
+    grid.assign(static_cast<size_t>(width * height), NONE);
+    for (uint32_t k = 0; k < entries.size(); ++k) {
+        const Int2D key = entries[k].p;
+        uint32_t& cell = grid[static_cast<size_t>((key.y - loY) * width + (key.x - loX))];
+        if (cell != NONE) return false;
+        cell = k;
+    }
+    return true;
+}
+
+bool TileStore::TileMap::indexAppended(Int2D lo, Int2D hi) {
+    if (entries.empty()) return true;
+    if (entries.size() >= size_t{NONE}) throw std::length_error("tile map too large");
+    keysLo = lo;
+    keysHi = hi;
+    // The keys are known: only a small margin for later additions at the edges.
+    return rebuildIndex(keysLo, keysHi, entries.size(), 8, 0);
+}
+
+uint32_t& TileStore::TileMap::cellFor(Int2D key) {
+    if (!hashed && !inGrid(key)) {
+        Int2D lo = key, hi = key;
+        if (!entries.empty()) {
+            lo = {std::min(key.x, keysLo.x), std::min(key.y, keysLo.y)};
+            hi = {std::max(key.x, keysHi.x), std::max(key.y, keysHi.y)};
+        }
+        // A quarter of the extent more on every side, so that a store growing at its edges widens the
+        // grid only now and then.
+        (void)rebuildIndex(lo, hi, entries.size() + 1, 8, 4);
+    }
+    if (!hashed) {
+        return grid[static_cast<size_t>((key.y - int64_t{gridOrigin.y}) * gridWidth +
+                                        (key.x - int64_t{gridOrigin.x}))];
+    }
+    if (2 * (entries.size() + 1) > slots.size())
+        (void)growTable(std::max<size_t>(entries.size() + 1, 2 * entries.size()));
+    const size_t mask = slots.size() - 1;
+    for (size_t s = slotOf(key, mask);; s = (s + 1) & mask) {
+        Slot& slot = slots[s];
+        if (slot.index == NONE) {
+            slot.key = key;
+            return slot.index;
+        }
+        if (slot.key == key) return slot.index;
+    }
+}
+
+void TileStore::TileMap::append(uint32_t& cell, Int2D key, uint32_t code) {
+    if (entries.empty()) {
+        keysLo = keysHi = key;
+    } else {
+        keysLo = {std::min(keysLo.x, key.x), std::min(keysLo.y, key.y)};
+        keysHi = {std::max(keysHi.x, key.x), std::max(keysHi.y, key.y)};
+    }
+    entries.push_back(Entry{key, code});
+    cell = static_cast<uint32_t>(entries.size() - 1);
+}
+
+void TileStore::TileMap::reserve(size_t n) {
+    entries.reserve(n);
+    if (hashed) (void)growTable(n);
+}
+
+bool TileStore::TileMap::insert(Int2D key, const HexTile& tile) {
+    if (entries.size() >= size_t{NONE} - 1) throw std::length_error("tile map too large");
+    const auto code = static_cast<uint32_t>(encodeHextile(tile));
+    uint32_t& cell = cellFor(key);
+    if (cell != NONE) return false;
+    append(cell, key, code);
+    return true;
+}
+
+void TileStore::TileMap::insert_or_assign(Int2D key, const HexTile& tile) {
+    const auto code = static_cast<uint32_t>(encodeHextile(tile));
+    if (const uint32_t index = findIndex(key); index != NONE) {
+        entries[index].code = code;
+        return;
+    }
+    if (entries.size() >= size_t{NONE} - 1) throw std::length_error("tile map too large");
+    append(cellFor(key), key, code);
+}
+
+HexTile TileStore::TileMap::at(Int2D key) const {
+    const uint32_t index = findIndex(key);
+    if (index == NONE) throw std::out_of_range("TileMap: no tile at " + key.toString());
+    return decodeUnchecked(entries[index].code, key.x, key.y);
+}
+
+std::optional<HexTile> TileStore::TileMap::tryGet(Int2D key) const {
+    const uint32_t index = findIndex(key);
+    if (index == NONE) return std::nullopt;
+    return decodeUnchecked(entries[index].code, key.x, key.y);
+}
+
+std::vector<Int2D> TileStore::TileMap::keys() const {
+    std::vector<Int2D> out;
+    out.reserve(entries.size());
+    for (const auto& e : entries) out.push_back(e.p);
+    return out;
+}
+
+std::vector<HexTile> TileStore::TileMap::values() const {
+    std::vector<HexTile> out;
+    out.reserve(entries.size());
+    for (const auto& e : entries) out.push_back(decodeUnchecked(e.code, e.p.x, e.p.y));
+    return out;
+}
+
+// ---- the store
 
 TileStore TileStore::getNew() {
     return TileStore{};
@@ -108,75 +310,71 @@ int32_t TileStore::encodeHextile(const HexTile& tile) {
 void TileStore::readFromBinary(BinaryReader& reader) {
     tiles.clear();
     cumulatedTillRound = -1;
-    try {
-        const int32_t round = reader.readInt32();
-        const auto n = static_cast<size_t>(readCount(reader.readInt32(), "tile count"));
-        TileMap read;
-        read.reserve(std::min<size_t>(n, INITIAL_RESERVE));
-        size_t reserved = std::min<size_t>(n, INITIAL_RESERVE);
-        std::array<unsigned char, BLOCK_RECORDS * RECORD_BYTES> block;
-        for (size_t done = 0; done < n;) {
-            const size_t count = std::min(BLOCK_RECORDS, n - done);
-            reader.readBytes(block.data(), count * RECORD_BYTES);
-            if (done + count > reserved) {
-                // Grow with the data actually read, never to the announced count at once.
-                reserved = std::min(n, 4 * (done + count));
-                read.reserve(reserved);
-            }
-            for (size_t k = 0; k < count; ++k) {
-                const unsigned char* b = block.data() + k * RECORD_BYTES;
-                const auto x = static_cast<int16_t>(uint16_t(b[0]) | uint16_t(b[1]) << 8);
-                const auto y = static_cast<int16_t>(uint16_t(b[2]) | uint16_t(b[3]) << 8);
-                const uint32_t code =
-                    uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
-                HexTile tile = decodeChecked(code, x, y);
-                const Int2D at = tile.p;
-                if (!read.insert(at, std::move(tile)))
-                    throw FormatError("tile position " + at.toText() + " twice");
-            }
-            done += count;
+    const int32_t round = reader.readInt32();
+    const auto n = static_cast<size_t>(readCount(reader.readInt32(), "tile count"));
+    TileMap read;
+    // Room for the announced tiles up to a bound (address space only until written); beyond it the
+    // room grows with the records actually read, so a damaged count ends in EndOfData without a
+    // large allocation.
+    read.entries.reserve(std::min(n, MAX_UPFRONT_TILES));
+    std::array<unsigned char, BLOCK_RECORDS * RECORD_BYTES> block;
+    Int2D lo{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()};
+    Int2D hi{std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()};
+    for (size_t done = 0; done < n;) {
+        const size_t count = std::min(BLOCK_RECORDS, n - done);
+        reader.readBytes(block.data(), count * RECORD_BYTES);
+        if (read.entries.capacity() < done + count) {
+            read.entries.reserve(std::min(n, std::max(2 * read.entries.capacity(), done + count)));
         }
-        tiles = std::move(read);
-        cumulatedTillRound = round;
-    } catch (...) {
-        tiles.clear();
-        cumulatedTillRound = -1;
-        throw;
+        for (size_t k = 0; k < count; ++k) {
+            const unsigned char* b = block.data() + k * RECORD_BYTES;
+            const Int2D p{static_cast<int16_t>(uint16_t(b[0]) | uint16_t(b[1]) << 8),
+                          static_cast<int16_t>(uint16_t(b[2]) | uint16_t(b[3]) << 8)};
+            const uint32_t code =
+                uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
+            if ((p.x < 0) | (p.y < 0)) checkPosition(p.x, p.y);
+            if (!codeInRange(code)) throw FormatError("tile code " + std::to_string(code) + " out of range");
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+            read.entries.push_back(TileMap::Entry{p, code});
+        }
+        done += count;
     }
+    if (!read.indexAppended(lo, hi)) throw FormatError("a tile position twice");
+    tiles = std::move(read);
+    cumulatedTillRound = round;
 }
 
 void TileStore::writeToBinary(BinaryWriter& writer) const {
-    // A position the file cannot hold (outside 0..32767) would wrap into another hex: such tiles are
-    // reported and left out. Readers never make them; only hand-built stores can hold them.
-    constexpr int32_t MAX_POS = std::numeric_limits<int16_t>::max();
-    size_t writable = 0;
-    for (const auto& [pos, tile] : tiles) {
-        if (pos.x >= 0 && pos.y >= 0 && pos.x <= MAX_POS && pos.y <= MAX_POS) {
-            ++writable;
+    // A position the file cannot hold would wrap into another hex. Readers never make such tiles;
+    // only hand-built stores can hold them.
+    size_t count = 0;
+    for (const auto& e : tiles.entries) {
+        if (writable(e.p)) {
+            ++count;
         } else {
-            reportWorldModelAnomaly("TILE STORE: position " + pos.toString() +
+            reportWorldModelAnomaly("TILE STORE: position " + e.p.toString() +
                                     " cannot be written, left out");
         }
     }
-    if (writable > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+    if (count > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         throw std::length_error("tile store too large");
     writer.writeInt32(cumulatedTillRound);
-    writer.writeInt32(static_cast<int32_t>(writable));
+    writer.writeInt32(static_cast<int32_t>(count));
     std::array<unsigned char, BLOCK_RECORDS * RECORD_BYTES> block;
     size_t filled = 0;
-    for (const auto& [pos, tile] : tiles) {
-        if (pos.x < 0 || pos.y < 0 || pos.x > MAX_POS || pos.y > MAX_POS) continue;
+    for (const auto& e : tiles.entries) {
+        if (!writable(e.p)) continue;
         unsigned char* b = block.data() + filled * RECORD_BYTES;
-        const auto x = static_cast<uint16_t>(pos.x), y = static_cast<uint16_t>(pos.y);
-        const auto code = static_cast<uint32_t>(encodeHextile(tile));
+        const auto x = static_cast<uint16_t>(e.p.x), y = static_cast<uint16_t>(e.p.y);
         b[0] = static_cast<unsigned char>(x);
         b[1] = static_cast<unsigned char>(x >> 8);
         b[2] = static_cast<unsigned char>(y);
         b[3] = static_cast<unsigned char>(y >> 8);
-        b[4] = static_cast<unsigned char>(code);
-        b[5] = static_cast<unsigned char>(code >> 8);
-        b[6] = static_cast<unsigned char>(code >> 16);
-        b[7] = static_cast<unsigned char>(code >> 24);
+        b[4] = static_cast<unsigned char>(e.code);
+        b[5] = static_cast<unsigned char>(e.code >> 8);
+        b[6] = static_cast<unsigned char>(e.code >> 16);
+        b[7] = static_cast<unsigned char>(e.code >> 24);
         if (++filled == BLOCK_RECORDS) {
             writer.writeBytes(block.data(), filled * RECORD_BYTES);
             filled = 0;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
-#include "core/geometry/MyHashMap.h"
 #include "core/net/IBinarySerializable.h"
 #include "world/model/HexTile.h"
 
@@ -23,7 +25,146 @@
 // to 62 are representable; 0 in a resource field is a resource (GOLD, WOOD), only 15 means none.
 class TileStore : public IBinarySerializable {
 public:
-    using TileMap = MyHashMap<Int2D, HexTile>;
+    // The store's map from position to tile, with the operations of MyHashMap (insertion-ordered
+    // enumeration, lookups, the value searches). A store holds up to a whole map of tiles and is read
+    // from its file on every world load, so it keeps each tile as its position and tile code, the form
+    // of the file, and hands out HexTile values: a tile is stored under its key (its p reads back as
+    // the key) and with what its code can hold (a value too large for its bits is reported and
+    // clamped, see encodeHextile). Tiles are only ever added or replaced, never removed.
+    class TileMap {
+        struct Entry {
+            Int2D p;
+            uint32_t code;
+        };
+
+    public:
+        using key_type = Int2D;
+        using mapped_type = HexTile;
+        using value_type = std::pair<Int2D, HexTile>;
+
+        // Enumerates (position, tile) pairs by value, in insertion order.
+        class const_iterator {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = TileMap::value_type;
+            using difference_type = std::ptrdiff_t;
+            using pointer = void;
+            using reference = value_type;
+
+            const_iterator() = default;
+            value_type operator*() const;
+            const_iterator& operator++() {
+                ++at;
+                return *this;
+            }
+            const_iterator operator++(int) {
+                auto before = *this;
+                ++at;
+                return before;
+            }
+            bool operator==(const const_iterator&) const = default;
+
+        private:
+            friend class TileMap;
+            explicit const_iterator(const Entry* entry) : at(entry) {}
+            const Entry* at = nullptr;
+        };
+        using iterator = const_iterator;
+
+        TileMap() = default;
+        explicit TileMap(size_t capacity) { reserve(capacity); }
+        TileMap(const TileMap&) = default;
+        TileMap(TileMap&&) noexcept = default;
+        TileMap& operator=(const TileMap& other) = default;
+        TileMap& operator=(TileMap&& other) noexcept = default;
+        void swap(TileMap& other) noexcept;
+
+        size_t size() const { return entries.size(); }
+        bool empty() const { return entries.empty(); }
+        void clear();
+        void reserve(size_t n);
+        bool contains(Int2D key) const { return findIndex(key) != NONE; }
+
+        // Adds the tile under key; false, and nothing changes, when the key is present.
+        bool insert(Int2D key, const HexTile& tile);
+        // Adds the tile, or replaces the tile of a present key in its place.
+        void insert_or_assign(Int2D key, const HexTile& tile);
+        // The tile at key; throws std::out_of_range when it is absent.
+        HexTile at(Int2D key) const;
+        // The tile at key, or none.
+        std::optional<HexTile> tryGet(Int2D key) const;
+
+        const_iterator begin() const { return const_iterator(entries.data()); }
+        const_iterator end() const { return const_iterator(entries.data() + entries.size()); }
+        std::vector<Int2D> keys() const;
+        std::vector<HexTile> values() const;
+
+        // The first tile the predicate accepts, in enumeration order; a default HexTile when none does.
+        template <class Pred>
+        HexTile Find(Pred&& pred) const {
+            for (const auto& [p, tile] : *this)
+                if (pred(tile)) return tile;
+            return HexTile{};
+        }
+        template <class Pred>
+        std::vector<HexTile> FindAll(Pred&& pred) const {
+            std::vector<HexTile> out;
+            for (const auto& [p, tile] : *this)
+                if (pred(tile)) out.push_back(tile);
+            return out;
+        }
+        template <class Pred>
+        bool Exists(Pred&& pred) const {
+            for (const auto& [p, tile] : *this)
+                if (pred(tile)) return true;
+            return false;
+        }
+
+    private:
+        friend class TileStore;
+        static constexpr uint32_t NONE = 0xFFFFFFFFu;
+
+        // The index from position to entry. While the known hexes fill their bounding rectangle well
+        // (as a map seen hex by hex does), a grid over a rectangle around them holds each hex's entry
+        // index. A store whose hexes lie too far apart for that (the grid would need more than
+        // GRID_CELLS_PER_TILE cells per tile) switches for good to open addressing with linear probing
+        // over a power-of-two table, at most half full, that keeps each key next to its entry index.
+        static constexpr int64_t GRID_CELLS_PER_TILE = 8;
+        static constexpr int64_t GRID_MIN_CELLS = 1 << 12;
+        struct Slot {
+            Int2D key;
+            uint32_t index = NONE;  // NONE: empty
+        };
+
+        uint32_t findIndex(Int2D key) const;
+        // The index cell for key, made room for: the grid widened or given up, the table grown.
+        // Holds NONE when key has no entry yet. Valid until the next call.
+        uint32_t& cellFor(Int2D key);
+        bool inGrid(Int2D key) const {
+            return int64_t{key.x} - gridOrigin.x >= 0 && int64_t{key.x} - gridOrigin.x < gridWidth &&
+                   int64_t{key.y} - gridOrigin.y >= 0 && int64_t{key.y} - gridOrigin.y < gridHeight;
+        }
+        // Adds an entry whose key is known to be absent from cell (which cellFor gave).
+        void append(uint32_t& cell, Int2D key, uint32_t code);
+        // Indexes entries that were appended to `entries` without an index (the file read), whose keys
+        // lie in [lo, hi]; false when two of them share a position.
+        [[nodiscard]] bool indexAppended(Int2D lo, Int2D hi);
+        // A grid over [lo, hi] widened on every side by `margin` cells plus, with a divisor, its extent
+        // divided by it; or hashing when that is too large for `tiles`. Indexes every entry; false when
+        // two share a position.
+        bool rebuildIndex(Int2D lo, Int2D hi, size_t tiles, int64_t margin, int64_t extentDivisor);
+        bool growTable(size_t tiles);
+        static size_t slotOf(Int2D key, size_t mask);
+
+        std::vector<Entry> entries;  // insertion order
+        Int2D keysLo, keysHi;        // the rectangle of every key (while there are entries)
+        bool hashed = false;
+        Int2D gridOrigin;
+        int64_t gridWidth = 0;
+        int64_t gridHeight = 0;
+        std::vector<uint32_t> grid;  // row by row from gridOrigin
+        std::vector<Slot> slots;     // while hashed
+    };
 
     static constexpr int32_t MAX_FULL_VISION_ROUND = 2046;
     static constexpr int32_t MAX_FULL_VISION_TICK = 62;
@@ -41,7 +182,8 @@ public:
         using TicksOfRound = std::vector<std::vector<HexTile>>;  // by tick index
 
         // Throws BinaryReader::EndOfData for a short answer and TileStore::FormatError for a negative
-        // count, a tile code or a position outside its range.
+        // count, a tile code or a position outside its range. Lists grow with the data actually read,
+        // so a damaged count cannot allocate more than the answer could fill.
         void readFromBinary(BinaryReader& reader) override;
         // Throws std::logic_error: the client never writes this form.
         void writeToBinary(BinaryWriter& writer) const override;
@@ -65,16 +207,19 @@ public:
     //   offset 4       int32 n, the number of tiles
     //   offset 8 + 8k  int16 x, int16 y, int32 tile code of tile k
     // Tiles follow in the store's enumeration order, which carries no meaning. Replaces this store's
-    // contents. Throws BinaryReader::EndOfData for a short file and FormatError for a negative count, a
-    // position twice, a code or a position outside its range; the store is then left empty.
+    // contents. Throws BinaryReader::EndOfData for a short file (before allocating for more tiles than
+    // the file holds) and FormatError for a negative count, a position twice, a code or a position
+    // outside its range; the store is then left empty.
     void readFromBinary(BinaryReader& reader) override;
+    // Tiles at positions the file cannot hold (outside 0..32767) are reported and left out.
     void writeToBinary(BinaryWriter& writer) const override;
 
     // A new tile at (x, y) with every field taken from the code; FormatError when the code holds a
     // terrain, humidity or resource value without a member.
     static HexTile decodeHextileFromBytes(int32_t code, int32_t x, int32_t y);
     // The inverse for representable values; a missing resource is written as 15. A value too large for
-    // its bits (fR above 2046, fT above 62, or below -1) is reported and clamped, never wrapped.
+    // its bits (fR above 2046, fT above 62, or below -1; an enumeration value without a member) is
+    // reported and clamped, never wrapped.
     static int32_t encodeHextile(const HexTile& tile);
 
     int32_t cumulatedTillRound = -1;  // the last round whose tiles are merged; -1 for an empty store

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "core/storage/DiskUtils.h"
 
@@ -197,8 +198,8 @@ TEST(TileStoreFile, WriteAndReadBackGiveTheSameStore) {
     EXPECT_EQ(back.cumulatedTillRound, 41);
     ASSERT_EQ(back.tiles.size(), store.tiles.size());
     for (const auto& [p, tile] : store.tiles) {
-        const HexTile* read = back.tiles.tryGet(p);
-        ASSERT_NE(read, nullptr) << p.toString();
+        const auto read = back.tiles.tryGet(p);
+        ASSERT_TRUE(read) << p.toString();
         EXPECT_EQ(*read, tile);
     }
     // The empty store too.
@@ -230,6 +231,8 @@ TEST(TileStoreFile, DamagedFilesFailTheReadAndLeaveTheStoreEmpty) {
         {"header cut", header(3, 1).substr(0, 6)},
         {"record cut", header(3, 2) + record(1, 1, 0) + record(2, 2, 0).substr(0, 5)},
         {"position twice", header(3, 2) + record(5, 6, 0) + record(5, 6, 0xF10C5A6Du)},
+        {"position twice, far apart",
+         header(3, 3) + record(5, 6, 0) + record(30000, 30000, 0) + record(5, 6, 0xF10C5A6Du)},
         {"negative count", header(3, -1)},
         {"huge count", header(3, 0x7FFFFFFF) + record(1, 1, 0)},
         {"negative position", header(3, 1) + record(-1, 4, 0)},
@@ -341,4 +344,74 @@ TEST(TileStorePartial, DamagedAnswersFailWithoutLargeAllocations) {
         EXPECT_ANY_THROW(readAnswer(c.bytes));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     }
+}
+
+TEST(TileStoreMap, MapOperationsInInsertionOrderWhateverTheIndex) {
+    // Hexes in one block (grid index), and hexes spread so far that the index switches to hashing.
+    struct Case {
+        const char* what;
+        std::vector<Int2D> keys;
+    };
+    std::vector<Int2D> block, spread, grown;
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 30; ++x) block.push_back({(x * 7) % 30 + 100, y + 200});
+    for (int32_t k = 0; k < 300; ++k) spread.push_back({(k * 7919) % 32768, (k * 104729) % 32768});
+    for (int32_t k = 0; k < 400; ++k)
+        grown.push_back({k % 20 - (k / 20) * 3, k / 20 * 5});  // widens to the left
+    const Case cases[] = {{"block", block}, {"spread", spread}, {"grown", grown}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TileStore::TileMap map;
+        for (size_t k = 0; k < c.keys.size(); ++k) {
+            HexTile tile = knownTile(c.keys[k]);
+            tile.fT = static_cast<int32_t>(k % 60);
+            ASSERT_TRUE(map.insert(c.keys[k], tile)) << c.keys[k].toString();
+        }
+        ASSERT_EQ(map.size(), c.keys.size());
+        EXPECT_EQ(map.keys(), c.keys);
+        for (const auto& key : c.keys) EXPECT_FALSE(map.insert(key, knownTile(key)));
+        size_t k = 0;
+        for (const auto& [p, tile] : map) {
+            EXPECT_EQ(p, c.keys[k]);
+            EXPECT_EQ(tile.p, p);
+            EXPECT_EQ(tile.fT, static_cast<int32_t>(k % 60));
+            ++k;
+        }
+        EXPECT_FALSE(map.tryGet({-5, -5}));
+        EXPECT_FALSE(map.contains({31000, 5}));
+        EXPECT_THROW(map.at({31000, 5}), std::out_of_range);
+
+        // Replacing keeps the place; a copy is independent.
+        const TileStore::TileMap copy = map;
+        HexTile changed = knownTile(c.keys[3]);
+        changed.t = HexTerrain::MOUNTAIN;
+        map.insert_or_assign(c.keys[3], changed);
+        EXPECT_EQ(map.at(c.keys[3]).t, HexTerrain::MOUNTAIN);
+        EXPECT_EQ(map.keys()[3], c.keys[3]);
+        EXPECT_EQ(copy.at(c.keys[3]).t, HexTerrain::LAND);
+        EXPECT_EQ(map.size(), c.keys.size());
+    }
+}
+
+TEST(TileStoreMap, StoresWhatTheCodeHoldsAndSearchesValues) {
+    TileStore::TileMap map;
+    HexTile far = knownTile({1, 1});
+    far.fR = 5000;  // reported and clamped, as the file would hold it
+    map.insert({1, 1}, far);
+    HexTile elsewhere = knownTile({9, 9});
+    elsewhere.p = {2, 2};  // a tile is stored under its key
+    map.insert({9, 9}, elsewhere);
+    EXPECT_EQ(map.at({1, 1}).fR, TileStore::MAX_FULL_VISION_ROUND);
+    EXPECT_EQ(map.at({9, 9}).p, (Int2D{9, 9}));
+
+    HexTile water = knownTile({3, 3});
+    water.t = HexTerrain::WATER;
+    map.insert({3, 3}, water);
+    EXPECT_EQ(map.Find([](const HexTile& t) { return t.t == HexTerrain::WATER; }).p, (Int2D{3, 3}));
+    EXPECT_EQ(map.FindAll([](const HexTile& t) { return t.t == HexTerrain::LAND; }).size(), 2u);
+    EXPECT_FALSE(map.Exists([](const HexTile& t) { return t.t == HexTerrain::MOUNTAIN; }));
+    EXPECT_EQ(map.Find([](const HexTile&) { return false; }), HexTile{});
+    map.clear();
+    EXPECT_TRUE(map.empty());
+    EXPECT_FALSE(map.contains({1, 1}));
 }
