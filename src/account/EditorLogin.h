@@ -1,15 +1,35 @@
 #pragma once
 
 #include "core/net/ResponsibleBehaviour.h"
+#include "engine/Event.h"
 
+class SmartButton;
 namespace engine {
 class GameObject;
-}
+class InputField;
+class Toggle;
+}  // namespace engine
 
-// The short developer login used inside the engine's editor. For now the login screen itself, which
-// the start loader shows in the editor in place of the device login.
+// The short developer login inside the engine's editor: a name and a password, straight to the world
+// list. It keeps the token only in memory and skips the unpaid-purchase and ban gates and the campaign.
+// The password is never stored. A screen of the start scene (AS), shown by the start loader.
 class EditorLogin final : public ResponsibleBehaviour {
 public:
+    engine::InputField* usernameInput = nullptr;
+    engine::Toggle* dontKickUserToggle = nullptr;
+    engine::InputField* passwordInput = nullptr;  // masked
+
+    // While set, the chat channel does not start and the round timeline keeps its remote setting.
+    static inline bool dontKickUser = false;
+
+    void loginButton();
+
+    void start() override;
+
     // The login's object "EditorLogin" under parent, inactive until the start loader shows it.
     static EditorLogin* build(engine::GameObject& parent);
+
+private:
+    void onLoginAnswer(const WebanswerSmall& answer);
+    void onSettingsAnswer(const WebanswerSmall& answer);
 };

@@ -1,0 +1,56 @@
+#include "account/EditorLogin.h"
+
+#include <gtest/gtest.h>
+
+#include "LoginFixture.h"
+#include "account/GlobalMeManager.h"
+#include "core/app/AS.h"
+#include "core/storage/SettingsManager.h"
+#include "engine/GameObject.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Toggle.h"
+
+namespace {
+
+class EditorLoginTest : public LoginFixture {};
+
+TEST_F(EditorLoginTest, GoesStraightToTheWorldListAndKeepsNoToken) {
+    SettingsManager::writeGlobalDiskSetting("dev_login_username", "Dev");
+    SettingsManager::writeGlobalDiskSetting("dev_login_dontkick", true);
+    const int64_t id = accounts->addAccount("Tester", "dev-pass");
+    // A new, banned player with an open invoice: the editor login skips the gates and the campaign.
+    accounts->patchRecord(id, {{"bannedUntil", eng->nowMs() + 60'000}, {"openInvoices", {"gems_500"}}});
+
+    eng->loadScene("AppStartScene");
+    eng->step(0);
+    EditorLogin* editor = as->editorLogin;
+    editor->gameObject().setActive(true);
+    eng->step(0);
+    EXPECT_EQ(editor->usernameInput->text(), "Dev");
+    EXPECT_TRUE(editor->dontKickUserToggle->isOn());
+    EXPECT_TRUE(editor->passwordInput->masked);
+
+    editor->usernameInput->setText("Tester");
+    editor->dontKickUserToggle->setIsOn(false);
+    editor->passwordInput->setText("dev-pass");
+    editor->loginButton();
+    ASSERT_TRUE(reachScene("ServerSelectScene"));
+
+    EXPECT_EQ(SettingsManager::readGlobalDiskSetting("dev_login_username"), "Tester");
+    EXPECT_EQ(SettingsManager::readGlobalDiskSetting("dev_login_dontkick"), false);
+    EXPECT_FALSE(EditorLogin::dontKickUser);
+    EXPECT_EQ(globalMe->getMyPlayerId(), id);
+    EXPECT_FALSE(storedToken());
+    EXPECT_EQ(servers->mainServer().requests("open/login").back().body,
+              R"({"Item3":"Tester","Item4":"dev-pass"})");
+    EXPECT_EQ(servers->mainServer().requestCount("getSettings"), 1u);
+    EXPECT_EQ(servers->mainServer().requestCount("startSingleplayer"), 0u);
+    for (const auto& text : SettingsManager::globalKeys()) {
+        auto v = SettingsManager::readGlobalDiskSetting(text);
+        if (v.is_string()) {
+            EXPECT_EQ(v.get<std::string>().find("dev-pass"), std::string::npos) << text;
+        }
+    }
+}
+
+}  // namespace
