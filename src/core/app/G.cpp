@@ -1,5 +1,7 @@
 #include "core/app/G.h"
 
+#include "account/GlobalMeManager.h"
+#include "account/IAPManager.h"
 #include "core/app/AppUpdateOverlay.h"
 #include "core/app/ConfirmPopUp.h"
 #include "core/app/PrefabStorage.h"
@@ -23,8 +25,7 @@ void G::onDestroy() {
 }
 
 void G::activatePostAuth() {
-    // The purchase manager joins the app-wide object with the purchase flow; until it is there, a
-    // signed-in player starts nothing more here.
+    if (iapManager) iapManager->gameObject().setActive(true);
 }
 
 void G::start() {
@@ -46,7 +47,9 @@ void G::buildKeepAlive(engine::GameObject& root, const std::filesystem::path& da
     g->toastManager = ToastManager::build(root);
     g->mainSoundSystem = MainSoundSystem::build(root);
     g->confirmPopUp = ConfirmPopUp::build(root);
+    g->iapManager = IAPManager::build(root);  // inactive until the main server's token is set
     g->reportingSetup = root.addComponent<ReportingSetup>();
     g->touchReader = TouchReader::build(root);
+    g->globalMeManager = root.addComponent<GlobalMeManager>();
     g->appUpdateOverlay = AppUpdateOverlay::build(root);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "account/IAPManager.h"
 #include "core/app/AppFixture.h"
 #include "core/app/AppUpdateOverlay.h"
 #include "core/app/G.h"
@@ -29,6 +30,12 @@ TEST_F(GameInitializerTest, KeepAliveObjectCarriesTheRegistryAcrossSceneLoads) {
     EXPECT_NE(g->toastManager, nullptr);
     EXPECT_FALSE(g->appUpdateOverlay->gameObject().activeSelf()) << "the update overlay starts hidden";
     EXPECT_EQ(g->languageStorage->getText("and"), "and") << "the shipped language files are found";
+
+    // The purchase manager waits, inactive, for the main server's login token.
+    ASSERT_NE(g->iapManager, nullptr);
+    EXPECT_FALSE(g->iapManager->gameObject().activeSelf());
+    g->networkManager->setMainServerAuth(std::string("token"));
+    EXPECT_TRUE(g->iapManager->gameObject().activeSelf());
 
     eng->registerScene("ServerSelectScene", [](engine::Engine&) {});
     eng->loadScene("ServerSelectScene");
