@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/app/G.h"
+#include "core/geometry/MyHashMap.h"
 #include "core/geometry/Utils.h"
 #include "core/lang/LanguageStorage.h"
 #include "core/net/MyTaskManager.h"
@@ -15,45 +16,40 @@ namespace {
 using json = nlohmann::json;
 using Default = json (*)();
 
-struct GlobalKey {
-    const char* key;
-    Default makeDefault;
-};
-
 // The global keys in table order, each with the function that makes its default anew at every read.
-const std::vector<GlobalKey>& globalSettingKeys() {
-    static const std::vector<GlobalKey> keys = {
-        {"language", [] { return json(LanguageStorage::defaultLanguageIndex()); }},
-        {"graphicslevel", [] { return json(0); }},
-        {"fpscap", [] { return json(0); }},
-        {"musicVolume", [] { return json(0.5); }},
-        {"soundVolume", [] { return json(1); }},
-        {"ambienceVolume", [] { return json(1); }},
-        {SettingsManager::loginTokenKey, [] { return json(); }},
-        {"last_played_server_instance_id", [] { return json(-1); }},
-        {"last_friend_invite_event-timestamp", [] { return json(0); }},
-        {"last_rate_us_event-timestamp", [] { return json(0); }},
-        {"preferred_world_type", [] { return json(0); }},
-        {"notification_General", [] { return json(true); }},
-        {"notification_Building Upgraded", [] { return json(true); }},
-        {"notification_Expedition Finished", [] { return json(true); }},
-        {"notification_Research Finished", [] { return json(true); }},
-        {"emergencyDataClearCounter", [] { return json(0); }},
-        {"forceExternalPayment", [] { return json(false); }},
-        {"dev_login_username", [] { return json("developer"); }},
-        {"dev_login_dontkick", [] { return json(false); }},
-    };
+const MyHashMap<std::string, Default>& globalSettingKeys() {
+    static const MyHashMap<std::string, Default> keys = [] {
+        MyHashMap<std::string, Default> m;
+        m.insert("language", [] { return json(LanguageStorage::defaultLanguageIndex()); });
+        m.insert("graphicslevel", [] { return json(0); });
+        m.insert("fpscap", [] { return json(0); });
+        m.insert("musicVolume", [] { return json(0.5); });
+        m.insert("soundVolume", [] { return json(1); });
+        m.insert("ambienceVolume", [] { return json(1); });
+        m.insert(SettingsManager::loginTokenKey, [] { return json(); });
+        m.insert("last_played_server_instance_id", [] { return json(-1); });
+        m.insert("last_friend_invite_event-timestamp", [] { return json(0); });
+        m.insert("last_rate_us_event-timestamp", [] { return json(0); });
+        m.insert("preferred_world_type", [] { return json(0); });
+        m.insert("notification_General", [] { return json(true); });
+        m.insert("notification_Building Upgraded", [] { return json(true); });
+        m.insert("notification_Expedition Finished", [] { return json(true); });
+        m.insert("notification_Research Finished", [] { return json(true); });
+        m.insert("emergencyDataClearCounter", [] { return json(0); });
+        m.insert("forceExternalPayment", [] { return json(false); });
+        m.insert("dev_login_username", [] { return json("developer"); });
+        m.insert("dev_login_dontkick", [] { return json(false); });
+        return m;
+    }();
     return keys;
 }
 
-const GlobalKey* findKey(std::string_view key) {
-    for (const auto& k : globalSettingKeys())
-        if (key == k.key) return &k;
-    return nullptr;
+const Default* findKey(const std::string& key) {
+    return globalSettingKeys().tryGet(key);
 }
 
-const GlobalKey& requireKey(const std::string& key) {
-    if (const GlobalKey* k = findKey(key)) return *k;
+Default requireKey(const std::string& key) {
+    if (const Default* k = findKey(key)) return *k;
     throw SettingsManager::MissingDefault("MISSING DEFAULT SETTING FOR: " + key);
 }
 
@@ -107,9 +103,7 @@ SettingsManager::RemoteObject& SettingsManager::worldRemote() {
 }
 
 std::vector<std::string> SettingsManager::globalKeys() {
-    std::vector<std::string> out;
-    for (const auto& k : globalSettingKeys()) out.emplace_back(k.key);
-    return out;
+    return globalSettingKeys().keys();
 }
 
 bool SettingsManager::fitsDefaultKind(const json& value, const json& def) {
@@ -129,11 +123,11 @@ void SettingsManager::initGlobalSettings() {
     std::string path = DiskUtils::getHomeDir() + "settings";
     json loaded = DiskUtils::readFileAsJson(path).value_or(json::object());
     for (auto it = loaded.begin(); it != loaded.end();) {
-        const GlobalKey* k = findKey(it.key());
-        if (!k || it.key() == loginTokenKey) {
+        const Default* makeDefault = findKey(it.key());
+        if (!makeDefault || it.key() == loginTokenKey) {
             // Unknown keys are dropped silently; the login token never belongs in this file.
             it = loaded.erase(it);
-        } else if (!fitsDefaultKind(*it, k->makeDefault())) {
+        } else if (!fitsDefaultKind(*it, (*makeDefault)())) {
             reportBadValue(it.key(), *it);
             it = loaded.erase(it);
         } else {
@@ -147,7 +141,7 @@ void SettingsManager::initGlobalSettings() {
 }
 
 json SettingsManager::readGlobalDiskSetting(const std::string& key) {
-    const GlobalKey& k = requireKey(key);
+    const Default makeDefault = requireKey(key);
     if (key == loginTokenKey) {
         auto read = platform::Platform::current().credentials->get(loginTokenKey);
         if (!read.report.empty()) report("SETTING " + key + ": " + read.report);
@@ -158,7 +152,7 @@ json SettingsManager::readGlobalDiskSetting(const std::string& key) {
     if (o.object) {
         if (auto it = o.object->find(key); it != o.object->end()) return *it;
     }
-    return k.makeDefault();
+    return makeDefault();
 }
 
 void SettingsManager::writeGlobalDiskSetting(const std::string& key, const json& value) {
@@ -181,7 +175,7 @@ void SettingsManager::writeGlobalDiskSetting(const std::string& key, const json&
 }
 
 json SettingsManager::getDefaultGlobalDiskSetting(const std::string& key) {
-    return requireKey(key).makeDefault();
+    return requireKey(key)();
 }
 
 std::string SettingsManager::globalDiskSettingsPath() {
