@@ -1,0 +1,131 @@
+#include "testserver/ShopRoutes.h"
+
+#include <map>
+#include <mutex>
+#include <set>
+
+#include <openssl/rand.h>
+
+namespace testserver {
+
+namespace {
+
+using json = nlohmann::json;
+constexpr const char* TEXT = "text/plain; charset=utf-8";
+
+std::optional<int64_t> caller(const AccountRoutes& accounts, const RecordedRequest& r) {
+    const auto auth = r.header("Authorization");
+    const std::string scheme = "Bearer ";
+    if (!auth || auth->compare(0, scheme.size(), scheme) != 0) return std::nullopt;
+    auto id = accounts.verifyToken(std::string_view(*auth).substr(scheme.size()));
+    if (!id || !accounts.record(*id)) return std::nullopt;
+    return id;
+}
+
+std::string randomToken() {
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) return "provider-token";
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 15]);
+    }
+    return out;
+}
+
+}  // namespace
+
+struct ShopRoutes::State {
+    explicit State(AccountRoutes& a) : accounts(a) {}
+    AccountRoutes& accounts;
+    std::mutex mutex;
+    std::map<std::string, Product> products;
+    std::set<std::pair<int32_t, std::string>> seen;  // (store type, transaction id)
+    std::vector<Purchase> purchases;
+};
+
+ShopRoutes::ShopRoutes(AccountRoutes& accounts) : state(std::make_shared<State>(accounts)) {}
+
+void ShopRoutes::addProduct(Product product) {
+    std::lock_guard lock(state->mutex);
+    std::string id = product.id;
+    state->products[id] = std::move(product);
+}
+
+std::vector<ShopRoutes::Purchase> ShopRoutes::purchases() const {
+    std::lock_guard lock(state->mutex);
+    return state->purchases;
+}
+
+std::vector<ShopRoutes::Product> ShopRoutes::defaultProducts() {
+    return {
+        {"gems_small", 500, 0, false, false},
+        {"additional_server_slot", 0, 1, false, false},
+        {"early_offer_t1", 200, 0, true, false},
+        {"starter_chest_pack", 0, 0, false, true},
+    };
+}
+
+json ShopRoutes::paymentItems(const std::vector<Product>& products) {
+    json list = json::array();
+    for (const auto& p : products) {
+        json item = {{"productID", p.id}, {"type", 0}, {"goldenPass", 0}, {"premium", 0}};
+        if (p.diamonds > 0)
+            item["globalResources"] = json::array({{{"resourceID", 4}, {"amount", p.diamonds}}});
+        if (p.worldSpecific) item["chests"] = json::array({{{"Item1", 0}, {"Item2", 1}}});
+        list.push_back(std::move(item));
+    }
+    return list;
+}
+
+void ShopRoutes::install(TestServer& mainServer) const {
+    auto s = state;
+    mainServer.handle("getXSollaToken", [s](const RecordedRequest& r) {
+        if (!caller(s->accounts, r)) return Reply{401, "token missing, invalid or expired", TEXT};
+        return Reply{200, json{{"token", randomToken()}}.dump()};
+    });
+    mainServer.handle("purchaseProduct", [s](const RecordedRequest& r) {
+        auto id = caller(s->accounts, r);
+        if (!id) return Reply{401, "token missing, invalid or expired", TEXT};
+        const json body = json::parse(r.body, nullptr, false);
+        if (r.method != "POST" || !body.is_object() || !body.contains("Item1") ||
+            !body["Item1"].is_string() || !body.contains("Item3") || !body["Item3"].is_number_integer() ||
+            !body.contains("Item4") || !body["Item4"].is_number_integer() ||
+            (body.contains("Item2") && !body["Item2"].is_string()))
+            return Reply{
+                400, "expected {\"Item1\": product, \"Item2\"?: code, \"Item3\": store, \"Item4\": world}",
+                TEXT};
+        Purchase p{*id,
+                   body["Item1"].get<std::string>(),
+                   body.value("Item2", std::string()),
+                   body["Item3"].get<int32_t>(),
+                   body["Item4"].get<int32_t>(),
+                   false};
+        std::lock_guard lock(s->mutex);
+        auto product = s->products.find(p.productId);
+        if (product == s->products.end()) return Reply{404, "unknown product", TEXT};
+        if (product->second.worldSpecific && p.worldId < 0) return Reply{400, "product needs a world", TEXT};
+        const bool fresh = p.code.empty() || s->seen.insert({p.storeType, p.code}).second;
+        if (fresh) {
+            auto record = s->accounts.record(*id).value_or(json::object());
+            json patch = json::object();
+            if (product->second.diamonds)
+                patch["diamonds"] = record.value("diamonds", 0) + product->second.diamonds;
+            if (product->second.extraWorldSlots)
+                patch["maxConcurrentServers"] =
+                    record.value("maxConcurrentServers", 0) + product->second.extraWorldSlots;
+            if (product->second.onlyBuyableOnce) {
+                json once = record.value("onlyBuyableOnce", json::array());
+                once.push_back(p.productId);
+                patch["onlyBuyableOnce"] = once;
+            }
+            s->accounts.patchRecord(*id, patch);
+        }
+        p.credited = fresh;
+        s->purchases.push_back(p);
+        return Reply{200, json{{"globalMe", *s->accounts.record(*id)}, {"flagChestsOpened", nullptr}}.dump()};
+    });
+}
+
+}  // namespace testserver
