@@ -13,7 +13,7 @@ namespace {
 constexpr uint32_t NO_RESOURCE = 15;
 constexpr size_t RECORD_BYTES = 8;                     // int16 x, int16 y, 4 bytes code
 constexpr size_t BLOCK_RECORDS = 8192;                 // records per bulk read or write (64 KiB)
-constexpr size_t MAX_UPFRONT_TILES = size_t{1} << 22;  // 48 MiB of entries
+constexpr size_t MAX_UPFRONT_TILES = size_t{1} << 20;  // 12 MiB of entries
 
 // Whether every field of the code names a member (terrain 0-2, humidity 0-4, resources or 15).
 // Branch-free, as the file read tests every code.
