@@ -1,7 +1,9 @@
 #include "core/app/AS.h"
 
+#include "account/BannedScreen.h"
 #include "account/EditorLogin.h"
 #include "account/MobileLogin.h"
+#include "account/OpenInvoices.h"
 #include "core/app/AppStartLoader.h"
 #include "engine/Engine.h"
 
@@ -19,5 +21,7 @@ AS* AS::buildScene(engine::Engine& engine) {
     as->appStartLoader = AppStartLoader::build(*root);
     as->editorLogin = EditorLogin::build(*root);
     as->mobileLogin = MobileLogin::build(*root);
+    as->openInvoices = OpenInvoices::build(*root);
+    as->bannedScreen = BannedScreen::build(*root);
     return as;
 }

@@ -2,6 +2,8 @@
 
 #include "account/GlobalMeManager.h"
 #include "account/IAPManager.h"
+#include "account/RegisterAccountPopup.h"
+#include "account/ThirdPartyServices.h"
 #include "core/app/AppUpdateOverlay.h"
 #include "core/app/ConfirmPopUp.h"
 #include "core/app/PrefabStorage.h"
@@ -51,5 +53,7 @@ void G::buildKeepAlive(engine::GameObject& root, const std::filesystem::path& da
     g->reportingSetup = root.addComponent<ReportingSetup>();
     g->touchReader = TouchReader::build(root);
     g->globalMeManager = root.addComponent<GlobalMeManager>();
+    g->thirdPartyServices = ThirdPartyServices::build(root);
+    g->registerAccountPopup = RegisterAccountPopup::build(root);
     g->appUpdateOverlay = AppUpdateOverlay::build(root);
 }
