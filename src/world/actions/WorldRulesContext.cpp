@@ -1,0 +1,130 @@
+#include "world/actions/WorldRulesContext.h"
+
+#include "account/GlobalMeManager.h"
+#include "core/app/G.h"
+#include "core/lang/LanguageStorage.h"
+#include "core/net/NetworkManager.h"
+#include "world/loading/GameStateLoader.h"
+#include "world/model/LocalMe.h"
+#include "world/model/PlayerManager.h"
+
+namespace {
+
+WorldRulesContext instance;
+bool installedHere = false;
+
+GameStateLoader::State* state() {
+    return GameStateLoader::currState.get();
+}
+
+LocalMe* me() {
+    auto* s = state();
+    auto* record = s ? s->players.tryGet(PlayerManager::myPlayerId()) : nullptr;
+    return record ? dynamic_cast<LocalMe*>(record->get()) : nullptr;
+}
+
+const GameServerInstanceElement::GameServerInstance* joinedWorld() {
+    return G::S && G::S->networkManager ? G::S->networkManager->getCurrentGameServerInstance() : nullptr;
+}
+
+}  // namespace
+
+void WorldRulesContext::install() {
+    RulesContext::install(&instance);
+    installedHere = true;
+}
+
+void WorldRulesContext::uninstall() {
+    if (installedHere && &RulesContext::current() == &instance) RulesContext::install(nullptr);
+    installedHere = false;
+}
+
+float WorldRulesContext::serverSpeedMultiplikator() const {
+    const auto* world = joinedWorld();
+    return world ? world->serverSpeedMultiplikator : 1.f;
+}
+
+bool WorldRulesContext::isCasualWorld() const {
+    const auto* world = joinedWorld();
+    return world &&
+           world->gameServerType == GameServerInstanceElement::GameServerInstance::GameServerType::CASUAL;
+}
+
+int32_t WorldRulesContext::currentRound() const {
+    return state() ? state()->current_GLOBAL_Round : 0;
+}
+
+int32_t WorldRulesContext::lastServerRound() const {
+    return state() ? state()->lastServerRound : 0;
+}
+
+bool WorldRulesContext::myPremiumStatus() const {
+    return G::S && G::S->globalMeManager && G::S->globalMeManager->myPremiumStatus();
+}
+
+float WorldRulesContext::minPointFractionToBeAttackable() const {
+    return state() ? state()->minPointFractionToBeAttackable : 0.f;
+}
+
+const MyPlayerFacts* WorldRulesContext::myself() const {
+    const LocalMe* mine = me();
+    if (!mine) return nullptr;
+    facts.playerId = mine->playerId;
+    facts.civ = mine->civ;
+    facts.pointsFromLastRound = mine->pointsFromLastRound;
+    facts.happiness = mine->happiness;
+    facts.usedWarlords = mine->usedWarlords;
+    facts.usedSettlersize = mine->usedSettlersize;
+    facts.cityCount = static_cast<int32_t>(mine->realtimeCities.size());
+    return &facts;
+}
+
+std::optional<int32_t> WorldRulesContext::pointsFromLastRoundOf(int64_t playerId) const {
+    auto* s = state();
+    const auto* record = s ? s->players.tryGet(playerId) : nullptr;
+    if (!record || !*record) return std::nullopt;
+    return (*record)->pointsFromLastRound;
+}
+
+DiplomacyStatus WorldRulesContext::getDiploStatus(int64_t ownerId) const {
+    return PlayerManager::getUserStatus(ownerId, PlayerManager::ME);
+}
+
+PlayerResources* WorldRulesContext::myPlayerResources() {
+    LocalMe* mine = me();
+    return mine ? &mine->playerResources : nullptr;
+}
+
+void WorldRulesContext::forEachMyCity(const std::function<void(RealtimeCity&)>& fn) {
+    LocalMe* mine = me();
+    if (!mine) return;
+    for (auto& [id, city] : mine->realtimeCities) fn(city);
+}
+
+void WorldRulesContext::addTotalGlobalResourceProduced(GlobalResource r, float amount) {
+    if (LocalMe* mine = me()) mine->statistic.addTotalGlobalResourceProduced(r, amount);
+}
+
+void WorldRulesContext::addTotalLocalResourceProduced(LocalResource r, float amount) {
+    if (LocalMe* mine = me()) mine->statistic.addTotalLocalResourceProduced(r, amount);
+}
+
+std::vector<std::vector<int32_t>>* WorldRulesContext::myItems() {
+    LocalMe* mine = me();
+    return mine ? &mine->items : nullptr;
+}
+
+std::optional<std::vector<int32_t>>* WorldRulesContext::myChests() {
+    LocalMe* mine = me();
+    return mine ? &mine->chests : nullptr;
+}
+
+std::vector<std::pair<int32_t, int32_t>>* WorldRulesContext::myEquippedItems() {
+    LocalMe* mine = me();
+    return mine ? &mine->equippedItems : nullptr;
+}
+
+std::string WorldRulesContext::getText(std::string_view key) const {
+    if (G::S && G::S->languageStorage) return G::S->languageStorage->getText(key);
+    return std::string(key);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "world/rules/RulesContext.h"
+
+// What the rules, the city economy and the inventory read of the world being played: the loaded state
+// (GameStateLoader::currState), my record in it, the joined world of the request layer, the account
+// record, the language texts. It keeps nothing of its own but the facts it hands out, so it can stay
+// installed across world loads; without a loaded record it answers like the neutral default. Tile
+// owners are not known here yet: every hex reads as NEUTRAL. Main thread only.
+class WorldRulesContext final : public RulesContext {
+public:
+    // Installs the one instance (idempotent).
+    static void install();
+    // Restores the neutral default when this context is the installed one.
+    static void uninstall();
+
+    float serverSpeedMultiplikator() const override;
+    bool isCasualWorld() const override;
+    int32_t currentRound() const override;
+    int32_t lastServerRound() const override;
+    bool myPremiumStatus() const override;
+    float minPointFractionToBeAttackable() const override;
+
+    const MyPlayerFacts* myself() const override;
+    std::optional<int32_t> pointsFromLastRoundOf(int64_t playerId) const override;
+    DiplomacyStatus getDiploStatus(int64_t ownerId) const override;
+
+    PlayerResources* myPlayerResources() override;
+    void forEachMyCity(const std::function<void(RealtimeCity&)>& fn) override;
+    void addTotalGlobalResourceProduced(GlobalResource r, float amount) override;
+    void addTotalLocalResourceProduced(LocalResource r, float amount) override;
+    std::vector<std::vector<int32_t>>* myItems() override;
+    std::optional<std::vector<int32_t>>* myChests() override;
+    std::vector<std::pair<int32_t, int32_t>>* myEquippedItems() override;
+
+    std::string getText(std::string_view key) const override;
+
+private:
+    mutable MyPlayerFacts facts;  // refreshed by every call of myself()
+};

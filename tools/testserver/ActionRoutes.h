@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "testserver/PlayerRoutes.h"
+#include "testserver/TestServer.h"
+
+namespace testserver {
+
+// The world server's player-action routes for one player, answered from that player's own record
+// (the "YOU" record as the world load serves it) and the world's configuration document. Every route
+// checks what it receives against the record before it changes it, and refuses with 429 when the
+// action is not possible: a city that is not the player's, costs the storages cannot pay, a full
+// queue, a level that does not follow, an item, flag or explorer the player does not have, a flag
+// still in its cooldown. A body of the wrong shape answers 400.
+//
+//   "upgradeBuilding"            ("x-y" city, type, level)  -> building answer
+//   "finishBuilding"             ("x-y" city, type, level)  -> building answer (gems)
+//   "cancelBuildingUpgrade"      ("x-y" city, type, level)  -> building answer (the last entry, refunded)
+//   "cancelAllBuildingUpgrades"  {"Item1": "x-y" city}      -> building answer
+//   "claimFieldtoCity"           ("x-y" city, "x-y" hex, "x-y" owned neighbour) -> 200, empty
+//   "research", "finishResearch " (research id, level)      -> research answer
+//   "v1/equipItem", "v1/unequipItem" (series, level); "v1/upgradeItem" (series, level, use equipped);
+//   "v1/exchangeCraftingresource" (exchange id, amount); "v1/disassembleItem" (series, level, count)
+//                                                           -> crafting answer
+//   "setFlag" ("x-y" city, type, level), "removeFlag" {"Item1": "x-y" city} -> flag answer
+//   "craftFlag"                  (type, target level)       -> 200, empty
+//   "claimPassLevel"             {"Item1": level or -1}     -> the whole record, without its type tag
+//   "sendTuppes" ("x-y" ruin, explorer id), "collectTuppes" {"Item1": explorer id} -> explorer answer
+//   "trainUnit" ("x-y" city, type, tier, research id), "cancelTrainUnit" ("x-y" city, building type)
+//                                                           -> train answer (a cancel answers the
+//                                                              training place (0, 0, 0))
+// "getPlayer" and "getClan" are served too (PlayerRoutes); "getPlayer" of the player's id answers the
+// record as it stands after every change. Queue entries whose end has passed are finished by the clock
+// before each request. Storages do not grow on this server: they change only by the actions. Build
+// and research durations are the configured ones, without speed bonuses. Everything may be called
+// from any thread while the server runs.
+class ActionRoutes {
+public:
+    struct Settings {
+        std::function<int64_t()> clock;  // Unix ms; empty: the system clock
+        bool premium = false;            // the longer queues
+        bool paidPass = false;           // claims set the paid track too
+        int32_t currentRound = 1;        // the round a training starts in
+    };
+
+    static constexpr int REFUSED = 429;
+
+    // record: the player's own record (with "playerId"); configDocument: the world configuration.
+    ActionRoutes(nlohmann::json record, nlohmann::json configDocument, Settings settings);
+    ActionRoutes(nlohmann::json record, nlohmann::json configDocument)
+        : ActionRoutes(std::move(record), std::move(configDocument), Settings{}) {}
+
+    // Serves the routes on `server` for as long as it runs (the state stays shared with it).
+    void install(TestServer& server) const;
+
+    // The record as it stands now (a copy), and a replacement of it.
+    nlohmann::json record() const;
+    void setRecord(nlohmann::json record);
+    void setSettings(Settings settings);
+
+private:
+    struct State;
+    std::shared_ptr<State> state;
+};
+
+}  // namespace testserver
