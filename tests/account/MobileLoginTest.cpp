@@ -240,6 +240,9 @@ TEST_F(LoginProfile, RegistersWithTheBodyTheServerRecordsAndEndsInTheCampaign) {
     EXPECT_FALSE(shown(&login->invitedByFriendButton->gameObject()));
     const int64_t inviter = accounts->addAccount("Mentor");
     login->inviterUsernameInput->setText("Mentor");
+    const std::string screen = engine::SceneSnapshot::capture(*eng);
+    EXPECT_NE(screen.find("CreateProfileButton | button clickable"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("InviterUsernameInput | input \"Mentor\""), std::string::npos) << screen;
     submit(" Kira Nova ");
     EXPECT_FALSE(clickable(login->createProfileButton));
     ASSERT_TRUE(reachScene("CampaignScene"));
