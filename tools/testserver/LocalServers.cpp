@@ -7,7 +7,10 @@
 
 namespace testserver {
 
-LocalServers::LocalServers(int mainPort, int worldPort) : main("main", certs), world("world", certs) {
+LocalServers::LocalServers(int mainPort, int worldPort)
+    : main("main", certs), world("world", certs),
+      worldStateRoutes(WorldSpec{}, WorldStateRoutes::fixtureConfigDocument()) {
+    worldStateRoutes.install(world);
     main.handle("open/getConfig", [](const RecordedRequest&) { return Reply{200, defaultConfigDocument()}; });
     addSettingsRoutes(main);
     addSettingsRoutes(world);

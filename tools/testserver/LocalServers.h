@@ -7,12 +7,14 @@
 
 #include "testserver/Certificates.h"
 #include "testserver/TestServer.h"
+#include "testserver/WorldStateRoutes.h"
 
 namespace testserver {
 
 // The local main server and one world server, with one certificate authority made at start-up, as
 // the tests and the program's default run use them. They answer the routes the client needs so far
-// with small fixed documents; tests script or replace any route.
+// with small fixed documents; the world server serves a whole generated world (worldState). Tests
+// script or replace any route.
 class LocalServers {
 public:
     // Starts both servers on free loopback ports (or the given ones).
@@ -21,6 +23,8 @@ public:
 
     TestServer& mainServer() { return main; }
     TestServer& worldServer() { return world; }
+    // The generated world the world server answers the world-state load from.
+    WorldStateRoutes& worldState() { return worldStateRoutes; }
     const std::filesystem::path& caFile() const { return certs.caFile(); }
 
     // {"main": port, "world": port, "caFile": path}, written whole (temporary file, then rename).
@@ -35,6 +39,7 @@ private:
     Certificates certs;
     TestServer main;
     TestServer world;
+    WorldStateRoutes worldStateRoutes;
     std::mutex settingsMutex;
     // Remote settings text per server and per "Authorization" header value.
     std::map<std::string, std::map<std::string, std::string>> settings;

@@ -1,0 +1,318 @@
+#include "testserver/WorldStateRoutes.h"
+
+#include <charconv>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#ifndef TESTSERVER_DATA_DIR
+#define TESTSERVER_DATA_DIR "tests/data"
+#endif
+
+namespace testserver {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr const char* TEXT = "text/plain; charset=utf-8";
+constexpr float MIN_POINT_FRACTION = 0.25f;
+constexpr int32_t ROUNDS_UNTIL_THE_END = 40;  // the world's last round lies this far after the current one
+
+Reply badRequest(const std::string& what) {
+    return Reply{400, what, TEXT};
+}
+
+Reply ok(const json& body) {
+    return Reply{200, body.dump()};
+}
+
+// The "Item1" of a POST body, or a discarded value.
+json item1(const RecordedRequest& r) {
+    const auto body = json::parse(r.body, nullptr, false);
+    if (r.method != "POST" || !body.is_object() || !body.contains("Item1"))
+        return json(json::value_t::discarded);
+    return body["Item1"];
+}
+
+std::optional<std::string> bearerToken(const RecordedRequest& r) {
+    auto header = r.header("Authorization");
+    constexpr std::string_view scheme = "Bearer ";
+    if (!header || header->compare(0, scheme.size(), scheme) != 0) return std::nullopt;
+    return header->substr(scheme.size());
+}
+
+// The "sub" claim of a compact token, unchecked; none when the token does not read.
+std::optional<int64_t> unverifiedSubject(std::string_view token) {
+    const size_t a = token.find('.');
+    const size_t b = a == std::string_view::npos ? a : token.find('.', a + 1);
+    if (b == std::string_view::npos) return std::nullopt;
+    std::string payload;
+    uint32_t acc = 0;
+    int bits = 0;
+    for (char c : token.substr(a + 1, b - a - 1)) {
+        int v;
+        if (c >= 'A' && c <= 'Z') {
+            v = c - 'A';
+        } else if (c >= 'a' && c <= 'z') {
+            v = c - 'a' + 26;
+        } else if (c >= '0' && c <= '9') {
+            v = c - '0' + 52;
+        } else if (c == '-' || c == '+') {
+            v = 62;
+        } else if (c == '_' || c == '/') {
+            v = 63;
+        } else if (c == '=') {
+            break;
+        } else {
+            return std::nullopt;
+        }
+        acc = (acc << 6) | static_cast<uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            payload.push_back(static_cast<char>((acc >> bits) & 0xFF));
+        }
+    }
+    const json claims = json::parse(payload, nullptr, false);
+    if (!claims.is_object() || !claims.contains("sub")) return std::nullopt;
+    const json& sub = claims["sub"];
+    if (sub.is_number_integer()) return sub.get<int64_t>();
+    if (!sub.is_string()) return std::nullopt;
+    const auto& text = sub.get_ref<const std::string&>();
+    int64_t id = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return id;
+}
+
+}  // namespace
+
+int64_t WorldStateRoutes::State::now() const {
+    if (settings.clock) return settings.clock();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+int64_t WorldStateRoutes::State::nextRound() const {
+    if (nextRoundAt) return *nextRoundAt;
+    return (now() / ROUND_LENGTH_MS + 1) * ROUND_LENGTH_MS;
+}
+
+std::optional<int64_t> WorldStateRoutes::State::caller(const RecordedRequest& r) const {
+    const auto token = bearerToken(r);
+    if (settings.verifyToken) {
+        if (!token) return std::nullopt;
+        return settings.verifyToken(*token);
+    }
+    if (token)
+        if (auto id = unverifiedSubject(*token)) return id;
+    return world.spec().defaultPlayerId;
+}
+
+WorldStateRoutes::WorldStateRoutes(WorldSpec spec, std::string configDocument, Settings settings)
+    : state(std::make_shared<State>(spec)) {
+    state->configHash = hashOf(configDocument);
+    state->config = std::move(configDocument);
+    state->settings = std::move(settings);
+}
+
+std::string WorldStateRoutes::fixtureConfigDocument() {
+    const std::string path = std::string(TESTSERVER_DATA_DIR) + "/worldconfig/worldconfig.json";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("test server: cannot read the configuration document " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int32_t WorldStateRoutes::hashOf(std::string_view text) {
+    uint32_t h = 2'166'136'261u;
+    for (unsigned char c : text) h = (h ^ c) * 16'777'619u;
+    return static_cast<int32_t>(h);
+}
+
+json WorldStateRoutes::instanceRecord(const std::string& ip, int port, int chatPort) const {
+    std::lock_guard lock(state->mutex);
+    const WorldSpec& s = state->world.spec();
+    return {
+        {"id", s.worldId},
+        {"startedAt", state->now() - int64_t{state->world.currentRound()} * ROUND_LENGTH_MS},
+        {"ip", ip},
+        {"name", "Local world " + std::to_string(s.worldId)},
+        {"roundTimer", "0 0 0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23"},
+        {"round", state->world.currentRound()},
+        {"freeSpawnPlaces", 50},
+        {"emergencyDataClearCounter", 0},
+        {"port", port},
+        {"chatPort", chatPort},
+        {"serverSpeedMultiplikator", 1},
+        {"serverState", state->serverStatus},
+        {"region", 1},
+        {"gameServerType", 0},
+    };
+}
+
+void WorldStateRoutes::install(TestServer& server) const {
+    auto s = state;
+    auto unauthorized = [] { return Reply{401, "token missing, invalid or expired", TEXT}; };
+
+    server.handle("open/ping", [s](const RecordedRequest&) {
+        std::lock_guard lock(s->mutex);
+        return ok({{"serverStatus", s->serverStatus}, {"nextroundat", s->nextRound()}});
+    });
+
+    server.handle("getWorldDetails", [s, unauthorized](const RecordedRequest& r) {
+        std::lock_guard lock(s->mutex);
+        if (!s->caller(r)) return unauthorized();
+        const int32_t round = s->world.currentRound();
+        return ok({{"worldid", s->world.spec().worldId},
+                   {"timestamp", s->now()},
+                   {"minPointFractionToBeAttackable", MIN_POINT_FRACTION},
+                   {"endgameroundshold", 0},
+                   {"nextroundat", s->nextRound()},
+                   {"currentround", round},
+                   {"mapsize", s->world.spec().mapSize},
+                   {"lastServerRound", round + ROUNDS_UNTIL_THE_END}});
+    });
+
+    server.handle("open/getSpawnStatus", [s](const RecordedRequest& r) {
+        const json id = item1(r);
+        if (!id.is_number_integer()) return badRequest("expected {\"Item1\": player id}");
+        const auto player = id.get<int64_t>();
+        std::lock_guard lock(s->mutex);
+        const auto standing = s->standings.find(player);
+        const auto respawns = s->respawnCounters.find(player);
+        return ok({{"result", standing == s->standings.end() ? SPAWNEDANDALIVE : standing->second},
+                   {"respawnCounter", respawns == s->respawnCounters.end() ? 0 : respawns->second}});
+    });
+
+    server.handle("getSpawnArea", [s, unauthorized](const RecordedRequest& r) {
+        const json code = item1(r);
+        if (!code.is_string()) return badRequest("expected {\"Item1\": friend code or \"\"}");
+        std::lock_guard lock(s->mutex);
+        const auto id = s->caller(r);
+        if (!id) return unauthorized();
+        s->standings[*id] = SELECTINGSPAWNPOINT;
+        return Reply{200, ""};
+    });
+
+    server.handle("getConfigFileHash", [s, unauthorized](const RecordedRequest& r) {
+        std::lock_guard lock(s->mutex);
+        if (!s->caller(r)) return unauthorized();
+        return ok({{"Item1", s->configHash}});
+    });
+
+    server.handle("getConfigFile", [s, unauthorized](const RecordedRequest& r) {
+        std::lock_guard lock(s->mutex);
+        if (!s->caller(r)) return unauthorized();
+        return Reply{200, s->config};
+    });
+
+    server.handle("getAllPlayers", [s, unauthorized](const RecordedRequest& r) {
+        std::lock_guard lock(s->mutex);
+        const auto id = s->caller(r);
+        if (!id) return unauthorized();
+        json players = json::array();
+        players.push_back(s->world.ownRecord(*id, s->now()));
+        for (const auto& p : s->world.otherPlayers())
+            if (p["playerId"].get<int64_t>() != *id) players.push_back(p);
+        return ok(players);
+    });
+
+    server.handle("getAllClans", [s, unauthorized](const RecordedRequest& r) {
+        std::lock_guard lock(s->mutex);
+        const auto id = s->caller(r);
+        if (!id) return unauthorized();
+        return ok(s->world.allianceRecords(*id));
+    });
+
+    server.handle("getPlayerSpecificInformation", [s, unauthorized](const RecordedRequest& r) {
+        std::lock_guard lock(s->mutex);
+        if (!s->caller(r)) return unauthorized();
+        return ok(s->world.ticksPerRound());
+    });
+
+    server.handle("v1/getMiniMapTiles", [s, unauthorized](const RecordedRequest& r) {
+        const json first = item1(r);
+        if (!first.is_number_integer()) return badRequest("expected {\"Item1\": first round}");
+        std::lock_guard lock(s->mutex);
+        if (!s->caller(r)) return unauthorized();
+        const auto from = first.get<int64_t>();
+        const int32_t round = from < INT32_MIN   ? INT32_MIN
+                              : from > INT32_MAX ? INT32_MAX
+                                                 : static_cast<int32_t>(from);
+        return Reply{200, s->world.tileDelta(round), "application/octet-stream"};
+    });
+
+    server.handle("setFCMToken", [s, unauthorized](const RecordedRequest& r) {
+        if (!item1(r).is_string()) return badRequest("expected {\"Item1\": token}");
+        std::lock_guard lock(s->mutex);
+        if (!s->caller(r)) return unauthorized();
+        return Reply{200, ""};
+    });
+}
+
+void WorldStateRoutes::setClock(std::function<int64_t()> clock) {
+    std::lock_guard lock(state->mutex);
+    state->settings.clock = std::move(clock);
+}
+
+void WorldStateRoutes::setVerifier(std::function<std::optional<int64_t>(std::string_view)> verifyToken) {
+    std::lock_guard lock(state->mutex);
+    state->settings.verifyToken = std::move(verifyToken);
+}
+
+void WorldStateRoutes::advanceRound() {
+    std::lock_guard lock(state->mutex);
+    state->world.addRound();
+}
+
+void WorldStateRoutes::setServerStatus(int32_t status) {
+    std::lock_guard lock(state->mutex);
+    state->serverStatus = status;
+}
+
+void WorldStateRoutes::setNextRoundAt(std::optional<int64_t> unixMs) {
+    std::lock_guard lock(state->mutex);
+    state->nextRoundAt = unixMs;
+}
+
+void WorldStateRoutes::setStanding(int64_t playerId, int32_t standing) {
+    std::lock_guard lock(state->mutex);
+    state->standings[playerId] = standing;
+}
+
+void WorldStateRoutes::setRespawnCounter(int64_t playerId, int32_t counter) {
+    std::lock_guard lock(state->mutex);
+    state->respawnCounters[playerId] = counter;
+}
+
+void WorldStateRoutes::setConfigDocument(std::string text) {
+    std::lock_guard lock(state->mutex);
+    state->configHash = hashOf(text);
+    state->config = std::move(text);
+}
+
+int32_t WorldStateRoutes::currentRound() const {
+    std::lock_guard lock(state->mutex);
+    return state->world.currentRound();
+}
+
+int32_t WorldStateRoutes::configHash() const {
+    std::lock_guard lock(state->mutex);
+    return state->configHash;
+}
+
+const WorldSpec& WorldStateRoutes::spec() const {
+    // The spec never changes after construction.
+    return state->world.spec();
+}
+
+WorldGenerator WorldStateRoutes::world() const {
+    std::lock_guard lock(state->mutex);
+    return state->world;
+}
+
+}  // namespace testserver

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "testserver/TestServer.h"
+#include "testserver/WorldGenerator.h"
+
+namespace testserver {
+
+// The world server's routes of a whole world load, answered from a generated world:
+//   "open/ping"                      {"serverStatus", "nextroundat"}
+//   "getWorldDetails"                {"worldid", "timestamp", "minPointFractionToBeAttackable",
+//                                     "endgameroundshold", "nextroundat", "currentround", "mapsize",
+//                                     "lastServerRound"}
+//   "open/getSpawnStatus"            {"Item1": player id} -> {"result": standing, "respawnCounter": n}
+//   "getSpawnArea"                   {"Item1": friend code or ""} -> 200; the caller now selects a spawn
+//   "getConfigFileHash"              {"Item1": hash of the configuration document}
+//   "getConfigFile"                  the configuration document, as stored
+//   "getAllPlayers"                  every player; the caller's own record tagged "YOU"
+//   "getAllClans"                    every alliance
+//   "getPlayerSpecificInformation"   [{"Item1": round, "Item2": tick count}, ...]
+//   "v1/getMiniMapTiles"             {"Item1": first round} -> the binary tile delta from that round on
+//   "setFCMToken"                    {"Item1": token} -> 200
+// ("getSettings" and "saveSettings" are the settings routes every local server has.) The caller is the
+// player of the bearer token: checked by the verifier when one is set (401 without a valid token on
+// every route but the two open ones), else read from the token's "sub" claim, else the spec's
+// default player. A body of the wrong shape answers 400. Everything may be called from any thread
+// while the server runs; the world can be changed between requests.
+class WorldStateRoutes {
+public:
+    struct Settings {
+        std::function<int64_t()> clock;  // Unix ms of the world server; empty: the system clock
+        // The player id of a valid bearer token, else none; empty: tokens are not checked.
+        std::function<std::optional<int64_t>(std::string_view token)> verifyToken;
+    };
+
+    // Standings of "open/getSpawnStatus" (the client's remote player states).
+    static constexpr int32_t NOTSPAWNED = 0;
+    static constexpr int32_t SPAWNEDANDALIVE = 1;
+    static constexpr int32_t SELECTINGSPAWNPOINT = 3;
+    // Server states of "open/ping".
+    static constexpr int32_t ROUND_CALCULATION = 1;
+    static constexpr int32_t NORMAL = 3;
+
+    static constexpr int64_t ROUND_LENGTH_MS = 3'600'000;
+
+    WorldStateRoutes(WorldSpec spec, std::string configDocument, Settings settings = {});
+
+    // Serves the routes on `server` for as long as it runs (the world stays shared with it).
+    void install(TestServer& server) const;
+
+    // The fixture configuration document of the tests' data folder, as text.
+    static std::string fixtureConfigDocument();
+    // The 32-bit FNV-1a hash of a text, as a signed number.
+    static int32_t hashOf(std::string_view text);
+
+    // ---- the world as the main server lists it: a world record (GameServerInstance fields) for the
+    // world server at ip:port.
+    nlohmann::json instanceRecord(const std::string& ip, int port, int chatPort = 0) const;
+
+    // ---- changing the world
+    void setClock(std::function<int64_t()> clock);
+    void setVerifier(std::function<std::optional<int64_t>(std::string_view)> verifyToken);
+    void advanceRound();
+    void setServerStatus(int32_t status);
+    // None: the top of the clock's next hour.
+    void setNextRoundAt(std::optional<int64_t> unixMs);
+    // A player's standing; a player without one is SPAWNEDANDALIVE (every caller owns the world's
+    // own record).
+    void setStanding(int64_t playerId, int32_t standing);
+    void setRespawnCounter(int64_t playerId, int32_t counter);
+    void setConfigDocument(std::string text);
+
+    // ---- reading the world
+    int32_t currentRound() const;
+    int32_t configHash() const;
+    const WorldSpec& spec() const;
+    // The world as generated so far (a copy).
+    WorldGenerator world() const;
+
+private:
+    struct State {
+        explicit State(WorldSpec spec) : world(spec) {}
+        mutable std::mutex mutex;
+        WorldGenerator world;
+        std::string config;
+        int32_t configHash = 0;
+        Settings settings;
+        int32_t serverStatus = NORMAL;
+        std::optional<int64_t> nextRoundAt;
+        std::map<int64_t, int32_t> standings;
+        std::map<int64_t, int32_t> respawnCounters;
+
+        int64_t now() const;        // with the mutex held
+        int64_t nextRound() const;  // with the mutex held
+        // The caller's player id, or none for a token the verifier refuses. With the mutex held.
+        std::optional<int64_t> caller(const RecordedRequest& r) const;
+    };
+    std::shared_ptr<State> state;
+};
+
+}  // namespace testserver
