@@ -2,9 +2,13 @@
 
 #include "core/app/AS.h"
 #include "engine/Engine.h"
+#include "scenes/InGamePlaceholderScene.h"
 #include "scenes/PlaceholderScenes.h"
+#include "world/loading/GameStateLoader.h"
 
 void registerAllScenes(engine::Engine& engine) {
     engine.registerScene("AppStartScene", [](engine::Engine& e) { AS::buildScene(e); });
+    engine.registerScene("GameLoadingScene", [](engine::Engine& e) { GameStateLoader::buildScene(e); });
+    engine.registerScene("InGameScene", [](engine::Engine& e) { InGamePlaceholderScene::build(e); });
     PlaceholderScenes::registerMissing(engine);  // last: real builders registered above win
 }
