@@ -219,7 +219,11 @@ void BM_WorldLoad_WireRoute(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(client->request(r.route, r.body));
     state.counters["answer_KB"] = static_cast<double>(e.bodies.at(r.route).size()) / 1e3;
 }
-BENCHMARK(BM_WorldLoad_WireRoute)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_WorldLoad_WireRoute)
+    ->DenseRange(0, 9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 void parseConfig(const std::string& text) {
     if (!ConfigManager::initWorldConfig(json::parse(text), env().routes.configHash()))
