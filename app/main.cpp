@@ -1,23 +1,62 @@
 #include <CLI/CLI.hpp>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <thread>
 
+#include "core/app/GameInitializer.h"
 #include "core/net/NetworkManager.h"
+#include "core/ui/OverlayMenu.h"
 #include "engine/Engine.h"
+#include "engine/SceneSnapshot.h"
+#include "platform/Platform.h"
+#include "scenes/Scenes.h"
 #include "testserver/LocalServers.h"
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+void onSignal(int) { interrupted.store(true); }
+
+std::filesystem::path defaultDataPath() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "hexclient";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local/share/hexclient";
+    return std::filesystem::current_path() / "out/data";
+}
+
+// What the open menus are, so the snapshot is printed again when one opens or closes.
+std::string menuSignature() {
+    std::string sig;
+    for (OverlayMenu* m : OverlayMenu::openMenus()) sig += m->gameObject().name() + "/";
+    return sig;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App cli{"Hex strategy game client (headless)"};
     int frames = -1;
-    std::string mainServerHost, caFile;
+    std::string mainServerHost, caFile, dataPath;
     int mainServerPort = 8090;
-    cli.add_option("--frames", frames, "Run this many frames, then exit");
+    bool editor = false;
+    cli.add_option("--frames", frames, "Run this many frames, then exit (default: until interrupted)");
     cli.add_option("--main-server-host", mainServerHost,
                    "Host of the main server; without it the local test servers are started and used");
     cli.add_option("--main-server-port", mainServerPort, "Port of the main server's API");
     cli.add_option("--ca-file", caFile, "PEM bundle of the roots to trust (default: the system's store)");
+    cli.add_option("--data-path", dataPath, "Folder for settings and caches");
+    cli.add_flag("--editor", editor, "Run as inside the engine's editor (detailed logs, editor login)");
     CLI11_PARSE(cli, argc, argv);
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
 
     // The local servers live longer than the engine, so no request of the run outlives its server.
     std::unique_ptr<testserver::LocalServers> localServers;
@@ -36,9 +75,50 @@ int main(int argc, char** argv) {
     }
     NetworkManager::setSettings(network);
 
-    engine::Engine eng;
-    eng.registerScene("AppStartScene", [](engine::Engine&) {});
+    // A run against the local servers keeps its files (and its login token) apart from a real one.
+    std::filesystem::path data = dataPath.empty() ? defaultDataPath() : std::filesystem::path(dataPath);
+    if (localServers && dataPath.empty()) data /= "local-test-servers";
+
+    engine::EngineOptions opts;
+    opts.manualClock = false;
+    engine::Engine eng(opts);
+    eng.app().persistentDataPath = data.string();
+    eng.app().isEditor = editor;
+
+    platform::Platform::DesktopSettings ps;
+    ps.deviceId = eng.app().deviceId;
+    ps.logFolder = data / "logs";
+    ps.credentialsFile = data / "credentials";
+    platform::Platform services = platform::Platform::desktop(ps);
+    platform::Platform::Use useServices(services);
+
+    registerAllScenes(eng);
+    try {
+        GameInitializer::init(eng);
+    } catch (const std::exception& e) {
+        std::cerr << "start failed: " << e.what() << "\n";
+        return 1;
+    }
     eng.loadScene("AppStartScene");
-    eng.runFrames(frames < 0 ? 1 : frames);
+
+    std::string shownScene, shownMenus;
+    auto frameStart = std::chrono::steady_clock::now();
+    for (int i = 0; (frames < 0 || i < frames) && !interrupted.load(); ++i) {
+        eng.frame();
+        const std::string menus = menuSignature();
+        if (eng.activeSceneName() != shownScene || menus != shownMenus) {
+            shownScene = eng.activeSceneName();
+            shownMenus = menus;
+            std::cout << "== frame " << eng.frameCount() << ", scene " << shownScene << "\n"
+                      << engine::SceneSnapshot::capture(eng) << std::flush;
+        }
+        const int fps = eng.app().targetFrameRate > 0 ? eng.app().targetFrameRate : 60;
+        frameStart += std::chrono::microseconds(1'000'000 / std::min(fps, 1000));
+        std::this_thread::sleep_until(frameStart);
+        if (std::chrono::steady_clock::now() - frameStart > std::chrono::milliseconds(250))
+            frameStart = std::chrono::steady_clock::now();  // a long frame does not make the next ones rush
+    }
+    std::cout << "== exit after " << eng.frameCount() << " frames, scene " << eng.activeSceneName() << "\n"
+              << engine::SceneSnapshot::capture(eng) << std::flush;
     return 0;
 }
