@@ -199,7 +199,9 @@ WebanswerSmall NetworkManager::requestOn(const std::shared_ptr<Core>& core, bool
 
 WebanswerSmall NetworkManager::request(bool mainServer, const std::string& route,
                                        const std::optional<std::string>& postBody, bool retryOnTimeout) {
-    return requestOn(core, mainServer, route, postBody, retryOnTimeout);
+    // A copy, so the shared state outlives this manager while the request still releases its slot.
+    const std::shared_ptr<Core> keep = core;
+    return requestOn(keep, mainServer, route, postBody, retryOnTimeout);
 }
 
 std::pair<RequestNotices*, engine::LifeToken> NetworkManager::noticesOf(const Core& core) {

@@ -51,7 +51,8 @@ public:
                                          const std::optional<std::string>& postBody = std::nullopt,
                                          bool retryOnTimeout = true) {
         TypedWebanswerSmall<T> answer(route, nullptr, -1);
-        runWithSlot(core, mainServer, route, retryOnTimeout, [&](MyHTTPClient& client) {
+        const std::shared_ptr<Core> keep = core;  // outlives this manager while the slot is released
+        runWithSlot(keep, mainServer, route, retryOnTimeout, [&](MyHTTPClient& client) {
             answer = client.template requestBinary<T>(route, postBody);
             return answer.responseCode;
         });
