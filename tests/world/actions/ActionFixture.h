@@ -41,10 +41,9 @@
 #include "world/rules/ConfigManager.h"
 
 // The in-game scene of the action controllers against the local world server: the fixture's world
-// configuration, my record (id 7, two cities with every building at level 1 but the capital's farm at
-// 2) loaded on the client and held by the server's action routes, which check every request against
-// it, the rules context of the loaded world, the toasts, the sounds and the event bar. The server's
-// clock is the engine's.
+// configuration, my record (id 7, two cities, see city()) loaded on the client and held by the server's
+// action routes, which check every request against it, the rules context of the loaded world, the
+// toasts, the sounds and the event bar. The server's clock is the engine's.
 class ActionFixture : public LocalServerFixture {
 protected:
     static constexpr int64_t MY_ID = 7;
@@ -66,9 +65,11 @@ protected:
     static nlohmann::json city(int64_t id, const std::string& hex, int64_t now) {
         using nlohmann::json;
         json buildings = json::array();
-        // The capital's farm stands at level 2, every other building at level 1.
-        for (int type = 0; type <= 10; ++type)
-            buildings.push_back({{"buildingType", type}, {"level", type == 0 && id == CAPITAL ? 2 : 1}});
+        // Every building at level 1 but the storage at 3 (room for 2,500) and the capital's farm at 2.
+        for (int type = 0; type <= 10; ++type) {
+            const int level = type == 3 ? 3 : (type == 0 && id == CAPITAL ? 2 : 1);
+            buildings.push_back({{"buildingType", type}, {"level", level}});
+        }
         const int x = std::stoi(hex.substr(0, hex.find('-')));
         const int y = std::stoi(hex.substr(hex.find('-') + 1));
         json owned = {hex, std::to_string(x + 1) + "-" + std::to_string(y)};
