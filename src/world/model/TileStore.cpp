@@ -56,8 +56,8 @@ int32_t readCount(int32_t n, const char* what) {
     return n;
 }
 
-// Room for the next items of a list whose length came from the data: never more than a fixed step
-// ahead of what has been read, so a damaged count cannot allocate more than the data can fill.
+// Room for the next items of a list whose length came from the data: at most twice what has been read
+// (or a small fixed step), so a damaged count cannot allocate much more than the data can fill.
 template <class V>
 void reserveBounded(V& list, size_t announced) {
     constexpr size_t STEP = 1 << 12;
