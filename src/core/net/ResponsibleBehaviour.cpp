@@ -40,7 +40,9 @@ void ResponsibleBehaviour::requestWithCallbackOnMe(
             const std::string message =
                 std::to_string(answer.responseCode) + " <" + route + "> '" +
                 platform::CrashReporter::scrub(answer.text.value_or(""), MAX_REPORTED_BODY_BYTES) + "'";
-            auto [notices, noticesAlive] = NetworkManager::noticesOf(*net);
+            const auto noticesAndToken = NetworkManager::noticesOf(*net);
+            RequestNotices* notices = noticesAndToken.first;
+            const engine::LifeToken noticesAlive = noticesAndToken.second;
             if (notices) {
                 queues->addInstant([notices, message] { notices->postErrorMessage(message); },
                                    [alive, noticesAlive] { return alive.alive() && noticesAlive.alive(); });
