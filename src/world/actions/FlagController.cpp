@@ -74,8 +74,10 @@ void FlagController::requestFlagCraft(PlayerFlagType type, int32_t targetLevel) 
         requestWithCallbackOnMe(
             false, encodeRoute("craftFlag"),
             [this](const WebanswerSmall& answer) {
-                if (answer.asExpected() || answer.responseCode == -1 ||
-                    answer.responseCode == WebanswerSmall::INROUNDCALC)
+                // 438 is the server's success with a clock remark; no answer and 430 are not a verdict.
+                const int32_t code = answer.responseCode;
+                if (answer.asExpected() || code == WebanswerSmall::TIMEDIFF || code == -1 ||
+                    code == WebanswerSmall::INROUNDCALC)
                     return;
                 refetchMyselfAndWarn();
             },
