@@ -1,5 +1,7 @@
 #include "scenes/Scenes.h"
 
+#include "account/SS.h"
+#include "account/WH.h"
 #include "core/app/AS.h"
 #include "engine/Engine.h"
 #include "scenes/InGamePlaceholderScene.h"
@@ -8,6 +10,8 @@
 
 void registerAllScenes(engine::Engine& engine) {
     engine.registerScene("AppStartScene", [](engine::Engine& e) { AS::buildScene(e); });
+    engine.registerScene("ServerSelectScene", [](engine::Engine& e) { SS::buildScene(e); });
+    engine.registerScene("WorldHistoryScene", [](engine::Engine& e) { WH::buildScene(e); });
     engine.registerScene("GameLoadingScene", [](engine::Engine& e) { GameStateLoader::buildScene(e); });
     engine.registerScene("InGameScene", [](engine::Engine& e) { InGamePlaceholderScene::build(e); });
     PlaceholderScenes::registerMissing(engine);  // last: real builders registered above win
