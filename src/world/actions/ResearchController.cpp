@@ -94,8 +94,10 @@ void ResearchController::updateCachesBefore(int64_t timestamp) {
     guarded("stackUpGlobalResStorage", [&] { ResourceManager::stackUpGlobalResStorage(timestamp); });
     LocalMe* me = findMyself();
     if (!me) return;
-    for (auto& [id, city] : me->realtimeCities)
+    for (auto& entry : me->realtimeCities) {
+        auto& city = entry.second;
         guarded("stackUpLocalResourceStorages", [&] { city.stackUpLocalResourceStorages(timestamp); });
+    }
 }
 
 void ResearchController::updateCachesAfter() {
