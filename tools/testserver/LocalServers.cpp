@@ -18,6 +18,24 @@ LocalServers::LocalServers(int mainPort, int worldPort)
     world.start(worldPort);
 }
 
+void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
+    if (accountRoutes) return;
+    AccountRoutes::Settings settings;
+    settings.tokenKey = AccountRoutes::randomKey();
+    settings.worldPort = world.port();
+    accountRoutes = std::make_unique<AccountRoutes>(settings);
+    accountRoutes->install(main);
+    shopRoutes = std::make_unique<ShopRoutes>(*accountRoutes);
+    shopRoutes->install(main);
+    worldListRoutes = std::make_unique<WorldListRoutes>(*accountRoutes, "127.0.0.1", world.port());
+    worldListRoutes->installMain(main);
+    // The sample list names the generated world; its record comes last so it is the one joined.
+    worldListRoutes->addSampleWorlds(nowMs);
+    worldListRoutes->addWorld(worldStateRoutes.instanceRecord("127.0.0.1", world.port()));
+    AccountRoutes* accounts = accountRoutes.get();
+    worldStateRoutes.setVerifier([accounts](std::string_view token) { return accounts->verifyToken(token); });
+}
+
 LocalServers::~LocalServers() {
     main.stop();
     world.stop();

@@ -2,11 +2,15 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "testserver/AccountRoutes.h"
 #include "testserver/Certificates.h"
+#include "testserver/ShopRoutes.h"
 #include "testserver/TestServer.h"
+#include "testserver/WorldListRoutes.h"
 #include "testserver/WorldStateRoutes.h"
 
 namespace testserver {
@@ -27,6 +31,13 @@ public:
     WorldStateRoutes& worldState() { return worldStateRoutes; }
     const std::filesystem::path& caFile() const { return certs.caFile(); }
 
+    // The whole road of the program's default run: accounts with signed tokens, the shop, the world
+    // list (the generated world among sample worlds) and the world server checking the accounts'
+    // tokens. Tests that script their own routes leave it out. Call once, before the first request.
+    void serveAccountsAndWorlds(int64_t nowMs);
+    // Set by serveAccountsAndWorlds; null before.
+    AccountRoutes* accounts() { return accountRoutes.get(); }
+
     // {"main": port, "world": port, "caFile": path}, written whole (temporary file, then rename).
     void writePortFile(const std::filesystem::path& file) const;
 
@@ -40,6 +51,9 @@ private:
     TestServer main;
     TestServer world;
     WorldStateRoutes worldStateRoutes;
+    std::unique_ptr<AccountRoutes> accountRoutes;
+    std::unique_ptr<ShopRoutes> shopRoutes;
+    std::unique_ptr<WorldListRoutes> worldListRoutes;
     std::mutex settingsMutex;
     // Remote settings text per server and per "Authorization" header value.
     std::map<std::string, std::map<std::string, std::string>> settings;

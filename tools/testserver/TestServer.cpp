@@ -78,6 +78,8 @@ struct TestServer::Answer {
 
 TestServer::TestServer(std::string name, const Certificates& certs) : serverName(std::move(name)) {
     server = std::make_unique<httplib::SSLServer>(certs.serverCertificate(), certs.serverKey());
+    // Small answers would otherwise wait for the peer's delayed acknowledgement (about 40 ms each).
+    server->set_tcp_nodelay(true);
     if (!server->is_valid()) throw std::runtime_error("test server " + serverName + ": TLS set-up failed");
     auto dispatch = [this](const httplib::Request& req, httplib::Response& res) {
         RecordedRequest r;
