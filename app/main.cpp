@@ -11,6 +11,7 @@
 
 #include "core/app/GameInitializer.h"
 #include "core/net/NetworkManager.h"
+#include "core/storage/SettingsManager.h"
 #include "core/ui/OverlayMenu.h"
 #include "engine/Engine.h"
 #include "engine/SceneSnapshot.h"
@@ -98,6 +99,19 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::cerr << "start failed: " << e.what() << "\n";
         return 1;
+    }
+    if (localServers) {
+        // The local run plays one signed-in account that has finished the first campaign level and
+        // last played the generated world, so the login renews its token and joins that world.
+        localServers->serveAccountsAndWorlds(eng.nowMs());
+        testserver::AccountRoutes& accounts = *localServers->accounts();
+        const int64_t me = accounts.addAccount("LocalPlayer");
+        accounts.patchRecord(me, {{"campaignProgress", {3, 0, 0, 0, 0}}});
+        const int32_t worldId = localServers->worldState().spec().worldId;
+        accounts.setJoinStatus(me, worldId, 1);  // spawned and alive
+        localServers->worldState().setStanding(me, testserver::WorldStateRoutes::SPAWNEDANDALIVE);
+        SettingsManager::writeGlobalDiskSetting(SettingsManager::loginTokenKey, accounts.issueToken(me));
+        SettingsManager::writeGlobalDiskSetting("last_played_server_instance_id", worldId);
     }
     eng.loadScene("AppStartScene");
 
