@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
         testserver::AccountRoutes& accounts = *localServers->accounts();
         const int64_t me = accounts.addAccount("LocalPlayer");
         accounts.patchRecord(me, {{"campaignProgress", {3, 0, 0, 0, 0}}});
-        const int32_t worldId = localServers->worldState().spec().worldId;
+        const int32_t worldId = localServers->worldState().recipe().worldId;
         accounts.setJoinStatus(me, worldId, 1);  // spawned and alive
         localServers->worldState().setStanding(me, testserver::WorldStateRoutes::SPAWNEDANDALIVE);
         SettingsManager::writeGlobalDiskSetting(SettingsManager::loginTokenKey, accounts.issueToken(me));

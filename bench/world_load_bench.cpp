@@ -43,15 +43,15 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-testserver::WorldSpec bigWorld() {
-    testserver::WorldSpec spec;
-    spec.mapSize = 400;
-    spec.otherPlayers = 999;
-    spec.alliances = 100;
-    spec.rounds = 50;
-    spec.myCities = 8;
-    spec.seenShare = 1.0;
-    return spec;
+testserver::WorldRecipe bigWorld() {
+    testserver::WorldRecipe recipe;
+    recipe.mapSize = 400;
+    recipe.otherPlayers = 999;
+    recipe.alliances = 100;
+    recipe.rounds = 50;
+    recipe.myCities = 8;
+    recipe.seenShare = 1.0;
+    return recipe;
 }
 
 // The routes of a first load in their order, with their bodies.
@@ -108,7 +108,7 @@ struct Env {
         eng->dontDestroyOnLoad(keep);
         keep->setActive(true);
         doubles.doubles().crashReporter.finishCheck(true);
-        globalMe->setPlayerId(routes.spec().defaultPlayerId);
+        globalMe->setPlayerId(routes.recipe().defaultPlayerId);
         auto instance = GameServerInstanceElement::GameServerInstance::fromJson(
             routes.instanceRecord("127.0.0.1", server.port()));
         if (!instance) throw std::runtime_error("bench: the world record does not read");
@@ -119,7 +119,7 @@ struct Env {
         eng->registerScene("ServerSelectScene", [](engine::Engine& e) { e.createObject("ServerSelect"); });
         eng->step(0);
 
-        const std::string me = Utils::encodeSingle(routes.spec().defaultPlayerId);
+        const std::string me = Utils::encodeSingle(routes.recipe().defaultPlayerId);
         load = {{"open/ping", {}},
                 {"getWorldDetails", {}},
                 {"open/getSpawnStatus", me},
@@ -154,7 +154,7 @@ struct Env {
     void forget() {
         GameStateLoader::currState.reset();
         ConfigManager::loadedConfigHash = routes.configHash() + 1;
-        DiskUtils::resetWorldFiles(routes.spec().worldId, routes.spec().defaultPlayerId);
+        DiskUtils::resetWorldFiles(routes.recipe().worldId, routes.recipe().defaultPlayerId);
     }
 
     void loadOnce() {

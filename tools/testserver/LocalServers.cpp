@@ -9,7 +9,7 @@ namespace testserver {
 
 LocalServers::LocalServers(int mainPort, int worldPort)
     : main("main", certs), world("world", certs),
-      worldStateRoutes(WorldSpec{}, WorldStateRoutes::fixtureConfigDocument()) {
+      worldStateRoutes(WorldRecipe{}, WorldStateRoutes::fixtureConfigDocument()) {
     worldStateRoutes.install(world);
     main.handle("open/getConfig", [](const RecordedRequest&) { return Reply{200, defaultConfigDocument()}; });
     addSettingsRoutes(main);

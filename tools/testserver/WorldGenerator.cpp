@@ -67,8 +67,8 @@ std::string nameFrom(uint64_t h, int parts) {
 
 }  // namespace
 
-WorldGenerator::WorldGenerator(WorldSpec spec) : worldSpec(spec) {
-    const WorldSpec& s = worldSpec;
+WorldGenerator::WorldGenerator(WorldRecipe recipe) : worldRecipe(recipe) {
+    const WorldRecipe& s = worldRecipe;
     if (s.mapSize <= 0 || s.mapSize % 40 != 0 || s.mapSize > MAX_MAP_SIZE)
         throw std::invalid_argument("world: the map size must be a positive multiple of 40 up to 2000");
     if (s.rounds < 1 || s.otherPlayers < 0 || s.alliances < 0 || s.myCities < 1)
@@ -83,7 +83,7 @@ WorldGenerator::WorldGenerator(WorldSpec spec) : worldSpec(spec) {
 }
 
 uint64_t WorldGenerator::hash(uint64_t a, uint64_t b, uint64_t c) const {
-    return splitmix(splitmix(splitmix(worldSpec.seed ^ a) ^ b) ^ c);
+    return splitmix(splitmix(splitmix(worldRecipe.seed ^ a) ^ b) ^ c);
 }
 
 int32_t WorldGenerator::distance(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -94,13 +94,13 @@ int32_t WorldGenerator::distance(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 }
 
 uint32_t WorldGenerator::baseCode(int32_t x, int32_t y) const {
-    const int32_t n = worldSpec.mapSize;
+    const int32_t n = worldRecipe.mapSize;
     if (x < 0 || y < 0 || x >= n || y >= n) return 0;
     return codes[static_cast<size_t>(y) * static_cast<size_t>(n) + static_cast<size_t>(x)];
 }
 
 void WorldGenerator::makeTerrain() {
-    const int32_t n = worldSpec.mapSize;
+    const int32_t n = worldRecipe.mapSize;
     codes.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0);
     // Value noise in whole numbers (0..1023), so the map is the same on every machine.
     auto noise = [this](uint64_t stream, int32_t x, int32_t y, int32_t cell) {
@@ -135,17 +135,18 @@ void WorldGenerator::makeTerrain() {
 }
 
 void WorldGenerator::placeOwnCities() {
-    const int32_t n = worldSpec.mapSize;
+    const int32_t n = worldRecipe.mapSize;
     const int32_t cx = n / 2, cy = n / 2;
     // Targets in rings of six around the centre, 6 hexes apart; each city hex is made plain land.
     const std::pair<int32_t, int32_t> ringOffsets[] = {{6, 0}, {3, 5}, {-3, 5}, {-6, 0}, {-3, -5}, {3, -5}};
     std::vector<std::pair<int32_t, int32_t>> targets = {{cx, cy}};
-    for (int32_t ring = 1; static_cast<int32_t>(targets.size()) < worldSpec.myCities * 4 && ring < n; ++ring)
+    for (int32_t ring = 1; static_cast<int32_t>(targets.size()) < worldRecipe.myCities * 4 && ring < n;
+         ++ring)
         for (auto [dx, dy] : ringOffsets) targets.emplace_back(cx + dx * ring, cy + dy * ring);
-    for (auto [x, y] : targets) {
-        if (static_cast<int32_t>(cities.size()) == worldSpec.myCities) break;
-        x = std::clamp(x, 1, n - 2);
-        y = std::clamp(y, 1, n - 2);
+    for (const auto& target : targets) {
+        if (static_cast<int32_t>(cities.size()) == worldRecipe.myCities) break;
+        const int32_t x = std::clamp(target.first, 1, n - 2);
+        const int32_t y = std::clamp(target.second, 1, n - 2);
         const bool taken = std::any_of(cities.begin(), cities.end(),
                                        [&](const auto& c) { return distance(c.first, c.second, x, y) < 3; });
         if (taken) continue;
@@ -157,7 +158,7 @@ void WorldGenerator::placeOwnCities() {
 }
 
 void WorldGenerator::makePlayers() {
-    const WorldSpec& s = worldSpec;
+    const WorldRecipe& s = worldRecipe;
     const int32_t n = s.mapSize;
     auto randomHex = [&](uint64_t h) {
         for (int attempt = 0; attempt < 32; ++attempt) {
@@ -251,7 +252,7 @@ void WorldGenerator::makePlayers() {
 }
 
 void WorldGenerator::makeRevealOrder() {
-    const int32_t n = worldSpec.mapSize;
+    const int32_t n = worldRecipe.mapSize;
     const auto [capX, capY] = cities.front();
     std::vector<std::pair<uint64_t, int32_t>> keyed;
     keyed.reserve(codes.size());
@@ -264,12 +265,12 @@ void WorldGenerator::makeRevealOrder() {
     std::sort(keyed.begin(), keyed.end());
     revealOrder.reserve(keyed.size());
     for (const auto& k : keyed) revealOrder.push_back(k.second);
-    const double seen = worldSpec.seenShare * static_cast<double>(codes.size());
-    revealPerRound = static_cast<size_t>(seen / worldSpec.rounds + 0.999999);
+    const double seen = worldRecipe.seenShare * static_cast<double>(codes.size());
+    revealPerRound = static_cast<size_t>(seen / worldRecipe.rounds + 0.999999);
 }
 
 void WorldGenerator::addRound() {
-    const int32_t n = worldSpec.mapSize;
+    const int32_t n = worldRecipe.mapSize;
     GeneratedRound round;
     round.round = currentRound() + 1;
     const auto tickCount = static_cast<size_t>(10 + hash(TICKS, static_cast<uint64_t>(round.round)) % 20);
@@ -350,7 +351,7 @@ json WorldGenerator::allianceRecords(int64_t myPlayerId) const {
 }
 
 json WorldGenerator::ownRecord(int64_t playerId, int64_t nowMs) const {
-    const int32_t n = worldSpec.mapSize;
+    const int32_t n = worldRecipe.mapSize;
     const auto [capX, capY] = cities.front();
     auto onMap = [n](int32_t v) { return std::clamp(v, 0, n - 1); };
     json cityRecords = json::array();
@@ -424,7 +425,7 @@ json WorldGenerator::ownRecord(int64_t playerId, int64_t nowMs) const {
         {"invitations", json::array()},
         {"chatBlockedUntil", 0},
         {"flags", json::array()},
-        {"invitationCode", "INV" + std::to_string(worldSpec.worldId) + "X" + std::to_string(playerId)},
+        {"invitationCode", "INV" + std::to_string(worldRecipe.worldId) + "X" + std::to_string(playerId)},
         {"notConquerablePlayers", json::array()},
         {"rank_points", totalPoints},
         {"campaign", json::array()},
@@ -438,7 +439,8 @@ json WorldGenerator::ownRecord(int64_t playerId, int64_t nowMs) const {
           {"local_resource_pass_boni", {1, 1, 1}},
           {"crafting_resource_storage", {0, 0, 0}}}},
         {"passBuildingSpeed", 0},
-        {"pass", {{"Item1", 1}, {"Item2", 0}, {"Item3", 0}, {"Item4", 0}, {"Item5", worldSpec.rounds + 30}}},
+        {"pass",
+         {{"Item1", 1}, {"Item2", 0}, {"Item3", 0}, {"Item4", 0}, {"Item5", worldRecipe.rounds + 30}}},
         {"statistic", {{"totalUnitsBuilt", 3}, {"currentCityCount", static_cast<int32_t>(cities.size())}}},
         {"chestmatrix", {{{1, 0, 0}, {0, 1, 0}}}},
         {"tuppi", json::array()},

@@ -8,9 +8,9 @@
 
 namespace testserver {
 
-// What a generated world is made of. The same spec gives the same world, byte for byte, on every run
+// What a generated world is made of. The same recipe gives the same world, byte for byte, on every run
 // and every machine: every choice comes from a hash of the seed and what is being chosen.
-struct WorldSpec {
+struct WorldRecipe {
     uint64_t seed = 20'260'101;
     int32_t worldId = 101;      // the id the local main server lists the world under
     int32_t mapSize = 80;       // side of the square map in hexes; a multiple of 40
@@ -51,11 +51,11 @@ public:
     static constexpr uint32_t FULL_VISION = 0;
     static constexpr uint32_t PARTIAL_VISION = 1;
 
-    // Throws std::invalid_argument for a spec that makes no world (map size not a positive multiple of
+    // Throws std::invalid_argument for a recipe that makes no world (map size not a positive multiple of
     // 40 or above 2,000, no round, negative counts, a share outside 0..1).
-    explicit WorldGenerator(WorldSpec spec);
+    explicit WorldGenerator(WorldRecipe recipe);
 
-    const WorldSpec& spec() const { return worldSpec; }
+    const WorldRecipe& recipe() const { return worldRecipe; }
 
     // ---- records
     // Every player but the own one, as "getAllPlayers" lists them.
@@ -94,7 +94,7 @@ private:
     void makeRevealOrder();
     std::string encodeRound(const GeneratedRound& round) const;
 
-    WorldSpec worldSpec;
+    WorldRecipe worldRecipe;
     std::vector<uint32_t> codes;                      // base code by y * mapSize + x
     std::vector<std::pair<int32_t, int32_t>> cities;  // own cities, the capital first
     std::vector<int32_t> revealOrder;                 // hex indices, nearest the capital first

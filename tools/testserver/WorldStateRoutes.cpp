@@ -108,11 +108,11 @@ std::optional<int64_t> WorldStateRoutes::State::caller(const RecordedRequest& r)
     }
     if (token)
         if (auto id = unverifiedSubject(*token)) return id;
-    return world.spec().defaultPlayerId;
+    return world.recipe().defaultPlayerId;
 }
 
-WorldStateRoutes::WorldStateRoutes(WorldSpec spec, std::string configDocument, Settings settings)
-    : state(std::make_shared<State>(spec)) {
+WorldStateRoutes::WorldStateRoutes(WorldRecipe recipe, std::string configDocument, Settings settings)
+    : state(std::make_shared<State>(recipe)) {
     state->configHash = hashOf(configDocument);
     state->config = std::move(configDocument);
     state->settings = std::move(settings);
@@ -135,7 +135,7 @@ int32_t WorldStateRoutes::hashOf(std::string_view text) {
 
 json WorldStateRoutes::instanceRecord(const std::string& ip, int port, int chatPort) const {
     std::lock_guard lock(state->mutex);
-    const WorldSpec& s = state->world.spec();
+    const WorldRecipe& s = state->world.recipe();
     return {
         {"id", s.worldId},
         {"startedAt", state->now() - int64_t{state->world.currentRound()} * ROUND_LENGTH_MS},
@@ -167,13 +167,13 @@ void WorldStateRoutes::install(TestServer& server) const {
         std::lock_guard lock(s->mutex);
         if (!s->caller(r)) return unauthorized();
         const int32_t round = s->world.currentRound();
-        return ok({{"worldid", s->world.spec().worldId},
+        return ok({{"worldid", s->world.recipe().worldId},
                    {"timestamp", s->now()},
                    {"minPointFractionToBeAttackable", MIN_POINT_FRACTION},
                    {"endgameroundshold", 0},
                    {"nextroundat", s->nextRound()},
                    {"currentround", round},
-                   {"mapsize", s->world.spec().mapSize},
+                   {"mapsize", s->world.recipe().mapSize},
                    {"lastServerRound", round + ROUNDS_UNTIL_THE_END}});
     });
 
@@ -305,9 +305,9 @@ int32_t WorldStateRoutes::configHash() const {
     return state->configHash;
 }
 
-const WorldSpec& WorldStateRoutes::spec() const {
-    // The spec never changes after construction.
-    return state->world.spec();
+const WorldRecipe& WorldStateRoutes::recipe() const {
+    // The recipe never changes after construction.
+    return state->world.recipe();
 }
 
 WorldGenerator WorldStateRoutes::world() const {

@@ -32,7 +32,7 @@ namespace testserver {
 //   "setFCMToken"                    {"Item1": token} -> 200
 // ("getSettings" and "saveSettings" are the settings routes every local server has.) The caller is the
 // player of the bearer token: checked by the verifier when one is set (401 without a valid token on
-// every route but the two open ones), else read from the token's "sub" claim, else the spec's
+// every route but the two open ones), else read from the token's "sub" claim, else the recipe's
 // default player. A body of the wrong shape answers 400. Everything may be called from any thread
 // while the server runs; the world can be changed between requests.
 class WorldStateRoutes {
@@ -53,7 +53,7 @@ public:
 
     static constexpr int64_t ROUND_LENGTH_MS = 3'600'000;
 
-    WorldStateRoutes(WorldSpec spec, std::string configDocument, Settings settings = {});
+    WorldStateRoutes(WorldRecipe recipe, std::string configDocument, Settings settings = {});
 
     // Serves the routes on `server` for as long as it runs (the world stays shared with it).
     void install(TestServer& server) const;
@@ -83,13 +83,13 @@ public:
     // ---- reading the world
     int32_t currentRound() const;
     int32_t configHash() const;
-    const WorldSpec& spec() const;
+    const WorldRecipe& recipe() const;
     // The world as generated so far (a copy).
     WorldGenerator world() const;
 
 private:
     struct State {
-        explicit State(WorldSpec spec) : world(spec) {}
+        explicit State(WorldRecipe recipe) : world(recipe) {}
         mutable std::mutex mutex;
         WorldGenerator world;
         std::string config;

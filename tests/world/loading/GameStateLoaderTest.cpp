@@ -59,26 +59,26 @@ TEST_F(GameStateLoaderThreaded, LoadsTheWholeWorldAndEntersIt) {
     ASSERT_EQ(load(), "InGameScene");
 
     const auto generated = world().world();
-    const auto& spec = generated.spec();
+    const auto& recipe = generated.recipe();
     const auto& s = GSL::currState;
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->id, spec.worldId);
+    EXPECT_EQ(s->id, recipe.worldId);
     EXPECT_EQ(s->serverState, GSL::GameServerStatus::NORMAL);
     EXPECT_EQ(s->playerState, GSL::RemotePlayerState::SPAWNEDANDALIVE);
-    EXPECT_EQ(s->tiles_p_a, spec.mapSize);
-    EXPECT_EQ(s->chunks_p_a, spec.mapSize / 10);
-    EXPECT_EQ(s->current_GLOBAL_Round, spec.rounds);
+    EXPECT_EQ(s->tiles_p_a, recipe.mapSize);
+    EXPECT_EQ(s->chunks_p_a, recipe.mapSize / 10);
+    EXPECT_EQ(s->current_GLOBAL_Round, recipe.rounds);
     EXPECT_FLOAT_EQ(s->minPointFractionToBeAttackable, 0.25f);
     EXPECT_EQ(s->offsetToServerClock, 100) << "both clocks are the engine's";
     EXPECT_EQ(s->config_hash, world().configHash());
 
     // Every player, my own record with its cities, every alliance, every round.
-    EXPECT_EQ(s->players.size(), static_cast<size_t>(spec.otherPlayers) + 1);
+    EXPECT_EQ(s->players.size(), static_cast<size_t>(recipe.otherPlayers) + 1);
     const auto mine = std::dynamic_pointer_cast<LocalMe>(s->players.at(me()));
     ASSERT_TRUE(mine) << "my record is a LocalMe";
-    EXPECT_EQ(mine->realtimeCities.size(), static_cast<size_t>(spec.myCities));
+    EXPECT_EQ(mine->realtimeCities.size(), static_cast<size_t>(recipe.myCities));
     EXPECT_EQ(s->clans.size(), generated.allianceRecords(me()).size());
-    EXPECT_EQ(s->ticksperRound.size(), static_cast<size_t>(spec.rounds));
+    EXPECT_EQ(s->ticksperRound.size(), static_cast<size_t>(recipe.rounds));
     EXPECT_EQ(s->ticksperRound.begin()->second,
               static_cast<int32_t>(generated.rounds().front().ticks.size()));
 
@@ -88,11 +88,11 @@ TEST_F(GameStateLoaderThreaded, LoadsTheWholeWorldAndEntersIt) {
         for (const auto& tick : r.ticks)
             for (const auto& t : tick) seen.emplace(t.x, t.y);
     EXPECT_EQ(s->tileStore.tiles.size(), seen.size());
-    EXPECT_EQ(s->tileStore.cumulatedTillRound, spec.rounds);
+    EXPECT_EQ(s->tileStore.cumulatedTillRound, recipe.rounds);
     const auto [capX, capY] = generated.myCityPositions().front();
     const auto capital = s->tileStore.tiles.at(Int2D{capX, capY});
     EXPECT_EQ(capital.t, HexTile::Terrain::LAND);
-    EXPECT_EQ(capital.fR, spec.rounds - 1);
+    EXPECT_EQ(capital.fR, recipe.rounds - 1);
     EXPECT_EQ(capital.fT, 0);
 
     // The routes in order, the tiles from the beginning.
@@ -106,16 +106,16 @@ TEST_F(GameStateLoaderThreaded, LoadsTheWholeWorldAndEntersIt) {
 
     // What the next load starts from.
     EXPECT_TRUE(ConfigManager::isInitialized(world().configHash()));
-    EXPECT_EQ(SettingsManager::readGlobalDiskSetting("last_played_server_instance_id"), spec.worldId);
+    EXPECT_EQ(SettingsManager::readGlobalDiskSetting("last_played_server_instance_id"), recipe.worldId);
     EXPECT_EQ(SettingsManager::readWorldDiskSetting("config_hash"), world().configHash());
     EXPECT_EQ(readFile(worldPath() + "/cachedConfig"), WorldStateRoutes::fixtureConfigDocument());
     const auto cached = DiskUtils::readBinary<TileStore>(worldPath() + "/cachedMinimapTiles.bin");
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->tiles.size(), seen.size());
-    EXPECT_EQ(cached->cumulatedTillRound, spec.rounds);
+    EXPECT_EQ(cached->cumulatedTillRound, recipe.rounds);
 
     // The timeline at the newest round's last tick (tutorial 0 is not finished); the scene shows the size.
-    EXPECT_EQ(MapView::currentRoundIndex, spec.rounds - 1);
+    EXPECT_EQ(MapView::currentRoundIndex, recipe.rounds - 1);
     EXPECT_EQ(MapView::currentTick, s->ticksperRound.rbegin()->second - 1);
     EXPECT_NE(engine::SceneSnapshot::capture(*eng).find(std::to_string(seen.size()) + " tiles"),
               std::string::npos);

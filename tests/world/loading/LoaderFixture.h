@@ -18,8 +18,8 @@ protected:
     void TearDown() override;
 
     testserver::WorldStateRoutes& world() { return servers->worldState(); }
-    int64_t me() { return world().spec().defaultPlayerId; }
-    int32_t worldId() { return world().spec().worldId; }
+    int64_t me() { return world().recipe().defaultPlayerId; }
+    int32_t worldId() { return world().recipe().worldId; }
     std::string worldPath();
 
     // Joins the generated world as the main server lists it, with this emergency-clear counter.

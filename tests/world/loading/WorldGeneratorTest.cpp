@@ -7,7 +7,7 @@
 #include "world/model/TileStore.h"
 
 using testserver::WorldGenerator;
-using testserver::WorldSpec;
+using testserver::WorldRecipe;
 
 namespace {
 
@@ -21,35 +21,35 @@ TileStore::Partial readDelta(const std::string& bytes) {
 }  // namespace
 
 TEST(WorldLoadGenerator, TheSameSeedGivesTheSameWorld) {
-    const WorldGenerator a{WorldSpec{}}, b{WorldSpec{}};
+    const WorldGenerator a{WorldRecipe{}}, b{WorldRecipe{}};
     EXPECT_EQ(a.tileDelta(0), b.tileDelta(0));
     EXPECT_EQ(a.otherPlayers(), b.otherPlayers());
     EXPECT_EQ(a.ownRecord(5, 1'000), b.ownRecord(5, 1'000));
     EXPECT_EQ(a.allianceRecords(5), b.allianceRecords(5));
     EXPECT_EQ(a.ticksPerRound(), b.ticksPerRound());
 
-    WorldSpec other;
+    WorldRecipe other;
     other.seed += 1;
     EXPECT_NE(WorldGenerator(other).tileDelta(0), a.tileDelta(0));
 }
 
 TEST(WorldLoadGenerator, RefusesSpecsThatMakeNoWorld) {
     auto with = [](auto change) {
-        WorldSpec s;
+        WorldRecipe s;
         change(s);
         return s;
     };
-    const WorldSpec bad[] = {
-        with([](WorldSpec& s) { s.mapSize = 90; }),      with([](WorldSpec& s) { s.mapSize = 0; }),
-        with([](WorldSpec& s) { s.mapSize = 2'040; }),   with([](WorldSpec& s) { s.rounds = 0; }),
-        with([](WorldSpec& s) { s.myCities = 0; }),      with([](WorldSpec& s) { s.seenShare = 1.5; }),
-        with([](WorldSpec& s) { s.otherPlayers = -1; }),
+    const WorldRecipe bad[] = {
+        with([](WorldRecipe& s) { s.mapSize = 90; }),      with([](WorldRecipe& s) { s.mapSize = 0; }),
+        with([](WorldRecipe& s) { s.mapSize = 2'040; }),   with([](WorldRecipe& s) { s.rounds = 0; }),
+        with([](WorldRecipe& s) { s.myCities = 0; }),      with([](WorldRecipe& s) { s.seenShare = 1.5; }),
+        with([](WorldRecipe& s) { s.otherPlayers = -1; }),
     };
     for (const auto& s : bad) EXPECT_THROW(WorldGenerator{s}, std::invalid_argument);
 }
 
 TEST(WorldLoadGenerator, TheTileDeltaReadsAsTheClientReadsIt) {
-    WorldGenerator world{WorldSpec{}};
+    WorldGenerator world{WorldRecipe{}};
     const auto all = readDelta(world.tileDelta(0));
     ASSERT_EQ(all.tilesPerRoundAndTick.size(), world.rounds().size());
     for (size_t r = 0; r < world.rounds().size(); ++r) {
@@ -73,7 +73,7 @@ TEST(WorldLoadGenerator, TheTileDeltaReadsAsTheClientReadsIt) {
     EXPECT_EQ(readDelta(world.tileDelta(world.currentRound())).tilesPerRoundAndTick.size(), 1u);
     EXPECT_EQ(world.tileDelta(world.currentRound() + 1), std::string(4, '\0'));
     world.addRound();
-    EXPECT_EQ(world.currentRound(), WorldSpec{}.rounds + 1);
+    EXPECT_EQ(world.currentRound(), WorldRecipe{}.rounds + 1);
     EXPECT_EQ(readDelta(world.tileDelta(world.currentRound())).tilesPerRoundAndTick.at(0).first,
               world.currentRound());
 
