@@ -177,16 +177,19 @@ void BuildingController::update(float) {
     LocalMe* me = findMyself();
     if (!me) return;
     const int64_t now = Utils::Now();
+    auto due = [now](const RealtimeCity& city) {
+        return !city.buildingInUpgrade.empty() && std::get<2>(city.buildingInUpgrade.front()) < now;
+    };
+    bool anyDue = false;
+    for (const auto& [id, city] : me->realtimeCities) anyDue = anyDue || due(city);
+    if (!anyDue) return;
     std::vector<int64_t> cityIds;
     cityIds.reserve(me->realtimeCities.size());
     for (const auto& [id, city] : me->realtimeCities) cityIds.push_back(id);
     for (int64_t id : cityIds) {
         // Looked up again after every finish: a listener of the change event may replace my record.
-        for (RealtimeCity* city = findMyCity(id);
-             city && !city->buildingInUpgrade.empty() && std::get<2>(city->buildingInUpgrade.front()) < now;
-             city = findMyCity(id)) {
+        for (RealtimeCity* city = findMyCity(id); city && due(*city); city = findMyCity(id))
             localFinishBuildingUpgrade(*city);
-        }
     }
 }
 
