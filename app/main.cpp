@@ -47,12 +47,15 @@ int main(int argc, char** argv) {
     std::string mainServerHost, caFile, dataPath;
     int mainServerPort = 8090;
     bool editor = false;
+    bool worldList = false;
     cli.add_option("--frames", frames, "Run this many frames, then exit (default: until interrupted)");
     cli.add_option("--main-server-host", mainServerHost,
                    "Host of the main server; without it the local test servers are started and used");
     cli.add_option("--main-server-port", mainServerPort, "Port of the main server's API");
     cli.add_option("--ca-file", caFile, "PEM bundle of the roots to trust (default: the system's store)");
     cli.add_option("--data-path", dataPath, "Folder for settings and caches");
+    cli.add_flag("--world-list", worldList,
+                 "Local test servers only: the account has no last world, so the login opens the world list");
     cli.add_flag("--editor", editor, "Run as inside the engine's editor (detailed logs, editor login)");
     CLI11_PARSE(cli, argc, argv);
 
@@ -111,7 +114,7 @@ int main(int argc, char** argv) {
         accounts.setJoinStatus(me, worldId, 1);  // spawned and alive
         localServers->worldState().setStanding(me, testserver::WorldStateRoutes::SPAWNEDANDALIVE);
         SettingsManager::writeGlobalDiskSetting(SettingsManager::loginTokenKey, accounts.issueToken(me));
-        SettingsManager::writeGlobalDiskSetting("last_played_server_instance_id", worldId);
+        SettingsManager::writeGlobalDiskSetting("last_played_server_instance_id", worldList ? -1 : worldId);
     }
     eng.loadScene("AppStartScene");
 
