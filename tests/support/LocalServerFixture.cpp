@@ -1,4 +1,5 @@
 #include "support/LocalServerFixture.h"
+#include "support/FramePump.h"
 
 #include <thread>
 
@@ -48,21 +49,11 @@ void LocalServerFixture::TearDown() {
 }
 
 bool LocalServerFixture::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        eng->step(0);
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    return FramePump::until(*eng, done, timeout);
 }
 
 void LocalServerFixture::settle(std::chrono::milliseconds total) {
-    const auto end = std::chrono::steady_clock::now() + total;
-    while (std::chrono::steady_clock::now() < end) {
-        eng->step(0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    FramePump::settle(*eng, total);
 }
 
 void LocalServerFixture::stepMs(int64_t ms) {

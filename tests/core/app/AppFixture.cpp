@@ -1,4 +1,5 @@
 #include "core/app/AppFixture.h"
+#include "support/FramePump.h"
 
 #include <unistd.h>
 
@@ -55,21 +56,11 @@ void AppFixture::startApp(bool reporterReady) {
 }
 
 bool AppFixture::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        eng->step(0);
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    return FramePump::until(*eng, done, timeout);
 }
 
 void AppFixture::settle(std::chrono::milliseconds total) {
-    const auto end = std::chrono::steady_clock::now() + total;
-    while (std::chrono::steady_clock::now() < end) {
-        eng->step(0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    FramePump::settle(*eng, total);
 }
 
 std::vector<std::string> AppFixture::reportMessages() const {
