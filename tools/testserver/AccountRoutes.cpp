@@ -1,5 +1,7 @@
 #include "testserver/AccountRoutes.h"
 
+#include "testserver/Base64Url.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -38,52 +40,6 @@ std::string hex(const unsigned char* bytes, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         out.push_back(digits[bytes[i] >> 4]);
         out.push_back(digits[bytes[i] & 15]);
-    }
-    return out;
-}
-
-std::string base64Url(std::string_view in) {
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    uint32_t acc = 0;
-    int bits = 0;
-    for (unsigned char c : in) {
-        acc = (acc << 8) | c;
-        bits += 8;
-        while (bits >= 6) {
-            bits -= 6;
-            out.push_back(alphabet[(acc >> bits) & 63]);
-        }
-    }
-    if (bits > 0) out.push_back(alphabet[(acc << (6 - bits)) & 63]);
-    return out;
-}
-
-std::optional<std::string> fromBase64Url(std::string_view in) {
-    std::string out;
-    uint32_t acc = 0;
-    int bits = 0;
-    for (char c : in) {
-        int v;
-        if (c >= 'A' && c <= 'Z') {
-            v = c - 'A';
-        } else if (c >= 'a' && c <= 'z') {
-            v = c - 'a' + 26;
-        } else if (c >= '0' && c <= '9') {
-            v = c - '0' + 52;
-        } else if (c == '-') {
-            v = 62;
-        } else if (c == '_') {
-            v = 63;
-        } else {
-            return std::nullopt;
-        }
-        acc = (acc << 6) | static_cast<uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<char>((acc >> bits) & 0xFF));
-        }
     }
     return out;
 }
@@ -203,8 +159,9 @@ struct AccountRoutes::State {
     std::string token(int64_t id, int64_t expiresAtMs) const {
         const json header = {{"alg", "HS256"}, {"typ", "JWT"}};
         const json claims = {{"sub", std::to_string(id)}, {"exp", expiresAtMs / 1000}};
-        const std::string signingInput = base64Url(header.dump()) + "." + base64Url(claims.dump());
-        return signingInput + "." + base64Url(hmacSha256(settings.tokenKey, signingInput));
+        const std::string signingInput =
+            base64UrlEncode(header.dump()) + "." + base64UrlEncode(claims.dump());
+        return signingInput + "." + base64UrlEncode(hmacSha256(settings.tokenKey, signingInput));
     }
     std::string token(int64_t id) const { return token(id, now() + settings.tokenLifetimeMs); }
 
@@ -213,12 +170,12 @@ struct AccountRoutes::State {
         const size_t dot2 = dot1 == std::string_view::npos ? dot1 : jwt.find('.', dot1 + 1);
         if (dot2 == std::string_view::npos) return std::nullopt;
         const std::string_view signingInput = jwt.substr(0, dot2);
-        const auto signature = fromBase64Url(jwt.substr(dot2 + 1));
+        const auto signature = base64UrlDecode(jwt.substr(dot2 + 1));
         const std::string expected = hmacSha256(settings.tokenKey, signingInput);
         if (!signature || signature->size() != expected.size() ||
             CRYPTO_memcmp(signature->data(), expected.data(), expected.size()) != 0)
             return std::nullopt;
-        const auto payload = fromBase64Url(jwt.substr(dot1 + 1, dot2 - dot1 - 1));
+        const auto payload = base64UrlDecode(jwt.substr(dot1 + 1, dot2 - dot1 - 1));
         if (!payload) return std::nullopt;
         const auto claims = json::parse(*payload, nullptr, false);
         if (!claims.is_object() || !claims.contains("sub") || !claims["sub"].is_string() ||
@@ -527,6 +484,15 @@ void AccountRoutes::setMinimumJoinVersion(std::string version) {
 void AccountRoutes::setCampaignWorld(json world) {
     std::lock_guard lock(state->mutex);
     state->campaignWorld = state->withWorldServer(std::move(world));
+}
+
+std::optional<int64_t> AccountRoutes::callerOf(const RecordedRequest& r) const {
+    const auto auth = r.header("Authorization");
+    const std::string scheme = "Bearer ";
+    if (!auth || auth->compare(0, scheme.size(), scheme) != 0) return std::nullopt;
+    auto id = verifyToken(std::string_view(*auth).substr(scheme.size()));
+    if (!id || !record(*id)) return std::nullopt;
+    return id;
 }
 
 }  // namespace testserver

@@ -76,6 +76,8 @@ public:
     std::string issueToken(int64_t playerId, int64_t expiresAtMs) const;
     // The player id of a token whose signature fits and that has not expired; else none.
     std::optional<int64_t> verifyToken(std::string_view token) const;
+    // The existing account whose valid bearer token the request carries; else none.
+    std::optional<int64_t> callerOf(const RecordedRequest& r) const;
 
     // ---- worlds
     // A world record (GameServerInstance fields) under its "id"; "ip", "port" and "chatPort" default

@@ -13,15 +13,6 @@ namespace {
 using json = nlohmann::json;
 constexpr const char* TEXT = "text/plain; charset=utf-8";
 
-std::optional<int64_t> caller(const AccountRoutes& accounts, const RecordedRequest& r) {
-    const auto auth = r.header("Authorization");
-    const std::string scheme = "Bearer ";
-    if (!auth || auth->compare(0, scheme.size(), scheme) != 0) return std::nullopt;
-    auto id = accounts.verifyToken(std::string_view(*auth).substr(scheme.size()));
-    if (!id || !accounts.record(*id)) return std::nullopt;
-    return id;
-}
-
 std::string randomToken() {
     unsigned char bytes[16];
     if (RAND_bytes(bytes, sizeof bytes) != 1) return "provider-token";
@@ -82,11 +73,11 @@ json ShopRoutes::paymentItems(const std::vector<Product>& products) {
 void ShopRoutes::install(TestServer& mainServer) const {
     auto s = state;
     mainServer.handle("getXSollaToken", [s](const RecordedRequest& r) {
-        if (!caller(s->accounts, r)) return Reply{401, "token missing, invalid or expired", TEXT};
+        if (!s->accounts.callerOf(r)) return Reply{401, "token missing, invalid or expired", TEXT};
         return Reply{200, json{{"token", randomToken()}}.dump()};
     });
     mainServer.handle("purchaseProduct", [s](const RecordedRequest& r) {
-        auto id = caller(s->accounts, r);
+        auto id = s->accounts.callerOf(r);
         if (!id) return Reply{401, "token missing, invalid or expired", TEXT};
         const json body = json::parse(r.body, nullptr, false);
         if (r.method != "POST" || !body.is_object() || !body.contains("Item1") ||

@@ -10,15 +10,6 @@ namespace {
 using json = nlohmann::json;
 constexpr const char* TEXT = "text/plain; charset=utf-8";
 
-std::optional<int64_t> caller(const AccountRoutes& accounts, const RecordedRequest& r) {
-    const auto auth = r.header("Authorization");
-    const std::string scheme = "Bearer ";
-    if (!auth || auth->compare(0, scheme.size(), scheme) != 0) return std::nullopt;
-    auto id = accounts.verifyToken(std::string_view(*auth).substr(scheme.size()));
-    if (!id || !accounts.record(*id)) return std::nullopt;
-    return id;
-}
-
 Reply unauthorized() {
     return Reply{401, "token missing, invalid or expired", TEXT};
 }
@@ -128,7 +119,7 @@ void WorldListRoutes::addSampleWorlds(int64_t now) {
 void WorldListRoutes::installMain(TestServer& mainServer) const {
     auto s = state;
     mainServer.handle("v1/getServerList", [s](const RecordedRequest& r) {
-        auto id = caller(s->accounts, r);
+        auto id = s->accounts.callerOf(r);
         if (!id) return unauthorized();
         std::lock_guard lock(s->mutex);
         json worlds = json::array();
@@ -141,7 +132,7 @@ void WorldListRoutes::installMain(TestServer& mainServer) const {
         return Reply{200, json{{"Item1", worlds}, {"Item2", s->next}}.dump()};
     });
     mainServer.handle("swapNewServerSubscribe", [s](const RecordedRequest& r) {
-        auto id = caller(s->accounts, r);
+        auto id = s->accounts.callerOf(r);
         if (!id) return unauthorized();
         const json body = posted(r);
         if (!intItem(body, "Item1")) return badRequest("expected {\"Item1\": region}");
@@ -151,7 +142,7 @@ void WorldListRoutes::installMain(TestServer& mainServer) const {
         return Reply{200, ""};
     });
     mainServer.handle("getMatchHistory", [s](const RecordedRequest& r) {
-        auto id = caller(s->accounts, r);
+        auto id = s->accounts.callerOf(r);
         if (!id) return unauthorized();
         std::lock_guard lock(s->mutex);
         json list = json::array();
@@ -161,7 +152,7 @@ void WorldListRoutes::installMain(TestServer& mainServer) const {
         return Reply{200, list.dump()};
     });
     mainServer.handle("getMatchDetails", [s](const RecordedRequest& r) {
-        auto id = caller(s->accounts, r);
+        auto id = s->accounts.callerOf(r);
         if (!id) return unauthorized();
         const json body = posted(r);
         if (!intItem(body, "Item1")) return badRequest("expected {\"Item1\": world id}");
@@ -173,7 +164,7 @@ void WorldListRoutes::installMain(TestServer& mainServer) const {
         return Reply{200, world->second.details.dump()};
     });
     mainServer.handle("getMatchDetailsForUser", [s](const RecordedRequest& r) {
-        auto id = caller(s->accounts, r);
+        auto id = s->accounts.callerOf(r);
         if (!id) return unauthorized();
         const json body = posted(r);
         if (!intItem(body, "Item1") || !intItem(body, "Item2"))

@@ -1,5 +1,7 @@
 #include "testserver/WorldStateRoutes.h"
 
+#include "testserver/Base64Url.h"
+
 #include <charconv>
 #include <chrono>
 #include <fstream>
@@ -48,33 +50,9 @@ std::optional<int64_t> unverifiedSubject(std::string_view token) {
     const size_t a = token.find('.');
     const size_t b = a == std::string_view::npos ? a : token.find('.', a + 1);
     if (b == std::string_view::npos) return std::nullopt;
-    std::string payload;
-    uint32_t acc = 0;
-    int bits = 0;
-    for (char c : token.substr(a + 1, b - a - 1)) {
-        int v;
-        if (c >= 'A' && c <= 'Z') {
-            v = c - 'A';
-        } else if (c >= 'a' && c <= 'z') {
-            v = c - 'a' + 26;
-        } else if (c >= '0' && c <= '9') {
-            v = c - '0' + 52;
-        } else if (c == '-' || c == '+') {
-            v = 62;
-        } else if (c == '_' || c == '/') {
-            v = 63;
-        } else if (c == '=') {
-            break;
-        } else {
-            return std::nullopt;
-        }
-        acc = (acc << 6) | static_cast<uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            payload.push_back(static_cast<char>((acc >> bits) & 0xFF));
-        }
-    }
+    const auto decoded = base64UrlDecode(token.substr(a + 1, b - a - 1));
+    if (!decoded) return std::nullopt;
+    const std::string& payload = *decoded;
     const json claims = json::parse(payload, nullptr, false);
     if (!claims.is_object() || !claims.contains("sub")) return std::nullopt;
     const json& sub = claims["sub"];
