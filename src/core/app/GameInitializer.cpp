@@ -5,6 +5,7 @@
 #include "core/app/G.h"
 #include "core/storage/DiskUtils.h"
 #include "engine/Engine.h"
+#include "world/actions/WorldRulesContext.h"
 
 #ifndef GAME_DATA_DIR
 #define GAME_DATA_DIR "data"
@@ -30,6 +31,8 @@ void GameInitializer::init(engine::Engine& engine, const Options& options) {
         return;
     }
     engine.dontDestroyOnLoad(keepAlive);
+    // The rules read the joined world and my record through this one context, from now on.
+    WorldRulesContext::install();
 }
 
 void GameInitializer::init(engine::Engine& engine) {
