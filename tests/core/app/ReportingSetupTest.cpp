@@ -112,7 +112,7 @@ TEST_F(ReportingTest, ReportsFromManyThreadsAreNeitherLostNorDoubledThreaded) {
     constexpr int perThread = 20;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([this, t] {
+        threads.emplace_back([t] {
             for (int i = 0; i < perThread; ++i)
                 G::S->reportingSetup->logException(
                     std::runtime_error(std::to_string(t) + "-" + std::to_string(i)));

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <typeinfo>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,14 @@
 #include "world/model/PlayerEntitySerializationNameBinder.h"
 #include "world/model/Ruine.h"
 #include "world/model/TransportUnit.h"
+
+namespace {
+// The dynamic type of an object reached through a call, outside typeid's operand.
+template <class T>
+const std::type_info& dynamicType(const T& object) {
+    return typeid(object);
+}
+}  // namespace
 
 namespace {
 
@@ -64,7 +73,7 @@ TEST_F(EntityJson, EveryTagRoundTripsWithTheTagFirstAndNullsLeftOut) {
 
     // The class comes from the tag, by exact class.
     EXPECT_NE(std::dynamic_pointer_cast<TransportUnit>(readText(records[4])), nullptr);
-    EXPECT_EQ(typeid(*readText(records[2])), typeid(MilitaryUnit));
+    EXPECT_EQ(dynamicType(*readText(records[2])), typeid(MilitaryUnit));
 
     // Absent members keep their defaults and nulls are never written: no yaw, no name.
     const auto city = std::dynamic_pointer_cast<City>(readText(R"({"$type":"C","p":"1-1"})"));
@@ -134,9 +143,9 @@ TEST_F(EntityJson, ShipLoadsAreTaggedAndNestOneLevelOnly) {
     const auto back = std::dynamic_pointer_cast<TransportUnit>(settings().read(j, jsonread::Path{}));
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->a.size(), 3u);
-    EXPECT_EQ(typeid(back->a[0]->e()), typeid(MilitaryUnit));
+    EXPECT_EQ(dynamicType(back->a[0]->e()), typeid(MilitaryUnit));
     EXPECT_TRUE(back->a[0]->isLoadedOnShip());
-    EXPECT_EQ(typeid(back->a[1]->e()), typeid(CivilUnit));
+    EXPECT_EQ(dynamicType(back->a[1]->e()), typeid(CivilUnit));
     EXPECT_EQ(back->a[2]->e().i, 4);
     EXPECT_EQ(settings().write(*back), j);
 
@@ -158,7 +167,9 @@ TEST_F(EntityRules, HierarchySortPutsCityThenMilitaryThenCivilThenTheRest) {
                                                   std::make_shared<MilitaryUnit>(),
                                                   nullptr};
     std::stable_sort(onHex.begin(), onHex.end(), Entity::EntityHierarchyComparer{});
-    auto is = [&](size_t k, const std::type_info& type) { return onHex[k] && typeid(*onHex[k]) == type; };
+    auto is = [&](size_t k, const std::type_info& type) {
+        return onHex[k] && dynamicType(*onHex[k]) == type;
+    };
     EXPECT_TRUE(is(0, typeid(City)));
     EXPECT_TRUE(is(1, typeid(TransportUnit)));
     EXPECT_TRUE(is(2, typeid(MilitaryUnit)));
@@ -315,7 +326,7 @@ TEST_F(EntityRules, AnonymousEntitiesByType) {
     for (const auto& c : cases) {
         SCOPED_TRACE(enumName(c.t));
         auto e = PlayerEntity::createAnonymousEntity(c.t, 1, {4, 5}, 33.0f);
-        EXPECT_EQ(typeid(*e), c.type);
+        EXPECT_EQ(dynamicType(*e), c.type);
         EXPECT_EQ(e->i, -1);
         EXPECT_EQ(e->o, -1);
         EXPECT_EQ(e->t, c.t);

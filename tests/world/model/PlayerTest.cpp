@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <typeinfo>
 
 #include <algorithm>
 
@@ -7,6 +8,14 @@
 #include "WorldModelFixture.h"
 #include "interaction/SharedCanvasController.h"
 #include "world/model/PlayerManager.h"
+
+namespace {
+// The dynamic type of an object reached through a call, outside typeid's operand.
+template <class T>
+const std::type_info& dynamicType(const T& object) {
+    return typeid(object);
+}
+}  // namespace
 
 namespace {
 
@@ -80,10 +89,10 @@ TEST_F(PlayerRecords, TheOwnRecordIsTaggedYou) {
     // Without a tag: a plain player, without units when the record has none.
     const auto other =
         readPlayer(R"({"playerId": 8, "username": "bob", "clan": null, "chestmatrix": [[[1]]]})");
-    EXPECT_EQ(typeid(*other), typeid(Player));
+    EXPECT_EQ(dynamicType(*other), typeid(Player));
     EXPECT_FALSE(other->units);
     EXPECT_FALSE(other->clan);
-    EXPECT_EQ(typeid(*readPlayer(R"({"$type": "Player", "playerId": 9})")), typeid(Player));
+    EXPECT_EQ(dynamicType(*readPlayer(R"({"$type": "Player", "playerId": 9})")), typeid(Player));
     EXPECT_EQ(PlayerSerializationNameBinder::BindToName(*mine), "YOU");
     EXPECT_FALSE(PlayerSerializationNameBinder::BindToName(*other));
 }
