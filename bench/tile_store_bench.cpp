@@ -103,15 +103,21 @@ void BM_CopyBytesFresh(benchmark::State& state) {
     setCounters(state, bytes);
 }
 
+// Opens `path` through a buffer of the size the disk reads use; the buffer must outlive the stream.
+std::unique_ptr<char[]> openBuffered(std::ifstream& in, const std::string& path) {
+    auto buffer = std::make_unique<char[]>(BinaryReader::BUFFER_SIZE);
+    in.rdbuf()->pubsetbuf(buffer.get(), BinaryReader::BUFFER_SIZE);
+    in.open(path, std::ios::binary);
+    return buffer;
+}
+
 // The file's bytes read whole into memory through a buffer of the size the disk reads use.
 void BM_CopyFile(benchmark::State& state) {
     const std::string& bytes = bytesOf(state.range(0));
     const std::string& path = fileOf(state.range(0));
     for (auto _ : state) {
         std::ifstream in;
-        auto buffer = std::make_unique<char[]>(BinaryReader::BUFFER_SIZE);
-        in.rdbuf()->pubsetbuf(buffer.get(), BinaryReader::BUFFER_SIZE);
-        in.open(path, std::ios::binary);
+        auto buffer = openBuffered(in, path);
         std::unique_ptr<char[]> target(new char[bytes.size()]);
         in.read(target.get(), static_cast<std::streamsize>(bytes.size()));
         benchmark::DoNotOptimize(target.get());
@@ -125,9 +131,7 @@ void BM_ReadStoreFile(benchmark::State& state) {
     const std::string& path = fileOf(state.range(0));
     for (auto _ : state) {
         std::ifstream in;
-        auto buffer = std::make_unique<char[]>(BinaryReader::BUFFER_SIZE);
-        in.rdbuf()->pubsetbuf(buffer.get(), BinaryReader::BUFFER_SIZE);
-        in.open(path, std::ios::binary);
+        auto buffer = openBuffered(in, path);
         BinaryReader reader(in);
         TileStore store;
         store.readFromBinary(reader);
