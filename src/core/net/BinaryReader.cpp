@@ -19,7 +19,19 @@ bool BinaryReader::refill() {
 void BinaryReader::readBytes(void* out, size_t n) {
     auto* dst = static_cast<char*>(out);
     while (n > 0) {
-        if (cur == end && !refill()) throw EndOfData();
+        if (cur == end) {
+            // A long read from a stream goes straight into its target, not through the buffer.
+            if (in && n >= buffer.size()) {
+                in->read(dst, static_cast<std::streamsize>(n));
+                const auto got = static_cast<size_t>(in->gcount());
+                if (got == 0) throw EndOfData();
+                dst += got;
+                n -= got;
+                consumed += got;
+                continue;
+            }
+            if (!refill()) throw EndOfData();
+        }
         const size_t take = std::min(n, static_cast<size_t>(end - cur));
         std::memcpy(dst, cur, take);
         cur += take;

@@ -1,19 +1,24 @@
 #include "world/model/TileStore.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
 
 #include "world/model/WorldModelReport.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t NO_RESOURCE = 15;
 constexpr size_t RECORD_BYTES = 8;                     // int16 x, int16 y, 4 bytes code
-constexpr size_t BLOCK_RECORDS = 8192;                 // records per bulk read or write (64 KiB)
-constexpr size_t MAX_UPFRONT_TILES = size_t{1} << 20;  // 12 MiB of entries
+constexpr size_t CHUNK_RECORDS = 1 << 13;              // records per bulk read (64 KiB)
+constexpr size_t MAX_UPFRONT_TILES = size_t{1} << 20;  // 8 MiB of entries
 
 // Whether every field of the code names a member (terrain 0-2, humidity 0-4, resources or 15).
 // Branch-free, as the file read tests every code.
@@ -77,18 +82,12 @@ uint32_t clampEnum(int32_t v, int32_t hi, const char* what, const HexTile& tile)
     return static_cast<uint32_t>(clampField(v, 0, hi, what, tile));
 }
 
-constexpr int32_t MAX_FILE_POSITION = std::numeric_limits<int16_t>::max();
-
-bool writable(Int2D p) {
-    return p.x >= 0 && p.y >= 0 && p.x <= MAX_FILE_POSITION && p.y <= MAX_FILE_POSITION;
-}
-
 }  // namespace
 
 // ---- the tile map
 
 TileStore::TileMap::value_type TileStore::TileMap::const_iterator::operator*() const {
-    return {at->p, decodeUnchecked(at->code, at->p.x, at->p.y)};
+    return {at->p(), decodeUnchecked(at->code, at->x, at->y)};
 }
 
 void TileStore::TileMap::swap(TileMap& other) noexcept {
@@ -140,7 +139,7 @@ bool TileStore::TileMap::growTable(size_t tiles) {
     slots.assign(capacity, Slot{});
     const size_t mask = capacity - 1;
     for (uint32_t k = 0; k < entries.size(); ++k) {
-        const Int2D key = entries[k].p;
+        const Int2D key = entries[k].p();
         size_t s = slotOf(key, mask);
         for (; slots[s].index != NONE; s = (s + 1) & mask) {
             if (slots[s].key == key) return false;
@@ -170,14 +169,23 @@ bool TileStore::TileMap::rebuildIndex(Int2D lo, Int2D hi, size_t tiles, int64_t 
     gridOrigin = Int2D{static_cast<int32_t>(loX), static_cast<int32_t>(loY)};
     gridWidth = width;
     gridHeight = height;
-    grid.assign(static_cast<size_t>(width * height), NONE);
-    for (uint32_t k = 0; k < entries.size(); ++k) {
-        const Int2D key = entries[k].p;
-        uint32_t& cell = grid[static_cast<size_t>((key.y - loY) * width + (key.x - loX))];
-        if (cell != NONE) return false;
-        cell = k;
+    const auto cells = static_cast<size_t>(width * height);
+    grid.clear();
+    grid.resize(cells);
+    std::memset(grid.data(), 0xFF, cells * sizeof(uint32_t));  // every cell NONE
+    // Without a branch per entry: a position seen twice is noticed at the end. The grid is then
+    // wrong, but a failed index is never used (the read that asked for it throws).
+    uint32_t* const cell = grid.data();
+    const Entry* const e = entries.data();
+    const auto count = static_cast<uint32_t>(entries.size());
+    const int64_t origin = loY * width + loX;
+    uint32_t twice = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+        uint32_t& c = cell[int64_t{e[k].y} * width + e[k].x - origin];
+        twice |= ~c;
+        c = k;
     }
-    return true;
+    return twice == 0;
 }
 
 bool TileStore::TileMap::indexAppended(Int2D lo, Int2D hi) {
@@ -217,6 +225,11 @@ uint32_t& TileStore::TileMap::cellFor(Int2D key) {
     }
 }
 
+void TileStore::TileMap::checkKey(Int2D key) {
+    if (key.x < 0 || key.y < 0 || key.x > MAX_POSITION || key.y > MAX_POSITION)
+        throw std::out_of_range("TileMap: position " + key.toString() + " outside the map");
+}
+
 void TileStore::TileMap::append(uint32_t& cell, Int2D key, uint32_t code) {
     if (entries.empty()) {
         keysLo = keysHi = key;
@@ -224,7 +237,7 @@ void TileStore::TileMap::append(uint32_t& cell, Int2D key, uint32_t code) {
         keysLo = {std::min(keysLo.x, key.x), std::min(keysLo.y, key.y)};
         keysHi = {std::max(keysHi.x, key.x), std::max(keysHi.y, key.y)};
     }
-    entries.push_back(Entry{key, code});
+    entries.push_back(Entry{static_cast<int16_t>(key.x), static_cast<int16_t>(key.y), code});
     cell = static_cast<uint32_t>(entries.size() - 1);
 }
 
@@ -234,6 +247,7 @@ void TileStore::TileMap::reserve(size_t n) {
 }
 
 bool TileStore::TileMap::insert(Int2D key, const HexTile& tile) {
+    checkKey(key);
     if (entries.size() >= size_t{NONE} - 1) throw std::length_error("tile map too large");
     const auto code = static_cast<uint32_t>(encodeHextile(tile));
     uint32_t& cell = cellFor(key);
@@ -243,6 +257,7 @@ bool TileStore::TileMap::insert(Int2D key, const HexTile& tile) {
 }
 
 void TileStore::TileMap::insert_or_assign(Int2D key, const HexTile& tile) {
+    checkKey(key);
     const auto code = static_cast<uint32_t>(encodeHextile(tile));
     if (const uint32_t index = findIndex(key); index != NONE) {
         entries[index].code = code;
@@ -267,14 +282,14 @@ std::optional<HexTile> TileStore::TileMap::tryGet(Int2D key) const {
 std::vector<Int2D> TileStore::TileMap::keys() const {
     std::vector<Int2D> out;
     out.reserve(entries.size());
-    for (const auto& e : entries) out.push_back(e.p);
+    for (const auto& e : entries) out.push_back(e.p());
     return out;
 }
 
 std::vector<HexTile> TileStore::TileMap::values() const {
     std::vector<HexTile> out;
     out.reserve(entries.size());
-    for (const auto& e : entries) out.push_back(decodeUnchecked(e.code, e.p.x, e.p.y));
+    for (const auto& e : entries) out.push_back(decodeUnchecked(e.code, e.x, e.y));
     return out;
 }
 
@@ -307,6 +322,88 @@ int32_t TileStore::encodeHextile(const HexTile& tile) {
     return static_cast<int32_t>(code);
 }
 
+namespace {
+
+using Entry = TileStore::TileMap::Entry;
+
+constexpr bool LITTLE_ENDIAN_HOST = std::endian::native == std::endian::little;
+
+// Turns records as the file holds them into entries in place (a no-op on a little-endian machine).
+void entriesFromFileOrder(Entry* e, size_t count) {
+    if constexpr (!LITTLE_ENDIAN_HOST) {
+        for (size_t k = 0; k < count; ++k) {
+            e[k].x = static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(e[k].x)));
+            e[k].y = static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(e[k].y)));
+            e[k].code = __builtin_bswap32(e[k].code);
+        }
+    }
+}
+
+// Widens [lo, hi] to the entries' positions; false when one is negative or has a code out of range
+// (checkEntries finds it again for its message). Runs once over every tile of every world load, so
+// four entries at a time where the machine has vectors.
+bool scanEntries(const Entry* e, size_t count, Int2D& lo, Int2D& hi) {
+    size_t k = 0;
+    uint32_t bad = 0;
+    int32_t loX = lo.x, loY = lo.y, hiX = hi.x, hiY = hi.y;
+#if defined(__SSE2__)
+    if (count >= 4) {
+        // Lanes of 32 bits: [x | y << 16] and codes. Mins and maxes run on the 16-bit halves.
+        __m128i lo16 = _mm_set1_epi16(std::numeric_limits<int16_t>::max());
+        __m128i hi16 = _mm_set1_epi16(std::numeric_limits<int16_t>::min());
+        __m128i wrong = _mm_setzero_si128();
+        const __m128i three = _mm_set1_epi32(3), four = _mm_set1_epi32(4), seven = _mm_set1_epi32(7);
+        const __m128i fifteen = _mm_set1_epi32(15), one = _mm_set1_epi32(1);
+        const __m128i globals = _mm_set1_epi32(GLOBAL_RESOURCE_COUNT),
+                      locals = _mm_set1_epi32(LOCAL_RESOURCE_COUNT);
+        for (; k + 4 <= count; k += 4) {
+            const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + k)));
+            const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + k + 2)));
+            const __m128i xy = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+            const __m128i c = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+            lo16 = _mm_min_epi16(lo16, xy);
+            hi16 = _mm_max_epi16(hi16, xy);
+            // The compares of codeInRange: terrain not 3, humidity at most 4, a resource field + 1
+            // (15 wrapping to 0) at most its member count.
+            const __m128i t = _mm_and_si128(c, three);
+            const __m128i h = _mm_and_si128(_mm_srli_epi32(c, 2), seven);
+            const __m128i g = _mm_and_si128(_mm_add_epi32(_mm_srli_epi32(c, 24), one), fifteen);
+            const __m128i l = _mm_and_si128(_mm_add_epi32(_mm_srli_epi32(c, 28), one), fifteen);
+            wrong = _mm_or_si128(
+                wrong, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(t, three), _mm_cmpgt_epi32(h, four)),
+                                    _mm_or_si128(_mm_cmpgt_epi32(g, globals), _mm_cmpgt_epi32(l, locals))));
+        }
+        alignas(16) int16_t los[8], his[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(los), lo16);
+        _mm_store_si128(reinterpret_cast<__m128i*>(his), hi16);
+        for (int i = 0; i < 8; i += 2) {
+            loX = std::min<int32_t>(loX, los[i]);
+            loY = std::min<int32_t>(loY, los[i + 1]);
+            hiX = std::max<int32_t>(hiX, his[i]);
+            hiY = std::max<int32_t>(hiY, his[i + 1]);
+        }
+        bad = static_cast<uint32_t>(_mm_movemask_epi8(wrong));
+    }
+#endif
+    for (; k < count; ++k) {
+        bad |= static_cast<uint32_t>(!codeInRange(e[k].code));
+        loX = std::min<int32_t>(loX, e[k].x);
+        loY = std::min<int32_t>(loY, e[k].y);
+        hiX = std::max<int32_t>(hiX, e[k].x);
+        hiY = std::max<int32_t>(hiY, e[k].y);
+    }
+    lo = {loX, loY};
+    hi = {hiX, hiY};
+    return bad == 0 && loX >= 0 && loY >= 0;
+}
+
+// Throws the FormatError for the first entry that scanEntries refused.
+void checkEntries(const Entry* e, size_t count) {
+    for (size_t k = 0; k < count; ++k) (void)decodeChecked(e[k].code, e[k].x, e[k].y);
+}
+
+}  // namespace
+
 void TileStore::readFromBinary(BinaryReader& reader) {
     tiles.clear();
     cumulatedTillRound = -1;
@@ -315,29 +412,20 @@ void TileStore::readFromBinary(BinaryReader& reader) {
     TileMap read;
     // Room for the announced tiles up to a bound (address space only until written); beyond it the
     // room grows with the records actually read, so a damaged count ends in EndOfData without a
-    // large allocation.
+    // large allocation. The records go straight into the entries.
     read.entries.reserve(std::min(n, MAX_UPFRONT_TILES));
-    std::array<unsigned char, BLOCK_RECORDS * RECORD_BYTES> block;
-    Int2D lo{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()};
-    Int2D hi{std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()};
+    // Each chunk is checked while it is still in the cache.
+    Int2D lo{std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::max()};
+    Int2D hi{std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::min()};
     for (size_t done = 0; done < n;) {
-        const size_t count = std::min(BLOCK_RECORDS, n - done);
-        reader.readBytes(block.data(), count * RECORD_BYTES);
-        if (read.entries.capacity() < done + count) {
+        const size_t count = std::min(n - done, CHUNK_RECORDS);
+        if (read.entries.capacity() < done + count)
             read.entries.reserve(std::min(n, std::max(2 * read.entries.capacity(), done + count)));
-        }
-        for (size_t k = 0; k < count; ++k) {
-            const unsigned char* b = block.data() + k * RECORD_BYTES;
-            const Int2D p{static_cast<int16_t>(uint16_t(b[0]) | uint16_t(b[1]) << 8),
-                          static_cast<int16_t>(uint16_t(b[2]) | uint16_t(b[3]) << 8)};
-            const uint32_t code =
-                uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
-            if ((p.x < 0) | (p.y < 0)) checkPosition(p.x, p.y);
-            if (!codeInRange(code)) throw FormatError("tile code " + std::to_string(code) + " out of range");
-            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
-            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
-            read.entries.push_back(TileMap::Entry{p, code});
-        }
+        read.entries.resize(done + count);
+        Entry* const chunk = read.entries.data() + done;
+        reader.readBytes(chunk, count * RECORD_BYTES);
+        entriesFromFileOrder(chunk, count);
+        if (!scanEntries(chunk, count, lo, hi)) checkEntries(chunk, count);
         done += count;
     }
     if (!read.indexAppended(lo, hi)) throw FormatError("a tile position twice");
@@ -346,41 +434,20 @@ void TileStore::readFromBinary(BinaryReader& reader) {
 }
 
 void TileStore::writeToBinary(BinaryWriter& writer) const {
-    // A position the file cannot hold would wrap into another hex. Readers never make such tiles;
-    // only hand-built stores can hold them.
-    size_t count = 0;
-    for (const auto& e : tiles.entries) {
-        if (writable(e.p)) {
-            ++count;
-        } else {
-            reportWorldModelAnomaly("TILE STORE: position " + e.p.toString() +
-                                    " cannot be written, left out");
-        }
-    }
-    if (count > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+    const auto& entries = tiles.entries;
+    if (entries.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         throw std::length_error("tile store too large");
     writer.writeInt32(cumulatedTillRound);
-    writer.writeInt32(static_cast<int32_t>(count));
-    std::array<unsigned char, BLOCK_RECORDS * RECORD_BYTES> block;
-    size_t filled = 0;
-    for (const auto& e : tiles.entries) {
-        if (!writable(e.p)) continue;
-        unsigned char* b = block.data() + filled * RECORD_BYTES;
-        const auto x = static_cast<uint16_t>(e.p.x), y = static_cast<uint16_t>(e.p.y);
-        b[0] = static_cast<unsigned char>(x);
-        b[1] = static_cast<unsigned char>(x >> 8);
-        b[2] = static_cast<unsigned char>(y);
-        b[3] = static_cast<unsigned char>(y >> 8);
-        b[4] = static_cast<unsigned char>(e.code);
-        b[5] = static_cast<unsigned char>(e.code >> 8);
-        b[6] = static_cast<unsigned char>(e.code >> 16);
-        b[7] = static_cast<unsigned char>(e.code >> 24);
-        if (++filled == BLOCK_RECORDS) {
-            writer.writeBytes(block.data(), filled * RECORD_BYTES);
-            filled = 0;
+    writer.writeInt32(static_cast<int32_t>(entries.size()));
+    if constexpr (LITTLE_ENDIAN_HOST) {
+        writer.writeBytes(entries.data(), entries.size() * RECORD_BYTES);
+    } else {
+        for (const auto& e : entries) {
+            writer.writeInt16(e.x);
+            writer.writeInt16(e.y);
+            writer.writeUInt32(e.code);
         }
     }
-    if (filled > 0) writer.writeBytes(block.data(), filled * RECORD_BYTES);
 }
 
 int32_t TileStore::Partial::readBigEndianInt(BinaryReader& reader) {

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -30,14 +32,41 @@ public:
     // from its file on every world load, so it keeps each tile as its position and tile code, the form
     // of the file, and hands out HexTile values: a tile is stored under its key (its p reads back as
     // the key) and with what its code can hold (a value too large for its bits is reported and
-    // clamped, see encodeHextile). Tiles are only ever added or replaced, never removed.
+    // clamped, see encodeHextile). Keys lie in 0..MAX_POSITION, the positions the file and the
+    // answer can carry: adding a tile under another key throws std::out_of_range (looking one up
+    // finds nothing). Tiles are only ever added or replaced, never removed.
     class TileMap {
+    public:
+        // One stored tile, laid out as a record of the file (on a little-endian machine), so that a
+        // read copies the records in one piece and a write hands them out in one piece.
         struct Entry {
-            Int2D p;
+            int16_t x, y;
             uint32_t code;
+            Int2D p() const { return {x, y}; }
+        };
+        static_assert(sizeof(Entry) == 8);
+        // Leaves new elements uninitialised: every element a read adds is written before use.
+        template <class T>
+        struct UninitAllocator : std::allocator<T> {
+            template <class U>
+            struct rebind {
+                using other = UninitAllocator<U>;
+            };
+            UninitAllocator() = default;
+            template <class U>
+            UninitAllocator(const UninitAllocator<U>&) noexcept {}
+            template <class U>
+            void construct(U* p) noexcept {
+                ::new (static_cast<void*>(p)) U;
+            }
+            template <class U, class... Args>
+            void construct(U* p, Args&&... args) {
+                ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+            }
         };
 
-    public:
+        static constexpr int32_t MAX_POSITION = 32767;
+
         using key_type = Int2D;
         using mapped_type = HexTile;
         using value_type = std::pair<Int2D, HexTile>;
@@ -85,9 +114,10 @@ public:
         void reserve(size_t n);
         bool contains(Int2D key) const { return findIndex(key) != NONE; }
 
-        // Adds the tile under key; false, and nothing changes, when the key is present.
+        // Adds the tile under key; false, and nothing changes, when the key is present. Throws
+        // std::out_of_range for a key outside 0..MAX_POSITION.
         bool insert(Int2D key, const HexTile& tile);
-        // Adds the tile, or replaces the tile of a present key in its place.
+        // Adds the tile, or replaces the tile of a present key in its place; keys as for insert.
         void insert_or_assign(Int2D key, const HexTile& tile);
         // The tile at key; throws std::out_of_range when it is absent.
         HexTile at(Int2D key) const;
@@ -144,9 +174,10 @@ public:
             return int64_t{key.x} - gridOrigin.x >= 0 && int64_t{key.x} - gridOrigin.x < gridWidth &&
                    int64_t{key.y} - gridOrigin.y >= 0 && int64_t{key.y} - gridOrigin.y < gridHeight;
         }
+        static void checkKey(Int2D key);
         // Adds an entry whose key is known to be absent from cell (which cellFor gave).
         void append(uint32_t& cell, Int2D key, uint32_t code);
-        // Indexes entries that were appended to `entries` without an index (the file read), whose keys
+        // Indexes entries that were put into `entries` without an index (the file read), whose keys
         // lie in [lo, hi]; false when two of them share a position.
         [[nodiscard]] bool indexAppended(Int2D lo, Int2D hi);
         // A grid over [lo, hi] widened on every side by `margin` cells plus, with a divisor, its extent
@@ -156,14 +187,14 @@ public:
         bool growTable(size_t tiles);
         static size_t slotOf(Int2D key, size_t mask);
 
-        std::vector<Entry> entries;  // insertion order
-        Int2D keysLo, keysHi;        // the rectangle of every key (while there are entries)
+        std::vector<Entry, UninitAllocator<Entry>> entries;  // insertion order
+        Int2D keysLo, keysHi;  // the rectangle of every key (while there are entries)
         bool hashed = false;
         Int2D gridOrigin;
         int64_t gridWidth = 0;
         int64_t gridHeight = 0;
-        std::vector<uint32_t> grid;  // row by row from gridOrigin
-        std::vector<Slot> slots;     // while hashed
+        std::vector<uint32_t, UninitAllocator<uint32_t>> grid;  // row by row from gridOrigin
+        std::vector<Slot> slots;                                // while hashed
     };
 
     static constexpr int32_t MAX_FULL_VISION_ROUND = 2046;
@@ -211,7 +242,6 @@ public:
     // the file holds) and FormatError for a negative count, a position twice, a code or a position
     // outside its range; the store is then left empty.
     void readFromBinary(BinaryReader& reader) override;
-    // Tiles at positions the file cannot hold (outside 0..32767) are reported and left out.
     void writeToBinary(BinaryWriter& writer) const override;
 
     // A new tile at (x, y) with every field taken from the code; FormatError when the code holds a

@@ -106,3 +106,25 @@ TEST(BinaryReader, ImpossibleStringLengthsAreFormatErrors) {
     BinaryReader r{std::string_view(promise)};
     EXPECT_THROW(r.readString(), BinaryReader::EndOfData);
 }
+
+TEST(BinaryReader, LongReadsFromAStreamGetEveryByteOrEndOfData) {
+    // Longer than the buffer: partly from the buffer, the rest straight from the stream.
+    std::string bytes(300'000, '\0');
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>(k * 31 % 251);
+    {
+        std::istringstream in(bytes);
+        BinaryReader r(in);
+        EXPECT_EQ(r.readByte(), static_cast<uint8_t>(bytes[0]));
+        std::string rest(bytes.size() - 1, '\0');
+        r.readBytes(rest.data(), rest.size());
+        EXPECT_EQ(rest, bytes.substr(1));
+        EXPECT_EQ(r.position(), bytes.size());
+        EXPECT_TRUE(r.atEnd());
+    }
+    {
+        std::istringstream in(bytes.substr(0, 100'000));
+        BinaryReader r(in);
+        std::string more(150'000, '\0');
+        EXPECT_THROW(r.readBytes(more.data(), more.size()), BinaryReader::EndOfData);
+    }
+}

@@ -357,7 +357,7 @@ TEST(TileStoreMap, MapOperationsInInsertionOrderWhateverTheIndex) {
         for (int32_t x = 0; x < 30; ++x) block.push_back({(x * 7) % 30 + 100, y + 200});
     for (int32_t k = 0; k < 300; ++k) spread.push_back({(k * 7919) % 32768, (k * 104729) % 32768});
     for (int32_t k = 0; k < 400; ++k)
-        grown.push_back({k % 20 - (k / 20) * 3, k / 20 * 5});  // widens to the left
+        grown.push_back({k % 20 - (k / 20) * 3 + 60, k / 20 * 5});  // widens to the left
     const Case cases[] = {{"block", block}, {"spread", spread}, {"grown", grown}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -411,6 +411,16 @@ TEST(TileStoreMap, StoresWhatTheCodeHoldsAndSearchesValues) {
     EXPECT_EQ(map.FindAll([](const HexTile& t) { return t.t == HexTerrain::LAND; }).size(), 2u);
     EXPECT_FALSE(map.Exists([](const HexTile& t) { return t.t == HexTerrain::MOUNTAIN; }));
     EXPECT_EQ(map.Find([](const HexTile&) { return false; }), HexTile{});
+
+    // Keys are positions the file and the answer can carry.
+    for (const Int2D outside : {Int2D{-1, 3}, Int2D{3, -1}, Int2D{32768, 0}, Int2D{0, 32768}}) {
+        SCOPED_TRACE(outside.toString());
+        EXPECT_THROW(map.insert(outside, knownTile(outside)), std::out_of_range);
+        EXPECT_THROW(map.insert_or_assign(outside, knownTile(outside)), std::out_of_range);
+    }
+    EXPECT_EQ(map.size(), 3u);
+    EXPECT_TRUE(map.insert({32767, 32767}, knownTile({32767, 32767})));
+
     map.clear();
     EXPECT_TRUE(map.empty());
     EXPECT_FALSE(map.contains({1, 1}));
