@@ -5,10 +5,12 @@
 #include "core/app/AS.h"
 #include "engine/Engine.h"
 #include "scenes/InGamePlaceholderScene.h"
+#include "scenes/LayerHooks.h"
 #include "scenes/PlaceholderScenes.h"
 #include "world/loading/GameStateLoader.h"
 
 void registerAllScenes(engine::Engine& engine) {
+    installLayerHooks();
     engine.registerScene("AppStartScene", [](engine::Engine& e) { AS::buildScene(e); });
     engine.registerScene("ServerSelectScene", [](engine::Engine& e) { SS::buildScene(e); });
     engine.registerScene("WorldHistoryScene", [](engine::Engine& e) { WH::buildScene(e); });

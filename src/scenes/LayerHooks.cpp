@@ -1,0 +1,3 @@
+#include "scenes/LayerHooks.h"
+
+void installLayerHooks() {}
