@@ -23,6 +23,7 @@
 #include "core/app/ReportingSetup.h"
 #include "core/geometry/Utils.h"
 #include "core/net/BinaryReader.h"
+#include "core/net/JsonRecordReader.h"
 #include "core/net/MyHTTPClient.h"
 #include "core/net/MyTaskManager.h"
 #include "core/net/NetworkManager.h"
@@ -36,7 +37,6 @@
 #include "testserver/WorldStateRoutes.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/rules/ConfigManager.h"
-#include "world/rules/JsonRecordReader.h"
 
 namespace {
 

@@ -9,11 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/geometry/Utils.h"
+#include "core/net/GameServerInstance.h"
 #include "core/ui/SelectableElement.h"
 #include "engine/Event.h"
 #include "engine/math/Color.h"
-#include "world/loading/GameStateLoader.h"
-#include "world/rules/JsonRecordReader.h"
 
 namespace engine {
 class Button;
@@ -28,46 +27,7 @@ class RichText;
 // when the world has started.
 class GameServerInstanceElement : public SelectableElement {
 public:
-    struct GameServerInstance {
-        using Region = ServerRegion;
-        enum class GameServerType : int32_t { HARDCORE = 0, CASUAL = 1, SPEED = 2 };
-
-        int32_t id = 0;
-        int64_t startedAt = 0;  // Unix ms; in the future for a planned world
-        std::string ip;         // the world server's address
-        std::string name;
-        std::string roundTimer;  // "second minute hour,hour,...", hours in UTC
-        int32_t round = 0;
-        int32_t freeSpawnPlaces = 0;
-        int32_t emergencyDataClearCounter = 0;
-        int32_t port = 0;      // HTTPS port of the world server's API
-        int32_t chatPort = 0;  // TCP port of the world's chat channel
-        float serverSpeedMultiplikator = 1.f;
-        GameStateLoader::GameServerStatus serverState = GameStateLoader::GameServerStatus::STARTING;
-        Region region = Region::NONE;
-        GameServerType gameServerType = GameServerType::HARDCORE;
-        GameStateLoader::RemotePlayerState joinStatus = GameStateLoader::RemotePlayerState::NOTSPAWNED;
-
-        // STARTING or STARTUPERROR.
-        bool isInMaintenance() const;
-        // Utils::Now() < startedAt.
-        bool isPlanned() const;
-        // The player has a standing here: anything but NOTSPAWNED.
-        bool isJoined() const;
-        // Not in maintenance, not planned, and a free place or a standing of the player.
-        bool isJoinable() const;
-        // (hour, minute) in UTC for each hour of roundTimer, in text order. A text that does not read
-        // as three blank-separated parts with a minute 0..59 and hours 0..23 is reported once and
-        // gives nothing.
-        std::optional<std::vector<std::pair<int32_t, int32_t>>> roundTimes_utc0() const;
-        // The world list's order: planned worlds first, then worlds the player joined, then the newest
-        // start first. Negative when this one comes before other, 0 for equal standing.
-        int CompareTo(const GameServerInstance& other) const;
-
-        // The record from a JSON object; nothing, with the reason in *error, when it does not fit.
-        static std::optional<GameServerInstance> fromJson(const nlohmann::json& j,
-                                                          std::string* error = nullptr);
-    };
+    using GameServerInstance = ::GameServerInstance;
 
     // ---- the row, set when it is built
     engine::RichText* serverName = nullptr;
@@ -103,8 +63,3 @@ private:
     bool listRefreshAsked = false;
     engine::Event<>::Subscription clicked;  // the row's button selects the row
 };
-
-namespace jsonread {
-// The world record's fields by their names; a missing field keeps its default.
-void read(const json& j, GameServerInstanceElement::GameServerInstance& out, const Path& p);
-}  // namespace jsonread

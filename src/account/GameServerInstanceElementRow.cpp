@@ -64,8 +64,7 @@ void GameServerInstanceElement::setInfo(const GameServerInstance& world) {
     nightTimeInfo->text = AccountUi::text("turnphase") + "\n" + times;
     roundIntervalDesc->text = interval == 1 ? AccountUi::text("roundfrequency1")
                                             : AccountUi::text("roundfrequency2", {std::to_string(interval)});
-    youHaveBeenDefeatedText->gameObject().setActive(world.joinStatus ==
-                                                    GameStateLoader::RemotePlayerState::DEFEAT);
+    youHaveBeenDefeatedText->gameObject().setActive(world.joinStatus == RemotePlayerState::DEFEAT);
     if (button) button->interactable = world.isJoinable();
 
     if (world.isJoined()) {

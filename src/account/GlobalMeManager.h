@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "account/GameServerInstanceElement.h"
+#include "core/net/JsonRecordReader.h"
 #include "core/net/ResponsibleBehaviour.h"
 #include "engine/Event.h"
-#include "world/rules/JsonRecordReader.h"
 
 // The signed-in account, app-wide (held by the registry G): the account record of the main server,
 // the player's id from the login token, and the announcement that the record changed.

@@ -8,6 +8,7 @@
 #include "account/GlobalMeManager.h"
 #include "core/app/G.h"
 #include "core/geometry/Utils.h"
+#include "core/net/JsonRecordReader.h"
 #include "core/ui/SmartText.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -15,7 +16,6 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
-#include "world/rules/JsonRecordReader.h"
 
 namespace jsonread {
 

@@ -19,10 +19,7 @@
 #include "core/storage/SettingsManager.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
-#include "map/views/IG.h"
 #include "platform/Platform.h"
-#include "world/loading/GameStateLoader.h"
-#include "world/rules/ConfigManager.h"
 
 namespace {
 
@@ -205,8 +202,8 @@ int64_t IAPManager::timeTillEventAt(int32_t month, int32_t day, int32_t daysBefo
 // ---- purchases
 
 bool IAPManager::externalAvailable() const {
-    return xsollaStoreItems.has_value() && ConfigManager::oberServerConfig &&
-           ConfigManager::oberServerConfig->xsollaactive;
+    return xsollaStoreItems.has_value() && OberServerConfig::current &&
+           OberServerConfig::current->xsollaactive;
 }
 
 std::optional<IAPManager::MyProduct> IAPManager::getProductByID(const std::string& productId) const {
@@ -279,10 +276,9 @@ void IAPManager::onPurchaseFailed(const std::string&, const std::string&) {
 }
 
 bool IAPManager::playingWorld(int32_t* worldId) {
-    // Only while the in-game scene lives: a state left over from a world the player has left does not
-    // say in which world a purchase is made.
-    if (!IG::S || !GameStateLoader::currState || GameStateLoader::currState->id == -1) return false;
-    if (worldId) *worldId = GameStateLoader::currState->id;
+    const std::optional<int32_t> id = playedWorldId ? playedWorldId() : std::nullopt;
+    if (!id) return false;
+    if (worldId) *worldId = *id;
     return true;
 }
 
@@ -293,9 +289,9 @@ void IAPManager::tryFinishPurchase(StoreType type, const std::string& productId,
     int32_t worldId = -1;
     if (!playingWorld(&worldId)) {
         const OberServerConfig::MyBuyableProduct* entry = nullptr;
-        if (ConfigManager::oberServerConfig) {
-            auto it = ConfigManager::oberServerConfig->paymentItems.find(productId);
-            if (it != ConfigManager::oberServerConfig->paymentItems.end()) entry = &it->second;
+        if (OberServerConfig::current) {
+            auto it = OberServerConfig::current->paymentItems.find(productId);
+            if (it != OberServerConfig::current->paymentItems.end()) entry = &it->second;
         }
         if (entry && entry->containsWorldSpecificItems()) {
             MyTaskManager::reportException(
@@ -406,8 +402,8 @@ void IAPManager::start() {
 
 void IAPManager::setUpStore() {
     std::vector<std::string> ids;
-    if (ConfigManager::oberServerConfig)
-        for (const auto& [id, product] : ConfigManager::oberServerConfig->paymentItems) ids.push_back(id);
+    if (OberServerConfig::current)
+        for (const auto& [id, product] : OberServerConfig::current->paymentItems) ids.push_back(id);
     auto alive = lifeToken();
     platform::PhoneStore::Listener listener;
     listener.initialized = [this, alive] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,6 +30,11 @@ public:
     // Integer on the wire ("Item3" of "purchaseProduct"). This client sends PLAYSTORE and XSOLLA.
     enum class StoreType : int32_t { PLAYSTORE = 0, APPLESTORE = 1, STEAM = 2, EDITOR = 3, XSOLLA = 4 };
     static const char* storeTypeName(StoreType type);
+
+    // The id of the world being played, while the in-game scene lives, else none: a state left over
+    // from a world the player has left does not say in which world a purchase is made. Installed at
+    // start-up by the layers that know the in-game scene and the loaded world.
+    static inline std::function<std::optional<int32_t>()> playedWorldId;
 
     // A product as the screens show it.
     struct MyProduct {
@@ -127,7 +133,7 @@ private:
     void onFinishAnswer(StoreType type, const std::string& productId, const std::optional<std::string>& code,
                         const std::optional<platform::PhoneStore::Product>& storeProduct, int32_t attempt,
                         const WebanswerSmall& answer);
-    // Whether a world is being played now; its id in *worldId.
+    // Whether a world is being played now (playedWorldId answers); its id in *worldId.
     static bool playingWorld(int32_t* worldId);
     void retryDeferred();
     void retrySavedOrders();

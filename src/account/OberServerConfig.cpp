@@ -2,9 +2,8 @@
 
 #include <stdexcept>
 
+#include "core/net/JsonRecordReader.h"
 #include "core/net/MyTaskManager.h"
-#include "world/rules/JsonRecordReader.h"
-#include "world/rules/ResourceAmountJson.h"
 
 namespace jsonread {
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,13 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "world/model/GlobalResource.h"
-#include "world/model/LocalResource.h"
-#include "world/rules/ConfigManager.h"
+#include "core/types/GlobalResource.h"
+#include "core/types/LocalResource.h"
+#include "core/types/ResourceAmount.h"
 
-// The main server's configuration ("open/getConfig"), read once per app start and kept in
-// ConfigManager::oberServerConfig: the lowest app versions allowed, the emergency-clear counter, whether
-// the outside payment provider may be used, and every purchasable product by its id.
+// The main server's configuration ("open/getConfig"), read once per app start and kept in current
+// (which the rules also name ConfigManager::oberServerConfig): the lowest app versions allowed, the
+// emergency-clear counter, whether the outside payment provider may be used, and every purchasable product by
+// its id.
 class OberServerConfig {
 public:
     // One purchasable product. The client shows productID, goldenPass, premium and globalResources;
@@ -25,8 +27,8 @@ public:
         int32_t type = 0;
         int64_t goldenPass = 0;  // ms of season pass granted
         int64_t premium = 0;     // ms of premium granted
-        std::optional<std::vector<ConfigManager::ResourceAmount<GlobalResource>>> globalResources;
-        std::optional<std::vector<ConfigManager::ResourceAmount<LocalResource>>> localResources;
+        std::optional<std::vector<ResourceAmount<GlobalResource>>> globalResources;
+        std::optional<std::vector<ResourceAmount<LocalResource>>> localResources;
         std::optional<std::vector<std::tuple<int32_t, int32_t, int32_t>>> items;
         std::optional<std::vector<std::pair<int32_t, int32_t>>> chests;
         std::optional<std::vector<std::pair<int32_t, int32_t>>> flagChests;
@@ -36,6 +38,9 @@ public:
         // Flag chests do not count.
         bool containsWorldSpecificItems() const;
     };
+
+    // The configuration read at this app start; null before. Main thread.
+    static inline std::shared_ptr<const OberServerConfig> current;
 
     OberServerConfig() = default;
     // Adds each product under its productID, in list order. A productID listed again is reported and

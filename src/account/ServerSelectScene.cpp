@@ -16,9 +16,11 @@
 #include "account/MobileLogin.h"
 #include "account/RegisterAccountPopup.h"
 #include "account/SystemNotificationManager.h"
+#include "account/WorldJoin.h"
 #include "core/app/AppUpdateOverlay.h"
 #include "core/app/G.h"
 #include "core/geometry/Utils.h"
+#include "core/net/JsonRecordReader.h"
 #include "core/net/MyTaskManager.h"
 #include "core/net/NetworkManager.h"
 #include "core/storage/DiskUtils.h"
@@ -33,8 +35,6 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
-#include "world/loading/GameStateLoader.h"
-#include "world/rules/JsonRecordReader.h"
 
 namespace {
 
@@ -294,12 +294,12 @@ void ServerSelectScene::onServerList(const WebanswerSmall& answer) {
 
     std::vector<GameServerInstance> remaining;
     for (const auto& w : list->worlds)
-        if (w.serverState != GameStateLoader::GameServerStatus::STARTING) remaining.push_back(w);
+        if (w.serverState != GameServerStatus::STARTING) remaining.push_back(w);
 
     serversImPlayingOn =
         static_cast<int32_t>(std::count_if(remaining.begin(), remaining.end(), [](const auto& w) {
-            return w.joinStatus == GameStateLoader::RemotePlayerState::SPAWNEDANDALIVE ||
-                   w.joinStatus == GameStateLoader::RemotePlayerState::SELECTINGSPAWNPOINT;
+            return w.joinStatus == RemotePlayerState::SPAWNEDANDALIVE ||
+                   w.joinStatus == RemotePlayerState::SELECTINGSPAWNPOINT;
         }));
     const int32_t maxServers = me() ? me()->maxConcurrentServers : 0;
     if (myJoinedServerCount)
@@ -512,7 +512,7 @@ void ServerSelectScene::onJoinForSpawn(bool useCode, const std::string& code, co
     }
     net()->setGameServer(join->world, join->token);
     if (!useCode) {
-        GameStateLoader::useFriendSpawnCode.reset();
+        WorldJoin::friendSpawnCode.reset();
         AccountUi::stopMenuMusic();
         engine().loadScene("GameLoadingScene");
         return;
@@ -532,7 +532,7 @@ void ServerSelectScene::onJoinForSpawn(bool useCode, const std::string& code, co
                 if (friendCodeErrorText) friendCodeErrorText->text = AccountUi::text("wrong-code");
                 setSpawnButtonsClickable(true);
             } else if (result == 0) {
-                GameStateLoader::useFriendSpawnCode = code;
+                WorldJoin::friendSpawnCode = code;
                 AccountUi::stopMenuMusic();
                 engine().loadScene("GameLoadingScene");
             }

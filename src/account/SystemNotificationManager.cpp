@@ -12,8 +12,6 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "platform/Platform.h"
-#include "world/loading/GameStateLoader.h"
-#include "world/model/PlayerManager.h"
 
 namespace {
 
@@ -53,45 +51,13 @@ void SystemNotificationManager::ensureNotificationsAllowed() {
 
 void SystemNotificationManager::createAllNotificationsForThisWorld() {
     cancelAllNotifications();
-    const auto state = GameStateLoader::currState;
-    if (!state || state->serverState == GameStateLoader::GameServerStatus::FINISHED) return;
+    // What the loaded world announces comes from the world layer; without it, or without a loaded
+    // world that is still running, nothing is scheduled.
+    if (!noticesOfLoadedWorld) return;
     const int64_t now = Utils::Now();
-
-    try {
-        LocalMe& me = PlayerManager::getMyself();
-        bool settlerScheduled = false;
-        for (const auto& [cityId, city] : me.realtimeCities) {
-            const auto queued = city.buildingInUpgrade.size();
-            if (queued == 1 || queued == 2) {
-                createNotification(std::get<2>(city.buildingInUpgrade.back()),
-                                   AccountUi::text("buildingupgradenotification", {city.name}),
-                                   BUILDING_UPGRADE_CHANNEL);
-            }
-            if (!settlerScheduled && city.isTrainingLandUnit()) {
-                const auto* barracks = city.getBuilding(BuildingType::BARRACKS);
-                if (std::get<0>(*barracks->productionplace) == PlayerEntityType::SETTLER) {
-                    createNotification(state->nextRoundAt, AccountUi::text("settler-finished-notification"),
-                                       GENERAL_CHANNEL);
-                    settlerScheduled = true;
-                }
-            }
-        }
-        for (const auto& explorer : me.tuppi) {
-            if (explorer.chestLoot && explorer.finishAt > now) {
-                createNotification(explorer.finishAt, AccountUi::text("expeditionnotification"),
-                                   TUPPES_CHANNEL);
-                break;
-            }
-        }
-        if (!me.runningResearch.empty()) {
-            const int64_t end = std::get<1>(me.runningResearch.back());
-            if (end - now > 1000)
-                createNotification(end, AccountUi::text("researchnotification"), RESEARCH_CHANNEL);
-        }
-    } catch (const std::exception& e) {
-        // My record is missing from the loaded world: nothing of mine to announce.
-        MyTaskManager::reportException(e);
-    }
+    const auto notices = noticesOfLoadedWorld(now);
+    if (!notices) return;
+    for (const Notice& n : *notices) createNotification(n.fireTimeUnixMs, n.text, n.channel);
 
     const auto* world = joinedWorld();
     if (!world) return;

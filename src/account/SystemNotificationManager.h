@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Component.h"
 
@@ -27,6 +30,17 @@ public:
     static constexpr const char* NOTIFICATION_PERMISSION = "android.permission.POST_NOTIFICATIONS";
     // Added to every fire time, so that a notification never shows before its event is done.
     static constexpr int64_t FIRE_DELAY_MS = 30'000;
+
+    // One notification to schedule: when its event is done, its text and its channel.
+    struct Notice {
+        int64_t fireTimeUnixMs = 0;
+        std::string text;
+        std::string channel;
+    };
+    // What the loaded world has to announce at nowMs, in the order to schedule it (my cities' build
+    // queues and settlers, an expedition, the running research); none without a loaded world or in a
+    // finished one. The world layer installs it at start-up.
+    static inline std::function<std::optional<std::vector<Notice>>(int64_t nowMs)> noticesOfLoadedWorld;
 
     // Registers the four channels with the phone.
     static void init();

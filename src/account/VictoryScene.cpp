@@ -11,6 +11,7 @@
 #include "account/EEScript.h"
 #include "core/app/G.h"
 #include "core/geometry/Utils.h"
+#include "core/net/JsonRecordReader.h"
 #include "core/net/MyTaskManager.h"
 #include "core/net/NetworkManager.h"
 #include "core/ui/SmartButton.h"
@@ -22,7 +23,6 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
-#include "world/rules/JsonRecordReader.h"
 
 namespace jsonread {
 

@@ -10,10 +10,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/net/JsonRecordReader.h"
 #include "core/net/ResponsibleBehaviour.h"
 #include "engine/math/Color.h"
 #include "platform/LineChart.h"
-#include "world/rules/JsonRecordReader.h"
 
 class SmartButton;
 namespace engine {

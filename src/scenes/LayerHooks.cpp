@@ -1,3 +1,112 @@
 #include "scenes/LayerHooks.h"
 
-void installLayerHooks() {}
+#include <stdexcept>
+
+#include "account/EditorLogin.h"
+#include "account/IAPManager.h"
+#include "account/MobileLogin.h"
+#include "account/SystemNotificationManager.h"
+#include "campaign/CS.h"
+#include "core/app/AS.h"
+#include "core/app/AppStartLoader.h"
+#include "core/app/G.h"
+#include "core/app/GameInitializer.h"
+#include "core/app/PrefabStorage.h"
+#include "engine/GameObject.h"
+#include "guidance/TutorialManager.h"
+#include "interaction/EventBar.h"
+#include "interaction/SharedCanvasController.h"
+#include "interaction/UnitCommandManager.h"
+#include "map/views/IG.h"
+#include "map/views/MapView.h"
+#include "menus/city/GoldenPassMenu.h"
+#include "scenes/KeepAlive.h"
+#include "world/actions/InGameControllers.h"
+#include "world/actions/WorldRulesContext.h"
+#include "world/loading/GameStateLoader.h"
+#include "world/model/PlayerEntity.h"
+#include "world/model/WorldNotices.h"
+#include "world/rules/ConfigManager.h"
+
+namespace {
+
+// App start (core) reaching the login, the notifications and the rules.
+void installAppStart() {
+    GameInitializer::buildKeepAlive = KeepAlive::build;
+    GameInitializer::installRulesContext = [] { WorldRulesContext::install(); };
+    G::postAuthActivation = [](G& g) {
+        if (g.iapManager) g.iapManager->gameObject().setActive(true);
+    };
+    AppStartLoader::hooks.resetNotifications = [] {
+        SystemNotificationManager::init();
+        SystemNotificationManager::cancelAllNotifications();
+    };
+    AppStartLoader::hooks.readMainServerConfig =
+        [](std::string_view text, std::string* error) -> std::optional<AppStartLoader::StartGate> {
+        if (!ConfigManager::initOberConfig(text, error)) return std::nullopt;
+        const auto& config = ConfigManager::oberServerConfig;
+        return AppStartLoader::StartGate{config->emergencyDataClearCounter,
+                                         config->minimalFrontendVersionGoogle};
+    };
+    AppStartLoader::hooks.showLogin = [](bool editor) {
+        if (!AS::S) throw std::logic_error("the start loader runs outside the start scene");
+        engine::Component* login = editor ? static_cast<engine::Component*>(AS::S->editorLogin)
+                                          : static_cast<engine::Component*>(AS::S->mobileLogin);
+        if (login) login->gameObject().setActive(true);
+    };
+    PrefabStorage::militaryClassOf = [](PlayerEntityType type) {
+        return ConfigManager::getUnitSeriesConfig(type).militaryunitgroup;
+    };
+}
+
+// Purchases and notifications (account) asking about the world being played.
+void installAccount() {
+    IAPManager::playedWorldId = []() -> std::optional<int32_t> {
+        if (!IG::S || !GameStateLoader::currState || GameStateLoader::currState->id == -1)
+            return std::nullopt;
+        return GameStateLoader::currState->id;
+    };
+    SystemNotificationManager::noticesOfLoadedWorld = dueNoticesOfLoadedWorld;
+}
+
+// The world's controllers and facades telling the in-game screens; the loader handing its state on.
+void installWorld() {
+    GameStateLoader::handOverLoadedState = [](const GameStateLoader::State& state) {
+        TutorialManager::init();
+        MapView::init(state.playerState == RemotePlayerState::SELECTINGSPAWNPOINT ||
+                      !TutorialManager::tutorialFinished(0));
+        UnitCommandManager::init();
+    };
+    PlayerEntity::campaignLoaded = [] { return CS::S != nullptr; };
+    auto& h = InGameControllers::hooks;
+    auto bar = []() -> EventBar* { return IG::S ? IG::S->eventBar : nullptr; };
+    h.showBuildingQueueFinishedEvent = [bar](const RealtimeCity& city) {
+        if (EventBar* b = bar()) b->showBuildingQueueFinishedEvent(city);
+    };
+    h.showResearchFinishedEvent = [bar](int32_t id) {
+        if (EventBar* b = bar()) b->showResearchFinishedEvent(id);
+    };
+    h.resetEventQueue = [bar] {
+        if (EventBar* b = bar()) b->resetEventQueue();
+    };
+    h.isTuppesDisplayed = [bar](int32_t id) -> std::optional<bool> {
+        if (EventBar* b = bar()) return b->isTuppesDisplayed(id);
+        return std::nullopt;
+    };
+    h.displayTuppesEvent = [bar](int32_t id) {
+        if (EventBar* b = bar()) b->displayTuppesEvent(id);
+    };
+    h.updateRankPointDisplay = [] {
+        if (IG::S && IG::S->sharedCanvasController) IG::S->sharedCanvasController->updateRankPointDisplay();
+    };
+    h.pointQuestDone = GoldenPassMenu::pointQuestDone;
+    h.updateLootAvailableIndicator = GoldenPassMenu::updateLootAvailableIndicator;
+}
+
+}  // namespace
+
+void installLayerHooks() {
+    installAppStart();
+    installAccount();
+    installWorld();
+}

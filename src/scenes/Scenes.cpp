@@ -2,8 +2,8 @@
 
 #include "account/SS.h"
 #include "account/WH.h"
-#include "core/app/AS.h"
 #include "engine/Engine.h"
+#include "scenes/AppStartScene.h"
 #include "scenes/InGamePlaceholderScene.h"
 #include "scenes/LayerHooks.h"
 #include "scenes/PlaceholderScenes.h"
@@ -11,7 +11,7 @@
 
 void registerAllScenes(engine::Engine& engine) {
     installLayerHooks();
-    engine.registerScene("AppStartScene", [](engine::Engine& e) { AS::buildScene(e); });
+    engine.registerScene("AppStartScene", [](engine::Engine& e) { AppStartScene::build(e); });
     engine.registerScene("ServerSelectScene", [](engine::Engine& e) { SS::buildScene(e); });
     engine.registerScene("WorldHistoryScene", [](engine::Engine& e) { WH::buildScene(e); });
     engine.registerScene("GameLoadingScene", [](engine::Engine& e) { GameStateLoader::buildScene(e); });

@@ -9,9 +9,9 @@
 
 namespace {
 
-using GSI = GameServerInstanceElement::GameServerInstance;
-using Status = GameStateLoader::GameServerStatus;
-using Standing = GameStateLoader::RemotePlayerState;
+using GSI = GameServerInstance;
+using Status = GameServerStatus;
+using Standing = RemotePlayerState;
 
 class GameServerInstanceTest : public ::testing::Test {
 protected:

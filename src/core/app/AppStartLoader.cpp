@@ -4,11 +4,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "account/EditorLogin.h"
-#include "account/MobileLogin.h"
-#include "account/OberServerConfig.h"
-#include "account/SystemNotificationManager.h"
-#include "core/app/AS.h"
 #include "core/app/AppUpdateOverlay.h"
 #include "core/app/G.h"
 #include "core/app/PrefabStorage.h"
@@ -16,7 +11,6 @@
 #include "core/storage/DiskUtils.h"
 #include "core/storage/SettingsManager.h"
 #include "engine/Engine.h"
-#include "world/rules/ConfigManager.h"
 
 namespace {
 
@@ -46,8 +40,7 @@ AppStartLoader* AppStartLoader::build(engine::GameObject& parent) {
 void AppStartLoader::awake() {
     applyGraphicsLevel();
     applyFrameRate();
-    SystemNotificationManager::init();
-    SystemNotificationManager::cancelAllNotifications();
+    if (hooks.resetNotifications) hooks.resetNotifications();
 }
 
 void AppStartLoader::applyGraphicsLevel() {
@@ -77,12 +70,14 @@ void AppStartLoader::onConfigAnswer(const WebanswerSmall& answer) {
     // An unexpected answer has been reported by the request layer; the start screen stays as it is.
     if (!answer.asExpected()) return;
 
-    std::string error;
-    if (!ConfigManager::initOberConfig(answer.text.value_or(""), &error)) {
+    std::string error = "nothing reads it";
+    const std::optional<StartGate> config = hooks.readMainServerConfig
+                                                ? hooks.readMainServerConfig(answer.text.value_or(""), &error)
+                                                : std::nullopt;
+    if (!config) {
         report("open/getConfig: the configuration cannot be read: " + error);
         return;
     }
-    const auto config = ConfigManager::oberServerConfig;
 
     // A higher counter on the server means every local file may be stale: wipe all but the login token.
     const int32_t applied = SettingsManager::readGlobalDiskSettingAs<int32_t>("emergencyDataClearCounter");
@@ -95,9 +90,6 @@ void AppStartLoader::onConfigAnswer(const WebanswerSmall& answer) {
     if (!G::S || !G::S->appUpdateOverlay) throw std::logic_error("the start needs the update overlay of G");
     if (!G::S->appUpdateOverlay->isMyGameVersionOkay(config->minimalFrontendVersionGoogle)) return;
 
-    if (!AS::S) throw std::logic_error("the start loader runs outside the start scene");
-    engine::Component* login = engine().app().isEditor ? static_cast<engine::Component*>(AS::S->editorLogin)
-                                                       : static_cast<engine::Component*>(AS::S->mobileLogin);
-    if (login) login->gameObject().setActive(true);
+    if (hooks.showLogin) hooks.showLogin(engine().app().isEditor);
     gameObject().setActive(false);
 }

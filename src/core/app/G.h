@@ -1,6 +1,6 @@
 #pragma once
 
-#include <filesystem>
+#include <functional>
 
 #include "core/net/ResponsibleBehaviour.h"
 
@@ -50,12 +50,10 @@ public:
     RegisterAccountPopup* registerAccountPopup = nullptr;
 
     // Called once the main server's login token is set: starts what needs a signed-in player (the
-    // purchase manager, whose object starts inactive).
+    // purchase manager, whose object starts inactive), through postAuthActivation.
     void activatePostAuth();
-
-    // Fills the template "KeepAlive_G": G first (so that it publishes S before the others wake), then
-    // every app-wide component with its objects. Language files are read from dataFolder / "lang".
-    static void buildKeepAlive(engine::GameObject& root, const std::filesystem::path& dataFolder);
+    // What activatePostAuth starts; the layer of the purchase manager installs it at start-up.
+    static inline std::function<void(G& g)> postAuthActivation;
 
     void awake() override;
     void start() override;

@@ -2,10 +2,8 @@
 
 #include <iostream>
 
-#include "core/app/G.h"
 #include "core/storage/DiskUtils.h"
 #include "engine/Engine.h"
-#include "world/actions/WorldRulesContext.h"
 
 #ifndef GAME_DATA_DIR
 #define GAME_DATA_DIR "data"
@@ -23,8 +21,9 @@ void GameInitializer::init(engine::Engine& engine, const Options& options) {
     DiskUtils::init();
 
     const std::filesystem::path dataFolder = options.dataFolder;
-    engine.templates().registerTemplate(
-        "KeepAlive_G", [dataFolder](engine::GameObject& root) { G::buildKeepAlive(root, dataFolder); });
+    engine.templates().registerTemplate("KeepAlive_G", [dataFolder](engine::GameObject& root) {
+        if (buildKeepAlive) buildKeepAlive(root, dataFolder);
+    });
     engine::GameObject* keepAlive = engine.instantiate("KeepAlive_G");
     if (!keepAlive) {
         std::cerr << "GameInitializer: the app-wide object could not be built\n";
@@ -32,7 +31,7 @@ void GameInitializer::init(engine::Engine& engine, const Options& options) {
     }
     engine.dontDestroyOnLoad(keepAlive);
     // The rules read the joined world and my record through this one context, from now on.
-    WorldRulesContext::install();
+    if (installRulesContext) installRulesContext();
 }
 
 void GameInitializer::init(engine::Engine& engine) {

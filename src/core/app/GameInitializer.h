@@ -1,10 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 namespace engine {
 class Engine;
-}
+class GameObject;
+}  // namespace engine
 
 // Starts the app once per launch, before the first scene loads: prepares the home folder and the
 // global settings, then creates the persistent object "KeepAlive_G" that carries the registry G and
@@ -22,4 +24,11 @@ public:
     static void init(engine::Engine& engine);
 
     static std::filesystem::path defaultDataFolder();
+
+    // Installed at start-up by the layers that make them (the scene builder, the rules): fills the
+    // template "KeepAlive_G" with G and every app-wide component; and, once that object exists, lets
+    // the rules read the joined world and my record. Without the first there is no app-wide object.
+    static inline std::function<void(engine::GameObject& root, const std::filesystem::path& dataFolder)>
+        buildKeepAlive;
+    static inline std::function<void()> installRulesContext;
 };

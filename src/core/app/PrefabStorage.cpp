@@ -8,8 +8,6 @@
 #include "core/net/MyTaskManager.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
-#include "world/model/PlayerEntity.h"
-#include "world/rules/ConfigManager.h"
 
 namespace {
 
@@ -51,8 +49,9 @@ const PrefabStorage::Sound* UnitPrefab::getRandomRangedAttackPlannedSound() cons
 }
 
 const PrefabStorage::Sound* UnitPrefab::getRandomBombardHitSound(PlayerEntityType hitType) const {
+    if (!PrefabStorage::militaryClassOf) return randomOf(bombardHitSounds);
     try {
-        const MilitaryClass group = ConfigManager::getUnitSeriesConfig(hitType).militaryunitgroup;
+        const MilitaryClass group = PrefabStorage::militaryClassOf(hitType);
         for (size_t i = 0; i < bombardHitSoundExceptionGroupIDs.size(); ++i)
             if (bombardHitSoundExceptionGroupIDs[i] == group)
                 return AssetIndex::at(bombardHitSoundException, static_cast<int64_t>(i),
@@ -70,13 +69,8 @@ const UnitPrefab* PrefabStorage::getPlayerEntityPrefab(PlayerEntityType type, in
     return series ? AssetIndex::at(series->levelPrefabs, level, "unitSeriesPrefabs.levelPrefabs") : nullptr;
 }
 
-const UnitPrefab* PrefabStorage::getPlayerEntityPrefab(const PlayerEntity& entity) const {
-    try {
-        return getPlayerEntityPrefab(entity.getSeriesConfig().type, entity.l);
-    } catch (const std::out_of_range& e) {
-        MyTaskManager::reportException(e);
-        return nullptr;
-    }
+void PrefabStorage::reportLookup(const std::exception& e) {
+    MyTaskManager::reportException(e);
 }
 
 const PrefabStorage::ResourceAsset* PrefabStorage::getRandomLuxuryResourceAsset(HexTerrain terrain,

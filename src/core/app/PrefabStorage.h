@@ -1,14 +1,15 @@
 #pragma once
 
+#include <exception>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/audio/SoundStorage.h"
+#include "core/types/WorldEnums.h"
 #include "engine/Component.h"
 #include "engine/math/Vector2.h"
-#include "world/rules/WorldEnums.h"
-
-class PlayerEntity;
 
 namespace engine {
 class GameObject;
@@ -101,12 +102,29 @@ public:
     // ---- lookups
     // unitSeriesPrefabs[type].levelPrefabs[level]; null (reported) when either is missing.
     const UnitSeriesPrefab::UnitPrefab* getPlayerEntityPrefab(PlayerEntityType type, int32_t level) const;
-    // The same for the type of the entity's series and the entity's level.
-    const UnitSeriesPrefab::UnitPrefab* getPlayerEntityPrefab(const PlayerEntity& entity) const;
+    // The same for the type of the entity's series and the entity's level (an entity of the world's
+    // model); null (reported) when the world's tables do not hold its series.
+    template <class Entity>
+    const UnitSeriesPrefab::UnitPrefab* getPlayerEntityPrefab(const Entity& entity) const {
+        try {
+            return getPlayerEntityPrefab(entity.getSeriesConfig().type, entity.l);
+        } catch (const std::out_of_range& e) {
+            reportLookup(e);
+            return nullptr;
+        }
+    }
+
+    // The unit group of a unit type by the world's rules; throws std::out_of_range for a type the
+    // world's tables do not hold. Installed at start-up by the rules' layer; empty, every hit takes an
+    // ordinary sound.
+    static inline std::function<MilitaryClass(PlayerEntityType)> militaryClassOf;
     // A random visual of the luxury list for the tile: water for WATER, else by humidity (JUNGLE and
     // any unknown value take the jungle list); null when that list is empty.
     const ResourceAsset* getRandomLuxuryResourceAsset(HexTerrain terrain, HexHumidity humidity) const;
 
     // The tables the game ships with, set on a fresh component under the persistent object.
     static PrefabStorage* build(engine::GameObject& owner);
+
+private:
+    static void reportLookup(const std::exception& e);
 };

@@ -1,9 +1,9 @@
 #include "core/app/UiStorage.h"
 
 #include "core/app/AssetIndex.h"
+#include "core/types/GlobalResource.h"
+#include "core/types/LocalResource.h"
 #include "engine/GameObject.h"
-#include "world/model/GlobalResource.h"
-#include "world/model/LocalResource.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include "core/app/G.h"
 #include "core/audio/FadingSoundtrack.h"
+#include "core/audio/SelfDestroy.h"
 #include "core/geometry/Utils.h"
 #include "core/storage/SettingsManager.h"
 #include "engine/AudioSource.h"
 #include "engine/Engine.h"
-#include "map/objects/SelfDestroy.h"
 
 void MainSoundSystem::awake() {
     const SoundStorage* storage = G::S ? G::S->soundStorage : nullptr;

@@ -7,7 +7,6 @@
 #include "core/app/G.h"
 #include "core/net/MyTaskManager.h"
 #include "engine/GameObject.h"
-#include "world/model/PlayerEntity.h"
 
 namespace {
 
@@ -89,17 +88,13 @@ std::mt19937& SoundStorage::prng() {
     return generator;
 }
 
-const SoundStorage::Sound* SoundStorage::getPlayerEntitySelectedSound(const PlayerEntity& entity) {
+const SoundStorage* SoundStorage::ofApp() {
     const G* g = G::S;
-    if (!g || !g->soundStorage) return nullptr;
-    bool naval = false;
-    try {
-        naval = entity.getSeriesConfig().isNaval();
-    } catch (const std::out_of_range& e) {
-        MyTaskManager::reportException(e);
-        return nullptr;
-    }
-    return g->soundStorage->getSelectedSound(naval);
+    return g ? g->soundStorage : nullptr;
+}
+
+void SoundStorage::reportLookup(const std::exception& e) {
+    MyTaskManager::reportException(e);
 }
 
 const SoundStorage::Sound* SoundStorage::getSelectedSound(bool naval) const {

@@ -1,14 +1,14 @@
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "core/geometry/RotatingIndex.h"
 #include "engine/AudioClip.h"
 #include "engine/Component.h"
-
-class PlayerEntity;
 
 namespace engine {
 class GameObject;
@@ -55,9 +55,26 @@ public:
     // The voice played when the player selects a unit or city: a random one of the naval or land
     // voices, special on every 7th selection; none when that list is empty or the entity's series
     // is not in the world's tables (reported).
-    static const Sound* getPlayerEntitySelectedSound(const PlayerEntity& entity);
+    template <class Entity>
+    static const Sound* getPlayerEntitySelectedSound(const Entity& entity) {
+        const SoundStorage* storage = ofApp();
+        if (!storage) return nullptr;
+        bool naval = false;
+        try {
+            naval = entity.getSeriesConfig().isNaval();
+        } catch (const std::out_of_range& e) {
+            reportLookup(e);
+            return nullptr;
+        }
+        return storage->getSelectedSound(naval);
+    }
     const Sound* getSelectedSound(bool naval) const;
 
     // The app's sounds and playlists, set on a fresh component of owner.
     static SoundStorage* build(engine::GameObject& owner);
+
+private:
+    // The app's sound registry (G's), or null before it exists.
+    static const SoundStorage* ofApp();
+    static void reportLookup(const std::exception& e);
 };

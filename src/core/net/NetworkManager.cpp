@@ -221,8 +221,7 @@ void NetworkManager::setMainServerAuth(std::optional<std::string> token) {
     if (G::S) G::S->activatePostAuth();
 }
 
-void NetworkManager::setGameServer(const GameServerInstanceElement::GameServerInstance& instance,
-                                   std::optional<std::string> token) {
+void NetworkManager::setGameServer(const GameServerInstance& instance, std::optional<std::string> token) {
     std::shared_ptr<MyHTTPClient> fresh;
     if (auto base = baseAddress(instance.ip, instance.port)) {
         fresh = std::make_shared<MyHTTPClient>(*base, settings().client);
@@ -243,7 +242,7 @@ void NetworkManager::setGameServer(const GameServerInstanceElement::GameServerIn
         G::S->reportingSetup->setCrashKey("WorldId", std::to_string(instance.id));
 }
 
-const GameServerInstanceElement::GameServerInstance* NetworkManager::getCurrentGameServerInstance() const {
+const GameServerInstance* NetworkManager::getCurrentGameServerInstance() const {
     return gameServerInstance ? &*gameServerInstance : nullptr;
 }
 

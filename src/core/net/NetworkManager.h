@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "account/GameServerInstanceElement.h"
+#include "core/net/GameServerInstance.h"
 #include "core/net/MyHTTPClient.h"
 #include "core/net/ResponsibleBehaviour.h"
 #include "core/net/TypedWebanswerSmall.h"
@@ -65,9 +65,8 @@ public:
     // Main thread. Replaces the world client (the old one is disposed: its running requests end as
     // no-answers and a waiting retry goes to the new world) and keeps the instance. An address or port
     // that cannot be a server's leaves no world client and is reported.
-    void setGameServer(const GameServerInstanceElement::GameServerInstance& instance,
-                       std::optional<std::string> token);
-    const GameServerInstanceElement::GameServerInstance* getCurrentGameServerInstance() const;
+    void setGameServer(const GameServerInstance& instance, std::optional<std::string> token);
+    const GameServerInstance* getCurrentGameServerInstance() const;
     std::optional<std::string> getChatBearerToken() const;
     // Requests that hold a slot, including those waiting to retry. Any thread.
     int getRunningRequestCount() const;
@@ -97,5 +96,5 @@ private:
     static std::pair<RequestNotices*, engine::LifeToken> noticesOf(const Core& core);
 
     std::shared_ptr<Core> core;
-    std::optional<GameServerInstanceElement::GameServerInstance> gameServerInstance;
+    std::optional<GameServerInstance> gameServerInstance;
 };

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "core/geometry/Utils.h"
+#include "core/ui/SpriteTapListener.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/Physics.h"
 #include "engine/ui/EventSystem.h"
-#include "map/objects/SpriteTapListener.h"
 
 void TouchReader::start() {
     uiLayerMask = engine::Layers::getMask({"UI"});

@@ -3,6 +3,7 @@
 #include "core/geometry/Utils.h"
 
 void IG::awake() {
+    InGameControllers::awake();
     S = this;
     // The clock is corrected to the world server's while this registry lives.
     Utils::bindInGameRegistry(lifeToken());
@@ -10,4 +11,5 @@ void IG::awake() {
 
 void IG::onDestroy() {
     if (S == this) S = nullptr;
+    InGameControllers::onDestroy();
 }

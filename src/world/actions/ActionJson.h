@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "world/rules/JsonRecordReader.h"
+#include "core/net/JsonRecordReader.h"
 
 // Readers shared by the answer records of the action routes, on top of jsonread. An answer replaces
 // local state wholesale, so what it must carry is required here: a missing storage list would

@@ -1,9 +1,9 @@
 #include "world/actions/ApiAnswerChestOpen.h"
 
+#include "core/types/GlobalResource.h"
+#include "core/types/LocalResource.h"
 #include "world/actions/ActionJson.h"
 #include "world/actions/ApiAnswerCrafting.h"
-#include "world/model/GlobalResource.h"
-#include "world/model/LocalResource.h"
 
 void ApiAnswerChestOpen::readFields(const nlohmann::json& obj, const jsonread::Path& p) {
     ApiAnswerGlobalLocalEconomy::readFields(obj, p);

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "world/rules/WorldEnums.h"
+#include "core/types/WorldEnums.h"
 
 namespace jsonread {
 struct Path;

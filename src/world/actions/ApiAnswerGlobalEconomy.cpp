@@ -1,7 +1,7 @@
 #include "world/actions/ApiAnswerGlobalEconomy.h"
 
+#include "core/types/GlobalResource.h"
 #include "world/actions/ActionJson.h"
-#include "world/model/GlobalResource.h"
 
 void ApiAnswerGlobalEconomy::readFields(const nlohmann::json& obj, const jsonread::Path& p) {
     actionjson::required(obj, "updateTimestamp", updateTimestamp, p);

@@ -1,7 +1,7 @@
 #include "world/actions/ApiAnswerGlobalLocalEconomy.h"
 
+#include "core/types/LocalResource.h"
 #include "world/actions/ActionJson.h"
-#include "world/model/LocalResource.h"
 
 void ApiAnswerGlobalLocalEconomy::readFields(const nlohmann::json& obj, const jsonread::Path& p) {
     ApiAnswerGlobalEconomy::readFields(obj, p);

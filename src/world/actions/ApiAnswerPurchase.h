@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "account/GlobalMeManager.h"
-#include "world/rules/WorldEnums.h"
+#include "core/types/WorldEnums.h"
 
 // The main server's answer of "purchaseProduct": my account record after the purchase and the flag
 // packs the purchase opened.

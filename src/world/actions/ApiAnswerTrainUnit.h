@@ -5,8 +5,8 @@
 #include <string>
 #include <tuple>
 
+#include "core/types/WorldEnums.h"
 #include "world/actions/ApiAnswerGlobalEconomy.h"
-#include "world/rules/WorldEnums.h"
 
 // The answer of "trainUnit" and "cancelTrainUnit": the training place of one building of a city, my
 // global storages and my unit counters.

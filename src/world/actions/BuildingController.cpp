@@ -8,10 +8,8 @@
 
 #include "core/geometry/Utils.h"
 #include "engine/GameObject.h"
-#include "interaction/EventBar.h"
-#include "map/views/IG.h"
-#include "menus/city/GoldenPassMenu.h"
 #include "world/actions/ApiAnswerBuilding.h"
+#include "world/actions/InGameControllers.h"
 #include "world/actions/ResearchController.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
@@ -21,6 +19,8 @@
 #include "world/rules/ConfigManager.h"
 #include "world/rules/RuleMath.h"
 
+using GoldenPassActionType = ConfigManager::GoldenPassLootConfig::GoldenPassActionType;
+
 namespace {
 
 std::vector<platform::Analytics::Parameter> typeAndLevel(BuildingType type, int32_t level) {
@@ -29,15 +29,16 @@ std::vector<platform::Analytics::Parameter> typeAndLevel(BuildingType type, int3
 
 }  // namespace
 
-BuildingController* BuildingController::build(engine::GameObject& owner, IG& registry) {
+BuildingController* BuildingController::build(engine::GameObject& owner, InGameControllers& registry) {
     auto* c = owner.addComponent<BuildingController>();
     registry.buildingController = c;
     return c;
 }
 
 float BuildingController::getBuildingUpgradeSpeedFactor(const RealtimeCity& city) {
-    const float r =
-        IG::S && IG::S->researchController ? IG::S->researchController->getBuildingSpeedBonus() : 0.f;
+    const float r = InGameControllers::current && InGameControllers::current->researchController
+                        ? InGameControllers::current->researchController->getBuildingSpeedBonus()
+                        : 0.f;
     const float f = city.getFlagBuildingTimeBonus();
     const LocalMe* me = findMyself();
     const float p = me ? me->passBuildingSpeed : 0.f;
@@ -133,9 +134,10 @@ void BuildingController::localFinishBuildingUpgrade(RealtimeCity& city) {
     // An entry that ended while the app was away, or before the load, finishes silently.
     if (now - finish < FINISH_SOUND_WINDOW_MS) playSound(&SoundStorage::buildingFinishedNotification);
     city.buildingInUpgrade.erase(city.buildingInUpgrade.begin());
-    if (city.buildingInUpgrade.empty() && IG::S && IG::S->eventBar)
-        IG::S->eventBar->showBuildingQueueFinishedEvent(city);
-    GoldenPassMenu::pointQuestDone(GoldenPassMenu::GoldenPassActionType::BUILDING_UPGRADE_FINISHED);
+    if (city.buildingInUpgrade.empty() && InGameControllers::hooks.showBuildingQueueFinishedEvent)
+        InGameControllers::hooks.showBuildingQueueFinishedEvent(city);
+    if (InGameControllers::hooks.pointQuestDone)
+        InGameControllers::hooks.pointQuestDone(GoldenPassActionType::BUILDING_UPGRADE_FINISHED);
     updateCachesAfter(cityId);
     buildingUpdate.invoke(cityId);
 }
@@ -169,7 +171,8 @@ void BuildingController::handleRelevantResponse(const nlohmann::json& res) {
     });
     updateCachesAfter(answer->cityId);
     findMyself()->pass = answer->pass;
-    GoldenPassMenu::updateLootAvailableIndicator();
+    if (InGameControllers::hooks.updateLootAvailableIndicator)
+        InGameControllers::hooks.updateLootAvailableIndicator();
     buildingUpdate.invoke(answer->cityId);
 }
 

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
+#include "core/types/WorldEnums.h"
 #include "engine/Event.h"
 #include "world/actions/DataController.h"
-#include "world/rules/WorldEnums.h"
 
-class IG;
+class InGameControllers;
 class RealtimeCity;
 
 // Runs the build queues of my cities: queues upgrades (entry, costs, sound, "upgradeBuilding"),
@@ -52,7 +52,7 @@ public:
     void update(float dt) override;
 
     // The controller on owner, published in the registry.
-    static BuildingController* build(engine::GameObject& owner, IG& registry);
+    static BuildingController* build(engine::GameObject& owner, InGameControllers& registry);
 
 protected:
     void afterMyRecordRefetched() override;

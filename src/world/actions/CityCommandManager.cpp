@@ -6,8 +6,8 @@
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
 #include "core/net/WebanswerSmall.h"
-#include "map/views/IG.h"
 #include "world/actions/DataController.h"
+#include "world/actions/InGameControllers.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
@@ -31,7 +31,7 @@ void CityCommandManager::newFieldPrioRequest(int64_t cityId, Int2D coord) {
         return;
     }
     if (coord == city->claimedforNextRound) return;
-    if (!IG::S) return;
+    if (!InGameControllers::current) return;
     Int2D adjacent{0, 0};
     for (const Int2D& owned : city->cF) {
         if (Utils::adjacentFields_oddr(owned, coord)) {
@@ -39,7 +39,7 @@ void CityCommandManager::newFieldPrioRequest(int64_t cityId, Int2D coord) {
             break;
         }
     }
-    IG::S->requestWithCallbackOnMe(
+    InGameControllers::current->requestWithCallbackOnMe(
         false, DataController::encodeRoute("claimFieldtoCity"),
         [cityId, coord](const WebanswerSmall& answer) {
             if (answer.responseCode != 200) return;

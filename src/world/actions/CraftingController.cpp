@@ -1,4 +1,5 @@
 #include "world/actions/CraftingController.h"
+#include "world/actions/InGameControllers.h"
 
 #include <algorithm>
 #include <string>
@@ -7,7 +8,6 @@
 
 #include "core/geometry/Utils.h"
 #include "engine/GameObject.h"
-#include "map/views/IG.h"
 #include "world/actions/ApiAnswerCrafting.h"
 #include "world/model/LocalMe.h"
 #include "world/rules/CheckedIndex.h"
@@ -44,7 +44,7 @@ bool itemsDiffer(const std::vector<std::vector<int32_t>>& mine,
 
 }  // namespace
 
-CraftingController* CraftingController::build(engine::GameObject& owner, IG& registry) {
+CraftingController* CraftingController::build(engine::GameObject& owner, InGameControllers& registry) {
     auto* c = owner.addComponent<CraftingController>();
     registry.craftingController = c;
     return c;

@@ -6,7 +6,7 @@
 #include "world/actions/DataController.h"
 #include "world/rules/ConfigManager.h"
 
-class IG;
+class InGameControllers;
 
 // Handles my equipment and crafting resources: equipping and unequipping items, upgrading an item to
 // the next level, exchanging crafting resources and disassembling items for a refund. Each action
@@ -38,7 +38,7 @@ public:
     // as different).
     void handleRelevantResponse(const nlohmann::json& res) override;
 
-    static CraftingController* build(engine::GameObject& owner, IG& registry);
+    static CraftingController* build(engine::GameObject& owner, InGameControllers& registry);
 
 protected:
     void afterMyRecordRefetched() override;

@@ -10,12 +10,12 @@
 #include "core/audio/MainSoundSystem.h"
 #include "core/geometry/Utils.h"
 #include "core/lang/LanguageStorage.h"
+#include "core/net/JsonRecordReader.h"
 #include "core/net/MyTaskManager.h"
 #include "core/net/WebanswerSmall.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
-#include "world/rules/JsonRecordReader.h"
 
 std::string DataController::encodeRoute(std::string_view route) {
     static constexpr char HEX[] = "0123456789ABCDEF";

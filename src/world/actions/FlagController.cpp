@@ -1,4 +1,5 @@
 #include "world/actions/FlagController.h"
+#include "world/actions/InGameControllers.h"
 
 #include <string>
 #include <tuple>
@@ -8,7 +9,6 @@
 #include "core/geometry/Utils.h"
 #include "core/net/WebanswerSmall.h"
 #include "engine/GameObject.h"
-#include "map/views/IG.h"
 #include "world/actions/ApiAnswerFlag.h"
 #include "world/model/LocalMe.h"
 #include "world/model/RealtimeCity.h"
@@ -25,7 +25,7 @@ std::pair<int32_t, int32_t>& flagCount(LocalMe& me, PlayerFlagType type, int32_t
 
 }  // namespace
 
-FlagController* FlagController::build(engine::GameObject& owner, IG& registry) {
+FlagController* FlagController::build(engine::GameObject& owner, InGameControllers& registry) {
     auto* c = owner.addComponent<FlagController>();
     registry.flagController = c;
     return c;

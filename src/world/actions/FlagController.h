@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "core/geometry/Int2D.h"
+#include "core/types/WorldEnums.h"
 #include "engine/Event.h"
 #include "world/actions/DataController.h"
-#include "world/rules/WorldEnums.h"
 
-class IG;
+class InGameControllers;
 
 // Sets and removes the flags of my cities and crafts flags (the premium overview's flag page). In
 // order; published as IG::flagController. The flag page checks ownership and cooldowns before it
@@ -34,7 +34,7 @@ public:
     // storages are left as they are) and my flag inventory.
     void handleRelevantResponse(const nlohmann::json& res) override;
 
-    static FlagController* build(engine::GameObject& owner, IG& registry);
+    static FlagController* build(engine::GameObject& owner, InGameControllers& registry);
 
 protected:
     void afterMyRecordRefetched() override;

@@ -1,4 +1,5 @@
 #include "world/actions/GoldenPassController.h"
+#include "world/actions/InGameControllers.h"
 
 #include <string>
 #include <tuple>
@@ -9,12 +10,11 @@
 #include "core/app/G.h"
 #include "core/geometry/Utils.h"
 #include "engine/GameObject.h"
-#include "map/views/IG.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 #include "world/rules/ConfigManager.h"
 
-GoldenPassController* GoldenPassController::build(engine::GameObject& owner, IG& registry) {
+GoldenPassController* GoldenPassController::build(engine::GameObject& owner, InGameControllers& registry) {
     auto* c = owner.addComponent<GoldenPassController>();
     registry.goldenPassController = c;
     return c;

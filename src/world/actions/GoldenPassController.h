@@ -5,7 +5,7 @@
 #include "engine/Event.h"
 #include "world/actions/DataController.h"
 
-class IG;
+class InGameControllers;
 
 // Claims season-pass levels (the season-pass screen). Newest-only; published as
 // IG::goldenPassController. The answer is my whole player record. Main thread only.
@@ -24,7 +24,7 @@ public:
     // My player record replaces the loaded one.
     void handleRelevantResponse(const nlohmann::json& res) override;
 
-    static GoldenPassController* build(engine::GameObject& owner, IG& registry);
+    static GoldenPassController* build(engine::GameObject& owner, InGameControllers& registry);
 
 protected:
     void afterMyRecordRefetched() override;

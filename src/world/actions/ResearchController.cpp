@@ -7,19 +7,19 @@
 #include <nlohmann/json.hpp>
 
 #include "core/geometry/Utils.h"
+#include "core/types/GlobalResource.h"
+#include "core/types/LocalResource.h"
 #include "engine/GameObject.h"
-#include "interaction/EventBar.h"
-#include "map/views/IG.h"
-#include "menus/city/GoldenPassMenu.h"
 #include "world/actions/ApiAnswerResearch.h"
+#include "world/actions/InGameControllers.h"
 #include "world/loading/GameStateLoader.h"
-#include "world/model/GlobalResource.h"
 #include "world/model/LocalMe.h"
-#include "world/model/LocalResource.h"
 #include "world/model/PlayerManager.h"
 #include "world/model/ResourceManager.h"
 #include "world/rules/CheckedIndex.h"
 #include "world/rules/RuleMath.h"
+
+using GoldenPassActionType = ConfigManager::GoldenPassLootConfig::GoldenPassActionType;
 
 namespace {
 
@@ -37,7 +37,7 @@ void resetFactors(std::vector<float>& factors, int32_t count) {
 
 }  // namespace
 
-ResearchController* ResearchController::build(engine::GameObject& owner, IG& registry) {
+ResearchController* ResearchController::build(engine::GameObject& owner, InGameControllers& registry) {
     auto* c = owner.addComponent<ResearchController>();
     registry.researchController = c;
     return c;
@@ -198,9 +198,11 @@ void ResearchController::localFinishResearch() {
                               ResearchConfig::ResearchCategory::UNIT;
         playSound(unit ? &SoundStorage::unitResearched : &SoundStorage::otherResearched);
     }
-    if (IG::S && IG::S->eventBar) IG::S->eventBar->showResearchFinishedEvent(id);
+    if (InGameControllers::hooks.showResearchFinishedEvent)
+        InGameControllers::hooks.showResearchFinishedEvent(id);
     me->runningResearch.erase(me->runningResearch.begin());
-    GoldenPassMenu::pointQuestDone(GoldenPassMenu::GoldenPassActionType::RESEARCH_FINISH);
+    if (InGameControllers::hooks.pointQuestDone)
+        InGameControllers::hooks.pointQuestDone(GoldenPassActionType::RESEARCH_FINISH);
     researchUpdate.invoke();
 }
 
@@ -219,7 +221,8 @@ void ResearchController::handleRelevantResponse(const nlohmann::json& res) {
     me->runningResearch = std::move(answer->runningResearch);
     me->scienceLevel = std::move(answer->scienceLevel);
     me->pass = answer->pass;
-    GoldenPassMenu::updateLootAvailableIndicator();
+    if (InGameControllers::hooks.updateLootAvailableIndicator)
+        InGameControllers::hooks.updateLootAvailableIndicator();
     updateCachesAfter();
     guarded("research answer", [&] {
         ResourceManager::setGlobalResourceStorage(answer->newGlobalResourceStorages, answer->updateTimestamp,

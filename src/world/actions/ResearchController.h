@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/types/WorldEnums.h"
 #include "engine/Event.h"
 #include "world/actions/DataController.h"
 #include "world/model/RealtimeCity.h"
 #include "world/rules/ConfigManager.h"
-#include "world/rules/WorldEnums.h"
 
-class IG;
+class InGameControllers;
 
 // Runs my research: starts levels (queue entry, costs, "research"), finishes queue heads by the clock
 // every frame and for gems ("finishResearch "), applies the server's research answers, and derives
@@ -78,7 +78,7 @@ public:
     // Finishes each queue head whose end lies before now.
     void update(float dt) override;
 
-    static ResearchController* build(engine::GameObject& owner, IG& registry);
+    static ResearchController* build(engine::GameObject& owner, InGameControllers& registry);
 
 protected:
     void afterMyRecordRefetched() override;

@@ -6,12 +6,11 @@
 
 #include "core/geometry/Utils.h"
 #include "engine/GameObject.h"
-#include "interaction/EventBar.h"
-#include "map/views/IG.h"
 #include "world/actions/ApiAnswerTuppes.h"
+#include "world/actions/InGameControllers.h"
 #include "world/model/LocalMe.h"
 
-TuppesController* TuppesController::build(engine::GameObject& owner, IG& registry) {
+TuppesController* TuppesController::build(engine::GameObject& owner, InGameControllers& registry) {
     auto* c = owner.addComponent<TuppesController>();
     registry.tuppesController = c;
     return c;
@@ -37,22 +36,25 @@ void TuppesController::handleRelevantResponse(const nlohmann::json& res) {
     me->chests = answer->chestCounts();
     me->tuppi = std::move(answer->tuppi);
     me->statistic.tuppiSent = answer->tuppiSent;
-    if (IG::S && IG::S->eventBar) IG::S->eventBar->resetEventQueue();
+    if (InGameControllers::hooks.resetEventQueue) InGameControllers::hooks.resetEventQueue();
 }
 
 void TuppesController::update(float) {
-    EventBar* bar = IG::S ? IG::S->eventBar : nullptr;
+    const auto& bar = InGameControllers::hooks;
     const LocalMe* me = findMyself();
-    if (!bar || !me) return;
+    if (!bar.isTuppesDisplayed || !bar.displayTuppesEvent || !me) return;
     const int64_t now = Utils::Now();
     for (const auto& explorer : me->tuppi) {
-        if (!explorer.chestLoot || explorer.finishAt >= now || bar->isTuppesDisplayed(explorer.id)) continue;
-        bar->displayTuppesEvent(explorer.id);
+        if (!explorer.chestLoot || explorer.finishAt >= now) continue;
+        const std::optional<bool> shown = bar.isTuppesDisplayed(explorer.id);
+        if (!shown) return;  // no event bar in this scene
+        if (*shown) continue;
+        bar.displayTuppesEvent(explorer.id);
         // One that returned while the app was closed gets its button silently.
         if (now - explorer.finishAt <= FINISH_SOUND_WINDOW_MS) playSound(&SoundStorage::tuppesFinish);
     }
 }
 
 void TuppesController::afterMyRecordRefetched() {
-    if (IG::S && IG::S->eventBar) IG::S->eventBar->resetEventQueue();
+    if (InGameControllers::hooks.resetEventQueue) InGameControllers::hooks.resetEventQueue();
 }

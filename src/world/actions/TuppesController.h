@@ -5,7 +5,7 @@
 #include "core/geometry/Int2D.h"
 #include "world/actions/DataController.h"
 
-class IG;
+class InGameControllers;
 
 // Sends my explorers to ruins, collects their loot and announces returned explorers in the event bar
 // every frame (ruin and loot pop-ups). In order; published as IG::tuppesController. Nothing changes
@@ -28,7 +28,7 @@ public:
     // button once (the bar keys them by explorer id).
     void update(float dt) override;
 
-    static TuppesController* build(engine::GameObject& owner, IG& registry);
+    static TuppesController* build(engine::GameObject& owner, InGameControllers& registry);
 
 protected:
     void afterMyRecordRefetched() override;

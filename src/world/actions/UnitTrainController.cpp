@@ -7,8 +7,8 @@
 
 #include "core/geometry/Utils.h"
 #include "engine/GameObject.h"
-#include "map/views/IG.h"
 #include "world/actions/ApiAnswerTrainUnit.h"
+#include "world/actions/InGameControllers.h"
 #include "world/actions/ResearchController.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
@@ -17,7 +17,7 @@
 #include "world/rules/CheckedIndex.h"
 #include "world/rules/ConfigManager.h"
 
-UnitTrainController* UnitTrainController::build(engine::GameObject& owner, IG& registry) {
+UnitTrainController* UnitTrainController::build(engine::GameObject& owner, InGameControllers& registry) {
     auto* c = owner.addComponent<UnitTrainController>();
     registry.unitTrainController = c;
     return c;
@@ -39,7 +39,8 @@ void UnitTrainController::requestUnitTrain(int64_t cityId, PlayerEntityType type
         auto& storages = me.playerResources.global_resource_storage;
         for (const auto& cost : costs)
             checkedAt(storages, static_cast<int32_t>(cost.resourceID), "global storages");
-        const ResearchController* research = IG::S ? IG::S->researchController : nullptr;
+        const ResearchController* research =
+            InGameControllers::current ? InGameControllers::current->researchController : nullptr;
         const auto index = static_cast<size_t>(type);
         const int32_t researchId = research && index < research->relevantResearchIds.size()
                                        ? research->relevantResearchIds[index]

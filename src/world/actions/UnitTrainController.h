@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
+#include "core/types/WorldEnums.h"
 #include "engine/Event.h"
 #include "world/actions/DataController.h"
-#include "world/rules/WorldEnums.h"
 
-class IG;
+class InGameControllers;
 
 // Starts and cancels the training of a unit in a city's BARRACKS (land units) or HARBOR (ships): the
 // building's training place, my unit counters and my global storages change at once, the answer
@@ -28,7 +28,7 @@ public:
     // 0, 0 reads as none), my global storages and my unit counters.
     void handleRelevantResponse(const nlohmann::json& res) override;
 
-    static UnitTrainController* build(engine::GameObject& owner, IG& registry);
+    static UnitTrainController* build(engine::GameObject& owner, InGameControllers& registry);
 
 protected:
     void afterMyRecordRefetched() override;

@@ -20,6 +20,7 @@
 #include "core/audio/SoundStorage.h"
 #include "core/geometry/Utils.h"
 #include "core/net/CallbackQueues.h"
+#include "core/net/JsonRecordReader.h"
 #include "core/net/MyTaskManager.h"
 #include "core/net/NetworkManager.h"
 #include "core/storage/DiskUtils.h"
@@ -31,11 +32,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
-#include "guidance/TutorialManager.h"
-#include "interaction/UnitCommandManager.h"
-#include "map/views/MapView.h"
 #include "world/rules/ConfigManager.h"
-#include "world/rules/JsonRecordReader.h"
 
 namespace {
 
@@ -561,10 +558,7 @@ void GameStateLoader::finishLoading(std::shared_ptr<State> state) {
         // 3 to 9: the clock, the settings and the subsystems that take the world from here.
         Utils::setOffsetToServerClock(state->offsetToServerClock);
         SettingsManager::initRemoteWorldSettings(state->worldRemoteSettings);
-        TutorialManager::init();
-        MapView::init(state->playerState == RemotePlayerState::SELECTINGSPAWNPOINT ||
-                      !TutorialManager::tutorialFinished(0));
-        UnitCommandManager::init();
+        if (handOverLoadedState) handOverLoadedState(*state);
         if (G::S->reportingSetup) G::S->reportingSetup->reqPushTokenSet();
         firstEntryInThisSession = true;
         // 10 and 11: what the next load starts from.

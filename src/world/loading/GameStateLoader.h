@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -10,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "account/WorldJoin.h"
 #include "core/geometry/MyHashMap.h"
+#include "core/net/GameServerInstance.h"
 #include "core/net/ResponsibleBehaviour.h"
 #include "world/model/Clan.h"
 #include "world/model/Player.h"
@@ -31,22 +34,8 @@ class Slider;
 class GameStateLoader final : public ResponsibleBehaviour {
 public:
     enum class LoadingState : int32_t { UNKNOWN = 0, WAITING_FOR_ROUND_CALC = 1, LOADING_INTO_GAME = 2 };
-    enum class GameServerStatus : int32_t {
-        STARTING = 0,
-        ROUND_CALCULATION = 1,
-        ERROR_MODE = 2,
-        NORMAL = 3,
-        FINISHED = 4,
-        STARTUPERROR = 5,
-        AFTERROUNDCOMPUTATION = 6,
-        PLANNED = 7,
-    };
-    enum class RemotePlayerState : int32_t {
-        NOTSPAWNED = 0,
-        SPAWNEDANDALIVE = 1,
-        DEFEAT = 2,
-        SELECTINGSPAWNPOINT = 3
-    };
+    using GameServerStatus = ::GameServerStatus;
+    using RemotePlayerState = ::RemotePlayerState;
 
     // The loaded world, one new object per load attempt.
     struct State {
@@ -80,11 +69,15 @@ public:
     static constexpr int LOAD_ATTEMPTS = 2;
 
     // ---- statics
+    // Main thread, at the end of every load, after the clock and the world's remote settings: hands the
+    // loaded state to the tutorials, the map view and the unit orders, in that order. The scene builder
+    // installs it at start-up; without it the hand-over is skipped.
+    static inline std::function<void(const State& state)> handOverLoadedState;
     // The loaded world; null while the loading scene runs. Main thread.
     static inline std::shared_ptr<State> currState;
     // The friend's spawn code the player joins with; set by the world selection before it loads the
     // loading scene. Main thread.
-    static inline std::optional<std::string> useFriendSpawnCode;
+    static inline std::optional<std::string>& useFriendSpawnCode = WorldJoin::friendSpawnCode;
     // True when the app starts; set again when a load finishes, cleared by the in-game scene director
     // when it leaves the in-game scene.
     static inline std::atomic<bool> firstEntryInThisSession{true};

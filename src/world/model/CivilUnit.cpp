@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "world/rules/JsonRecordReader.h"
+#include "core/net/JsonRecordReader.h"
 
 #include "world/model/HexTile.h"
 

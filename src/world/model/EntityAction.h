@@ -9,11 +9,11 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/geometry/Int2D.h"
+#include "core/types/GlobalResource.h"
+#include "core/types/LocalResource.h"
+#include "core/types/WorldEnums.h"
 #include "engine/math/Quaternion.h"
-#include "world/model/GlobalResource.h"
-#include "world/model/LocalResource.h"
 #include "world/rules/ConfigManager.h"
-#include "world/rules/WorldEnums.h"
 
 namespace jsonread {
 struct Path;

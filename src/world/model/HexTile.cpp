@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "world/rules/JsonRecordReader.h"
+#include "core/net/JsonRecordReader.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/geometry/Int2D.h"
-#include "world/model/GlobalResource.h"
-#include "world/model/LocalResource.h"
-#include "world/rules/WorldEnums.h"
+#include "core/types/GlobalResource.h"
+#include "core/types/LocalResource.h"
+#include "core/types/WorldEnums.h"
 
 // One hex of the map as the player knows it: terrain, humidity, forest, resources and since when it
 // is fully seen. Kept by the TileStore; a hex the store does not hold reads as getDefault.

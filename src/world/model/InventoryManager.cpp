@@ -3,8 +3,8 @@
 #include <limits>
 #include <utility>
 
+#include "core/net/JsonRecordReader.h"
 #include "world/rules/CheckedIndex.h"
-#include "world/rules/JsonRecordReader.h"
 #include "world/rules/RulesContext.h"
 
 namespace {

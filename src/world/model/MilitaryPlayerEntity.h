@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/types/WorldEnums.h"
 #include "world/model/PlayerEntity.h"
-#include "world/rules/WorldEnums.h"
 
 struct RuleEntity;
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/geometry/Int2D.h"
-#include "world/rules/JsonRecordReader.h"
+#include "core/net/JsonRecordReader.h"
 
 // Readers shared by the world model's records (entities, actions, players), on top of jsonread: hexes
 // in the "x-y" form that must lie in the map (no negative component: positions index per-tile buffers

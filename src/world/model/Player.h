@@ -10,9 +10,9 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/geometry/MyHashMap.h"
-#include "interaction/UnitCommandManager.h"
+#include "core/types/WorldEnums.h"
 #include "world/model/Atom.h"
-#include "world/rules/WorldEnums.h"
+#include "world/model/UnitCommand.h"
 
 class PlayerSerializerSettings;
 
@@ -30,11 +30,10 @@ public:
     // One of the player's units as the player list carries it.
     class RealtimeUnit : public Atom {
     public:
-        RealtimeUnit(int64_t id, Int2D position, std::optional<UnitCommandManager::UnitCommand> command,
-                     PlayerEntityType type)
+        RealtimeUnit(int64_t id, Int2D position, std::optional<UnitCommand> command, PlayerEntityType type)
             : Atom(id, position), command(std::move(command)), t(type) {}
 
-        std::optional<UnitCommandManager::UnitCommand> command;  // the unit's current order
+        std::optional<UnitCommand> command;  // the unit's current order
         PlayerEntityType t;
     };
     using Units = MyHashMap<int64_t, RealtimeUnit>;

@@ -4,8 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "campaign/CS.h"
-#include "map/views/IG.h"
+#include "world/actions/InGameControllers.h"
 #include "world/model/City.h"
 #include "world/model/CivilUnit.h"
 #include "world/model/ModelJson.h"
@@ -22,12 +21,13 @@ const ConfigManager::PlayerEntitySeriesConfig& PlayerEntity::getSeriesConfig() c
 }
 
 DiplomacyStatus PlayerEntity::getDiploStatus_CURR() const {
-    if (CS::S) return o == PlayerManager::myPlayerId() ? DiplomacyStatus::MINE : DiplomacyStatus::ENEMY;
+    if (campaignLoaded && campaignLoaded())
+        return o == PlayerManager::myPlayerId() ? DiplomacyStatus::MINE : DiplomacyStatus::ENEMY;
     return PlayerManager::getUserStatus(o, PlayerManager::ME);
 }
 
 bool PlayerEntity::isSpecialUnit() const {
-    if (!IG::S || o == -1) return false;
+    if (!InGameControllers::current || o == -1) return false;
     const auto owner = PlayerManager::tryGetPlayer(o);
     if (owner->civ < 0 || static_cast<size_t>(owner->civ) >= ConfigManager::civs.size()) return false;
     const auto& special = ConfigManager::civs[static_cast<size_t>(owner->civ)].specialUnit;

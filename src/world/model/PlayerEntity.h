@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "core/types/WorldEnums.h"
 #include "world/model/Entity.h"
 #include "world/rules/ConfigManager.h"
-#include "world/rules/WorldEnums.h"
 
 // An entity owned by a player (or by the pirates): cities, units and pirate bases. Its type and level
 // index the unit configuration of the world.
@@ -19,6 +20,9 @@ public:
     const ConfigManager::PlayerEntitySeriesConfig& getSeriesConfig() const;
 
     bool isPirate() const { return o == -1; }
+    // Whether the campaign scene is loaded; installed at start-up by the layer that holds that scene.
+    static inline std::function<bool()> campaignLoaded;
+
     // The owner's diplomacy as seen by me: in the campaign MINE for my own entities and ENEMY for every
     // other one, pirates included; otherwise the players' diplomacy.
     DiplomacyStatus getDiploStatus_CURR() const;

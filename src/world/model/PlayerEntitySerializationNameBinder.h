@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/net/JsonRecordReader.h"
 #include "world/model/Entity.h"
-#include "world/rules/JsonRecordReader.h"
 
 class IUnit;
 

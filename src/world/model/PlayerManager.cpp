@@ -9,12 +9,11 @@
 #include "account/GlobalMeManager.h"
 #include "core/app/G.h"
 #include "core/geometry/Utils.h"
+#include "core/net/JsonRecordReader.h"
 #include "core/net/MyTaskManager.h"
-#include "interaction/SharedCanvasController.h"
-#include "map/views/IG.h"
+#include "world/actions/InGameControllers.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/rules/ConfigManager.h"
-#include "world/rules/JsonRecordReader.h"
 
 namespace {
 
@@ -120,7 +119,7 @@ void PlayerManager::recalcMyPoints() {
     }
     me.rank_points = static_cast<int32_t>(std::clamp<int64_t>(points, std::numeric_limits<int32_t>::min(),
                                                               std::numeric_limits<int32_t>::max()));
-    if (IG::S && IG::S->sharedCanvasController) IG::S->sharedCanvasController->updateRankPointDisplay();
+    if (InGameControllers::hooks.updateRankPointDisplay) InGameControllers::hooks.updateRankPointDisplay();
 }
 
 void PlayerManager::updateBuildingStatistics(int64_t cityId) {
@@ -137,8 +136,8 @@ void PlayerManager::refetchMyself() {
 }
 
 void PlayerManager::reFetchPlayer(int64_t id) {
-    if (!IG::S) return;
-    IG::S->requestWithCallbackOnMe(
+    if (!InGameControllers::current) return;
+    InGameControllers::current->requestWithCallbackOnMe(
         false, "getPlayer",
         [](const WebanswerSmall& answer) {
             if (!answer.asExpected() || !answer.text) return;
@@ -161,8 +160,8 @@ void PlayerManager::setPlayer(std::shared_ptr<Player> record) {
 }
 
 void PlayerManager::reFetchClan(const std::string& tag) {
-    if (!IG::S) return;
-    IG::S->requestWithCallbackOnMe(
+    if (!InGameControllers::current) return;
+    InGameControllers::current->requestWithCallbackOnMe(
         false, "getClan",
         [tag](const WebanswerSmall& answer) {
             if (!answer.asExpected() || !answer.text) return;

@@ -5,9 +5,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "world/model/GlobalResource.h"
-#include "world/model/LocalResource.h"
-#include "world/rules/WorldEnums.h"
+#include "core/types/GlobalResource.h"
+#include "core/types/LocalResource.h"
+#include "core/types/WorldEnums.h"
 
 namespace jsonread {
 struct Path;

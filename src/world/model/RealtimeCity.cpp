@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "core/geometry/Utils.h"
+#include "core/net/JsonRecordReader.h"
 #include "world/model/ResourceManager.h"
 #include "world/rules/CheckedIndex.h"
-#include "world/rules/JsonRecordReader.h"
 #include "world/rules/RuleMath.h"
 #include "world/rules/RulesContext.h"
 

@@ -9,10 +9,10 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/geometry/Int2D.h"
-#include "world/model/GlobalResource.h"
-#include "world/model/LocalResource.h"
+#include "core/types/GlobalResource.h"
+#include "core/types/LocalResource.h"
+#include "core/types/WorldEnums.h"
 #include "world/rules/ConfigManager.h"
-#include "world/rules/WorldEnums.h"
 
 // One of my own cities with its live economy: buildings, build queue, flag and local storages (wood,
 // stone, food) that grow by the clock between two world-state loads. Arrives with my player record;

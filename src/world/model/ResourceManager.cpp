@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "core/geometry/Utils.h"
+#include "core/net/JsonRecordReader.h"
 #include "world/model/RealtimeCity.h"
 #include "world/rules/CheckedIndex.h"
-#include "world/rules/JsonRecordReader.h"
 #include "world/rules/RuleMath.h"
 #include "world/rules/RulesContext.h"
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "world/model/GlobalResource.h"
+#include "core/types/GlobalResource.h"
 
 // My global economy as my player record carries it (LocalMe takes it over as LocalMe::PlayerResources).
 struct PlayerResources {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "world/rules/JsonRecordReader.h"
+#include "core/net/JsonRecordReader.h"
 
 void Ruine::writeFields(nlohmann::json& j) const {
     MapEntity::writeFields(j);

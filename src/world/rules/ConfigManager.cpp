@@ -9,7 +9,6 @@
 
 // ---- the tables
 
-std::shared_ptr<const OberServerConfig> ConfigManager::oberServerConfig;
 int32_t ConfigManager::loadedConfigHash = 0;
 int32_t ConfigManager::pointsPerEinwohner = 0;
 int32_t ConfigManager::spawnRingCount = 0;

@@ -12,11 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "world/model/GlobalResource.h"
-#include "world/model/LocalResource.h"
-#include "world/rules/WorldEnums.h"
+#include "account/OberServerConfig.h"
+#include "core/types/GlobalResource.h"
+#include "core/types/LocalResource.h"
+#include "core/types/ResourceAmount.h"
+#include "core/types/WorldEnums.h"
 
-class OberServerConfig;
 class FightMap;
 struct Int2D;
 struct RuleEntity;
@@ -42,12 +43,7 @@ public:
     // ---- records of the document, fields in document order
 
     template <class T>
-    struct ResourceAmount {
-        T resourceID{};
-        float amount = 0;
-        ResourceAmount() = default;
-        ResourceAmount(T resourceID, float amount) : resourceID(resourceID), amount(amount) {}
-    };
+    using ResourceAmount = ::ResourceAmount<T>;
 
     template <class T>
     struct ResourceExtraInfo {
@@ -406,7 +402,7 @@ public:
 
     // ---- the tables (null or empty until the first initWorldConfig; replaced wholesale by each one)
 
-    static std::shared_ptr<const OberServerConfig> oberServerConfig;
+    static inline std::shared_ptr<const OberServerConfig>& oberServerConfig = OberServerConfig::current;
     static int32_t loadedConfigHash;
     static int32_t pointsPerEinwohner;
     static int32_t spawnRingCount;

@@ -2,9 +2,8 @@
 
 #include <utility>
 
+#include "core/net/JsonRecordReader.h"
 #include "world/rules/ConfigManager.h"
-#include "world/rules/JsonRecordReader.h"
-#include "world/rules/ResourceAmountJson.h"
 
 using CM = ConfigManager;
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/geometry/Int2D.h"
-#include "world/model/GlobalResource.h"
-#include "world/model/LocalResource.h"
-#include "world/rules/WorldEnums.h"
+#include "core/types/GlobalResource.h"
+#include "core/types/LocalResource.h"
+#include "core/types/WorldEnums.h"
 
 class RealtimeCity;
 struct PlayerResources;

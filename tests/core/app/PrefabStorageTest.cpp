@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/app/UiStorage.h"
+#include "core/types/GlobalResource.h"
 #include "engine/Engine.h"
-#include "world/model/GlobalResource.h"
 #include "world/rules/ConfigManager.h"
 
 namespace {

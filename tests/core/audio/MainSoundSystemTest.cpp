@@ -8,10 +8,10 @@
 
 #include "core/app/G.h"
 #include "core/audio/FadingSoundtrack.h"
+#include "core/audio/SelfDestroy.h"
 #include "core/audio/SoundStorage.h"
 #include "engine/AudioLog.h"
 #include "engine/Engine.h"
-#include "map/objects/SelfDestroy.h"
 
 namespace {
 

@@ -50,7 +50,7 @@ protected:
     };
 
     void joinWorld(int32_t id, int port, std::optional<std::string> token = std::nullopt) {
-        GameServerInstanceElement::GameServerInstance world;
+        GameServerInstance world;
         world.id = id;
         world.ip = "127.0.0.1";
         world.port = port;
@@ -275,7 +275,7 @@ TEST_F(NetworkManagerThreaded, AWorldRequestBeforeAnyJoinIsReportedNotAnswered) 
 }
 
 TEST_F(NetworkManagerThreaded, AWorldAddressThatIsNoHostIsRefused) {
-    GameServerInstanceElement::GameServerInstance bad;
+    GameServerInstance bad;
     bad.id = 9;
     bad.ip = "evil.example/path?x=";
     bad.port = 443;

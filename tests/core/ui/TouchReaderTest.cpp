@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ui/SpriteTapListener.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/physics/BoxCollider.h"
@@ -13,7 +14,6 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
-#include "map/objects/SpriteTapListener.h"
 
 namespace {
 

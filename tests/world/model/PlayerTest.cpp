@@ -70,7 +70,7 @@ TEST_F(PlayerRecords, TheOwnRecordIsTaggedYou) {
     EXPECT_EQ(walker.p, (Int2D{4, 5}));
     EXPECT_EQ(walker.t, PlayerEntityType::SPEARMAN);
     ASSERT_TRUE(walker.command);
-    EXPECT_EQ(walker.command->commandType, UnitCommandManager::UnitCommand::CommandType::MOVE);
+    EXPECT_EQ(walker.command->commandType, UnitCommand::CommandType::MOVE);
     EXPECT_EQ(walker.command->moveTo.back(), (Int2D{4, 7}));
     EXPECT_FALSE(me->units->at(101).command);
     ASSERT_EQ(me->tuppi.size(), 2u);

@@ -18,7 +18,7 @@ class TileStoreAnswer : public LocalServerFixture {
 protected:
     void SetUp() override {
         LocalServerFixture::SetUp();
-        GameServerInstanceElement::GameServerInstance world;
+        GameServerInstance world;
         world.ip = "127.0.0.1";
         world.port = servers->worldServer().port();
         net->setGameServer(world, "world-token");

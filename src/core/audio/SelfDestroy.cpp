@@ -1,4 +1,4 @@
-#include "map/objects/SelfDestroy.h"
+#include "core/audio/SelfDestroy.h"
 
 #include "engine/Engine.h"
 

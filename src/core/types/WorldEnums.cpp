@@ -1,4 +1,4 @@
-#include "world/rules/WorldEnums.h"
+#include "core/types/WorldEnums.h"
 
 #include <array>
 

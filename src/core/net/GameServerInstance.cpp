@@ -1,4 +1,4 @@
-#include "account/GameServerInstanceElement.h"
+#include "core/net/GameServerInstance.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -8,7 +8,7 @@
 
 namespace {
 
-using GSI = GameServerInstanceElement::GameServerInstance;
+using GSI = GameServerInstance;
 
 // A whole decimal number in [lo, hi], nothing else.
 std::optional<int32_t> readBounded(std::string_view text, int32_t lo, int32_t hi) {
@@ -34,8 +34,7 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 }  // namespace
 
 bool GSI::isInMaintenance() const {
-    return serverState == GameStateLoader::GameServerStatus::STARTING ||
-           serverState == GameStateLoader::GameServerStatus::STARTUPERROR;
+    return serverState == GameServerStatus::STARTING || serverState == GameServerStatus::STARTUPERROR;
 }
 
 bool GSI::isPlanned() const {
@@ -43,7 +42,7 @@ bool GSI::isPlanned() const {
 }
 
 bool GSI::isJoined() const {
-    return joinStatus != GameStateLoader::RemotePlayerState::NOTSPAWNED;
+    return joinStatus != RemotePlayerState::NOTSPAWNED;
 }
 
 bool GSI::isJoinable() const {
@@ -96,7 +95,7 @@ std::optional<GSI> GSI::fromJson(const nlohmann::json& j, std::string* error) {
 
 namespace jsonread {
 
-void read(const json& j, GameServerInstanceElement::GameServerInstance& out, const Path& p) {
+void read(const json& j, GameServerInstance& out, const Path& p) {
     out = {};
     const json* o = objectOrNull(j, p);
     if (!o) return;
