@@ -5,22 +5,6 @@
 #include "world/actions/ActionJson.h"
 #include "world/model/ModelJson.h"
 
-namespace {
-
-InventoryManager::Tuppes readExplorer(const nlohmann::json& j, const jsonread::Path& p) {
-    const auto& obj = jsonread::requireObject(j, p);
-    InventoryManager::Tuppes t;
-    actionjson::required(obj, "id", t.id, p);
-    jsonread::field(obj, "xp", t.xp, p);
-    jsonread::field(obj, "level", t.level, p);
-    jsonread::field(obj, "finishAt", t.finishAt, p);
-    modeljson::hex(obj, "destination", t.destination, p);
-    jsonread::field(obj, "chestLoot", t.chestLoot, p);
-    return t;
-}
-
-}  // namespace
-
 void ApiAnswerTuppes::readFields(const nlohmann::json& obj, const jsonread::Path& p) {
     actionjson::required(obj, "chests", chests, p);
     const jsonread::Path chestsAt{&p, "chests", 0};
@@ -45,7 +29,7 @@ void ApiAnswerTuppes::readFields(const nlohmann::json& obj, const jsonread::Path
     size_t n = 0;
     for (const auto& e : list) {
         const jsonread::Path listAt{&p, "tuppi", 0};
-        tuppi.push_back(readExplorer(e, jsonread::Path{&listAt, nullptr, n++}));
+        tuppi.push_back(InventoryManager::Tuppes::fromJson(e, jsonread::Path{&listAt, nullptr, n++}));
     }
     actionjson::required(obj, "tuppiSent", tuppiSent, p);
 }

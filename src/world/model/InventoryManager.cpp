@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/net/JsonRecordReader.h"
+#include "world/model/ModelJson.h"
 #include "world/rules/CheckedIndex.h"
 #include "world/rules/RulesContext.h"
 
@@ -48,4 +49,17 @@ bool InventoryManager::setEquippedItems(const nlohmann::json& pairs) {
     }
     require(RulesContext::current().myEquippedItems()) = std::move(equipped);
     return true;
+}
+
+InventoryManager::Tuppes InventoryManager::Tuppes::fromJson(const nlohmann::json& j,
+                                                            const jsonread::Path& p) {
+    const auto& obj = jsonread::requireObject(j, p);
+    Tuppes t;
+    jsonread::required(obj, "id", t.id, p);
+    jsonread::field(obj, "xp", t.xp, p);
+    jsonread::field(obj, "level", t.level, p);
+    jsonread::field(obj, "finishAt", t.finishAt, p);
+    modeljson::hex(obj, "destination", t.destination, p);
+    jsonread::field(obj, "chestLoot", t.chestLoot, p);
+    return t;
 }

@@ -8,6 +8,10 @@
 
 #include "core/geometry/Int2D.h"
 
+namespace jsonread {
+struct Path;
+}
+
 // The few direct changes of my items and chests, acting on my player record through RulesContext.
 // Main thread only. Positions that my record does not hold raise ConfigManager::LookupError.
 class InventoryManager {
@@ -20,6 +24,11 @@ public:
         int64_t finishAt = 0;                           // Unix ms when its expedition ends
         Int2D destination{};                            // the ruin
         std::optional<std::vector<int32_t>> chestLoot;  // chests found per tier; none while none waits
+
+        // The one reader of an explorer, for my record and the explorer answers alike. Its id names its
+        // buttons and pop-ups, so it is required; the other fields keep their defaults when missing.
+        // Throws jsonread::ReadError.
+        static Tuppes fromJson(const nlohmann::json& j, const jsonread::Path& p);
     };
 
     // items[seriesId][level] += count.

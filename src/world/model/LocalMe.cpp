@@ -37,18 +37,6 @@ std::optional<std::vector<int32_t>> readChestMatrix(const nlohmann::json& j, con
     return chests;
 }
 
-InventoryManager::Tuppes readTuppes(const nlohmann::json& j, const jsonread::Path& p) {
-    const auto& obj = jsonread::requireObject(j, p);
-    InventoryManager::Tuppes t;
-    jsonread::field(obj, "id", t.id, p);
-    jsonread::field(obj, "xp", t.xp, p);
-    jsonread::field(obj, "level", t.level, p);
-    jsonread::field(obj, "finishAt", t.finishAt, p);
-    modeljson::hex(obj, "destination", t.destination, p);
-    jsonread::field(obj, "chestLoot", t.chestLoot, p);
-    return t;
-}
-
 MyHashMap<int64_t, RealtimeCity> readCities(const nlohmann::json& j, const jsonread::Path& p) {
     MyHashMap<int64_t, RealtimeCity> cities;
     if (j.is_null()) return cities;
@@ -100,7 +88,7 @@ void LocalMe::readFields(const nlohmann::json& obj, const jsonread::Path& p) {
         if (!it->is_null()) {
             size_t n = 0;
             for (const auto& e : jsonread::requireArray(*it, at))
-                tuppi.push_back(readTuppes(e, jsonread::Path{&at, nullptr, n++}));
+                tuppi.push_back(InventoryManager::Tuppes::fromJson(e, jsonread::Path{&at, nullptr, n++}));
         }
     }
     jsonread::field(obj, "items", items, p);

@@ -97,6 +97,16 @@ TEST_F(PlayerRecords, TheOwnRecordIsTaggedYou) {
     EXPECT_FALSE(PlayerSerializationNameBinder::BindToName(*other));
 }
 
+// My record and the explorer answers read an explorer alike: without an id it is refused by both.
+TEST_F(PlayerRecords, AnExplorerNeedsItsIdInMyRecordAsInTheExplorerAnswer) {
+    EXPECT_NE(readError(R"({"$type": "YOU", "playerId": 7, "tuppi": [{"destination": "1-1"}]})").find("id"),
+              std::string::npos);
+    const auto mine =
+        readPlayer(R"({"$type": "YOU", "playerId": 7, "tuppi": [{"id": 4, "destination": "1-1"}]})");
+    ASSERT_EQ(dynamic_cast<LocalMe&>(*mine).tuppi.size(), 1u);
+    EXPECT_EQ(dynamic_cast<LocalMe&>(*mine).tuppi[0].id, 4);
+}
+
 TEST_F(PlayerRecords, ChestMatrixShape) {
     struct Case {
         const char* matrix;
