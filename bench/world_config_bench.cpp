@@ -1,6 +1,6 @@
 // Reading the world configuration document: initWorldConfig on a scaled-up copy of the test fixture
 // (200 researches, 20 unit series, 11 buildings with 30 levels each), side by side with a plain JSON
-// parse of the same text.
+// parse of the same text; and the lookups that every rule formula makes into the tables read.
 
 #include <benchmark/benchmark.h>
 
@@ -84,5 +84,22 @@ void BM_ParseThenInitWorldConfig(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ParseThenInitWorldConfig)->Unit(benchmark::kMicrosecond);
+
+// One lookup by position: a building level, then a unit level, cycling through the tables.
+void BM_LookupBuildingAndUnitLevel(benchmark::State& state) {
+    std::string error;
+    if (!ConfigManager::initWorldConfig(json::parse(documentText()), 1, &error))
+        state.SkipWithError(error.c_str());
+    const auto buildings = static_cast<int32_t>(ConfigManager::getBuildingConfigs().size());
+    int32_t i = 0;
+    for (auto _ : state) {
+        const auto type = static_cast<BuildingType>(i % buildings);
+        benchmark::DoNotOptimize(&ConfigManager::getBuildingConfig(type).levelAt(i % 30));
+        benchmark::DoNotOptimize(&ConfigManager::getUnitConfig(PlayerEntityType::SPEARMAN, i % 5));
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_LookupBuildingAndUnitLevel);
 
 }  // namespace

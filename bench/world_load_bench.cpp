@@ -153,7 +153,8 @@ struct Env {
     // A first entry: nothing in memory, nothing on disk.
     void forget() {
         GameStateLoader::currState.reset();
-        ConfigManager::loadedConfigHash = routes.configHash() + 1;
+        ConfigManager::editTables(
+            [&](ConfigManager::Tables& t) { t.loadedConfigHash = routes.configHash() + 1; });
         DiskUtils::resetWorldFiles(routes.recipe().worldId, routes.recipe().defaultPlayerId);
     }
 

@@ -1,22 +1,48 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace engine {
 
-// Multicast event for the static change notifications. Subscriptions are RAII handles: a listener
-// that is released while the event is being raised is not called afterwards. Main thread only.
+// Multicast event for the static change notifications. Subscriptions are RAII handles. Adding and
+// releasing a listener are safe from any thread; raising is for the main thread, and the listeners run
+// on the thread that raises. A listener released while the event is being raised is not called
+// afterwards; released from another thread, a call to it that has already begun may still be running.
+// One Subscription handle is used by one thread at a time.
 template <class... Args>
 class Event {
     struct Slot {
-        std::function<void(Args...)> fn;
-        bool live = true;
+        explicit Slot(std::function<void(Args...)> f) : fn(std::move(f)) {}
+        const std::function<void(Args...)> fn;
+        std::atomic<bool> live{true};
     };
+    using List = std::vector<std::shared_ptr<Slot>>;
+
+    // The listener list is replaced whole on every change, never changed in place: a raise walks the
+    // list it took at its start while others add and release, without holding the lock.
     struct Slots {
-        std::vector<std::shared_ptr<Slot>> list;
-        int raising = 0;
+        std::mutex lock;
+        std::shared_ptr<const List> list = std::make_shared<const List>();  // guarded by lock
+
+        std::shared_ptr<const List> current() {
+            std::lock_guard guard(lock);
+            return list;
+        }
+        // Replaces the list by edit(copy of it). The old list goes back to the caller and is released
+        // after the lock: releasing a listener's function may release subscriptions of this event.
+        template <class Edit>
+        std::shared_ptr<const List> change(Edit edit) {
+            std::lock_guard guard(lock);
+            auto next = std::make_shared<List>(*list);
+            edit(*next);
+            return std::exchange(list, std::move(next));
+        }
     };
 
 public:
@@ -37,8 +63,10 @@ public:
         ~Subscription() { reset(); }
 
         void reset() {
-            if (auto s = slot.lock()) s->live = false;
-            if (auto all = slots.lock(); all && all->raising == 0) prune(*all);
+            if (auto s = slot.lock()) {
+                s->live = false;
+                if (auto all = slots.lock()) all->change([&](List& list) { std::erase(list, s); });
+            }
             slot.reset();
             slots.reset();
         }
@@ -49,7 +77,8 @@ public:
 
     private:
         friend class Event;
-        Subscription(std::weak_ptr<Slots> all, std::weak_ptr<Slot> one) : slots(std::move(all)), slot(std::move(one)) {}
+        Subscription(std::weak_ptr<Slots> all, std::weak_ptr<Slot> one)
+            : slots(std::move(all)), slot(std::move(one)) {}
         std::weak_ptr<Slots> slots;
         std::weak_ptr<Slot> slot;
     };
@@ -58,39 +87,30 @@ public:
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
+    // Any thread.
     [[nodiscard]] Subscription subscribe(std::function<void(Args...)> fn) {
-        auto s = std::make_shared<Slot>(Slot{std::move(fn), true});
-        slots->list.push_back(s);
+        auto s = std::make_shared<Slot>(std::move(fn));
+        slots->change([&](List& list) { list.push_back(s); });
         return Subscription(slots, s);
     }
 
-    // Listeners added while raising are not called in this round. A listener's exception goes to
-    // the caller; the event stays usable.
+    // Main thread. Listeners added while raising are not called in this round. A listener's exception
+    // goes to the caller; the event stays usable.
     void invoke(Args... args) {
-        struct Raising {
-            std::shared_ptr<Slots> all;
-            explicit Raising(std::shared_ptr<Slots> a) : all(std::move(a)) { ++all->raising; }
-            ~Raising() {
-                if (--all->raising == 0) prune(*all);
-            }
-        } raising(slots);
-        const size_t n = raising.all->list.size();
-        for (size_t i = 0; i < n; ++i) {
-            auto s = raising.all->list[i];
+        const std::shared_ptr<const List> list = slots->current();
+        for (const auto& s : *list) {
             if (s->live && s->fn) s->fn(args...);
         }
     }
 
+    // Any thread.
     size_t listenerCount() const {
         size_t n = 0;
-        for (auto& s : slots->list) n += s->live ? 1 : 0;
+        for (const auto& s : *slots->current()) n += s->live ? 1 : 0;
         return n;
     }
 
 private:
-    static void prune(Slots& all) {
-        std::erase_if(all.list, [](const std::shared_ptr<Slot>& s) { return !s->live; });
-    }
     std::shared_ptr<Slots> slots;
 };
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
 #include <memory>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "engine/Event.h"
 
@@ -88,4 +92,49 @@ TEST(EngineEvent, ThrowingListenerLeavesTheEventUsable) {
     holder.reset();
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(ev.listenerCount(), 0u);
+}
+
+TEST(EngineEvent, ReleasingAListenerThatHoldsAnotherSubscriptionOfTheSameEvent) {
+    Event<> ev;
+    auto inner = std::make_shared<Event<>::Subscription>(ev.subscribe([] {}));
+    auto outer = ev.subscribe([held = std::move(inner)] {});
+    EXPECT_EQ(ev.listenerCount(), 2u);
+    outer.reset();  // releases the inner one with it
+    EXPECT_EQ(ev.listenerCount(), 0u);
+}
+
+// Threads add, move and release listeners while the main thread raises: no listener is lost or called
+// twice, and released ones are gone once their threads are done.
+TEST(EngineEventThreaded, ThreadsSubscribeAndReleaseWhileTheMainThreadRaises) {
+    Event<int> ev;
+    constexpr int threads = 4, rounds = 2'000;
+    int keptCalls = 0;  // main thread only
+    auto kept = ev.subscribe([&](int) { ++keptCalls; });
+    std::atomic<int> done{0};
+    std::atomic<int64_t> transientCalls{0};
+    std::latch go(threads + 1);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            go.arrive_and_wait();
+            for (int i = 0; i < rounds; ++i) {
+                auto a = ev.subscribe([&](int) { ++transientCalls; });
+                auto b = ev.subscribe([](int) {});
+                Event<int>::Subscription moved = std::move(b);
+                a.reset();
+            }
+            ++done;
+        });
+    }
+    go.arrive_and_wait();
+    int raised = 0;
+    while (done < threads) ev.invoke(raised++);
+    for (auto& w : workers) w.join();
+
+    EXPECT_EQ(keptCalls, raised);
+    EXPECT_EQ(ev.listenerCount(), 1u);
+    const int64_t transient = transientCalls;
+    ev.invoke(-1);
+    EXPECT_EQ(transientCalls, transient);
+    EXPECT_EQ(keptCalls, raised + 1);
 }

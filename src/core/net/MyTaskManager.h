@@ -1,31 +1,27 @@
 #pragma once
 
-#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "core/geometry/Int2D.h"
 #include "core/net/CallbackQueues.h"
+#include "core/net/ChunkWorker.h"
 #include "engine/Component.h"
 #include "engine/math/Vector3.h"
 
 // Moves work between threads, app-wide (held by the registry G): callbacks from any thread to the main
 // thread, drained every frame with a lifetime check of their poster; asynchronous tasks onto the pool;
 // and map-chunk jobs onto one worker thread, which always takes the pending job nearest the camera.
-// Also the system's error report.
+// Also the system's error report. Each of these is a unit of its own (CallbackQueues,
+// AsyncTaskStarter, ChunkWorker, ErrorSink); this component puts them together and ties them to its
+// life: the worker and the crash reporting run from wake to destruction.
 class MyTaskManager final : public engine::Component {
 public:
     using Action = CallbackQueues::Action;
     using LifetimeCheck = CallbackQueues::LifetimeCheck;
-
-    struct ChunkTask {
-        Int2D chunk;
-        Action action;
-    };
+    using ChunkTask = ChunkWorker::ChunkTask;
 
     // Any thread. The action runs on the main thread in the next drain while `check` holds.
     void addInstantQueueAction(Action action, LifetimeCheck check);
@@ -60,16 +56,6 @@ public:
     void onDestroy() override;
 
 private:
-    void workLoop();
-
     std::shared_ptr<CallbackQueues> queues = std::make_shared<CallbackQueues>();
-
-    mutable std::mutex camLock;
-    engine::Vector3 lastCamPosition;  // guarded by camLock
-
-    std::vector<std::thread> workers;  // exactly one chunk worker
-    mutable std::mutex chunkTasksLock;
-    std::condition_variable chunkTasksChanged;
-    std::vector<ChunkTask> chunkTasks;  // in the order queued; guarded by chunkTasksLock
-    bool stopWorkers = false;           // guarded by chunkTasksLock
+    ChunkWorker chunkWorker{[](const std::exception& e) { reportException(e); }};
 };

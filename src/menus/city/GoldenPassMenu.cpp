@@ -21,7 +21,7 @@ LocalMe* myself() {
 void GoldenPassMenu::pointQuestDone(GoldenPassActionType actionType) {
     LocalMe* me = myself();
     if (!me) return;
-    const auto& perAction = ConfigManager::goldenPassLootConfig.pointsPerAction;
+    const auto& perAction = ConfigManager::tables().goldenPassLootConfig.pointsPerAction;
     const auto k = static_cast<size_t>(actionType);
     if (k < perAction.size()) std::get<2>(me->pass) += perAction[k];
     updateLootAvailableIndicator();
@@ -33,7 +33,7 @@ void GoldenPassMenu::updateLootAvailableIndicator() {
         lootAvailableIndicatorShown = false;
         return;
     }
-    const auto& config = ConfigManager::goldenPassLootConfig;
+    const auto& config = ConfigManager::tables().goldenPassLootConfig;
     const int32_t points = std::get<2>(me->pass);
     const int32_t reached = config.pointsPerLevel > 0 ? points / config.pointsPerLevel : 0;
     const int32_t lastFree = std::get<1>(me->pass);

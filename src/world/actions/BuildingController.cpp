@@ -43,8 +43,8 @@ float BuildingController::getBuildingUpgradeSpeedFactor(const RealtimeCity& city
     const LocalMe* me = findMyself();
     const float p = me ? me->passBuildingSpeed : 0.f;
     const float happiness = me ? static_cast<float>(me->happiness) : 0.f;
-    const float h = static_cast<float>(rulemath::roundHalfEven(ConfigManager::happinessConfig.buildingSpeed *
-                                                               happiness * 100.f)) /
+    const float h = static_cast<float>(rulemath::roundHalfEven(
+                        ConfigManager::tables().happinessConfig.buildingSpeed * happiness * 100.f)) /
                     100.f;
     const float sum = 1.f + r + f + p + h;
     // Bonuses that cancel the base are a broken table; the plain duration is the sound reading.

@@ -19,9 +19,9 @@ using EquippedItems = Player::EquippedItems;
 
 // The category of an item series, none for a series the tables do not hold.
 std::optional<ConfigManager::ItemSeries::Category> categoryOf(int32_t seriesId) {
-    if (seriesId < 0 || static_cast<size_t>(seriesId) >= ConfigManager::itemSeries.size())
-        return std::nullopt;
-    return ConfigManager::itemSeries[static_cast<size_t>(seriesId)].category;
+    const auto& itemSeries = ConfigManager::tables().itemSeries;
+    if (seriesId < 0 || static_cast<size_t>(seriesId) >= itemSeries.size()) return std::nullopt;
+    return itemSeries[static_cast<size_t>(seriesId)].category;
 }
 
 void removeFirst(EquippedItems& equipped, std::pair<int32_t, int32_t> entry) {
@@ -146,7 +146,7 @@ void CraftingController::requestDisassembleItem(int32_t id, int32_t level, int32
             const int32_t paid =
                 rulemath::saturate<int32_t>(static_cast<double>(int64_t{amount} * cost.amount));
             storage[static_cast<size_t>(cost.craftingresourceID)] +=
-                rulemath::ceilToInt32(ConfigManager::itemRefundFactor * static_cast<float>(paid));
+                rulemath::ceilToInt32(ConfigManager::tables().itemRefundFactor * static_cast<float>(paid));
         }
         managedPostRequest(Utils::encodeTuple(id, level, amount), "v1/disassembleItem");
         craftStuffChange.invoke();

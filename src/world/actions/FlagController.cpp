@@ -38,7 +38,7 @@ void FlagController::requestFlagEquip(Int2D cityPos, int64_t cityId, PlayerFlagT
         auto& count = flagCount(*findMyself(), type, level);
 
         count.first += 1;
-        city->flag = std::tuple{type, level, Utils::Now() + ConfigManager::flagCooldown};
+        city->flag = std::tuple{type, level, Utils::Now() + ConfigManager::tables().flagCooldown};
         managedPostRequest(Utils::encodeTuple(cityPos, static_cast<int32_t>(type), level), "setFlag");
         flagUpdate.invoke(cityId);
     });

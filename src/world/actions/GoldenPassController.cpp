@@ -26,7 +26,7 @@ void GoldenPassController::requestGoldenPassClaim(int32_t until) {
     playSound(&SoundStorage::questClaim);
     int32_t level = until;
     if (until == -1) {
-        const int32_t perLevel = ConfigManager::goldenPassLootConfig.pointsPerLevel;
+        const int32_t perLevel = ConfigManager::tables().goldenPassLootConfig.pointsPerLevel;
         if (perLevel > 0) {
             level = std::get<2>(me->pass) / perLevel - 1;
         } else {

@@ -55,9 +55,9 @@ int32_t ResearchController::getScienceLevel(int32_t id) const {
 
 const ResearchController::ResearchLevel* ResearchController::myLevelOf(int32_t resId) const {
     const int32_t level = getScienceLevel(resId);
-    if (level < 0 || resId < 0 || static_cast<size_t>(resId) >= ConfigManager::researchConfigs.size())
-        return nullptr;
-    const auto& levels = ConfigManager::researchConfigs[static_cast<size_t>(resId)].levels;
+    const auto& researchConfigs = ConfigManager::getResearchConfigs();
+    if (level < 0 || resId < 0 || static_cast<size_t>(resId) >= researchConfigs.size()) return nullptr;
+    const auto& levels = researchConfigs[static_cast<size_t>(resId)].levels;
     if (static_cast<size_t>(level) >= levels.size()) return nullptr;
     return &levels[static_cast<size_t>(level)];
 }
@@ -70,13 +70,13 @@ float ResearchController::sumIncrease(std::initializer_list<int32_t> ids) const 
 }
 
 void ResearchController::updateResearchedUnitCaches() {
-    const size_t n = ConfigManager::unitConfigs.size();
+    const size_t n = ConfigManager::getUnitSeriesConfigs().size();
     researchedTiers.assign(n, -1);
     relevantResearchIds.assign(n, -1);
     // Settlers and scouts can be trained at level 0 without research.
     for (PlayerEntityType free : {PlayerEntityType::SETTLER, PlayerEntityType::SCOUT})
         if (static_cast<size_t>(free) < n) researchedTiers[static_cast<size_t>(free)] = 0;
-    for (const auto& research : ConfigManager::researchConfigs) {
+    for (const auto& research : ConfigManager::getResearchConfigs()) {
         if (research.category != ResearchConfig::ResearchCategory::UNIT) continue;
         const ResearchLevel* level = myLevelOf(research.id);
         if (!level) continue;
@@ -107,7 +107,7 @@ void ResearchController::updateCachesAfter() {
         resetFactors(resources.global_resource_science_boni, GLOBAL_RESOURCE_COUNT);
         resetFactors(resources.local_resource_science_boni, LOCAL_RESOURCE_COUNT);
         int32_t total = 0;
-        for (const auto& research : ConfigManager::researchConfigs) {
+        for (const auto& research : ConfigManager::getResearchConfigs()) {
             const int32_t level = getScienceLevel(research.id);
             total += level + 1;  // unresearched adds 0, level 0 adds 1
             if (research.category != ResearchConfig::ResearchCategory::ECONOMY) continue;
@@ -193,9 +193,10 @@ void ResearchController::localFinishResearch() {
     }
     updateCachesAfter();
     if (now - finish < FINISH_SOUND_WINDOW_MS) {
-        const bool unit = id >= 0 && static_cast<size_t>(id) < ConfigManager::researchConfigs.size() &&
-                          ConfigManager::researchConfigs[static_cast<size_t>(id)].category ==
-                              ResearchConfig::ResearchCategory::UNIT;
+        const auto& researchConfigs = ConfigManager::getResearchConfigs();
+        const bool unit =
+            id >= 0 && static_cast<size_t>(id) < researchConfigs.size() &&
+            researchConfigs[static_cast<size_t>(id)].category == ResearchConfig::ResearchCategory::UNIT;
         playSound(unit ? &SoundStorage::unitResearched : &SoundStorage::otherResearched);
     }
     if (InGameControllers::hooks.showResearchFinishedEvent)
@@ -211,7 +212,7 @@ void ResearchController::handleRelevantResponse(const nlohmann::json& res) {
     auto answer = ApiAnswerResearch::fromJson(res, &error);
     if (!answer) return report("research answer", error);
     for (const auto& [id, finish, level] : answer->runningResearch)
-        if (static_cast<size_t>(id) >= ConfigManager::researchConfigs.size())
+        if (static_cast<size_t>(id) >= ConfigManager::getResearchConfigs().size())
             return report("research answer", "research " + std::to_string(id) + " is not configured");
     LocalMe* me = findMyself();
     if (!me) return report("research answer", "my record is not loaded");
@@ -312,7 +313,7 @@ int32_t ResearchController::getUnitTrainRoundsLeft(int32_t roundStart, PlayerEnt
                                                    const RealtimeCity::Building& trainBuilding) const {
     const LocalMe* me = findMyself();
     const int32_t happiness = me ? me->happiness : 0;
-    const auto& happy = ConfigManager::happinessConfig;
+    const auto& happy = ConfigManager::tables().happinessConfig;
     const float f = happiness >= 1 ? happy.unitTrainRoundReduction : happy.unitTrainRoundIncrease;
     const int32_t h = rulemath::roundHalfEven(f * static_cast<float>(happiness));
     const int32_t currentRound =
@@ -327,7 +328,7 @@ float ResearchController::getResearchTimeFactor() const {
     const LocalMe* me = findMyself();
     const float happiness = me ? static_cast<float>(me->happiness) : 0.f;
     const float bonus = static_cast<float>(rulemath::roundHalfEven(
-                            ConfigManager::happinessConfig.researchSpeed * happiness * 100.f)) /
+                            ConfigManager::tables().happinessConfig.researchSpeed * happiness * 100.f)) /
                         100.f;
     const float sum = bonus + 1.f;
     if (!(sum > 0.f)) return 1.f;

@@ -15,7 +15,7 @@ float MilitaryUnit::specialFactor(float (*bonusOf)(const ConfigManager::Civiliza
     if (!isSpecialUnit()) return 1.0f;
     // isSpecialUnit has checked that the owner's civilisation is in the table.
     const auto owner = PlayerManager::tryGetPlayer(o);
-    return 1.0f + bonusOf(ConfigManager::civs[static_cast<size_t>(owner->civ)].specialUnit);
+    return 1.0f + bonusOf(ConfigManager::tables().civs[static_cast<size_t>(owner->civ)].specialUnit);
 }
 
 int32_t MilitaryUnit::getMeleeDamage() const {

@@ -29,8 +29,9 @@ DiplomacyStatus PlayerEntity::getDiploStatus_CURR() const {
 bool PlayerEntity::isSpecialUnit() const {
     if (!InGameControllers::current || o == -1) return false;
     const auto owner = PlayerManager::tryGetPlayer(o);
-    if (owner->civ < 0 || static_cast<size_t>(owner->civ) >= ConfigManager::civs.size()) return false;
-    const auto& special = ConfigManager::civs[static_cast<size_t>(owner->civ)].specialUnit;
+    const auto& civs = ConfigManager::tables().civs;
+    if (owner->civ < 0 || static_cast<size_t>(owner->civ) >= civs.size()) return false;
+    const auto& special = civs[static_cast<size_t>(owner->civ)].specialUnit;
     return t == special.unitType &&
            std::find(special.tierList.begin(), special.tierList.end(), l) != special.tierList.end();
 }

@@ -151,12 +151,13 @@ float RealtimeCity::getGlobalResourceTileboniCivboni(GlobalResource r) const {
 }
 
 float RealtimeCity::getPopulationMultiplier() const {
-    return 1.f + clampedAt(ConfigManager::populationBonusFactors, pp, "populationBonusFactors");
+    return 1.f + clampedAt(ConfigManager::tables().populationBonusFactors, pp, "populationBonusFactors");
 }
 
 float RealtimeCity::flagBonus(PlayerFlagType matching) const {
     if (!flag || std::get<0>(*flag) != matching) return 1.f;
-    const auto& series = checkedAt(ConfigManager::playerFlagSeries, static_cast<int32_t>(matching), "flags");
+    const auto& series =
+        checkedAt(ConfigManager::tables().playerFlagSeries, static_cast<int32_t>(matching), "flags");
     return checkedAt(series.levels, std::get<1>(*flag), "flag levels").bonus;
 }
 
@@ -298,7 +299,7 @@ void RealtimeCity::setLocalResourceStorages(std::vector<float> storages, int64_t
 }
 
 void RealtimeCity::updateCaches() {
-    int64_t points = int64_t{pp} * ConfigManager::pointsPerEinwohner;
+    int64_t points = int64_t{pp} * ConfigManager::tables().pointsPerEinwohner;
     for (const auto& b : buildings) {
         if (!b || b->level <= 0) continue;
         for (int32_t k = 1; k <= b->level; ++k)

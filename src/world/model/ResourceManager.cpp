@@ -45,8 +45,8 @@ std::optional<PlayerResources> PlayerResources::fromJson(const nlohmann::json& j
 float ResourceManager::getResourceHappinessFactor() {
     const MyPlayerFacts* me = RulesContext::current().myself();
     if (!me) throw ConfigManager::LookupError("my player record is not loaded");
-    const float percent =
-        ConfigManager::happinessConfig.resourceProduction * static_cast<float>(me->happiness) * 100.f;
+    const float percent = ConfigManager::tables().happinessConfig.resourceProduction *
+                          static_cast<float>(me->happiness) * 100.f;
     return 1.f + static_cast<float>(rulemath::roundHalfEven(percent)) / 100.f;
 }
 

@@ -1,6 +1,9 @@
 #include "world/rules/ConfigManager.h"
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <utility>
 
 #include "account/OberServerConfig.h"
 #include "world/rules/CheckedIndex.h"
@@ -9,52 +12,70 @@
 
 // ---- the tables
 
-int32_t ConfigManager::loadedConfigHash = 0;
-int32_t ConfigManager::pointsPerEinwohner = 0;
-int32_t ConfigManager::spawnRingCount = 0;
-int64_t ConfigManager::flagCooldown = 0;
-float ConfigManager::unitUpgradeCostFactor = 0;
-int32_t ConfigManager::premiumBuildingQueueLength = 0;
-int32_t ConfigManager::nonPremiumBuildingQueueLength = 0;
-int32_t ConfigManager::premiumResearchQueueLength = 0;
-int32_t ConfigManager::nonPremiumResearchQueueLength = 0;
-ConfigManager::GoldenPassLootConfig ConfigManager::goldenPassLootConfig;
-std::optional<std::vector<ConfigManager::FlagPack>> ConfigManager::flagPacks;
-std::vector<ConfigManager::QuestConfig> ConfigManager::questConfigs;
-std::vector<ConfigManager::PlayerFlagSeries> ConfigManager::playerFlagSeries;
-std::vector<ConfigManager::PirateBaseConfig> ConfigManager::pirateBaseConfigs;
-std::vector<ConfigManager::CraftingResourceExchange> ConfigManager::craftingResourceExchanges;
-std::vector<ConfigManager::TuppesLevelConfig> ConfigManager::tuppesLevelConfigs;
-std::vector<ConfigManager::RuinenPresetConfig> ConfigManager::ruinenPresetConfigs;
-std::vector<ConfigManager::ResearchConfig> ConfigManager::researchConfigs;
-std::vector<ConfigManager::BuildingConfig> ConfigManager::buildingConfigs;
-std::optional<std::vector<ConfigManager::CampaignLevel>> ConfigManager::campaignLevels;
-std::vector<ConfigManager::ResourceAmount<LocalResource>> ConfigManager::crownCosts;
-std::vector<ConfigManager::ResourceExtraInfo<LocalResource>> ConfigManager::extraLocalResInfos;
-std::vector<ConfigManager::ResourceExtraInfo<GlobalResource>> ConfigManager::extraGlobalResInfos;
-std::vector<ConfigManager::Civilization> ConfigManager::civs;
-ConfigManager::HappinessConfig ConfigManager::happinessConfig;
-std::vector<ConfigManager::PlayerEntitySeriesConfig> ConfigManager::unitConfigs;
-nlohmann::json ConfigManager::militaryUnitGroups;
-nlohmann::json ConfigManager::militaryFightBonuses;
-int32_t ConfigManager::cityFieldVisionRange = 0;
-int32_t ConfigManager::cityMaxExpansionRange = 0;
-std::vector<float> ConfigManager::tileFoodBonusFactor;
-float ConfigManager::healthBasedDmgReductionFactor = 0;
-int32_t ConfigManager::maxClanMembers = 0;
-int32_t ConfigManager::clanKickBlockRounds = 0;
-std::vector<ConfigManager::ItemSeries> ConfigManager::itemSeries;
-float ConfigManager::itemRefundFactor = 0;
-int32_t ConfigManager::maxRuinDistance = 0;
-float ConfigManager::vellmarkWinPercentage = 0;
-int32_t ConfigManager::vellmarkWinDurationinRounds = 0;
-std::vector<int32_t> ConfigManager::settlerCostFactors;
-std::vector<int32_t> ConfigManager::warlordCostFactors;
-std::vector<float> ConfigManager::populationBonusFactors;
-std::vector<int64_t> ConfigManager::populationIncreaseThresholds;
+namespace {
+
+using Tables = ConfigManager::Tables;
+
+// The published tables. A lookup takes `live` in one atomic load and reads the tables it points to; a
+// holder takes a share of `current`. (Not std::atomic<std::shared_ptr>: the standard library's lock
+// inside it is invisible to ThreadSanitizer, which then reports races that are none.)
+struct Published {
+    std::mutex lock;                                                           // publishers and holders
+    std::shared_ptr<const Tables> current = std::make_shared<const Tables>();  // guarded by lock
+    std::shared_ptr<const Tables> previous;  // guarded by lock; alive for lookups that took it just before
+    std::atomic<const Tables*> live{current.get()};
+};
+
+Published& published() {
+    // Never destroyed: a pool task may still look up while the process ends.
+    static Published* p = new Published();
+    return *p;
+}
+
+// Publishes next if the current tables are still `expected`; whether it did. The tables two
+// publications old are released after the lock.
+bool publishIfCurrent(std::shared_ptr<const Tables> next, const Tables* expected) {
+    Published& p = published();
+    std::shared_ptr<const Tables> released;
+    std::lock_guard lock(p.lock);
+    if (p.current.get() != expected) return false;
+    released = std::exchange(p.previous, std::exchange(p.current, std::move(next)));
+    p.live.store(p.current.get(), std::memory_order_release);
+    return true;
+}
+
+}  // namespace
+
+const ConfigManager::Tables& ConfigManager::tables() {
+    return *published().live.load(std::memory_order_acquire);
+}
+
+std::shared_ptr<const ConfigManager::Tables> ConfigManager::snapshot() {
+    Published& p = published();
+    std::lock_guard lock(p.lock);
+    return p.current;
+}
+
+void ConfigManager::editTables(const std::function<void(Tables&)>& edit) {
+    publish([&](const Tables& current) {
+        auto next = std::make_shared<Tables>(current);
+        edit(*next);
+        return next;
+    });
+}
+
+void ConfigManager::publish(const std::function<std::shared_ptr<const Tables>(const Tables& current)>& make) {
+    // Built outside the lock, so that `make` may look at the tables; tried again when another
+    // publication came between.
+    for (;;) {
+        const std::shared_ptr<const Tables> base = snapshot();
+        if (publishIfCurrent(make(*base), base.get())) return;
+    }
+}
 
 bool ConfigManager::isInitialized(int32_t configHash) {
-    return worldConfigRead && configHash == loadedConfigHash;
+    const Tables& t = tables();
+    return t.documentRead && configHash == t.loadedConfigHash;
 }
 
 bool ConfigManager::initOberConfig(std::string_view oberConfig, std::string* error) {
@@ -66,26 +87,48 @@ bool ConfigManager::initOberConfig(std::string_view oberConfig, std::string* err
 
 // ---- lookups
 
+const ConfigManager::PlayerEntitySeriesConfig& ConfigManager::Tables::getUnitSeriesConfig(
+    PlayerEntityType entityType) const {
+    return checkedAt(unitConfigs, static_cast<int32_t>(entityType), "unit series");
+}
+
+const ConfigManager::PlayerEntitySeriesConfig::PlayerEntityConfig& ConfigManager::Tables::getUnitConfig(
+    PlayerEntityType entityType, int32_t level) const {
+    return getUnitSeriesConfig(entityType).levelAt(level);
+}
+
+const ConfigManager::BuildingConfig& ConfigManager::Tables::getBuildingConfig(BuildingType type) const {
+    return checkedAt(buildingConfigs, static_cast<int32_t>(type), "buildings");
+}
+
+const ConfigManager::ResearchConfig& ConfigManager::Tables::getResearchConfig(int32_t id) const {
+    return checkedAt(researchConfigs, id, "research tree");
+}
+
+const ConfigManager::ItemSeries& ConfigManager::Tables::getItemSeries(int32_t id) const {
+    return checkedAt(itemSeries, id, "item series");
+}
+
 const ConfigManager::PlayerEntitySeriesConfig& ConfigManager::getUnitSeriesConfig(
     PlayerEntityType entityType) {
-    return checkedAt(unitConfigs, static_cast<int32_t>(entityType), "unit series");
+    return tables().getUnitSeriesConfig(entityType);
 }
 
 const ConfigManager::PlayerEntitySeriesConfig::PlayerEntityConfig& ConfigManager::getUnitConfig(
     PlayerEntityType entityType, int32_t level) {
-    return getUnitSeriesConfig(entityType).levelAt(level);
+    return tables().getUnitConfig(entityType, level);
 }
 
 const ConfigManager::BuildingConfig& ConfigManager::getBuildingConfig(BuildingType type) {
-    return checkedAt(buildingConfigs, static_cast<int32_t>(type), "buildings");
+    return tables().getBuildingConfig(type);
 }
 
 const ConfigManager::ResearchConfig& ConfigManager::getResearchConfig(int32_t id) {
-    return checkedAt(researchConfigs, id, "research tree");
+    return tables().getResearchConfig(id);
 }
 
 const ConfigManager::ItemSeries& ConfigManager::getItemSeries(int32_t id) {
-    return checkedAt(itemSeries, id, "item series");
+    return tables().getItemSeries(id);
 }
 
 // ---- record operations
@@ -142,9 +185,10 @@ std::vector<ConfigManager::CraftingResourceAmount> ConfigManager::ItemSeries::ca
     int32_t forLevel) const {
     std::vector<CraftingResourceAmount> out;
     const Item& item = levelAt(forLevel);
+    const float factor = tables().itemRefundFactor;
     out.reserve(item.costs.size());
     for (const auto& cost : item.costs) {
-        float refund = itemRefundFactor * static_cast<float>(cost.amount);
+        float refund = factor * static_cast<float>(cost.amount);
         out.emplace_back(cost.craftingresourceID, rulemath::ceilToInt32(refund));
     }
     return out;

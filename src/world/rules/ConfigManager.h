@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -23,12 +24,13 @@ struct Int2D;
 struct RuleEntity;
 struct RuleTile;
 
-// The rules of the world being played, read from the world configuration document into static tables,
-// and the formulas that compute game values from them. Every subsystem reads the tables on the main
-// thread; initWorldConfig replaces them wholesale (on the world-state loader's task while no in-game
-// scene exists, or on the main thread in the campaign). Lists are looked up by position: a building's
-// index is its BuildingType, a unit series' index its PlayerEntityType, a research's, quest's, item
-// series', civilisation's and flag pack's index its id.
+// The rules of the world being played, read from the world configuration document into tables, and the
+// formulas that compute game values from them. The tables are one immutable snapshot: initWorldConfig
+// reads a document into fresh tables and publishes them in one step (on the world-state loader's pool
+// task, or on the main thread in the campaign), and every reader, on any thread, sees either the old
+// tables or the new ones, whole. Lists are looked up by position: a building's index is its
+// BuildingType, a unit series' index its PlayerEntityType, a research's, quest's, item series',
+// civilisation's and flag pack's index its id.
 class ConfigManager {
 public:
     // Unit ages; an item effect applies from its min_zeitalter on.
@@ -400,52 +402,78 @@ public:
     // One bonus row of the fight preview.
     using FightModifier = std::pair<float, std::string>;
 
-    // ---- the tables (null or empty until the first initWorldConfig; replaced wholesale by each one)
+    // ---- the tables
 
+    // Everything one world configuration document sets: empty until the first initWorldConfig, replaced
+    // as a whole by every later one, never changed once published. The lookups have the same meaning
+    // as the static ones of ConfigManager, on these tables.
+    struct Tables {
+        int32_t loadedConfigHash = 0;
+        bool documentRead = false;  // false only for the empty tables before the first read
+        int32_t pointsPerEinwohner = 0;
+        int32_t spawnRingCount = 0;
+        int64_t flagCooldown = 0;
+        float unitUpgradeCostFactor = 0;
+        int32_t premiumBuildingQueueLength = 0;
+        int32_t nonPremiumBuildingQueueLength = 0;
+        int32_t premiumResearchQueueLength = 0;
+        int32_t nonPremiumResearchQueueLength = 0;
+        GoldenPassLootConfig goldenPassLootConfig;
+        std::optional<std::vector<FlagPack>> flagPacks;
+        std::vector<QuestConfig> questConfigs;
+        std::vector<PlayerFlagSeries> playerFlagSeries;
+        std::vector<PirateBaseConfig> pirateBaseConfigs;
+        std::vector<CraftingResourceExchange> craftingResourceExchanges;
+        std::vector<TuppesLevelConfig> tuppesLevelConfigs;
+        std::vector<RuinenPresetConfig> ruinenPresetConfigs;
+        std::vector<ResearchConfig> researchConfigs;
+        std::vector<BuildingConfig> buildingConfigs;
+        std::optional<std::vector<CampaignLevel>> campaignLevels;
+        std::vector<ResourceAmount<LocalResource>> crownCosts;
+        std::vector<ResourceExtraInfo<LocalResource>> extraLocalResInfos;
+        std::vector<ResourceExtraInfo<GlobalResource>> extraGlobalResInfos;
+        std::vector<Civilization> civs;
+        HappinessConfig happinessConfig;
+        std::vector<PlayerEntitySeriesConfig> unitConfigs;
+        nlohmann::json militaryUnitGroups;    // array by MilitaryClass, kept as read
+        nlohmann::json militaryFightBonuses;  // "fightmodifier", kept as read
+        int32_t cityFieldVisionRange = 0;
+        int32_t cityMaxExpansionRange = 0;
+        std::vector<float> tileFoodBonusFactor;
+        float healthBasedDmgReductionFactor = 0;
+        int32_t maxClanMembers = 0;
+        int32_t clanKickBlockRounds = 0;
+        std::vector<ItemSeries> itemSeries;
+        float itemRefundFactor = 0;
+        int32_t maxRuinDistance = 0;
+        float vellmarkWinPercentage = 0;
+        int32_t vellmarkWinDurationinRounds = 0;
+        std::vector<int32_t> settlerCostFactors;
+        std::vector<int32_t> warlordCostFactors;
+        std::vector<float> populationBonusFactors;
+        std::vector<int64_t> populationIncreaseThresholds;
+
+        const PlayerEntitySeriesConfig& getUnitSeriesConfig(PlayerEntityType entityType) const;
+        const PlayerEntitySeriesConfig::PlayerEntityConfig& getUnitConfig(PlayerEntityType entityType,
+                                                                          int32_t level) const;
+        const BuildingConfig& getBuildingConfig(BuildingType type) const;
+        const ResearchConfig& getResearchConfig(int32_t id) const;
+        const ItemSeries& getItemSeries(int32_t id) const;
+    };
+
+    // The main server's configuration, kept with its record; main thread only.
     static inline std::shared_ptr<const OberServerConfig>& oberServerConfig = OberServerConfig::current;
-    static int32_t loadedConfigHash;
-    static int32_t pointsPerEinwohner;
-    static int32_t spawnRingCount;
-    static int64_t flagCooldown;
-    static float unitUpgradeCostFactor;
-    static int32_t premiumBuildingQueueLength;
-    static int32_t nonPremiumBuildingQueueLength;
-    static int32_t premiumResearchQueueLength;
-    static int32_t nonPremiumResearchQueueLength;
-    static GoldenPassLootConfig goldenPassLootConfig;
-    static std::optional<std::vector<FlagPack>> flagPacks;
-    static std::vector<QuestConfig> questConfigs;
-    static std::vector<PlayerFlagSeries> playerFlagSeries;
-    static std::vector<PirateBaseConfig> pirateBaseConfigs;
-    static std::vector<CraftingResourceExchange> craftingResourceExchanges;
-    static std::vector<TuppesLevelConfig> tuppesLevelConfigs;
-    static std::vector<RuinenPresetConfig> ruinenPresetConfigs;
-    static std::vector<ResearchConfig> researchConfigs;
-    static std::vector<BuildingConfig> buildingConfigs;
-    static std::optional<std::vector<CampaignLevel>> campaignLevels;
-    static std::vector<ResourceAmount<LocalResource>> crownCosts;
-    static std::vector<ResourceExtraInfo<LocalResource>> extraLocalResInfos;
-    static std::vector<ResourceExtraInfo<GlobalResource>> extraGlobalResInfos;
-    static std::vector<Civilization> civs;
-    static HappinessConfig happinessConfig;
-    static std::vector<PlayerEntitySeriesConfig> unitConfigs;
-    static nlohmann::json militaryUnitGroups;    // array by MilitaryClass, kept as read
-    static nlohmann::json militaryFightBonuses;  // "fightmodifier", kept as read
-    static int32_t cityFieldVisionRange;
-    static int32_t cityMaxExpansionRange;
-    static std::vector<float> tileFoodBonusFactor;
-    static float healthBasedDmgReductionFactor;
-    static int32_t maxClanMembers;
-    static int32_t clanKickBlockRounds;
-    static std::vector<ItemSeries> itemSeries;
-    static float itemRefundFactor;
-    static int32_t maxRuinDistance;
-    static float vellmarkWinPercentage;
-    static int32_t vellmarkWinDurationinRounds;
-    static std::vector<int32_t> settlerCostFactors;
-    static std::vector<int32_t> warlordCostFactors;
-    static std::vector<float> populationBonusFactors;
-    static std::vector<int64_t> populationIncreaseThresholds;
+
+    // Any thread. The tables published last, to be read at once: a reference into them (and every
+    // reference the static lookups return) stays valid until the second publication after it was taken,
+    // because a publication keeps the tables it replaces alive until the next one. Code that keeps rules
+    // across a world load, or reads them on another thread for longer, holds a snapshot instead.
+    static const Tables& tables();
+    // Any thread. The tables published last, held: one whole document for as long as it is kept.
+    static std::shared_ptr<const Tables> snapshot();
+    // Any thread. Publishes a copy of the current tables changed by `edit`, in one step, for rules set
+    // by hand (tests, tools); `edit` may run more than once when another publication comes between.
+    static void editTables(const std::function<void(Tables&)>& edit);
 
     // ---- reading
 
@@ -460,15 +488,17 @@ public:
     // The main server's configuration ("open/getConfig"); a text that does not read keeps the old one.
     [[nodiscard]] static bool initOberConfig(std::string_view oberConfig, std::string* error = nullptr);
 
-    // ---- lookups by position; LookupError for a position the tables do not hold
+    // ---- lookups by position in the current tables; LookupError for a position they do not hold
 
-    static const std::vector<PlayerEntitySeriesConfig>& getUnitSeriesConfigs() { return unitConfigs; }
+    static const std::vector<PlayerEntitySeriesConfig>& getUnitSeriesConfigs() {
+        return tables().unitConfigs;
+    }
     static const PlayerEntitySeriesConfig& getUnitSeriesConfig(PlayerEntityType entityType);
     static const PlayerEntitySeriesConfig::PlayerEntityConfig& getUnitConfig(PlayerEntityType entityType,
                                                                              int32_t level);
-    static const std::vector<BuildingConfig>& getBuildingConfigs() { return buildingConfigs; }
+    static const std::vector<BuildingConfig>& getBuildingConfigs() { return tables().buildingConfigs; }
     static const BuildingConfig& getBuildingConfig(BuildingType type);
-    static const std::vector<ResearchConfig>& getResearchConfigs() { return researchConfigs; }
+    static const std::vector<ResearchConfig>& getResearchConfigs() { return tables().researchConfigs; }
     static const ResearchConfig& getResearchConfig(int32_t id);
     static const ItemSeries& getItemSeries(int32_t id);
 
@@ -500,5 +530,7 @@ public:
     static Zeitalter getZeitalter(int32_t unitLevel, PlayerEntityType type);
 
 private:
-    static inline bool worldConfigRead = false;
+    // Publishes make(current tables) in one step; `make` runs again when another publication came
+    // between.
+    static void publish(const std::function<std::shared_ptr<const Tables>(const Tables& current)>& make);
 };

@@ -1,5 +1,6 @@
 // Reading of the world configuration document into the tables of ConfigManager.
 
+#include <memory>
 #include <utility>
 
 #include "core/net/JsonRecordReader.h"
@@ -370,52 +371,6 @@ namespace {
 
 using namespace jsonread;
 
-// Everything one document sets, read completely before any of it becomes the live tables.
-struct WorldTables {
-    int32_t pointsPerEinwohner = 0;
-    int32_t spawnRingCount = 0;
-    int64_t flagCooldown = 0;
-    float unitUpgradeCostFactor = 0;
-    int32_t premiumBuildingQueueLength = 0;
-    int32_t nonPremiumBuildingQueueLength = 0;
-    int32_t premiumResearchQueueLength = 0;
-    int32_t nonPremiumResearchQueueLength = 0;
-    CM::GoldenPassLootConfig goldenPassLootConfig;
-    std::optional<std::vector<CM::FlagPack>> flagPacks;  // set only when the document has the key
-    std::vector<CM::QuestConfig> questConfigs;
-    std::vector<CM::PlayerFlagSeries> playerFlagSeries;
-    std::vector<CM::PirateBaseConfig> pirateBaseConfigs;
-    std::vector<CM::CraftingResourceExchange> craftingResourceExchanges;
-    std::vector<CM::TuppesLevelConfig> tuppesLevelConfigs;
-    std::vector<CM::RuinenPresetConfig> ruinenPresetConfigs;
-    std::vector<CM::ResearchConfig> researchConfigs;
-    std::vector<CM::BuildingConfig> buildingConfigs;
-    std::optional<std::vector<CM::CampaignLevel>> campaignLevels;  // likewise
-    std::vector<CM::ResourceAmount<LocalResource>> crownCosts;
-    std::vector<CM::ResourceExtraInfo<LocalResource>> extraLocalResInfos;
-    std::vector<CM::ResourceExtraInfo<GlobalResource>> extraGlobalResInfos;
-    std::vector<CM::Civilization> civs;
-    CM::HappinessConfig happinessConfig;
-    std::vector<CM::PlayerEntitySeriesConfig> unitConfigs;
-    nlohmann::json militaryUnitGroups;
-    nlohmann::json militaryFightBonuses;
-    int32_t cityFieldVisionRange = 0;
-    int32_t cityMaxExpansionRange = 0;
-    std::vector<float> tileFoodBonusFactor;
-    float healthBasedDmgReductionFactor = 0;
-    int32_t maxClanMembers = 0;
-    int32_t clanKickBlockRounds = 0;
-    std::vector<CM::ItemSeries> itemSeries;
-    float itemRefundFactor = 0;
-    int32_t maxRuinDistance = 0;
-    float vellmarkWinPercentage = 0;
-    int32_t vellmarkWinDurationinRounds = 0;
-    std::vector<int32_t> settlerCostFactors;
-    std::vector<int32_t> warlordCostFactors;
-    std::vector<float> populationBonusFactors;
-    std::vector<int64_t> populationIncreaseThresholds;
-};
-
 // A required member that holds a list of records.
 template <class T>
 void requiredList(const json& doc, const char* key, std::vector<T>& out, const Path& root) {
@@ -432,10 +387,10 @@ void requiredRecord(const json& doc, const char* key, T& out, const Path& root) 
     read(requireObject(v, p), out, p);
 }
 
-WorldTables readDocument(const json& doc) {
+// Reads every table of the document into t.
+void readDocument(const json& doc, CM::Tables& t) {
     const Path root{};
     requireObject(doc, root);
-    WorldTables t;
 
     requiredRecord(doc, "goldenPass", t.goldenPassLootConfig, root);
     requiredList(doc, "items", t.itemSeries, root);
@@ -524,16 +479,16 @@ WorldTables readDocument(const json& doc) {
         read(requireArray(*it, p), levels, p);
         t.campaignLevels = std::move(levels);
     }
-    return t;
 }
 
 }  // namespace
 
 bool ConfigManager::initWorldConfig(const nlohmann::json& worldConfig, int32_t configHash,
                                     std::string* error) {
-    WorldTables t;
+    // Everything is read into fresh tables first; the current ones stay as they are until all of it was.
+    auto next = std::make_shared<Tables>();
     try {
-        t = readDocument(worldConfig);
+        readDocument(worldConfig, *next);
     } catch (const ReadError& e) {
         if (error) *error = std::string("world configuration: ") + e.what();
         return false;
@@ -541,51 +496,16 @@ bool ConfigManager::initWorldConfig(const nlohmann::json& worldConfig, int32_t c
         if (error) *error = std::string("world configuration: ") + e.what();
         return false;
     }
+    next->documentRead = true;
+    next->loadedConfigHash = configHash;
 
-    // Everything read: swap the new tables in. Nothing below can fail.
-    pointsPerEinwohner = t.pointsPerEinwohner;
-    spawnRingCount = t.spawnRingCount;
-    flagCooldown = t.flagCooldown;
-    unitUpgradeCostFactor = t.unitUpgradeCostFactor;
-    premiumBuildingQueueLength = t.premiumBuildingQueueLength;
-    nonPremiumBuildingQueueLength = t.nonPremiumBuildingQueueLength;
-    premiumResearchQueueLength = t.premiumResearchQueueLength;
-    nonPremiumResearchQueueLength = t.nonPremiumResearchQueueLength;
-    goldenPassLootConfig = std::move(t.goldenPassLootConfig);
-    if (t.flagPacks) flagPacks = std::move(t.flagPacks);  // a document without them keeps the earlier ones
-    questConfigs = std::move(t.questConfigs);
-    playerFlagSeries = std::move(t.playerFlagSeries);
-    pirateBaseConfigs = std::move(t.pirateBaseConfigs);
-    craftingResourceExchanges = std::move(t.craftingResourceExchanges);
-    tuppesLevelConfigs = std::move(t.tuppesLevelConfigs);
-    ruinenPresetConfigs = std::move(t.ruinenPresetConfigs);
-    researchConfigs = std::move(t.researchConfigs);
-    buildingConfigs = std::move(t.buildingConfigs);
-    if (t.campaignLevels) campaignLevels = std::move(t.campaignLevels);
-    crownCosts = std::move(t.crownCosts);
-    extraLocalResInfos = std::move(t.extraLocalResInfos);
-    extraGlobalResInfos = std::move(t.extraGlobalResInfos);
-    civs = std::move(t.civs);
-    happinessConfig = t.happinessConfig;
-    unitConfigs = std::move(t.unitConfigs);
-    militaryUnitGroups = std::move(t.militaryUnitGroups);
-    militaryFightBonuses = std::move(t.militaryFightBonuses);
-    cityFieldVisionRange = t.cityFieldVisionRange;
-    cityMaxExpansionRange = t.cityMaxExpansionRange;
-    tileFoodBonusFactor = std::move(t.tileFoodBonusFactor);
-    healthBasedDmgReductionFactor = t.healthBasedDmgReductionFactor;
-    maxClanMembers = t.maxClanMembers;
-    clanKickBlockRounds = t.clanKickBlockRounds;
-    itemSeries = std::move(t.itemSeries);
-    itemRefundFactor = t.itemRefundFactor;
-    maxRuinDistance = t.maxRuinDistance;
-    vellmarkWinPercentage = t.vellmarkWinPercentage;
-    vellmarkWinDurationinRounds = t.vellmarkWinDurationinRounds;
-    settlerCostFactors = std::move(t.settlerCostFactors);
-    warlordCostFactors = std::move(t.warlordCostFactors);
-    populationBonusFactors = std::move(t.populationBonusFactors);
-    populationIncreaseThresholds = std::move(t.populationIncreaseThresholds);
-    worldConfigRead = true;
-    loadedConfigHash = configHash;
+    // A document without flag packs or campaign levels keeps the ones of the tables it replaces.
+    const bool ownFlagPacks = next->flagPacks.has_value();
+    const bool ownCampaignLevels = next->campaignLevels.has_value();
+    publish([&](const Tables& current) {
+        if (!ownFlagPacks) next->flagPacks = current.flagPacks;
+        if (!ownCampaignLevels) next->campaignLevels = current.campaignLevels;
+        return next;
+    });
     return true;
 }

@@ -42,8 +42,30 @@ bool isClass(const json& id, MilitaryClass c) {
     return id.is_number_integer() && id.get<int64_t>() == static_cast<int64_t>(c);
 }
 
-MilitaryClass combatClassOf(const RuleEntity& e) {
-    return CM::getUnitSeriesConfig(e.t).militaryunitgroup;
+MilitaryClass combatClassOf(const CM::Tables& t, const RuleEntity& e) {
+    return t.getUnitSeriesConfig(e.t).militaryunitgroup;
+}
+
+// addTerrainBonus on the given tables, so that one fight preview reads one document.
+void addTerrainBonusFrom(const CM::Tables& t, std::string_view terrainType, bool forAttacker,
+                         std::vector<CM::FightModifier>& result, const RuleEntity& attacker,
+                         float bonusMultiplier) {
+    const RulesContext& ctx = RulesContext::current();
+    const std::string terrain(terrainType);
+    const char* side = forAttacker ? "attack" : "defend";
+    const std::string where = "fightmodifier.fields." + terrain;
+    const json& fields = memberOf(t.militaryFightBonuses, "fields", "fightmodifier");
+    const json& rows = arrayMember(memberOf(fields, terrain.c_str(), "fightmodifier.fields"), side, where);
+    const MilitaryClass attackerClass = combatClassOf(t, attacker);
+    for (const json& row : rows) {
+        for (const json& id : arrayMember(row, "militaryunitgroup", where + "." + side)) {
+            if (!isClass(id, attackerClass)) continue;
+            const float bonus = numberMember(row, "bonus", where + "." + side) * bonusMultiplier;
+            result.emplace_back(bonus,
+                                ctx.getText(terrain) + " " + ctx.getText(forAttacker ? "attack" : "defense"));
+            break;  // one row per element
+        }
+    }
 }
 
 const MyPlayerFacts& requireMyself() {
@@ -71,7 +93,7 @@ int32_t ConfigManager::calcTimeToGems(int64_t millis) {
 }
 
 float ConfigManager::getHealthBasedDmgFactor(const RuleEntity& unit, const ItemSeries::Item::Effect& effect) {
-    float f = healthBasedDmgReductionFactor;
+    float f = tables().healthBasedDmgReductionFactor;
     if (auto missingHealth = effect.firstMultiplier("MISSING_HEALTH")) f *= *missingHealth;
     // A unit without hit points to lose (maximum 0 in the document) counts as unhurt.
     if (unit.maxHp <= 0) return 1.f;
@@ -83,12 +105,14 @@ std::vector<ConfigManager::FightModifier> ConfigManager::calcFightModifiers(
     const FightMap& entityContext, Int2D attackedField, const RuleEntity& you, const RuleEntity& other,
     const ItemSeries::Item::Effect& effect) {
     const RulesContext& ctx = RulesContext::current();
+    const Tables& t = tables();
+    const json& militaryUnitGroups = t.militaryUnitGroups;
     std::vector<FightModifier> result;
     const bool forAttacker = attackedField == other.p;
 
     // Class bonuses of my class against the other's.
-    const MilitaryClass yourClass = combatClassOf(you);
-    const MilitaryClass otherClass = combatClassOf(other);
+    const MilitaryClass yourClass = combatClassOf(t, you);
+    const MilitaryClass otherClass = combatClassOf(t, other);
     if (!militaryUnitGroups.is_array()) badTable("militaryunitgroup: not read");
     const std::string groupWhere =
         "militaryunitgroup[" + std::to_string(static_cast<int32_t>(yourClass)) + "]";
@@ -118,7 +142,7 @@ std::vector<ConfigManager::FightModifier> ConfigManager::calcFightModifiers(
             if (status == DiplomacyStatus::MINE || status == DiplomacyStatus::ALLY) ++n;
         }
         if (n != 0) {
-            float bonus = numberMember(militaryFightBonuses, "flankbonusperunit", "fightmodifier") *
+            float bonus = numberMember(t.militaryFightBonuses, "flankbonusperunit", "fightmodifier") *
                           static_cast<float>(n);
             if (auto flank = effect.firstMultiplier("FLANK")) bonus *= *flank;
             if (bonus != 0) result.emplace_back(bonus, ctx.getText("flankbonus"));
@@ -130,41 +154,27 @@ std::vector<ConfigManager::FightModifier> ConfigManager::calcFightModifiers(
     const bool forest = tile.f;
     const float multiplier = effect.firstMultiplier(forest ? "FOREST" : "FLACHLAND").value_or(1.f);
     if (multiplier != 0)
-        addTerrainBonus(forest ? "forest" : "flachland", forAttacker, result, you, multiplier);
+        addTerrainBonusFrom(t, forest ? "forest" : "flachland", forAttacker, result, you, multiplier);
     return result;
 }
 
 void ConfigManager::addTerrainBonus(std::string_view terrainType, bool forAttacker,
                                     std::vector<FightModifier>& result, const RuleEntity& attacker,
                                     float bonusMultiplier) {
-    const RulesContext& ctx = RulesContext::current();
-    const std::string terrain(terrainType);
-    const char* side = forAttacker ? "attack" : "defend";
-    const std::string where = "fightmodifier.fields." + terrain;
-    const json& fields = memberOf(militaryFightBonuses, "fields", "fightmodifier");
-    const json& rows = arrayMember(memberOf(fields, terrain.c_str(), "fightmodifier.fields"), side, where);
-    const MilitaryClass attackerClass = combatClassOf(attacker);
-    for (const json& row : rows) {
-        for (const json& id : arrayMember(row, "militaryunitgroup", where + "." + side)) {
-            if (!isClass(id, attackerClass)) continue;
-            const float bonus = numberMember(row, "bonus", where + "." + side) * bonusMultiplier;
-            result.emplace_back(bonus,
-                                ctx.getText(terrain) + " " + ctx.getText(forAttacker ? "attack" : "defense"));
-            break;  // one row per element
-        }
-    }
+    addTerrainBonusFrom(tables(), terrainType, forAttacker, result, attacker, bonusMultiplier);
 }
 
 float ConfigManager::getTileBaseFoodBonusFactor(const RuleTile& tile) {
     int32_t index = static_cast<int32_t>(tile.h);
     if (tile.t == HexTerrain::WATER) index = 2;
     if (tile.t == HexTerrain::MOUNTAIN) index = 4;
-    const float base = checkedAt(tileFoodBonusFactor, index, "fieldlist");
+    const Tables& t = tables();
+    const float base = checkedAt(t.tileFoodBonusFactor, index, "fieldlist");
 
     float b = 0;
     const MyPlayerFacts& me = requireMyself();
     if (me.civ != -1) {  // -1: no civilisation chosen yet, so no civilisation bonus
-        for (const auto& bonus : checkedAt(civs, me.civ, "civs").economicBonuses) {
+        for (const auto& bonus : checkedAt(t.civs, me.civ, "civs").economicBonuses) {
             if (bonus.localResourceYield != LocalResource::FOOD) continue;
             if ((bonus.terrainRestriction && *bonus.terrainRestriction == tile.t) ||
                 (bonus.humidityRestriction && *bonus.humidityRestriction == tile.h))
@@ -177,16 +187,18 @@ float ConfigManager::getTileBaseFoodBonusFactor(const RuleTile& tile) {
 int32_t ConfigManager::getUnitCostFactor(PlayerEntityType type) {
     if (type != PlayerEntityType::WARLORD && type != PlayerEntityType::SETTLER) return 1;
     const MyPlayerFacts& me = requireMyself();
+    const Tables& t = tables();
     if (type == PlayerEntityType::WARLORD) {
-        return clampedAt(warlordCostFactors, int64_t{me.usedWarlords} + me.cityCount + 1,
+        return clampedAt(t.warlordCostFactors, int64_t{me.usedWarlords} + me.cityCount + 1,
                          "warlordCostFactors");
     }
-    return clampedAt(settlerCostFactors, int64_t{me.usedSettlersize} + me.cityCount + 1,
+    return clampedAt(t.settlerCostFactors, int64_t{me.usedSettlersize} + me.cityCount + 1,
                      "settlerCostFactors");
 }
 
 int64_t ConfigManager::getNextPopulationCost(int32_t currentPopulation) {
-    return clampedAt(populationIncreaseThresholds, currentPopulation, "populationIncreaseThresholds");
+    return clampedAt(tables().populationIncreaseThresholds, currentPopulation,
+                     "populationIncreaseThresholds");
 }
 
 bool ConfigManager::canIFightThisPlayerEntity(const RuleEntity& pe) {
@@ -212,6 +224,7 @@ int32_t ConfigManager::getPointsForBuildingLevel(BuildingType buildingType, int3
 }
 
 int32_t ConfigManager::getPointsForResearch(int32_t resId, int32_t lvl) {
+    const std::vector<ResearchConfig>& researchConfigs = tables().researchConfigs;
     if (resId < 0 || static_cast<size_t>(resId) >= researchConfigs.size() || lvl < 0) return 0;
     const float duration =
         static_cast<float>(researchConfigs[static_cast<size_t>(resId)].levelAt(lvl).duration);
@@ -219,24 +232,28 @@ int32_t ConfigManager::getPointsForResearch(int32_t resId, int32_t lvl) {
 }
 
 int32_t ConfigManager::getMaxBuildingQueueLength() {
-    return RulesContext::current().myPremiumStatus() ? premiumBuildingQueueLength
-                                                     : nonPremiumBuildingQueueLength;
+    const Tables& t = tables();
+    return RulesContext::current().myPremiumStatus() ? t.premiumBuildingQueueLength
+                                                     : t.nonPremiumBuildingQueueLength;
 }
 
 int32_t ConfigManager::getMaxResearchQueueLength() {
-    return RulesContext::current().myPremiumStatus() ? premiumResearchQueueLength
-                                                     : nonPremiumResearchQueueLength;
+    const Tables& t = tables();
+    return RulesContext::current().myPremiumStatus() ? t.premiumResearchQueueLength
+                                                     : t.nonPremiumResearchQueueLength;
 }
 
 int32_t ConfigManager::getCityMaxHealth(int32_t cityLevel, int32_t wallLevel) {
-    const int64_t hp = getUnitConfig(PlayerEntityType::CITY, cityLevel).hp;
-    const int64_t wall = getBuildingConfig(BuildingType::WALL).levelAt(wallLevel).boni.hp;
+    const Tables& t = tables();
+    const int64_t hp = t.getUnitConfig(PlayerEntityType::CITY, cityLevel).hp;
+    const int64_t wall = t.getBuildingConfig(BuildingType::WALL).levelAt(wallLevel).boni.hp;
     return rulemath::saturate<int32_t>(static_cast<double>(hp + wall));
 }
 
 int32_t ConfigManager::getCityDamage(int32_t cityLevel, int32_t wallLevel) {
-    const int64_t damage = getUnitConfig(PlayerEntityType::CITY, cityLevel).damage;
-    const int64_t wall = getBuildingConfig(BuildingType::WALL).levelAt(wallLevel).boni.dmg;
+    const Tables& t = tables();
+    const int64_t damage = t.getUnitConfig(PlayerEntityType::CITY, cityLevel).damage;
+    const int64_t wall = t.getBuildingConfig(BuildingType::WALL).levelAt(wallLevel).boni.dmg;
     return rulemath::saturate<int32_t>(static_cast<double>(damage + wall));
 }
 

@@ -17,17 +17,19 @@ namespace {
 class GoldenPassMenuSeasonPassTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = ConfigManager::goldenPassLootConfig;
-        auto& config = ConfigManager::goldenPassLootConfig;
-        config = {};
-        config.pointsPerLevel = 100;
-        config.pointsPerAction = {10, 15, 5, 10, 25, 30, 20};
-        for (int32_t id = 0; id < 5; ++id) {
-            ConfigManager::GoldenPassLootConfig::Level level;
-            level.id = id;
-            if (id != 2) level.rewardNonPremium = ConfigManager::GoldenPassLootConfig::Level::Reward{};
-            config.levelList.push_back(level);
-        }
+        saved = ConfigManager::tables().goldenPassLootConfig;
+        ConfigManager::editTables([](ConfigManager::Tables& t) {
+            auto& config = t.goldenPassLootConfig;
+            config = {};
+            config.pointsPerLevel = 100;
+            config.pointsPerAction = {10, 15, 5, 10, 25, 30, 20};
+            for (int32_t id = 0; id < 5; ++id) {
+                ConfigManager::GoldenPassLootConfig::Level level;
+                level.id = id;
+                if (id != 2) level.rewardNonPremium = ConfigManager::GoldenPassLootConfig::Level::Reward{};
+                config.levelList.push_back(level);
+            }
+        });
         auto* keep = eng.createObject("KeepAlive_G");
         g = keep->addComponent<G>();
         g->globalMeManager = keep->addComponent<GlobalMeManager>();
@@ -39,7 +41,7 @@ protected:
     }
     void TearDown() override {
         GameStateLoader::currState.reset();
-        ConfigManager::goldenPassLootConfig = saved;
+        ConfigManager::editTables([&](ConfigManager::Tables& t) { t.goldenPassLootConfig = saved; });
     }
     void setPaidPass(bool active) {
         GlobalMeManager::GlobalMe account;
@@ -72,7 +74,8 @@ TEST_F(GoldenPassMenuSeasonPassTest, TheClaimableMark) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         me->pass = {1, c.lastFree, c.points, c.lastPaid, 30};
-        ConfigManager::goldenPassLootConfig.pointsPerLevel = c.perLevel;
+        ConfigManager::editTables(
+            [&](ConfigManager::Tables& t) { t.goldenPassLootConfig.pointsPerLevel = c.perLevel; });
         setPaidPass(c.paid);
         GoldenPassMenu::updateLootAvailableIndicator();
         EXPECT_EQ(GoldenPassMenu::lootAvailableIndicatorShown, c.shown);
@@ -85,7 +88,8 @@ TEST_F(GoldenPassMenuSeasonPassTest, FinishedActionsAddTheirPoints) {
     EXPECT_EQ(std::get<2>(me->pass), 100);
     EXPECT_TRUE(GoldenPassMenu::lootAvailableIndicatorShown);
     // An action without configured points adds nothing.
-    ConfigManager::goldenPassLootConfig.pointsPerAction.resize(2);
+    ConfigManager::editTables(
+        [](ConfigManager::Tables& t) { t.goldenPassLootConfig.pointsPerAction.resize(2); });
     GoldenPassMenu::pointQuestDone(GoldenPassMenu::GoldenPassActionType::RESEARCH_FINISH);
     EXPECT_EQ(std::get<2>(me->pass), 100);
 }

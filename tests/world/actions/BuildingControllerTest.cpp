@@ -150,7 +150,7 @@ TEST_F(BuildingControllerTest, OverdueEntriesAllFinishInOneFrameEachAccruedToIts
     EXPECT_EQ(capital().buildings[2]->level, 2);
     EXPECT_EQ(played(&SoundStorage::buildingFinishedNotification), 0);  // all long past
     // Each finish counts for the season pass.
-    EXPECT_EQ(std::get<2>(me().pass), 3 * ConfigManager::goldenPassLootConfig.pointsPerAction[0]);
+    EXPECT_EQ(std::get<2>(me().pass), 3 * ConfigManager::tables().goldenPassLootConfig.pointsPerAction[0]);
 }
 
 TEST_F(BuildingControllerTest, CancellationsWaitForTheAnswer) {

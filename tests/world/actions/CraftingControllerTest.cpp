@@ -109,8 +109,10 @@ TEST_F(CraftingControllerTest, ExchangesTakeTheTruncatedPriceAndAFactorOfZeroCha
 }
 
 TEST_F(CraftingControllerTest, DisassemblingRefundsTheCeilingOfTheShare) {
-    ConfigManager::itemRefundFactor = 0.5f;
-    ConfigManager::itemSeries[3].level[1].costs = {{CraftingResource::CRAFTING_DAMAGE_0, 5}};
+    ConfigManager::editTables([](ConfigManager::Tables& t) {
+        t.itemRefundFactor = 0.5f;
+        t.itemSeries[3].level[1].costs = {{CraftingResource::CRAFTING_DAMAGE_0, 5}};
+    });
     auto record = myRecord(eng->nowMs());
     record["items"][3] = {0, 4, 0, 0};
     loadMyRecord(record);

@@ -33,13 +33,15 @@ TEST_F(FlagControllerTest, SettingAFlagLocksItAndTheAnswerReplacesOnlyTheCitysSt
 
     flags->requestFlagEquip(*Int2D::tryParse(CAPITAL_HEX), CAPITAL, PlayerFlagType::GOLDFLAG, 1);
     EXPECT_EQ(count(PlayerFlagType::GOLDFLAG, 1), std::pair(1, 1));
-    EXPECT_EQ(capital().flag, std::tuple(PlayerFlagType::GOLDFLAG, 1, now + ConfigManager::flagCooldown));
+    EXPECT_EQ(capital().flag,
+              std::tuple(PlayerFlagType::GOLDFLAG, 1, now + ConfigManager::tables().flagCooldown));
     EXPECT_EQ(updates, std::vector<int64_t>{CAPITAL});
 
     ASSERT_TRUE(waitForAnswers("setFlag", 1));
     EXPECT_EQ(bodies("setFlag"),
               (std::vector<nlohmann::json>{{{"Item1", "12-7"}, {"Item2", 4}, {"Item3", 1}}}));
-    EXPECT_EQ(capital().flag, std::tuple(PlayerFlagType::GOLDFLAG, 1, now + ConfigManager::flagCooldown));
+    EXPECT_EQ(capital().flag,
+              std::tuple(PlayerFlagType::GOLDFLAG, 1, now + ConfigManager::tables().flagCooldown));
     EXPECT_EQ(capital().cityResources.local_resource_storages, (std::vector<float>{1500, 1400, 1300}));
     EXPECT_EQ(me().playerResources.global_resource_storage,
               (std::vector<float>{5000, 5000, 5000, 5000, 500, 0}));

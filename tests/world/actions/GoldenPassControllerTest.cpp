@@ -39,7 +39,8 @@ TEST_F(GoldenPassControllerSeasonPassTest, ClaimsSetTheClaimedLevelsAtOnceAndSen
         auto record = myRecord(eng->nowMs());
         record["pass"]["Item3"] = c.points;
         useRecord(record);
-        ConfigManager::goldenPassLootConfig.pointsPerLevel = c.perLevel;
+        ConfigManager::editTables(
+            [&](ConfigManager::Tables& t) { t.goldenPassLootConfig.pointsPerLevel = c.perLevel; });
         setPaidPass(c.paid);
         int changes = 0;
         auto sub = GoldenPassController::goldenPassChange.subscribe([&] { ++changes; });

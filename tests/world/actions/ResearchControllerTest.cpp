@@ -121,7 +121,7 @@ TEST_F(ResearchControllerTest, DerivedValuesOfMyLevels) {
 }
 
 TEST_F(ResearchControllerTest, ResearchTimeFactorAndTrainingRounds) {
-    ConfigManager::happinessConfig.researchSpeed = 0.05f;
+    ConfigManager::editTables([](ConfigManager::Tables& t) { t.happinessConfig.researchSpeed = 0.05f; });
     struct Case {
         int32_t happiness;
         float factor;

@@ -36,7 +36,7 @@ TEST_F(TuppesControllerExpeditionTest, SendingAndCollectingAreAppliedFromTheAnsw
     EXPECT_EQ(analytics().back().name, "sendTuppes");
     ASSERT_TRUE(waitForAnswers("sendTuppes", 1));
     EXPECT_EQ(bodies("sendTuppes"), (std::vector<nlohmann::json>{{{"Item1", "40-40"}, {"Item2", 0}}}));
-    const int64_t back = eng->nowMs() + ConfigManager::tuppesLevelConfigs[0].dauer;
+    const int64_t back = eng->nowMs() + ConfigManager::tables().tuppesLevelConfigs[0].dauer;
     EXPECT_EQ(me().tuppi[0].finishAt, back);
     EXPECT_EQ(me().tuppi[0].destination, (Int2D{40, 40}));
     EXPECT_TRUE(me().tuppi[0].chestLoot);
@@ -44,14 +44,15 @@ TEST_F(TuppesControllerExpeditionTest, SendingAndCollectingAreAppliedFromTheAnsw
     EXPECT_TRUE(ig->eventBar->buttons().empty());
 
     // Back from the ruin: the button shows; collecting turns the loot into chests.
-    eng->advanceClock(ConfigManager::tuppesLevelConfigs[0].dauer + 100);
+    eng->advanceClock(ConfigManager::tables().tuppesLevelConfigs[0].dauer + 100);
     eng->step(0);
     EXPECT_EQ(ig->eventBar->buttons(), (std::vector<Button>{{RETURNED, 0}}));
     EXPECT_EQ(played(&SoundStorage::tuppesFinish), 1);
     tuppes->requestTuppesCollect(0);
     ASSERT_TRUE(waitForAnswers("collectTuppes", 1));
     EXPECT_EQ(bodies("collectTuppes"), (std::vector<nlohmann::json>{{{"Item1", 0}}}));
-    EXPECT_EQ(me().chests, (std::vector<int32_t>{ConfigManager::tuppesLevelConfigs[0].kisten, 0, 0}));
+    EXPECT_EQ(me().chests,
+              (std::vector<int32_t>{ConfigManager::tables().tuppesLevelConfigs[0].kisten, 0, 0}));
     EXPECT_FALSE(me().tuppi[0].chestLoot);
     EXPECT_TRUE(ig->eventBar->buttons().empty());
 

@@ -225,7 +225,8 @@ TEST_F(GameStateLoaderThreaded, AnUnexpectedAnswerAnywhereEndsAtTheWorldSelectio
         servers->worldServer().clearScripts();
         servers->worldServer().script(c.route, c.script);
         // Rules in memory would skip the configuration download.
-        ConfigManager::loadedConfigHash = world().configHash() + 1;
+        ConfigManager::editTables(
+            [&](ConfigManager::Tables& t) { t.loadedConfigHash = world().configHash() + 1; });
         fs::remove(worldPath() + "/cachedConfig");
 
         EXPECT_EQ(load(), "ServerSelectScene");
@@ -245,14 +246,16 @@ TEST_F(GameStateLoaderThreaded, TheRulesComeFromMemoryFromTheCacheOrTheServer) {
     EXPECT_EQ(requests("getConfigFile"), 1u);
 
     // Same hash after an app start: the cached document.
-    ConfigManager::loadedConfigHash = world().configHash() + 1;
+    ConfigManager::editTables(
+        [&](ConfigManager::Tables& t) { t.loadedConfigHash = world().configHash() + 1; });
     ASSERT_EQ(load(), "InGameScene");
     EXPECT_EQ(requests("getConfigFile"), 1u);
     EXPECT_TRUE(ConfigManager::isInitialized(world().configHash()));
 
     // A damaged cached document: one report, then the download, kept again whole.
     writeFile(worldPath() + "/cachedConfig", R"({"general": )");
-    ConfigManager::loadedConfigHash = world().configHash() + 1;
+    ConfigManager::editTables(
+        [&](ConfigManager::Tables& t) { t.loadedConfigHash = world().configHash() + 1; });
     ASSERT_EQ(load(), "InGameScene");
     EXPECT_EQ(reportsContaining("CORRUPTED CONFIG FILE"), 1u);
     EXPECT_EQ(requests("getConfigFile"), 2u);
@@ -264,7 +267,7 @@ TEST_F(GameStateLoaderThreaded, TheRulesComeFromMemoryFromTheCacheOrTheServer) {
     world().setConfigDocument(changed.dump());
     ASSERT_EQ(load(), "InGameScene");
     EXPECT_EQ(requests("getConfigFile"), 3u);
-    EXPECT_EQ(ConfigManager::maxClanMembers, 21);
+    EXPECT_EQ(ConfigManager::tables().maxClanMembers, 21);
     EXPECT_EQ(SettingsManager::readWorldDiskSetting("config_hash"), world().configHash());
 }
 

@@ -220,7 +220,9 @@ TEST_F(EntityRules, SpecialUnitBonusOnlyInTheInGameScene) {
 }
 
 TEST_F(EntityRules, SpecialUnitHitPointsAreFlooredInSinglePrecision) {
-    ConfigManager::unitConfigs[static_cast<size_t>(PlayerEntityType::SPEARMAN)].levels[1].hp = 10;
+    ConfigManager::editTables([](ConfigManager::Tables& t) {
+        t.unitConfigs[static_cast<size_t>(PlayerEntityType::SPEARMAN)].levels[1].hp = 10;
+    });
     enterInGameScene();
     EXPECT_EQ(unit(PlayerEntityType::SPEARMAN, 1, MY_ID)->getMaxHp(), 12);  // floor(12.5)
 }

@@ -261,7 +261,8 @@ TEST_F(PlayerManagerLookups, AllianceRankAndMembers) {
 }
 
 TEST_F(PlayerManagerLookups, MyPointsFromCitiesAndResearch) {
-    ConfigManager::researchConfigs.clear();  // no research tree: research adds nothing
+    // No research tree: research adds nothing.
+    ConfigManager::editTables([](ConfigManager::Tables& t) { t.researchConfigs.clear(); });
     RealtimeCity a, b;
     a.i = 1;
     a.pt = 30;

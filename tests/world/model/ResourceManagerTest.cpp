@@ -48,7 +48,7 @@ TEST_F(ResourceManagerEconomy, HappinessFactor) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.resourceProduction << " x " << c.happiness);
-        CM::happinessConfig.resourceProduction = c.resourceProduction;
+        CM::editTables([&](CM::Tables& t) { t.happinessConfig.resourceProduction = c.resourceProduction; });
         ctx.me.happiness = c.happiness;
         EXPECT_FLOAT_EQ(ResourceManager::getResourceHappinessFactor(), c.factor);
     }

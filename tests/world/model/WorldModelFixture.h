@@ -22,72 +22,71 @@ protected:
     static constexpr int64_t MY_ID = 7;
 
     void SetUp() override {
-        savedUnits = ConfigManager::unitConfigs;
-        savedBuildings = ConfigManager::buildingConfigs;
-        savedCivs = ConfigManager::civs;
-        savedItems = ConfigManager::itemSeries;
-        savedResearch = ConfigManager::researchConfigs;
-
-        ConfigManager::unitConfigs.clear();
-        for (int t = 0; t <= static_cast<int>(PlayerEntityType::PIRATEBASELAND); ++t) {
-            const auto type = static_cast<PlayerEntityType>(t);
-            ConfigManager::PlayerEntitySeriesConfig series;
-            series.type = type;
-            const bool naval = type == PlayerEntityType::FISHERBOAT || type == PlayerEntityType::RANGEDSHIP ||
-                               type == PlayerEntityType::MELEESHIP ||
-                               type == PlayerEntityType::TRANSPORTSHIP || (t >= 13 && t <= 16);
-            series.fieldtype = naval ? HexTerrain::WATER : HexTerrain::LAND;
-            series.ismilitary = !(type == PlayerEntityType::SETTLER || type == PlayerEntityType::SCOUT ||
-                                  type == PlayerEntityType::HUNTER || type == PlayerEntityType::FISHERBOAT);
-            series.israngeattack = type == PlayerEntityType::ARCHER;
-            series.militaryunitgroup =
-                series.israngeattack ? MilitaryClass::RANGEDUNIT : MilitaryClass::MELEEUNIT;
-            for (int level = 0; level < 3; ++level) {
-                ConfigManager::PlayerEntitySeriesConfig::PlayerEntityConfig c;
-                c.tier = level;
-                c.hp = 10 + 10 * level;
-                c.damage = 7 + level;
-                c.rangedamage = 5 + level;
-                c.range = 2 + level;
-                c.attackrange = 1 + level;
-                c.transportsize = type == PlayerEntityType::TRANSPORTSHIP ? 4 : 0;
-                series.levels.push_back(c);
+        saved = ConfigManager::snapshot();
+        ConfigManager::editTables([](ConfigManager::Tables& rules) {
+            rules.unitConfigs.clear();
+            for (int t = 0; t <= static_cast<int>(PlayerEntityType::PIRATEBASELAND); ++t) {
+                const auto type = static_cast<PlayerEntityType>(t);
+                ConfigManager::PlayerEntitySeriesConfig series;
+                series.type = type;
+                const bool naval = type == PlayerEntityType::FISHERBOAT ||
+                                   type == PlayerEntityType::RANGEDSHIP ||
+                                   type == PlayerEntityType::MELEESHIP ||
+                                   type == PlayerEntityType::TRANSPORTSHIP || (t >= 13 && t <= 16);
+                series.fieldtype = naval ? HexTerrain::WATER : HexTerrain::LAND;
+                series.ismilitary =
+                    !(type == PlayerEntityType::SETTLER || type == PlayerEntityType::SCOUT ||
+                      type == PlayerEntityType::HUNTER || type == PlayerEntityType::FISHERBOAT);
+                series.israngeattack = type == PlayerEntityType::ARCHER;
+                series.militaryunitgroup =
+                    series.israngeattack ? MilitaryClass::RANGEDUNIT : MilitaryClass::MELEEUNIT;
+                for (int level = 0; level < 3; ++level) {
+                    ConfigManager::PlayerEntitySeriesConfig::PlayerEntityConfig c;
+                    c.tier = level;
+                    c.hp = 10 + 10 * level;
+                    c.damage = 7 + level;
+                    c.rangedamage = 5 + level;
+                    c.range = 2 + level;
+                    c.attackrange = 1 + level;
+                    c.transportsize = type == PlayerEntityType::TRANSPORTSHIP ? 4 : 0;
+                    series.levels.push_back(c);
+                }
+                rules.unitConfigs.push_back(series);
             }
-            ConfigManager::unitConfigs.push_back(series);
-        }
 
-        ConfigManager::buildingConfigs.assign(static_cast<size_t>(BuildingType::WALL) + 1, {});
-        auto& wall = ConfigManager::buildingConfigs.back();
-        wall.id = BuildingType::WALL;
-        for (int level = 0; level < 3; ++level) {
-            ConfigManager::BuildingConfig::BuildingLevelConfig c;
-            c.level = level;
-            c.boni.hp = 100 + level;
-            c.boni.dmg = 20 + level;
-            wall.levels.push_back(c);
-        }
+            rules.buildingConfigs.assign(static_cast<size_t>(BuildingType::WALL) + 1, {});
+            auto& wall = rules.buildingConfigs.back();
+            wall.id = BuildingType::WALL;
+            for (int level = 0; level < 3; ++level) {
+                ConfigManager::BuildingConfig::BuildingLevelConfig c;
+                c.level = level;
+                c.boni.hp = 100 + level;
+                c.boni.dmg = 20 + level;
+                wall.levels.push_back(c);
+            }
 
-        ConfigManager::Civilization civ;
-        civ.id = 0;
-        civ.specialUnit.unitType = PlayerEntityType::SPEARMAN;
-        civ.specialUnit.hp_bonus = 0.25f;
-        civ.specialUnit.damage_bonus = 0.5f;
-        civ.specialUnit.tierList = {1, 2};
-        ConfigManager::civs = {civ};
+            ConfigManager::Civilization civ;
+            civ.id = 0;
+            civ.specialUnit.unitType = PlayerEntityType::SPEARMAN;
+            civ.specialUnit.hp_bonus = 0.25f;
+            civ.specialUnit.damage_bonus = 0.5f;
+            civ.specialUnit.tierList = {1, 2};
+            rules.civs = {civ};
 
-        // Item series 0: each level adds 1 to movement and 2 to attack range.
-        ConfigManager::ItemSeries boots;
-        boots.id = 0;
-        for (int level = 0; level < 2; ++level) {
-            ConfigManager::ItemSeries::Item item;
-            item.level = level;
-            auto effect = ConfigManager::ItemSeries::Item::Effect{};
-            effect.movementspeed = 1;
-            effect.attackrange = 2;
-            item.effects.push_back(effect);
-            boots.level.push_back(item);
-        }
-        ConfigManager::itemSeries = {boots};
+            // Item series 0: each level adds 1 to movement and 2 to attack range.
+            ConfigManager::ItemSeries boots;
+            boots.id = 0;
+            for (int level = 0; level < 2; ++level) {
+                ConfigManager::ItemSeries::Item item;
+                item.level = level;
+                auto effect = ConfigManager::ItemSeries::Item::Effect{};
+                effect.movementspeed = 1;
+                effect.attackrange = 2;
+                item.effects.push_back(effect);
+                boots.level.push_back(item);
+            }
+            rules.itemSeries = {boots};
+        });
 
         auto* registry = engine.createObject("KeepAlive_G");
         g = registry->addComponent<G>();
@@ -104,11 +103,13 @@ protected:
 
     void TearDown() override {
         GameStateLoader::currState.reset();
-        ConfigManager::unitConfigs = savedUnits;
-        ConfigManager::buildingConfigs = savedBuildings;
-        ConfigManager::civs = savedCivs;
-        ConfigManager::itemSeries = savedItems;
-        ConfigManager::researchConfigs = savedResearch;
+        ConfigManager::editTables([&](ConfigManager::Tables& t) {
+            t.unitConfigs = saved->unitConfigs;
+            t.buildingConfigs = saved->buildingConfigs;
+            t.civs = saved->civs;
+            t.itemSeries = saved->itemSeries;
+            t.researchConfigs = saved->researchConfigs;
+        });
     }
 
     GameStateLoader::State& state() { return *GameStateLoader::currState; }
@@ -144,9 +145,5 @@ protected:
     std::shared_ptr<LocalMe> me;
 
 private:
-    std::vector<ConfigManager::PlayerEntitySeriesConfig> savedUnits;
-    std::vector<ConfigManager::BuildingConfig> savedBuildings;
-    std::vector<ConfigManager::Civilization> savedCivs;
-    std::vector<ConfigManager::ItemSeries> savedItems;
-    std::vector<ConfigManager::ResearchConfig> savedResearch;
+    std::shared_ptr<const ConfigManager::Tables> saved;  // the tables before the test
 };

@@ -227,13 +227,14 @@ TEST_F(RuleFormulas, FightModifiersNeedTheClassTables) {
     FakeFightMap map;
     const RuleEntity me = unit(1, PlayerEntityType::HORSEMAN, {5, 5}, 7);
     const RuleEntity other = unit(2, PlayerEntityType::ARCHER, {6, 5}, 99);
-    CM::militaryUnitGroups = nlohmann::json::array();  // no element for my class
+    CM::editTables(
+        [](CM::Tables& t) { t.militaryUnitGroups = nlohmann::json::array(); });  // no element for my class
     EXPECT_THROW(CM::calcFightModifiers(map, other.p, me, other, Effect::getDefault()), CM::LookupError);
     loadFixtureConfig();
-    CM::militaryUnitGroups[0].erase("boni");
+    CM::editTables([](CM::Tables& t) { t.militaryUnitGroups[0].erase("boni"); });
     EXPECT_THROW(CM::calcFightModifiers(map, other.p, me, other, Effect::getDefault()), CM::LookupError);
     loadFixtureConfig();
-    CM::militaryFightBonuses["fields"].erase("flachland");
+    CM::editTables([](CM::Tables& t) { t.militaryFightBonuses["fields"].erase("flachland"); });
     EXPECT_THROW(CM::calcFightModifiers(map, other.p, me, other, Effect::getDefault()), CM::LookupError);
 }
 
@@ -246,8 +247,10 @@ TEST_F(RuleFormulas, TileFoodFactor) {
     onGras.bonus = 0.1f;
     onGras.localResourceYield = LocalResource::FOOD;
     onGras.humidityRestriction = HexHumidity::GRAS;
-    CM::civs[0].economicBonuses.push_back(onLand);
-    CM::civs[0].economicBonuses.push_back(onGras);
+    CM::editTables([&](CM::Tables& t) {
+        t.civs[0].economicBonuses.push_back(onLand);
+        t.civs[0].economicBonuses.push_back(onGras);
+    });
     struct Case {
         int32_t civ;
         HexTerrain t;
@@ -277,7 +280,7 @@ TEST_F(RuleFormulas, TileFoodFactor) {
     ctx.me.civ = 3;
     EXPECT_THROW(CM::getTileBaseFoodBonusFactor(RuleTile{HexTerrain::LAND, HexHumidity::PLAIN, false}),
                  CM::LookupError);
-    CM::tileFoodBonusFactor.resize(3);
+    CM::editTables([](CM::Tables& t) { t.tileFoodBonusFactor.resize(3); });
     ctx.me.civ = 0;
     EXPECT_THROW(CM::getTileBaseFoodBonusFactor(RuleTile{HexTerrain::MOUNTAIN, HexHumidity::PLAIN, false}),
                  CM::LookupError);
@@ -305,7 +308,7 @@ TEST_F(RuleFormulas, UnitCostFactorAndPopulationCost) {
     ctx.me.usedSettlersize = -5;  // a broken answer must not index before the table
     ctx.me.cityCount = 0;
     EXPECT_THROW(CM::getUnitCostFactor(PlayerEntityType::SETTLER), CM::LookupError);
-    CM::settlerCostFactors.clear();
+    CM::editTables([](CM::Tables& t) { t.settlerCostFactors.clear(); });
     ctx.me.usedSettlersize = 0;
     EXPECT_THROW(CM::getUnitCostFactor(PlayerEntityType::SETTLER), CM::LookupError);
 
@@ -313,7 +316,7 @@ TEST_F(RuleFormulas, UnitCostFactorAndPopulationCost) {
     EXPECT_EQ(CM::getNextPopulationCost(3), 1000);
     EXPECT_EQ(CM::getNextPopulationCost(50), 8000);
     EXPECT_THROW(CM::getNextPopulationCost(-1), CM::LookupError);
-    CM::populationIncreaseThresholds.clear();
+    CM::editTables([](CM::Tables& t) { t.populationIncreaseThresholds.clear(); });
     EXPECT_THROW(CM::getNextPopulationCost(0), CM::LookupError);
 }
 
@@ -417,7 +420,7 @@ TEST_F(RuleFormulas, Refunds) {
     EXPECT_EQ(refunds[0], CM::CraftingResourceAmount(CraftingResource::CRAFTING_BASIC_1_0, 2));
     EXPECT_EQ(refunds[1], CM::CraftingResourceAmount(CraftingResource::CRAFTING_DAMAGE_0, 1));
     EXPECT_THROW(CM::getItemSeries(0).calcRefunds(4), CM::LookupError);
-    CM::itemRefundFactor = 1e30f;  // a factor beyond the integer range saturates
+    CM::editTables([](CM::Tables& t) { t.itemRefundFactor = 1e30f; });  // beyond the integer range: saturates
     EXPECT_EQ(CM::getItemSeries(0).calcRefunds(0)[0].amount, INT32_MAX);
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "account/OberServerConfig.h"
 #include "world/rules/RulesTestSupport.h"
 
@@ -15,55 +18,56 @@ namespace {
 // Identity of every table: where each list's storage lives and every single value. A table that was
 // replaced, even by equal content, gets new storage.
 std::string tablesFingerprint() {
+    const CM::Tables& t = CM::tables();
     json f;
     auto list = [&](const char* name, const auto& v) {
         f[name] = {reinterpret_cast<uintptr_t>(v.data()), v.size()};
     };
-    f["hash"] = CM::loadedConfigHash;
-    f["init"] = CM::isInitialized(CM::loadedConfigHash);
-    f["scalars"] = {CM::pointsPerEinwohner,
-                    CM::spawnRingCount,
-                    CM::flagCooldown,
-                    CM::unitUpgradeCostFactor,
-                    CM::premiumBuildingQueueLength,
-                    CM::nonPremiumBuildingQueueLength,
-                    CM::premiumResearchQueueLength,
-                    CM::nonPremiumResearchQueueLength,
-                    CM::cityFieldVisionRange,
-                    CM::cityMaxExpansionRange,
-                    CM::healthBasedDmgReductionFactor,
-                    CM::maxClanMembers,
-                    CM::clanKickBlockRounds,
-                    CM::itemRefundFactor,
-                    CM::maxRuinDistance,
-                    CM::vellmarkWinPercentage,
-                    CM::vellmarkWinDurationinRounds,
-                    CM::happinessConfig.resourceProduction,
-                    CM::goldenPassLootConfig.pointsPerLevel};
-    list("goldenPassLevels", CM::goldenPassLootConfig.levelList);
-    if (CM::flagPacks) list("flagPacks", *CM::flagPacks);
-    if (CM::campaignLevels) list("campaignLevels", *CM::campaignLevels);
-    list("quests", CM::questConfigs);
-    list("flags", CM::playerFlagSeries);
-    list("pirates", CM::pirateBaseConfigs);
-    list("exchanges", CM::craftingResourceExchanges);
-    list("tuppes", CM::tuppesLevelConfigs);
-    list("ruins", CM::ruinenPresetConfigs);
-    list("research", CM::researchConfigs);
-    list("buildings", CM::buildingConfigs);
-    list("crowns", CM::crownCosts);
-    list("localInfos", CM::extraLocalResInfos);
-    list("globalInfos", CM::extraGlobalResInfos);
-    list("civs", CM::civs);
-    list("units", CM::unitConfigs);
-    list("food", CM::tileFoodBonusFactor);
-    list("items", CM::itemSeries);
-    list("settlers", CM::settlerCostFactors);
-    list("warlords", CM::warlordCostFactors);
-    list("popBonus", CM::populationBonusFactors);
-    list("popThresholds", CM::populationIncreaseThresholds);
-    f["groups"] = CM::militaryUnitGroups;
-    f["fight"] = CM::militaryFightBonuses;
+    f["hash"] = t.loadedConfigHash;
+    f["init"] = CM::isInitialized(t.loadedConfigHash);
+    f["scalars"] = {t.pointsPerEinwohner,
+                    t.spawnRingCount,
+                    t.flagCooldown,
+                    t.unitUpgradeCostFactor,
+                    t.premiumBuildingQueueLength,
+                    t.nonPremiumBuildingQueueLength,
+                    t.premiumResearchQueueLength,
+                    t.nonPremiumResearchQueueLength,
+                    t.cityFieldVisionRange,
+                    t.cityMaxExpansionRange,
+                    t.healthBasedDmgReductionFactor,
+                    t.maxClanMembers,
+                    t.clanKickBlockRounds,
+                    t.itemRefundFactor,
+                    t.maxRuinDistance,
+                    t.vellmarkWinPercentage,
+                    t.vellmarkWinDurationinRounds,
+                    t.happinessConfig.resourceProduction,
+                    t.goldenPassLootConfig.pointsPerLevel};
+    list("goldenPassLevels", t.goldenPassLootConfig.levelList);
+    if (t.flagPacks) list("flagPacks", *t.flagPacks);
+    if (t.campaignLevels) list("campaignLevels", *t.campaignLevels);
+    list("quests", t.questConfigs);
+    list("flags", t.playerFlagSeries);
+    list("pirates", t.pirateBaseConfigs);
+    list("exchanges", t.craftingResourceExchanges);
+    list("tuppes", t.tuppesLevelConfigs);
+    list("ruins", t.ruinenPresetConfigs);
+    list("research", t.researchConfigs);
+    list("buildings", t.buildingConfigs);
+    list("crowns", t.crownCosts);
+    list("localInfos", t.extraLocalResInfos);
+    list("globalInfos", t.extraGlobalResInfos);
+    list("civs", t.civs);
+    list("units", t.unitConfigs);
+    list("food", t.tileFoodBonusFactor);
+    list("items", t.itemSeries);
+    list("settlers", t.settlerCostFactors);
+    list("warlords", t.warlordCostFactors);
+    list("popBonus", t.populationBonusFactors);
+    list("popThresholds", t.populationIncreaseThresholds);
+    f["groups"] = t.militaryUnitGroups;
+    f["fight"] = t.militaryFightBonuses;
     return f.dump();
 }
 
@@ -84,17 +88,17 @@ TEST(ConfigManagerRead, FixtureDocumentReads) {
     loadFixtureConfig(4711);
     EXPECT_TRUE(CM::isInitialized(4711));
     EXPECT_FALSE(CM::isInitialized(4712));
-    EXPECT_EQ(CM::loadedConfigHash, 4711);
+    EXPECT_EQ(CM::tables().loadedConfigHash, 4711);
 
     EXPECT_EQ(CM::getBuildingConfigs().size(), 11u);
     EXPECT_EQ(CM::getUnitSeriesConfigs().size(), 19u);
     EXPECT_EQ(CM::getResearchConfigs().size(), 68u);
-    EXPECT_EQ(CM::tileFoodBonusFactor, (std::vector<float>{0.5f, 0.8f, 1.0f, 1.2f, 1.5f}));
-    EXPECT_EQ(CM::flagCooldown, 86'400'000);
-    EXPECT_EQ(CM::spawnRingCount, 4);
-    EXPECT_EQ(CM::cityMaxExpansionRange, 3);
-    EXPECT_FLOAT_EQ(CM::healthBasedDmgReductionFactor, 0.5f);
-    EXPECT_TRUE(CM::militaryUnitGroups.is_array());
+    EXPECT_EQ(CM::tables().tileFoodBonusFactor, (std::vector<float>{0.5f, 0.8f, 1.0f, 1.2f, 1.5f}));
+    EXPECT_EQ(CM::tables().flagCooldown, 86'400'000);
+    EXPECT_EQ(CM::tables().spawnRingCount, 4);
+    EXPECT_EQ(CM::tables().cityMaxExpansionRange, 3);
+    EXPECT_FLOAT_EQ(CM::tables().healthBasedDmgReductionFactor, 0.5f);
+    EXPECT_TRUE(CM::tables().militaryUnitGroups.is_array());
     EXPECT_EQ(CM::getBuildingConfig(BuildingType::STORAGE).levelAt(2).capacity, 1500);
     EXPECT_EQ(CM::getBuildingConfig(BuildingType::WALL).levelAt(3).boni.hp, 70);
     EXPECT_EQ(CM::getUnitConfig(PlayerEntityType::SPEARMAN, 4).hp, 80);
@@ -104,15 +108,15 @@ TEST(ConfigManagerRead, FixtureDocumentReads) {
     ASSERT_TRUE(econ.globalResourceID.has_value());
     EXPECT_EQ(*econ.globalResourceID, GlobalResource::HORSE);
     EXPECT_FALSE(econ.localResourceID.has_value());
-    ASSERT_TRUE(CM::campaignLevels.has_value());
-    ASSERT_TRUE((*CM::campaignLevels)[0].recommendedUnit.has_value());
-    EXPECT_EQ((*CM::campaignLevels)[0].recommendedUnit->first, PlayerEntityType::SPEARMAN);
-    EXPECT_FALSE((*CM::campaignLevels)[1].recommendedUnit.has_value());
-    EXPECT_EQ(std::get<1>((*CM::campaignLevels)[0].maxUnitCounts[1]), 1);
-    EXPECT_FALSE(CM::goldenPassLootConfig.levelList[7].rewardNonPremium.has_value());
+    ASSERT_TRUE(CM::tables().campaignLevels.has_value());
+    ASSERT_TRUE((*CM::tables().campaignLevels)[0].recommendedUnit.has_value());
+    EXPECT_EQ((*CM::tables().campaignLevels)[0].recommendedUnit->first, PlayerEntityType::SPEARMAN);
+    EXPECT_FALSE((*CM::tables().campaignLevels)[1].recommendedUnit.has_value());
+    EXPECT_EQ(std::get<1>((*CM::tables().campaignLevels)[0].maxUnitCounts[1]), 1);
+    EXPECT_FALSE(CM::tables().goldenPassLootConfig.levelList[7].rewardNonPremium.has_value());
 
     // A reward written without chestTier and flagTier has both at -1.
-    const auto& reward = *CM::goldenPassLootConfig.levelList[3].rewardNonPremium;
+    const auto& reward = *CM::tables().goldenPassLootConfig.levelList[3].rewardNonPremium;
     EXPECT_EQ(reward.chestTier, -1);
     EXPECT_EQ(reward.flagTier, -1);
     EXPECT_EQ(reward.localResourceID, LocalResource::STONE);
@@ -133,10 +137,10 @@ TEST(ConfigManagerRead, OptionalListsKeepTheirEarlierValue) {
     doc.erase("flagpacks");
     doc.erase("campaignLevels");
     ASSERT_TRUE(CM::initWorldConfig(doc, -1));
-    ASSERT_TRUE(CM::flagPacks.has_value());
-    EXPECT_EQ(CM::flagPacks->size(), 2u);
-    ASSERT_TRUE(CM::campaignLevels.has_value());
-    EXPECT_EQ(CM::campaignLevels->size(), 2u);
+    ASSERT_TRUE(CM::tables().flagPacks.has_value());
+    EXPECT_EQ(CM::tables().flagPacks->size(), 2u);
+    ASSERT_TRUE(CM::tables().campaignLevels.has_value());
+    EXPECT_EQ(CM::tables().campaignLevels->size(), 2u);
     EXPECT_TRUE(CM::isInitialized(-1));
 }
 
@@ -305,4 +309,69 @@ TEST(ConfigManagerOberConfig, ReadsAndRejects) {
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(CM::oberServerConfig->minimalFrontendVersionGoogle, "1.4.2");  // the old one stays
     }
+}
+
+namespace {
+
+// Two documents that differ in tables far apart from each other; the hash tells which one was read.
+struct TwoDocuments {
+    json first = fixtureDocument();
+    json second = [this] {
+        json d = first;
+        d["buildinglist"]["citybuildinglist"][3]["levels"][2]["capacity"] = 1501;
+        d["unitlist"][3]["levels"][4]["hp"] = 81;
+        d["general"]["maxvellmarkmembers"] = 21;
+        return d;
+    }();
+
+    // Whether t is wholly the first document (hash 1) or wholly the second (hash 2).
+    static bool whole(const CM::Tables& t) {
+        const bool second = t.loadedConfigHash == 2;
+        return (t.loadedConfigHash == 1 || second) &&
+               t.getBuildingConfig(BuildingType::STORAGE).levelAt(2).capacity == (second ? 1501 : 1500) &&
+               t.getUnitConfig(PlayerEntityType::SPEARMAN, 4).hp == (second ? 81 : 80) &&
+               t.maxClanMembers == (second ? 21 : 20);
+    }
+};
+
+}  // namespace
+
+TEST(ConfigManagerRead, ReferencesOutliveTheNextReadAndAHolderKeepsItsDocument) {
+    const TwoDocuments docs;
+    ASSERT_TRUE(CM::initWorldConfig(docs.first, 1));
+    const auto held = CM::snapshot();
+    const auto& storage = CM::getBuildingConfig(BuildingType::STORAGE);
+    ASSERT_TRUE(CM::initWorldConfig(docs.second, 2));
+    EXPECT_EQ(storage.levelAt(2).capacity, 1500);  // the first document's, still alive
+    EXPECT_EQ(CM::getBuildingConfig(BuildingType::STORAGE).levelAt(2).capacity, 1501);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(CM::initWorldConfig(i % 2 ? docs.second : docs.first, 1 + i % 2));
+    EXPECT_TRUE(TwoDocuments::whole(*held));
+    EXPECT_EQ(held->loadedConfigHash, 1);
+}
+
+// Reads on another thread publish while the main thread looks up: every lookup and every holder sees
+// one whole document, the one before or the one after.
+TEST(ConfigManagerThreaded, AReadOnAnotherThreadWhileTheMainThreadLooksUp) {
+    const TwoDocuments docs;
+    ASSERT_TRUE(CM::initWorldConfig(docs.first, 1));
+    std::atomic<int> reads{0};
+    std::atomic<bool> stop{false};
+    std::thread pool([&] {
+        for (int i = 1; !stop; ++i) {
+            if (!CM::initWorldConfig(i % 2 ? docs.second : docs.first, 1 + i % 2)) ADD_FAILURE();
+            ++reads;
+        }
+    });
+    int lookups = 0;
+    while (reads < 20) {
+        const auto held = CM::snapshot();
+        EXPECT_TRUE(TwoDocuments::whole(*held));
+        EXPECT_TRUE(TwoDocuments::whole(CM::tables()));
+        const int32_t capacity = CM::getBuildingConfig(BuildingType::STORAGE).levelAt(2).capacity;
+        EXPECT_TRUE(capacity == 1500 || capacity == 1501) << capacity;
+        ++lookups;
+    }
+    stop = true;
+    pool.join();
+    EXPECT_GT(lookups, 20);
 }
