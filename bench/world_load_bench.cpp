@@ -36,6 +36,7 @@
 #include "testserver/TestServer.h"
 #include "testserver/WorldStateRoutes.h"
 #include "world/loading/GameStateLoader.h"
+#include "world/loading/TileDeltaMerge.h"
 #include "world/rules/ConfigManager.h"
 
 namespace {
@@ -256,7 +257,7 @@ void parseTiles(const std::string& bytes, const std::map<int32_t, int32_t>& tick
     TileStore::Partial delta;
     delta.readFromBinary(reader);
     TileStore store = TileStore::getNew();
-    GameStateLoader::mergeTileDelta(store, delta, ticks);
+    mergeTileDelta(store, delta, ticks);
     benchmark::DoNotOptimize(store);
 }
 

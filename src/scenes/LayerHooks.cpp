@@ -69,7 +69,9 @@ void installAccount() {
     SystemNotificationManager::noticesOfLoadedWorld = dueNoticesOfLoadedWorld;
 }
 
-// The world's controllers and facades telling the in-game screens; the loader handing its state on.
+// The world's controllers and facades telling the in-game screens. The loader hands a loaded state to
+// the tutorials, then the round timeline (at the newest tick while the player picks a spawn area or has
+// not finished the first tutorial), then the unit orders.
 void installWorld() {
     GameStateLoader::handOverLoadedState = [](const GameStateLoader::State& state) {
         TutorialManager::init();

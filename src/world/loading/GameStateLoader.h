@@ -26,11 +26,10 @@ class RichText;
 class Slider;
 }  // namespace engine
 
-// The component of "GameLoadingScene": fetches the joined world's whole state from the world server in
-// one asynchronous sequence, keeps the world configuration document and the minimap tile store in the
-// world's folder so that the next load fetches only what changed, publishes the result as currState,
-// hands it to the round timeline, the unit orders and the tutorials, and loads "InGameScene". While it
-// works it shows a progress bar, or a waiting screen while the world server computes a round.
+// The component of "GameLoadingScene": runs the load of the joined world's whole state as one pool task
+// (the routes are WorldStateFetch's, the world folder's files WorldStateCache's), publishes the result
+// as currState, hands it on to the layers above through handOverLoadedState, and loads "InGameScene".
+// While it works it shows a progress bar, or a waiting screen while the world server computes a round.
 class GameStateLoader final : public ResponsibleBehaviour {
 public:
     enum class LoadingState : int32_t { UNKNOWN = 0, WAITING_FOR_ROUND_CALC = 1, LOADING_INTO_GAME = 2 };
@@ -69,10 +68,6 @@ public:
     static constexpr int LOAD_ATTEMPTS = 2;
 
     // ---- statics
-    // Main thread, at the end of every load, after the clock and the world's remote settings: hands the
-    // loaded state to the tutorials, the map view and the unit orders, in that order. The scene builder
-    // installs it at start-up; without it the hand-over is skipped.
-    static inline std::function<void(const State& state)> handOverLoadedState;
     // The loaded world; null while the loading scene runs. Main thread.
     static inline std::shared_ptr<State> currState;
     // The friend's spawn code the player joins with; set by the world selection before it loads the
@@ -82,9 +77,17 @@ public:
     // when it leaves the in-game scene.
     static inline std::atomic<bool> firstEntryInThisSession{true};
 
+    // Hands a loaded state on to the layers above the world, which take it from here (the tutorials,
+    // the round timeline, the unit orders); installed by the scene builder. Main thread, once per
+    // finished load, with currState already set; what it throws fails the entry into the world. Unset,
+    // the hand-over is skipped.
+    static inline std::function<void(const State&)> handOverLoadedState;
+
     // Unfinished file writes of earlier loads; each attempt waits for them, in order, before it starts.
     static void addBackgroundTask(std::shared_future<void> task);
     static size_t pendingBackgroundTaskCount();
+    // Any thread. Waits for every background task in the order added, and empties the list.
+    static void awaitBackgroundTasks();
 
     // ---- the loaded world
     std::shared_ptr<State> carryOverState;  // the previous state of the same world, or null
@@ -110,12 +113,6 @@ public:
     void respawnCounterChanged(int32_t counter);
     // Main thread, queued by the load: forget the world and go back to the world selection.
     void abortLoading();
-
-    // Merges a tile delta into the store: a tile seen with full vision records the round index (its
-    // round's position in ticksperRound, -1 when not there) and tick since which it is fully known and
-    // replaces an older record; a tile seen otherwise only fills a hex that was unknown.
-    static void mergeTileDelta(TileStore& store, const TileStore::Partial& delta,
-                               const std::map<int32_t, int32_t>& ticksperRound);
 
     // The objects of "GameLoadingScene" under a new canvas: the version label, the waiting group, the
     // loading group with the bar and its label, and the loader itself.

@@ -20,6 +20,7 @@
 #include "engine/ui/Slider.h"
 #include "map/views/MapView.h"
 #include "testserver/AccountRoutes.h"
+#include "world/loading/TileDeltaMerge.h"
 #include "world/model/LocalMe.h"
 #include "world/rules/ConfigManager.h"
 
@@ -409,6 +410,36 @@ TEST_F(GameStateLoaderThreaded, AFailureWhileEnteringTheWorldWipesItsFiles) {
     EXPECT_FALSE(fs::exists(worldPath() + "/cachedMinimapTiles.bin"));
 }
 
+TEST_F(GameStateLoaderThreaded, AFailedAnswerReportsNoMoreOfItsBodyThanAnyReport) {
+    const std::string page(1'000'000, 'x');
+    servers->worldServer().script("getConfigFile", RouteScript::answer(500, page));
+    EXPECT_EQ(load(), "ServerSelectScene");
+    size_t failures = 0;
+    for (const auto& r : reports()) {
+        if (r.message.find("getConfigFile 500") == std::string::npos) continue;
+        ++failures;
+        EXPECT_EQ(r.message.find("getConfigFile 500 " + page.substr(0, 512)), 0u);
+        EXPECT_LE(r.message.size(), 600u);
+    }
+    EXPECT_EQ(failures, 1u);
+}
+
+TEST_F(GameStateLoaderThreaded, AMalformedSettingsTextIsReportedAndTheWorldEntersWithTheDefaults) {
+    for (const char* text : {"null", "[1, 2]", "{\"v1-tutorialStages\": [9, 9], \"\xff\": 1}"}) {
+        SCOPED_TRACE(text);
+        const size_t reported = reportsContaining("getSettings: the settings text");
+        servers->worldServer().clearScripts();
+        servers->worldServer().script("getSettings", RouteScript::answer(200, text));
+
+        EXPECT_EQ(load(), "InGameScene");
+        EXPECT_EQ(reportsContaining("getSettings: the settings text"), reported + 1);
+        EXPECT_EQ(reportsContaining("FATAL FATAL FATAL FATAL FATAL ERROR loading into server!"), 0u);
+        EXPECT_TRUE(fs::exists(worldPath() + "/cachedConfig")) << "no wipe";
+        EXPECT_TRUE(fs::exists(worldPath() + "/cachedMinimapTiles.bin"));
+        EXPECT_TRUE(SettingsManager::readWorldRemoteSetting("v1-tutorialStages").is_null());
+    }
+}
+
 // ---- the merge of a tile delta, without a server
 
 TEST(GameStateLoaderMerge, FullySeenTilesRecordSinceWhenPartlySeenOnesOnlyFillUnknownHexes) {
@@ -438,7 +469,7 @@ TEST(GameStateLoaderMerge, FullySeenTilesRecordSinceWhenPartlySeenOnesOnlyFillUn
                                            {tile(4, 4, MOUNTAIN, -1, PARTIAL)}}});
     delta.tilesPerRoundAndTick.push_back(
         {5, {{tile(5, 5, MOUNTAIN, -1, FULL)}, {tile(6, 6, MOUNTAIN, -1, FULL)}}});
-    GameStateLoader::mergeTileDelta(store, delta, {{4, 10}, {6, 12}});
+    mergeTileDelta(store, delta, {{4, 10}, {6, 12}});
 
     struct Case {
         const char* what;

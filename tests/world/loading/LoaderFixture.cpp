@@ -10,6 +10,7 @@
 #include "core/net/NetworkManager.h"
 #include "core/storage/DiskUtils.h"
 #include "scenes/InGamePlaceholderScene.h"
+#include "scenes/LayerHooks.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +32,7 @@ void LoaderFixture::SetUp() {
         return e ? e->nowMs() : 0;
     });
 
+    installLayerHooks();  // the loaded state goes on to the timeline, the tutorials and the unit orders
     eng->registerScene("GameLoadingScene",
                        [this](engine::Engine& e) { loader = GameStateLoader::buildScene(e); });
     eng->registerScene("InGameScene", [](engine::Engine& e) { InGamePlaceholderScene::build(e); });
