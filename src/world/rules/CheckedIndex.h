@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "world/rules/ConfigManager.h"
@@ -22,6 +23,15 @@ const T& checkedAt(const std::vector<T>& list, int64_t index, std::string_view w
 template <class T>
 T& checkedAt(std::vector<T>& list, int64_t index, std::string_view what) {
     return const_cast<T&>(checkedAt(static_cast<const std::vector<T>&>(list), index, what));
+}
+
+// The same for a list whose name is built from values: `what` makes it only when the position is not
+// held, so that a lookup that succeeds builds no text.
+template <class T, class MakeName>
+requires std::is_invocable_r_v<std::string, MakeName>
+const T& checkedAt(const std::vector<T>& list, int64_t index, MakeName&& what) {
+    if (index < 0 || static_cast<uint64_t>(index) >= list.size()) return checkedAt(list, index, what());
+    return list[static_cast<size_t>(index)];
 }
 
 // The entry at min(index, last): tables whose last entry stands for every larger index.

@@ -135,7 +135,7 @@ const ConfigManager::ItemSeries& ConfigManager::getItemSeries(int32_t id) {
 
 const ConfigManager::PlayerEntitySeriesConfig::PlayerEntityConfig&
 ConfigManager::PlayerEntitySeriesConfig::levelAt(int32_t level) const {
-    return checkedAt(levels, level, "levels of unit series " + enumName(type));
+    return checkedAt(levels, level, [&] { return "levels of unit series " + enumName(type); });
 }
 
 std::string ConfigManager::PlayerEntitySeriesConfig::getTranslatedName(int32_t level) const {
@@ -153,7 +153,7 @@ std::string ConfigManager::PlayerEntitySeriesConfig::getTranslatedUnitGroup() co
 
 const ConfigManager::BuildingConfig::BuildingLevelConfig& ConfigManager::BuildingConfig::levelAt(
     int32_t level) const {
-    return checkedAt(levels, level, "levels of building " + enumName(id));
+    return checkedAt(levels, level, [&] { return "levels of building " + enumName(id); });
 }
 
 std::string ConfigManager::BuildingConfig::getTranslatedName() const {
@@ -162,7 +162,7 @@ std::string ConfigManager::BuildingConfig::getTranslatedName() const {
 
 const ConfigManager::ResearchConfig::ResearchLevel& ConfigManager::ResearchConfig::levelAt(
     int32_t level) const {
-    return checkedAt(levels, level, "levels of research " + std::to_string(id));
+    return checkedAt(levels, level, [&] { return "levels of research " + std::to_string(id); });
 }
 
 std::string ConfigManager::ResearchConfig::getTranslatedName() const {
@@ -174,7 +174,7 @@ std::string ConfigManager::ResearchConfig::getTranslatedDesc() const {
 }
 
 const ConfigManager::ItemSeries::Item& ConfigManager::ItemSeries::levelAt(int32_t lvl) const {
-    return checkedAt(level, lvl, "levels of item series " + std::to_string(id));
+    return checkedAt(level, lvl, [&] { return "levels of item series " + std::to_string(id); });
 }
 
 std::string ConfigManager::ItemSeries::getTranslatedName(int32_t lvl) const {
