@@ -62,8 +62,8 @@ public:
     // load go on, then asks the routes in order. `carried` is the tile store of the previous load of
     // this world, or null to start from the cached or an empty store; on LOADED it has been merged and
     // moved into the new state. A 430 from any asserted answer ends the attempt (ROUND_BEING_COMPUTED);
-    // any other unexpected status throws WebanswerSmall::ExceptionNot200, a malformed answer or a
-    // duplicate key std::exception.
+    // any other unexpected status throws WebanswerSmall::ExceptionNot200, and a malformed answer or a
+    // duplicate key throws another std::exception.
     Outcome attempt(const WorldStateCache& cache, TileStore* carried) const;
 
     // "v1/getMiniMapTiles" from firstRound on. Throws RoundBeingComputed on 430 and

@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "core/net/MyHTTPClient.h"
 #include "testserver/LocalServers.h"
 #include "world/loading/GameStateLoader.h"
@@ -23,7 +21,6 @@
 #include "world/rules/ConfigManager.h"
 
 namespace fs = std::filesystem;
-using json = nlohmann::json;
 using testserver::RouteScript;
 using testserver::WorldStateRoutes;
 using GSL = GameStateLoader;
