@@ -232,6 +232,8 @@ TEST_F(GameStateLoaderThreaded, AnUnexpectedAnswerAnywhereEndsAtTheWorldSelectio
 
         EXPECT_EQ(load(), "ServerSelectScene");
         EXPECT_FALSE(GSL::currState);
+        // The reason is reported by the pool task as it ends, which may be after the scene changed.
+        pumpUntil([&] { return reportsContaining(c.reported) > reasons; }, std::chrono::seconds(5));
         EXPECT_EQ(reportsContaining(c.reported), reasons + 1);
         EXPECT_EQ(reportsContaining("ERROR loading into server!"), aborts + 1);
     }
