@@ -9,13 +9,6 @@
 #include "core/net/RequestNotices.h"
 #include "platform/CrashReporter.h"
 
-namespace {
-
-// An answer body goes into a report or a toast only this far.
-constexpr size_t MAX_REPORTED_BODY_BYTES = 512;
-
-}  // namespace
-
 void ResponsibleBehaviour::requestWithCallbackOnMe(
     bool mainServer, std::string route, Callback callback, std::optional<std::string> postBody,
     bool retryOnTimeout, std::optional<std::vector<int32_t>> acceptableResponseCodes) {

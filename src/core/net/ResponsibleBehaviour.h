@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -13,6 +14,10 @@
 // request comes back on the main thread, and only while this component still exists.
 class ResponsibleBehaviour : public engine::Component {
 public:
+    // An answer body goes into a report, a log line or a toast only this far, so that one error page
+    // does not blow up the crash report and the error log.
+    static constexpr size_t MAX_REPORTED_BODY_BYTES = 512;
+
     using Callback = std::function<void(const WebanswerSmall&)>;
 
     // Main thread. Returns at once; the request runs on the pool (at most 4 at a time, retried every

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/geometry/Utils.h"
+#include "core/net/JsonRecordReader.h"
 #include "core/net/MyTaskManager.h"
+#include "core/net/ResponsibleBehaviour.h"
 #include "platform/CrashReporter.h"
 #include "world/loading/TileDeltaMerge.h"
 #include "world/loading/WorldStateAnswers.h"
@@ -16,16 +18,13 @@
 #include "world/model/Clan.h"
 #include "world/model/Player.h"
 #include "world/rules/ConfigManager.h"
-#include "core/net/JsonRecordReader.h"
 
 namespace {
 
 using json = nlohmann::json;
 using LoadingState = GameStateLoader::LoadingState;
 
-// An answer body goes into an error message only this far, as in every report of the request layer:
-// one error page must not blow up the crash report and the error log.
-constexpr size_t MAX_REPORTED_BODY_BYTES = 512;
+constexpr size_t MAX_REPORTED_BODY_BYTES = ResponsibleBehaviour::MAX_REPORTED_BODY_BYTES;
 
 // The record a reader made, or the reader's reason as the error that ends the load.
 template <class T>
