@@ -8,6 +8,7 @@
 #include "core/net/MyTaskManager.h"
 #include "platform/FakeCrashReporter.h"
 #include "support/LocalServerFixture.h"
+#include "testserver/Certificates.h"
 
 using testserver::RecordedRequest;
 using testserver::Reply;
@@ -125,7 +126,7 @@ TEST_F(NetworkManagerThreaded, OnDeveloperDevicesEachMissedAttemptIsReported) {
     ASSERT_TRUE(pumpUntil([&] { return !answers.got.empty(); }));
     const auto r = reports();
     ASSERT_EQ(r.size(), 2u);
-    for (const auto& one : r) EXPECT_EQ(one.message, "TIMEOUT: open/getConfig");
+    for (const auto& one : r) EXPECT_EQ(one.message.rfind("TIMEOUT: open/getConfig (", 0), 0u) << one.message;
 }
 
 TEST_F(NetworkManagerThreaded, WithoutRetryTheCallbackGetsTheNoAnswer) {
@@ -350,4 +351,40 @@ TEST_F(NetworkManagerThreaded, ABlockingRequestOnTheMainThreadIsRefused) {
     EXPECT_THROW(net->request(true, "open/getConfig"), std::logic_error);
     EXPECT_EQ(net->getRunningRequestCount(), 0);
     EXPECT_EQ(main().requestCount("open/getConfig"), 0u);
+}
+
+TEST_F(NetworkManagerThreaded, ARefusedCertificateIsANoAnswerThatSaysWhyOnEveryDevice) {
+    // The world's server is checked against the roots of another authority than the one that signed it.
+    testserver::Certificates strangers;
+    NetworkManager::Settings settings = NetworkManager::settings();
+    settings.client.caFile = strangers.caFile().string();
+    NetworkManager::setSettings(settings);
+    joinWorld(1, world().port(), "world-secret");
+    Answers answers;
+    newAsker()->requestWithCallbackOnMe(false, "getPlayer", answers.callback(), R"({"Item1":"body-secret"})");
+    ASSERT_TRUE(pumpUntil([&] { return notices->noConnection == 1; }));
+    ASSERT_EQ(reports().size(), 1u);
+    const std::string refused = "CERTIFICATE CHECK FAILED <getPlayer>: SSL certificate problem: ";
+    EXPECT_EQ(reports()[0].message.rfind(refused, 0), 0u) << reports()[0].message;
+
+    // With detailed logs the no-answer's own report says why as well.
+    eng->app().isEditor = true;
+    stepMs(3'000);
+    ASSERT_TRUE(pumpUntil([&] { return notices->noConnection == 2; }));
+    const auto r = reports();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[1].message.rfind(refused, 0), 0u) << r[1].message;
+    EXPECT_EQ(r[2].message.rfind("TIMEOUT: getPlayer (SSL certificate problem: ", 0), 0u) << r[2].message;
+    for (const auto& one : r) {
+        EXPECT_EQ(one.message.find("secret"), std::string::npos) << one.message;
+        EXPECT_EQ(one.message.find("Authorization"), std::string::npos) << one.message;
+    }
+    EXPECT_TRUE(answers.got.empty());
+    EXPECT_TRUE(world().requests("getPlayer").empty());
+
+    // Without retry the caller gets the no-answer with the same words.
+    newAsker()->requestWithCallbackOnMe(false, "getPlayer", answers.callback(), std::nullopt, false);
+    ASSERT_TRUE(pumpUntil([&] { return answers.got.size() == 1; }));
+    EXPECT_EQ(answers.got[0].responseCode, -1);
+    EXPECT_EQ(answers.got[0].failure.rfind("SSL certificate problem: ", 0), 0u) << answers.got[0].failure;
 }
