@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 
@@ -18,9 +19,22 @@ void initCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Where a body arrives: kept up to the limit; one byte more ends the transfer.
+struct BodySink {
+    std::string& body;
+    const size_t limit;
+    bool overLimit = false;
+};
+
 size_t collectBody(char* data, size_t size, size_t n, void* user) {
-    static_cast<std::string*>(user)->append(data, size * n);
-    return size * n;
+    auto* sink = static_cast<BodySink*>(user);
+    const size_t bytes = size * n;
+    if (bytes > sink->limit - sink->body.size()) {
+        sink->overLimit = true;
+        return 0;  // fewer bytes taken than given: the transfer stops with a write error
+    }
+    sink->body.append(data, bytes);
+    return bytes;
 }
 
 // Failures that no retry mends: the server's certificate was refused, or the trust store is unusable.
@@ -192,8 +206,14 @@ MyHTTPClient::Exchange MyHTTPClient::exchange(const std::string& route,
     } else {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
+    const size_t limit = options.maxAnswerBytes > 0 ? static_cast<size_t>(options.maxAnswerBytes)
+                                                    : std::numeric_limits<size_t>::max();
+    BodySink sink{ex.body, limit};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &ex.body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    // An announced length over the limit ends the exchange before any of the body is read.
+    if (options.maxAnswerBytes > 0)
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxAnswerBytes));
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abortWhenDisposed);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &isDisposed);
@@ -212,6 +232,9 @@ MyHTTPClient::Exchange MyHTTPClient::exchange(const std::string& route,
         if (!ex.answered) ex.failure = "an answer without a status";
     } else if (isDisposed.load()) {
         ex.failure = "the client was disposed";
+    } else if (sink.overLimit || rc == CURLE_FILESIZE_EXCEEDED) {
+        ex.failure = "the answer is larger than " + std::to_string(limit) + " bytes";
+        report("ANSWER TOO LARGE <" + route + ">: " + ex.failure);
     } else {
         ex.failure = platform::CrashReporter::scrub(*errorText ? errorText : curl_easy_strerror(rc),
                                                     MAX_FAILURE_BYTES);

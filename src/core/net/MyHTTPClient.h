@@ -13,17 +13,20 @@
 
 // One HTTPS client bound to one base address ("https://host:port/api/") and one bearer token. Turns one
 // request into one answer record and never throws: every transport failure (name, connection,
-// certificate, time limit, reading the body) is the no-answer -1, with the transfer library's error
-// text in `failure`. The server certificate is always validated (chain to a trusted root, host name,
-// dates); `caFile` only chooses which roots are trusted. A refused certificate or trust store is
-// reported each time it happens, since retrying does not mend it. Requests block their thread: call
-// them on pool threads, never on the main thread.
+// certificate, time limit, reading the body, a body over the size limit) is the no-answer -1, with the
+// transfer library's error text in `failure`. The server certificate is always validated (chain to a
+// trusted root, host name, dates); `caFile` only chooses which roots are trusted. A refused certificate
+// or trust store and an answer over the limit are reported each time they happen, since retrying does
+// not mend them. Requests block their thread: call them on pool threads, never on the main thread.
 class MyHTTPClient {
 public:
     struct Options {
         std::string caFile;                 // PEM bundle of trusted roots; empty: the system's store
         int64_t connectTimeoutMs = 10'000;  // 0: the library's own limit
         int64_t totalTimeoutMs = 30'000;    // whole exchange; 0: none
+        // Largest body kept; a larger answer is dropped as it arrives; 0: none. Far above the largest
+        // real answer (a whole world's configuration or tile delta is a few MiB).
+        int64_t maxAnswerBytes = 64LL << 20;
     };
 
     MyHTTPClient(std::string baseAddress, Options options);

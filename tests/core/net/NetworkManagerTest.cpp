@@ -388,3 +388,43 @@ TEST_F(NetworkManagerThreaded, ARefusedCertificateIsANoAnswerThatSaysWhyOnEveryD
     EXPECT_EQ(answers.got[0].responseCode, -1);
     EXPECT_EQ(answers.got[0].failure.rfind("SSL certificate problem: ", 0), 0u) << answers.got[0].failure;
 }
+
+TEST_F(NetworkManagerThreaded, AnAnswerOverTheSizeLimitIsANoAnswerWithAReport) {
+    NetworkManager::Settings settings = NetworkManager::settings();
+    settings.client.maxAnswerBytes = 100'000;
+    NetworkManager::setSettings(settings);
+    joinWorld(1, world().port());
+    struct Case {
+        const char* what;
+        RouteScript script;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"at the limit", RouteScript::answer(200, std::string(100'000, 'x')), 200},
+        {"one byte over, length announced", RouteScript::answer(200, std::string(100'001, 'x')), -1},
+        {"over, in pieces without a length", RouteScript::answer(200, std::string(300'000, 'x')).inChunks(),
+         -1},
+        {"an error page over the limit", RouteScript::answer(500, std::string(200'000, 'x')), -1},
+        {"at the limit, in pieces", RouteScript::answer(200, std::string(100'000, 'y')).inChunks(), 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world().clearScripts();
+        world().script("getPlayer", c.script);
+        const size_t before = reports().size();
+        Answers answers;
+        newAsker()->requestWithCallbackOnMe(false, "getPlayer", answers.callback(), std::nullopt, false);
+        ASSERT_TRUE(pumpUntil([&] { return answers.got.size() == 1; }));
+        EXPECT_EQ(answers.got[0].responseCode, c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(answers.got[0].text->size(), 100'000u);
+            EXPECT_EQ(reports().size(), before);
+            continue;
+        }
+        EXPECT_EQ(answers.got[0].text, std::nullopt);
+        EXPECT_EQ(answers.got[0].failure, "the answer is larger than 100000 bytes");
+        ASSERT_EQ(reports().size(), before + 1);
+        EXPECT_EQ(reports().back().message,
+                  "ANSWER TOO LARGE <getPlayer>: the answer is larger than 100000 bytes");
+    }
+}
