@@ -291,22 +291,9 @@ void MobileLogin::onRegisterAnswer(const WebanswerSmall& answer) {
 
 void MobileLogin::thirdPartyLoginClicked() {
     setSignInButtonsInteractable(false);
-    ThirdPartyServices* games = G::S ? G::S->thirdPartyServices : nullptr;
-    if (!games) {
-        setSignInButtonsInteractable(true);
-        return;
-    }
-    auto alive = lifeToken();
-    games->req3rdPartyToken([this, alive](const std::optional<std::string>& code) {
-        if (!alive.alive()) return;
-        if (!code || *code == ThirdPartyServices::failText) {
-            setSignInButtonsInteractable(true);
-            return;
-        }
-        requestWithCallbackOnMe(
-            true, loginRoute, [this](const WebanswerSmall& a) { onThirdPartyLoginAnswer(a); },
-            Utils::encodeSingle(*code));
-    });
+    ThirdPartyServices::sendServerCode(
+        *this, loginRoute, [this] { setSignInButtonsInteractable(true); },
+        [this](const WebanswerSmall& a) { onThirdPartyLoginAnswer(a); });
 }
 
 void MobileLogin::onThirdPartyLoginAnswer(const WebanswerSmall& answer) {
