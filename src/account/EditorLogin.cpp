@@ -44,7 +44,10 @@ void EditorLogin::onLoginAnswer(const WebanswerSmall& answer) {
     if (!token || !G::S || !G::S->globalMeManager || !G::S->networkManager) return;
     G::S->globalMeManager->setPlayerId(token->playerId);
     G::S->networkManager->setMainServerAuth(token->text);
-    G::S->globalMeManager->refetchGlobalMe([this] {
+    // The account manager outlives this screen: its answer may come after the scene was left.
+    auto alive = lifeToken();
+    G::S->globalMeManager->refetchGlobalMe([this, alive] {
+        if (!alive.alive()) return;
         requestWithCallbackOnMe(true, "getSettings",
                                 [this](const WebanswerSmall& a) { onSettingsAnswer(a); });
     });

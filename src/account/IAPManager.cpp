@@ -55,13 +55,10 @@ bool upgradeOffered() {
     return passActive() && !premiumActive();
 }
 
-// The purchase answer's two members: the new account record and the flag chests drawn, if any.
-struct PurchaseAnswer {
-    GlobalMeManager::GlobalMe globalMe;
-    bool flagChestsOpened = false;
-};
+}  // namespace
 
-std::optional<PurchaseAnswer> readPurchaseAnswer(const WebanswerSmall& answer, std::string& error) {
+std::optional<IAPManager::PurchaseAnswer> IAPManager::readPurchaseAnswer(const WebanswerSmall& answer,
+                                                                         std::string& error) {
     if (!answer.text) {
         error = "no body";
         return std::nullopt;
@@ -84,7 +81,14 @@ std::optional<PurchaseAnswer> readPurchaseAnswer(const WebanswerSmall& answer, s
     return out;
 }
 
-}  // namespace
+std::optional<std::string> IAPManager::readProviderToken(const WebanswerSmall& answer) {
+    if (!answer.text) return std::nullopt;
+    auto doc = nlohmann::json::parse(*answer.text, nullptr, false);
+    if (!doc.is_object()) return std::nullopt;
+    auto t = doc.find("token");
+    if (t == doc.end() || !t->is_string()) return std::nullopt;
+    return t->get<std::string>();
+}
 
 const char* IAPManager::storeTypeName(StoreType type) {
     switch (type) {
@@ -236,14 +240,7 @@ void IAPManager::startProviderPurchase(const std::string& productId) {
     requestWithCallbackOnMe(true, "getXSollaToken", [this, productId](const WebanswerSmall& answer) {
         setLoadingScreen(false);
         if (!answer.asExpected()) return;
-        std::optional<std::string> token;
-        if (answer.text) {
-            auto doc = nlohmann::json::parse(*answer.text, nullptr, false);
-            if (doc.is_object()) {
-                auto t = doc.find("token");
-                if (t != doc.end() && t->is_string()) token = t->get<std::string>();
-            }
-        }
+        const std::optional<std::string> token = readProviderToken(answer);
         if (!token) {
             // The token itself is never written anywhere; only that it was missing.
             MyTaskManager::reportException(std::runtime_error("getXSollaToken: answer without a token"));

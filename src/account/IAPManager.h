@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "account/GlobalMeManager.h"
 #include "core/geometry/MyHashMap.h"
 #include "core/net/ResponsibleBehaviour.h"
 #include "engine/Event.h"
@@ -99,6 +100,18 @@ public:
     // The same against a given device clock (Unix ms) and time zone offset (minutes).
     static int64_t timeTillEventAt(int32_t month, int32_t day, int32_t daysBefore, int64_t deviceNowMs,
                                    int32_t timeZoneOffsetMinutes);
+
+    // ---- answers of the main server
+    // "purchaseProduct": the new account record and whether flag chests were drawn.
+    struct PurchaseAnswer {
+        GlobalMeManager::GlobalMe globalMe;
+        bool flagChestsOpened = false;
+    };
+    // {"globalMe": account record, "flagChestsOpened": anything but null when chests were drawn}; none
+    // with the reason in `error` for anything else.
+    static std::optional<PurchaseAnswer> readPurchaseAnswer(const WebanswerSmall& answer, std::string& error);
+    // "getXSollaToken": {"token": text}; none for anything else.
+    static std::optional<std::string> readProviderToken(const WebanswerSmall& answer);
 
     // ---- kept provider orders
     // homedir + "pendingProviderOrders".

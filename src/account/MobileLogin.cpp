@@ -102,19 +102,22 @@ void MobileLogin::sendRenewal(const std::string& storedToken) {
 }
 
 void MobileLogin::onRenewalAnswer(const WebanswerSmall& answer, const std::string& storedToken) {
+    if (answer.responseCode == 401 || answer.responseCode == 403) {
+        // Only the server's refusal ends the token.
+        SettingsManager::writeGlobalDiskSetting(SettingsManager::loginTokenKey, nullptr);
+        openProfileCreation();
+        return;
+    }
     if (answer.asExpected()) {
+        // An answer that does not read is reported by the reader and counts as a failed renewal.
         if (auto token = LoginAnswers::tokenAt(answer, "Item1")) {
             finishLogin(token->text);
             return;
         }
-    } else if (answer.responseCode != 401 && answer.responseCode != 403) {
-        // The server did not refuse the token (it failed, or is busy): dropping it could lose an account
-        // that has no password and no link, so it is kept and the renewal tried again.
-        after(renewalRetrySeconds, [this, storedToken] { sendRenewal(storedToken); });
-        return;
     }
-    SettingsManager::writeGlobalDiskSetting(SettingsManager::loginTokenKey, nullptr);
-    openProfileCreation();
+    // The server failed, is busy or answered garbage: dropping the token could lose an account that has
+    // no password and no link, so it is kept and the renewal tried again.
+    after(renewalRetrySeconds, [this, storedToken] { sendRenewal(storedToken); });
 }
 
 // ---- screens
@@ -288,22 +291,9 @@ void MobileLogin::onRegisterAnswer(const WebanswerSmall& answer) {
 
 void MobileLogin::thirdPartyLoginClicked() {
     setSignInButtonsInteractable(false);
-    ThirdPartyServices* games = G::S ? G::S->thirdPartyServices : nullptr;
-    if (!games) {
-        setSignInButtonsInteractable(true);
-        return;
-    }
-    auto alive = lifeToken();
-    games->req3rdPartyToken([this, alive](const std::optional<std::string>& code) {
-        if (!alive.alive()) return;
-        if (!code || *code == ThirdPartyServices::failText) {
-            setSignInButtonsInteractable(true);
-            return;
-        }
-        requestWithCallbackOnMe(
-            true, loginRoute, [this](const WebanswerSmall& a) { onThirdPartyLoginAnswer(a); },
-            Utils::encodeSingle(*code));
-    });
+    ThirdPartyServices::sendServerCode(
+        *this, loginRoute, [this] { setSignInButtonsInteractable(true); },
+        [this](const WebanswerSmall& a) { onThirdPartyLoginAnswer(a); });
 }
 
 void MobileLogin::onThirdPartyLoginAnswer(const WebanswerSmall& answer) {

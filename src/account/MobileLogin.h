@@ -28,7 +28,8 @@ public:
     static constexpr const char* registerRoute = "open/register";
     static constexpr int32_t minimumNameLength = 3;
     static constexpr size_t gamesNameLength = 16;  // characters of the games name put into the name field
-    // A renewal that failed for another reason than a refused token is tried again after this.
+    // A renewal that failed for another reason than a refused token (401 or 403) is tried again after
+    // this, with the stored token kept.
     static constexpr float renewalRetrySeconds = 3.f;
 
     // Set by the world list's button for the password login; cleared only by cancelling the pop-up.

@@ -112,23 +112,10 @@ void RegisterAccountPopup::register3rdParty() {
     for (SmartButton* b : {androidRegisterButton, iosRegisterButton})
         if (b) b->setInteractable(false);
     showLoadingScreen(true);
-    ThirdPartyServices* games = G::S ? G::S->thirdPartyServices : nullptr;
-    if (!games) {
-        showLoadingScreen(false);
-        return;
-    }
-    auto alive = lifeToken();
-    games->req3rdPartyToken([this, alive](const std::optional<std::string>& code) {
-        if (!alive.alive()) return;
-        if (!code || *code == ThirdPartyServices::failText) {
-            // The buttons become clickable again the next time the pop-up is shown.
-            showLoadingScreen(false);
-            return;
-        }
-        requestWithCallbackOnMe(
-            true, "registerGooglePlayID", [this](const WebanswerSmall& a) { onLinkAnswer(a); },
-            Utils::encodeSingle(*code));
-    });
+    // Without a code the buttons become clickable again the next time the pop-up is shown.
+    ThirdPartyServices::sendServerCode(
+        *this, "registerGooglePlayID", [this] { showLoadingScreen(false); },
+        [this](const WebanswerSmall& a) { onLinkAnswer(a); });
 }
 
 void RegisterAccountPopup::onLinkAnswer(const WebanswerSmall& answer) {

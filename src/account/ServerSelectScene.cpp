@@ -18,7 +18,9 @@
 #include "account/SystemNotificationManager.h"
 #include "account/WorldJoin.h"
 #include "core/app/AppUpdateOverlay.h"
+#include "core/app/AssetIndex.h"
 #include "core/app/G.h"
+#include "core/app/UiStorage.h"
 #include "core/geometry/Utils.h"
 #include "core/net/JsonRecordReader.h"
 #include "core/net/MyTaskManager.h"
@@ -247,9 +249,13 @@ void ServerSelectScene::onDestroy() {
 void ServerSelectScene::refreshPlayerInfos() {
     const auto* m = me();
     if (!m) return;
-    const std::string picture = "profile_" + std::to_string(m->profilePic);
-    if (playerPicture) playerPicture->spriteName = picture;
-    if (playerPicturePopup) playerPicturePopup->spriteName = picture;
+    // The same pictures as the profile creation offered, by the index the account keeps.
+    const UiStorage* ui = G::S ? G::S->uiStorage : nullptr;
+    const std::string* picture =
+        ui ? AssetIndex::at(ui->playerProfilePictureSprites, m->profilePic, "playerProfilePictureSprites")
+           : nullptr;
+    if (picture && playerPicture) playerPicture->spriteName = *picture;
+    if (picture && playerPicturePopup) playerPicturePopup->spriteName = *picture;
     if (playerNamePopup) playerNamePopup->text = m->username;
     const int64_t now = Utils::Now();
     const bool premium = now < m->premiumUntil;

@@ -2,6 +2,7 @@
 
 #include "core/app/G.h"
 #include "core/app/ToastManager.h"
+#include "core/geometry/Utils.h"
 #include "core/lang/LanguageStorage.h"
 #include "engine/GameObject.h"
 #include "platform/Platform.h"
@@ -50,6 +51,26 @@ void ThirdPartyServices::req3rdPartyToken(TokenCallback callback) {
             makeToast(false);
             if (callback) callback(std::string(failText));
         });
+    });
+}
+
+void ThirdPartyServices::sendServerCode(ResponsibleBehaviour& asker, const char* route,
+                                        std::function<void()> withoutCode,
+                                        ResponsibleBehaviour::Callback onAnswer) {
+    ThirdPartyServices* games = G::S ? G::S->thirdPartyServices : nullptr;
+    if (!games) {
+        if (withoutCode) withoutCode();
+        return;
+    }
+    auto alive = asker.lifeToken();
+    games->req3rdPartyToken([&asker, alive, route, withoutCode = std::move(withoutCode),
+                             onAnswer = std::move(onAnswer)](const std::optional<std::string>& code) {
+        if (!alive.alive()) return;
+        if (!code || *code == failText) {
+            if (withoutCode) withoutCode();
+            return;
+        }
+        asker.requestWithCallbackOnMe(true, route, onAnswer, Utils::encodeSingle(*code));
     });
 }
 

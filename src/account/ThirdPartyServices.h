@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/net/ResponsibleBehaviour.h"
 #include "engine/Component.h"
 
 namespace engine {
@@ -25,6 +26,12 @@ public:
     // Signs in when needed (silent, then interactive, with the result toast), then asks for a code
     // with a forced refresh and hands it to the callback.
     void req3rdPartyToken(TokenCallback callback);
+    // The games sign-in of the login screen and the account pop-up: a fresh code from the registry's
+    // services (req3rdPartyToken), sent for `asker` to the main server's `route` as {"Item1": code};
+    // `onAnswer` gets the answer. Without the services or without a code `withoutCode` runs instead.
+    // Nothing runs once `asker` is gone.
+    static void sendServerCode(ResponsibleBehaviour& asker, const char* route,
+                               std::function<void()> withoutCode, ResponsibleBehaviour::Callback onAnswer);
     // The signed-in player's display name; empty when there is none or the platform fails.
     std::string get3rdPartyNickname();
     bool is3rdPartyAuthenticated() const { return isGoogleAuthenticated; }

@@ -1,11 +1,14 @@
 #include "platform/DesktopCredentialStore.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <random>
 
@@ -51,9 +54,47 @@ int createTemp(const std::filesystem::path& target, std::filesystem::path& tempP
     return -1;
 }
 
+// The temporary files of createTemp for `target`: its name + ".tmp-" + 16 lower-case hex digits.
+bool isTempOf(const std::string& target, std::string_view name) {
+    const std::string prefix = target + ".tmp-";
+    if (name.size() != prefix.size() + 16 || name.substr(0, prefix.size()) != prefix) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// A write takes milliseconds; a temporary file this old belongs to a write that was killed.
+constexpr time_t leftoverAgeSeconds = 60;
+
+// Removes what killed writes left beside the file: regular files of our naming only, never through a
+// link, and none young enough to belong to a write that is still running.
+void removeWriteLeftovers(const std::filesystem::path& file) {
+    const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    int listFd = ::dup(dirFd);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0) ::close(listFd);
+        ::close(dirFd);
+        return;
+    }
+    const std::string target = file.filename().string();
+    const time_t now = ::time(nullptr);
+    while (dirent* e = ::readdir(dir)) {
+        if (!isTempOf(target, e->d_name)) continue;
+        struct stat st {};
+        if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - st.st_mtime >= leftoverAgeSeconds) ::unlinkat(dirFd, e->d_name, 0);
+    }
+    ::closedir(dir);
+    ::close(dirFd);
+}
+
 }  // namespace
 
-DesktopCredentialStore::DesktopCredentialStore(std::filesystem::path file) : file_(std::move(file)) {}
+DesktopCredentialStore::DesktopCredentialStore(std::filesystem::path file) : file_(std::move(file)) {
+    removeWriteLeftovers(file_);
+}
 
 CredentialStore::Read DesktopCredentialStore::get(std::string_view key) {
     if (!validKey(key)) return Read{std::nullopt, invalidKeyReport()};

@@ -16,6 +16,7 @@ namespace platform {
 // cannot be read (owned by someone else, a link, not a file, an error) is never replaced: writes fail.
 class DesktopCredentialStore final : public CredentialStore {
 public:
+    // Removes the temporary files that writes killed before their rename left beside the file.
     explicit DesktopCredentialStore(std::filesystem::path file);
 
     Read get(std::string_view key) override;

@@ -12,6 +12,8 @@
 
 namespace {
 
+using testserver::RouteScript;
+
 class EditorLoginTest : public LoginFixture {};
 
 TEST_F(EditorLoginTest, GoesStraightToTheWorldListAndKeepsNoToken) {
@@ -51,6 +53,31 @@ TEST_F(EditorLoginTest, GoesStraightToTheWorldListAndKeepsNoToken) {
             EXPECT_EQ(v.get<std::string>().find("dev-pass"), std::string::npos) << text;
         }
     }
+}
+
+TEST_F(EditorLoginTest, AnAccountRecordAfterTheWorldListLoadedContinuesNothing) {
+    accounts->addAccount("Tester", "dev-pass");
+    // Two logins at once: the first account record comes at once, the second 1.5 s later, when the
+    // start scene and this login are gone.
+    servers->mainServer().script("getUserInformation", RouteScript::slow(0).count(1));
+    servers->mainServer().script("getUserInformation", RouteScript::slow(1'500).count(1));
+    eng->loadScene("AppStartScene");
+    eng->step(0);
+    EditorLogin* editor = as->editorLogin;
+    editor->gameObject().setActive(true);
+    eng->step(0);
+    editor->usernameInput->setText("Tester");
+    editor->passwordInput->setText("dev-pass");
+    editor->loginButton();
+    editor->loginButton();
+    ASSERT_TRUE(reachScene("ServerSelectScene"));
+
+    int changes = 0;
+    auto changed = GlobalMeManager::onGlobalMeChange.subscribe([&] { ++changes; });
+    ASSERT_TRUE(pumpUntil([&] { return changes == 1; }, std::chrono::seconds(5)));
+    settle();
+    EXPECT_EQ(servers->mainServer().requestCount("getUserInformation"), 2u);
+    EXPECT_EQ(servers->mainServer().requestCount("getSettings"), 1u);
 }
 
 }  // namespace

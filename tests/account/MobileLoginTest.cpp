@@ -168,16 +168,46 @@ TEST_F(LoginChain, UnreadableTokensCountAsNone) {
     EXPECT_TRUE(shown(login->createProfileParent));
     EXPECT_FALSE(storedToken());
     EXPECT_EQ(asked("refreshJWT"), 0u);
+}
 
-    // A renewal answered with a token that does not read drops the stored one as well.
-    eng->loadScene("ServerSelectScene");
-    eng->step(0);
+TEST_F(LoginChain, GarbledRenewalAnswersKeepTheTokenAndTryAgain) {
     returningPlayer();
-    servers->mainServer().script(
-        "refreshJWT", RouteScript::answer(200, R"({"Item1": {"access_token": "garbage"}})").count(1));
-    startMobileLogin();
-    ASSERT_TRUE(pumpUntil([&] { return shown(login->createProfileParent); }));
-    EXPECT_FALSE(storedToken());
+    struct Case {
+        const char* what;
+        RouteScript script;
+    };
+    const Case cases[] = {
+        {"empty", RouteScript::answer(200, "")},
+        {"null", RouteScript::answer(200, "null")},
+        {"cut", RouteScript::truncated(30)},
+        {"wrong types", RouteScript::answer(200, R"({"Item1": {"access_token": 5}})")},
+        {"a token that does not read", RouteScript::answer(200, R"({"Item1": {"access_token": "garbage"}})")},
+        {"invalid UTF-8", RouteScript::answer(200, "{\"Item1\": {\"access_token\": \"\xC3\x28\"}}")},
+        {"oversized",
+         RouteScript::answer(200, R"({"Item1": {"access_token": ")" + std::string(2 << 20, 'e') + R"("}})")},
+        {"server error", RouteScript::answer(500, "down")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng->loadScene("ServerSelectScene");
+        eng->step(0);
+        servers->mainServer().clearRequests();
+        const std::string stored = *storedToken();
+        RouteScript once = c.script;
+        servers->mainServer().script("refreshJWT", once.count(1));
+        startMobileLogin();
+        ASSERT_TRUE(servers->mainServer().waitForRequests("refreshJWT", 1, std::chrono::seconds(5)));
+        settle();
+        EXPECT_EQ(storedToken(), stored);
+        EXPECT_FALSE(shown(login->createProfileParent));
+        EXPECT_TRUE(shown(login->loggingInParent));
+
+        eng->step(MobileLogin::renewalRetrySeconds);
+        ASSERT_TRUE(reachScene("ServerSelectScene"));
+        EXPECT_EQ(asked("refreshJWT"), 2u);
+        ASSERT_TRUE(storedToken());
+        EXPECT_TRUE(accounts->verifyToken(*storedToken()));
+    }
 }
 
 TEST(LoginNameCheck, Table) {

@@ -9,6 +9,8 @@
 #include "account/GlobalMeManager.h"
 #include "account/SS.h"
 #include "account/ServerSelectScene.h"
+#include "core/app/G.h"
+#include "core/app/UiStorage.h"
 #include "core/net/NetworkManager.h"
 #include "core/storage/DiskUtils.h"
 #include "core/ui/SelectableElementFrame.h"
@@ -234,6 +236,23 @@ TEST_F(ServerSelectTest, MatchHistoryRows) {
     const std::string snapshot = engine::SceneSnapshot::captureObject(*scene->matchHistoryListParent);
     EXPECT_LT(snapshot.find("Newer"), snapshot.find("Old"));
     EXPECT_NE(snapshot.find("label \"5.\""), std::string::npos);
+}
+
+TEST_F(ServerSelectTest, PlayerPictureIsTheProfilePictureOfTheAccountsIndex) {
+    g->uiStorage = UiStorage::build(g->gameObject());
+    accounts->patchRecord(me, {{"profilePic", 3}});
+    globalMe->refetchGlobalMe();
+    ASSERT_TRUE(pumpUntil([&] { return globalMe->globalMe->profilePic == 3; }));
+    open();
+    EXPECT_EQ(scene->playerPicture->spriteName, "profile/picture/3");
+    EXPECT_EQ(scene->playerPicturePopup->spriteName, "profile/picture/3");
+
+    // An index without a picture is reported and names no picture.
+    accounts->patchRecord(me, {{"profilePic", 16}});
+    globalMe->refetchGlobalMe();
+    ASSERT_TRUE(pumpUntil([&] { return globalMe->globalMe->profilePic == 16; }));
+    EXPECT_EQ(scene->playerPicture->spriteName, "profile/picture/3");
+    EXPECT_EQ(reportsContaining("playerProfilePictureSprites[16]"), 1u);
 }
 
 }  // namespace

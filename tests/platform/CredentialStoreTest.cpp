@@ -1,9 +1,11 @@
 #include "platform/CredentialStore.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -225,6 +227,40 @@ TEST_F(PlatformDesktopCredentialStore, PathThroughAFileFailsWithAReport) {
     EXPECT_FALSE(written.ok);
     EXPECT_NE(written.report.find("Not a directory"), std::string::npos) << written.report;
     EXPECT_EQ(readFile(tmp / "config"), "a file where the folder should be");
+}
+
+TEST_F(PlatformDesktopCredentialStore, LeftoversOfKilledWritesAreRemovedWhenTheStoreStarts) {
+    {
+        DesktopCredentialStore store(file());
+        ASSERT_TRUE(store.set("oberServerJWT", "eyJ.kept").ok);
+    }
+    const std::filesystem::path folder = file().parent_path();
+    const std::string leftover = "credentials.tmp-0123456789abcdef";
+    const std::vector<std::string> kept = {
+        "credentials.tmp-fedcba9876543210",  // young: its write may still be running
+        "credentials.tmp-0123456789",        // not our naming
+        "other.tmp-0123456789abcdef",        // beside another file
+    };
+    auto makeOld = [&](const std::string& name) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3'600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (folder / name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+    };
+    writeFile(folder / leftover, R"({"oberServerJWT":"eyJ.half")");
+    makeOld(leftover);
+    for (const auto& name : kept) {
+        writeFile(folder / name, "x");
+        if (name != kept[0]) makeOld(name);
+    }
+    writeFile(tmp / "elsewhere", "x");
+    std::filesystem::create_symlink(tmp / "elsewhere", folder / "credentials.tmp-aaaaaaaaaaaaaaaa");
+    makeOld("credentials.tmp-aaaaaaaaaaaaaaaa");
+
+    DesktopCredentialStore again(file());
+    EXPECT_FALSE(std::filesystem::exists(folder / leftover));
+    for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "credentials.tmp-aaaaaaaaaaaaaaaa"));
+    EXPECT_TRUE(std::filesystem::exists(tmp / "elsewhere"));
+    EXPECT_EQ(again.get("oberServerJWT").value, "eyJ.kept");
 }
 
 TEST(PlatformDesktopCredentialStoreThreaded, ConcurrentWritesAllLand) {

@@ -72,3 +72,28 @@ TEST_F(LocalServersThreaded, PortFileTellsWhereTheServersListen) {
     EXPECT_EQ(doc.at("caFile"), servers.caFile().string());
     std::filesystem::remove(file);
 }
+
+TEST_F(LocalServersThreaded, WorldListAndJoinTellTheSameJoinStatus) {
+    // As the default run sets up its account: joined to the generated world through the accounts.
+    servers.serveAccountsAndWorlds(1'767'225'600'000);
+    auto& accounts = *servers.accounts();
+    const int64_t me = accounts.addAccount("LocalPlayer");
+    const int32_t worldId = servers.worldState().recipe().worldId;
+    accounts.setJoinStatus(me, worldId, 1);
+    auto main = client(servers.mainServer(), accounts.issueToken(me));
+
+    const auto list = main->request("v1/getServerList", std::nullopt);
+    ASSERT_EQ(list.responseCode, 200);
+    const nlohmann::json doc = list.parse();
+    int joined = 0;
+    for (const auto& w : doc.at("Item1")) {
+        SCOPED_TRACE(w.dump());
+        const int status = w.at("joinStatus").get<int>();
+        EXPECT_EQ(status, w.at("id").get<int32_t>() == worldId ? 1 : 0);
+        joined += status != 0;
+    }
+    EXPECT_EQ(joined, 1);
+    const auto join = main->request("joinServer", nlohmann::json{{"Item1", worldId}}.dump());
+    ASSERT_EQ(join.responseCode, 200);
+    EXPECT_EQ(join.parse().at("Item2").at("joinStatus"), 1);
+}

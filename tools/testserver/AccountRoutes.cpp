@@ -11,7 +11,6 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
-#include <map>
 #include <mutex>
 #include <stdexcept>
 
@@ -474,6 +473,20 @@ void AccountRoutes::removeWorld(int32_t worldId) {
 void AccountRoutes::setJoinStatus(int64_t playerId, int32_t worldId, int32_t status) {
     std::lock_guard lock(state->mutex);
     state->joinStatus[{playerId, worldId}] = status;
+}
+
+int32_t AccountRoutes::joinStatus(int64_t playerId, int32_t worldId) const {
+    std::lock_guard lock(state->mutex);
+    auto it = state->joinStatus.find({playerId, worldId});
+    return it == state->joinStatus.end() ? 0 : it->second;
+}
+
+std::map<int32_t, int32_t> AccountRoutes::joinStatusesOf(int64_t playerId) const {
+    std::lock_guard lock(state->mutex);
+    std::map<int32_t, int32_t> out;
+    for (const auto& [key, status] : state->joinStatus)
+        if (key.first == playerId && status != 0) out.emplace(key.second, status);
+    return out;
 }
 
 void AccountRoutes::setMinimumJoinVersion(std::string version) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,7 +85,12 @@ public:
     // to the settings' world server.
     void addWorld(nlohmann::json world);
     void removeWorld(int32_t worldId);
+    // The one record of where a player stands in each world: the join answers and the world list
+    // both read it. 0 for a world the player has not joined.
     void setJoinStatus(int64_t playerId, int32_t worldId, int32_t status);
+    int32_t joinStatus(int64_t playerId, int32_t worldId) const;
+    // The player's worlds with a join status other than 0, by world id.
+    std::map<int32_t, int32_t> joinStatusesOf(int64_t playerId) const;
     // "Item3" of every join answer; "1.0.0" until set.
     void setMinimumJoinVersion(std::string version);
     void setCampaignWorld(nlohmann::json world);

@@ -73,6 +73,7 @@ RouteScript RouteScript::slow(int delayMs) {
 struct TestServer::Answer {
     Reply reply;
     bool drop = false;
+    bool chunked = false;
     int delayMs = 0;
 };
 
@@ -107,6 +108,21 @@ TestServer::TestServer(std::string name, const Certificates& certs) : serverName
             return;
         }
         res.status = a.reply.status;
+        if (a.chunked) {
+            auto body = std::make_shared<std::string>(std::move(a.reply.body));
+            res.set_chunked_content_provider(
+                a.reply.contentType, [body](size_t offset, httplib::DataSink& sink) {
+                    constexpr size_t piece = 65'536;
+                    if (offset < body->size()) {
+                        if (!sink.write(body->data() + offset, std::min(piece, body->size() - offset)))
+                            return false;
+                    } else {
+                        sink.done();
+                    }
+                    return true;
+                });
+            return;
+        }
         res.set_content(a.reply.body, a.reply.contentType);
     };
     server->Get("/api/(.*)", dispatch);
@@ -185,6 +201,7 @@ TestServer::Answer TestServer::answer(const RecordedRequest& req) {
         return a;
     }
     a.delayMs = s->delayMs;
+    a.chunked = s->chunked;
     switch (s->kind) {
         case RouteScript::Kind::ANSWER:
             a.reply = Reply{s->status, s->body, s->contentType};

@@ -54,6 +54,7 @@ struct RouteScript {
     int delayMs = 0;  // wait before answering (real time)
     int times = -1;   // how many requests it serves; -1: until cleared
     size_t truncateAt = 0;
+    bool chunked = false;  // the body in pieces, without announcing its length
 
     static RouteScript answer(int status, std::string body = "");
     static RouteScript binary(std::string bytes);  // 200, "application/octet-stream"
@@ -67,6 +68,10 @@ struct RouteScript {
     }
     RouteScript& count(int n) {
         times = n;
+        return *this;
+    }
+    RouteScript& inChunks() {
+        chunked = true;
         return *this;
     }
 };

@@ -37,7 +37,6 @@ struct WorldListRoutes::State {
     int chatPort = 0;
     std::mutex mutex;
     std::map<int32_t, json> worlds;
-    std::map<std::pair<int64_t, int32_t>, int32_t> joinStatus;
     json next = json::array();
     std::set<std::string> friendCodes;
     struct Finished {
@@ -67,8 +66,6 @@ void WorldListRoutes::addWorld(json world) {
 
 void WorldListRoutes::setJoinStatus(int64_t playerId, int32_t worldId, int32_t status) {
     state->accounts.setJoinStatus(playerId, worldId, status);
-    std::lock_guard lock(state->mutex);
-    state->joinStatus[{playerId, worldId}] = status;
 }
 
 void WorldListRoutes::setNextWorlds(json next) {
@@ -121,12 +118,13 @@ void WorldListRoutes::installMain(TestServer& mainServer) const {
     mainServer.handle("v1/getServerList", [s](const RecordedRequest& r) {
         auto id = s->accounts.callerOf(r);
         if (!id) return unauthorized();
+        const auto standing = s->accounts.joinStatusesOf(*id);
         std::lock_guard lock(s->mutex);
         json worlds = json::array();
         for (const auto& [worldId, w] : s->worlds) {
             json copy = w;
-            auto st = s->joinStatus.find({*id, worldId});
-            copy["joinStatus"] = st == s->joinStatus.end() ? 0 : st->second;
+            auto st = standing.find(worldId);
+            copy["joinStatus"] = st == standing.end() ? 0 : st->second;
             worlds.push_back(std::move(copy));
         }
         return Reply{200, json{{"Item1", worlds}, {"Item2", s->next}}.dump()};
@@ -186,11 +184,10 @@ void WorldListRoutes::installWorld(TestServer& worldServer) const {
         const json body = posted(r);
         if (!intItem(body, "Item1")) return badRequest("expected {\"Item1\": player id}");
         const int64_t player = body["Item1"].get<int64_t>();
-        std::lock_guard lock(s->mutex);
-        // A world server knows only its own world; the local one answers for the player's best standing.
+        // A world server knows only its own world; the local one serves several and answers with the
+        // player's standing in the joined one of the highest id.
         int32_t result = 0;
-        for (const auto& [key, status] : s->joinStatus)
-            if (key.first == player && status != 0) result = status;
+        for (const auto& [worldId, status] : s->accounts.joinStatusesOf(player)) result = status;
         return Reply{200, json{{"result", result}, {"respawnCounter", 0}}.dump()};
     });
     worldServer.handle("checkFriendSpawnCode", [s](const RecordedRequest& r) {

@@ -34,6 +34,7 @@ public:
 
     // A world record (GameServerInstance fields); also given to the accounts for "joinServer".
     void addWorld(nlohmann::json world);
+    // The same as the accounts' setJoinStatus, which every route reads.
     void setJoinStatus(int64_t playerId, int32_t worldId, int32_t status);
     void setNextWorlds(nlohmann::json next);
     void addFriendCode(std::string code);

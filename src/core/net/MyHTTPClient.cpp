@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 
 #include "core/net/MyTaskManager.h"
+#include "platform/CrashReporter.h"
 
 namespace {
 
@@ -17,9 +19,46 @@ void initCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Where a body arrives: kept up to the limit; one byte more ends the transfer.
+struct BodySink {
+    std::string& body;
+    const size_t limit;
+    bool overLimit = false;
+};
+
 size_t collectBody(char* data, size_t size, size_t n, void* user) {
-    static_cast<std::string*>(user)->append(data, size * n);
-    return size * n;
+    auto* sink = static_cast<BodySink*>(user);
+    const size_t bytes = size * n;
+    if (bytes > sink->limit - sink->body.size()) {
+        sink->overLimit = true;
+        return 0;  // fewer bytes taken than given: the transfer stops with a write error
+    }
+    sink->body.append(data, bytes);
+    return bytes;
+}
+
+// Failures that no retry mends: the server's certificate was refused, or the trust store is unusable.
+bool certificateFailure(CURLcode rc) {
+    switch (rc) {
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The transfer library's words for a failure, cut short: they name hosts, ports, files and reasons,
+// never a header or a body.
+constexpr size_t MAX_FAILURE_BYTES = 256;
+
+void report(const std::string& message) {
+    MyTaskManager::reportException(std::runtime_error(message));
 }
 
 // Ends a running transfer once its client was disposed.
@@ -115,16 +154,26 @@ void MyHTTPClient::Dispose() {
 
 WebanswerSmall MyHTTPClient::request(const std::string& route, const std::optional<std::string>& postBody) {
     Exchange ex = exchange(route, postBody);
-    if (!ex.answered) return WebanswerSmall(route, std::nullopt, -1);
+    if (!ex.answered) {
+        WebanswerSmall none(route, std::nullopt, -1);
+        none.failure = std::move(ex.failure);
+        return none;
+    }
     return WebanswerSmall(route, decodeText(std::move(ex.body), ex.contentType), ex.status);
 }
 
 MyHTTPClient::Exchange MyHTTPClient::exchange(const std::string& route,
                                               const std::optional<std::string>& postBody) {
     Exchange ex;
-    if (isDisposed.load()) return ex;
+    if (isDisposed.load()) {
+        ex.failure = "the client was disposed";
+        return ex;
+    }
     CURL* curl = curl_easy_init();
-    if (!curl) return ex;
+    if (!curl) {
+        ex.failure = "no transfer handle";
+        return ex;
+    }
 
     curl_slist* headers = nullptr;
     {
@@ -157,11 +206,19 @@ MyHTTPClient::Exchange MyHTTPClient::exchange(const std::string& route,
     } else {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
+    const size_t limit = options.maxAnswerBytes > 0 ? static_cast<size_t>(options.maxAnswerBytes)
+                                                    : std::numeric_limits<size_t>::max();
+    BodySink sink{ex.body, limit};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &ex.body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    // An announced length over the limit ends the exchange before any of the body is read.
+    if (options.maxAnswerBytes > 0)
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxAnswerBytes));
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abortWhenDisposed);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &isDisposed);
+    char errorText[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
 
     const CURLcode rc = curl_easy_perform(curl);
     if (rc == CURLE_OK && !isDisposed.load()) {
@@ -172,15 +229,25 @@ MyHTTPClient::Exchange MyHTTPClient::exchange(const std::string& route,
         ex.answered = status > 0;
         ex.status = ex.answered ? static_cast<int32_t>(status) : -1;
         if (ct) ex.contentType = ct;
+        if (!ex.answered) ex.failure = "an answer without a status";
+    } else if (isDisposed.load()) {
+        ex.failure = "the client was disposed";
+    } else if (sink.overLimit || rc == CURLE_FILESIZE_EXCEEDED) {
+        ex.failure = "the answer is larger than " + std::to_string(limit) + " bytes";
+        report("ANSWER TOO LARGE <" + route + ">: " + ex.failure);
+    } else {
+        ex.failure = platform::CrashReporter::scrub(*errorText ? errorText : curl_easy_strerror(rc),
+                                                    MAX_FAILURE_BYTES);
+        if (certificateFailure(rc)) report("CERTIFICATE CHECK FAILED <" + route + ">: " + ex.failure);
     }
-    if (!ex.answered) ex.body.clear();
+    if (!ex.answered) ex.body = std::string();
     curl_easy_cleanup(curl);
     curl_slist_free_all(headers);
     return ex;
 }
 
-bool MyHTTPClient::decodeBinary(const std::string& route, std::string_view body,
-                                IBinarySerializable& record) {
+bool MyHTTPClient::decodeBinary(const std::string& route, std::string_view body, IBinarySerializable& record,
+                                std::string& failure) {
     try {
         BinaryReader reader(body);
         record.readFromBinary(reader);
@@ -190,8 +257,8 @@ bool MyHTTPClient::decodeBinary(const std::string& route, std::string_view body,
         return true;
     } catch (const std::exception& e) {
         // Reported every time, so an answer that keeps failing behind the retry is seen.
-        MyTaskManager::reportException(
-            std::runtime_error("BINARY ANSWER UNREADABLE <" + route + ">: " + e.what()));
+        failure = std::string("binary answer unreadable: ") + e.what();
+        report("BINARY ANSWER UNREADABLE <" + route + ">: " + e.what());
         return false;
     }
 }

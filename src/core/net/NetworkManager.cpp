@@ -122,7 +122,7 @@ engine::GameObject* NetworkManager::buildLongOperationLoadingScreen(engine::Game
 // ---- requests
 
 void NetworkManager::runWithSlot(const std::shared_ptr<Core>& core, bool mainServer, const std::string& route,
-                                 bool retry, const std::function<int32_t(MyHTTPClient&)>& attempt) {
+                                 bool retry, const std::function<Attempt(MyHTTPClient&)>& attempt) {
     // The retry wait needs the frames of the main thread, so a request there would wait forever.
     if (std::this_thread::get_id() == core->mainThread)
         throw std::logic_error("NetworkManager: request of " + route +
@@ -160,7 +160,8 @@ void NetworkManager::runWithSlot(const std::shared_ptr<Core>& core, bool mainSer
             throw std::runtime_error(mainServer ? "NO MAIN SERVER CLIENT for " + route
                                                 : "NO WORLD JOINED: world request " + route);
         }
-        if (attempt(*client) != -1 || !retry) return;
+        const Attempt tried = attempt(*client);
+        if (tried.status != -1 || !retry) return;
 
         bool detailed;
         std::shared_ptr<CallbackQueues> queues;
@@ -174,7 +175,11 @@ void NetworkManager::runWithSlot(const std::shared_ptr<Core>& core, bool mainSer
             notices = core->notices;
             noticesAlive = core->noticesAlive;
         }
-        if (detailed) MyTaskManager::reportException(std::runtime_error("TIMEOUT: " + route));
+        if (detailed) {
+            // Says why, so a refused certificate does not read like a network that is down.
+            const std::string why = tried.failure.empty() ? "" : " (" + tried.failure + ")";
+            MyTaskManager::reportException(std::runtime_error("TIMEOUT: " + route + why));
+        }
         if (queues && notices) {
             queues->addInstant([notices] { notices->enterNoConnectionMode(); },
                                [noticesAlive] { return noticesAlive.alive(); });
@@ -192,7 +197,7 @@ WebanswerSmall NetworkManager::requestOn(const std::shared_ptr<Core>& core, bool
     WebanswerSmall answer(route, std::nullopt, -1);
     runWithSlot(core, mainServer, route, retryOnTimeout, [&](MyHTTPClient& client) {
         answer = client.request(route, postBody);
-        return answer.responseCode;
+        return Attempt{answer.responseCode, answer.failure};
     });
     return answer;
 }

@@ -54,7 +54,7 @@ public:
         const std::shared_ptr<Core> keep = core;  // outlives this manager while the slot is released
         runWithSlot(keep, mainServer, route, retryOnTimeout, [&](MyHTTPClient& client) {
             answer = client.template requestBinary<T>(route, postBody);
-            return answer.responseCode;
+            return Attempt{answer.responseCode, answer.failure};
         });
         return answer;
     }
@@ -84,11 +84,16 @@ public:
 private:
     friend class ResponsibleBehaviour;
     struct Core;
+    // How one exchange ended: its status, and for -1 why.
+    struct Attempt {
+        int32_t status = -1;
+        std::string failure;
+    };
 
     // Waits for a slot, runs `attempt` on the current client of the server and repeats it while it
     // answers -1 and `retry` holds; the slot is released on every way out.
     static void runWithSlot(const std::shared_ptr<Core>& core, bool mainServer, const std::string& route,
-                            bool retry, const std::function<int32_t(MyHTTPClient&)>& attempt);
+                            bool retry, const std::function<Attempt(MyHTTPClient&)>& attempt);
     static WebanswerSmall requestOn(const std::shared_ptr<Core>& core, bool mainServer,
                                     const std::string& route, const std::optional<std::string>& postBody,
                                     bool retryOnTimeout);

@@ -35,4 +35,5 @@ public:
     int32_t responseCode = -1;
     std::string route;
     std::optional<std::vector<int32_t>> expectedResponseCodes;
+    std::string failure;  // as WebanswerSmall::failure
 };

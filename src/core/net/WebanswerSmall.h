@@ -52,6 +52,9 @@ public:
     int32_t responseCode = -1;
     std::string route;  // relative to the server's base address, e.g. "open/getConfig"
     std::optional<std::vector<int32_t>> expectedResponseCodes;
+    // Why no answer arrived, in the request layer's words ("SSL certificate problem: ..."); empty for
+    // an answer. Never a body or a header.
+    std::string failure;
 };
 
 // Whether `code` is 200 or listed in `accepted`; shared by the text and the binary answers.

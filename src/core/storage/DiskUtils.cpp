@@ -2,13 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -155,14 +159,102 @@ private:
 
 namespace {
 
+// The temporary file of a whole-file write: the target's name + ".tmp-" + the writer's process id + "-" +
+// a counter of that process.
+constexpr std::string_view tempMark = ".tmp-";
+
 int openTemp(const std::string& target, std::string& tempPath) {
     static std::atomic<uint64_t> counter{0};
     for (int attempt = 0; attempt < 16; ++attempt) {
-        tempPath = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+        tempPath = target + std::string(tempMark) + std::to_string(::getpid()) + "-" +
+                   std::to_string(counter.fetch_add(1));
         int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
+}
+
+bool allDigits(std::string_view s) {
+    return !s.empty() && s.size() <= 20 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The writer's process id when `name` is one of our temporary files, else none.
+std::optional<pid_t> tempWriterOf(std::string_view name) {
+    const size_t mark = name.rfind(tempMark);
+    if (mark == std::string_view::npos || mark == 0) return std::nullopt;
+    const std::string_view rest = name.substr(mark + tempMark.size());
+    const size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || !allDigits(rest.substr(0, dash)) ||
+        !allDigits(rest.substr(dash + 1)))
+        return std::nullopt;
+    const std::string pid(rest.substr(0, dash));
+    errno = 0;
+    const long long value = std::strtoll(pid.c_str(), nullptr, 10);
+    if (errno != 0 || value <= 0 || value > std::numeric_limits<pid_t>::max()) return std::nullopt;
+    return static_cast<pid_t>(value);
+}
+
+bool processRuns(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// Calls `f` with the name of every entry of an open folder but "." and "..".
+template <class F>
+void forEachEntry(int dirFd, F&& f) {
+    int listFd = ::dup(dirFd);
+    if (listFd < 0) return;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return;
+    }
+    while (dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) f(e->d_name);
+    }
+    ::closedir(dir);
+}
+
+// Removes the temporary files of writes that were killed before their rename, in one folder: only
+// regular files of our naming whose writer has ended (another run of the game, or this one, may be
+// writing there right now). Links and everything else stay.
+void removeWriteLeftoversIn(int dirFd) {
+    forEachEntry(dirFd, [dirFd](const char* name) {
+        const auto writer = tempWriterOf(name);
+        if (!writer || processRuns(*writer)) return;
+        struct stat st {};
+        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(dirFd, name, 0);
+    });
+}
+
+// "World_" + world id + "_" + player hash, both decimal integers: the world folders we create.
+bool isWorldFolderName(std::string_view name) {
+    constexpr std::string_view prefix = "World_";
+    if (name.substr(0, prefix.size()) != prefix) return false;
+    const std::string_view rest = name.substr(prefix.size());
+    const size_t sep = rest.find('_');
+    if (sep == std::string_view::npos) return false;
+    auto integer = [](std::string_view s) { return allDigits(s.substr(!s.empty() && s.front() == '-')); };
+    return integer(rest.substr(0, sep)) && integer(rest.substr(sep + 1));
+}
+
+// The folders the game writes files into: the home folder and its world folders. No link is followed.
+void removeWriteLeftovers(const std::string& home) {
+    int homeFd = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (homeFd < 0) return;
+    removeWriteLeftoversIn(homeFd);
+    int savedFd = ::openat(homeFd, "SavedWorlds", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(homeFd);
+    if (savedFd < 0) return;
+    forEachEntry(savedFd, [savedFd](const char* name) {
+        if (!isWorldFolderName(name)) return;
+        int worldFd = ::openat(savedFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (worldFd < 0) return;
+        removeWriteLeftoversIn(worldFd);
+        ::close(worldFd);
+    });
+    ::close(savedFd);
 }
 
 }  // namespace
@@ -243,6 +335,7 @@ void DiskUtils::init() {
         std::lock_guard lock(homeLock);
         homedir = home;
     }
+    removeWriteLeftovers(home);
     SettingsManager::initGlobalSettings();
 }
 

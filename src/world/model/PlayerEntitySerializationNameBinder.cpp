@@ -1,10 +1,28 @@
 #include "world/model/PlayerEntitySerializationNameBinder.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+
 #include "world/model/City.h"
 #include "world/model/CivilUnit.h"
 #include "world/model/PirateBase.h"
 #include "world/model/Ruine.h"
 #include "world/model/TransportUnit.h"
+
+namespace {
+
+// The class name as the source spells it ("(anonymous namespace)::ProbeUnit"), not the compiler's
+// mangled form; the mangled one only when it cannot be read back.
+std::string readableName(const std::type_info& type) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : type.name();
+    std::free(name);
+    return out;
+}
+
+}  // namespace
 
 std::unique_ptr<Entity> PlayerEntitySerializationNameBinder::BindToType(std::string_view,
                                                                         std::string_view typeName) {
@@ -25,7 +43,7 @@ std::pair<std::string, std::string> PlayerEntitySerializationNameBinder::BindToN
     if (type == typeid(PirateBase)) return {"", "P"};
     if (type == typeid(TransportUnit)) return {"", "TU"};
     if (type == typeid(Ruine)) return {"", "R"};
-    throw UnknownTypeError(std::string("UNKONWN SERIALIZATION TYPE: ") + type.name());
+    throw UnknownTypeError("UNKONWN SERIALIZATION TYPE: " + readableName(type));
 }
 
 nlohmann::json EntitySerializerSettings::writeUnit(const IUnit& unit) const {

@@ -144,3 +144,33 @@ TEST_F(MyHTTPClientThreaded, DisposedClientAnswersNoAnswer) {
     disposer.join();
     EXPECT_EQ(client.request("echo", std::nullopt).responseCode, -1);
 }
+
+TEST_F(MyHTTPClientThreaded, ANoAnswerSaysWhyInTheTransferLibrarysWords) {
+    MyHTTPClient::Options systemRoots;  // the machine's trust store knows nothing of the local CA
+    systemRoots.connectTimeoutMs = 2'000;
+    MyHTTPClient::Options missingRoots = trusting(certs);
+    missingRoots.caFile = "/no/such/roots.pem";
+    struct Case {
+        const char* what;
+        MyHTTPClient::Options options;
+        const char* failureStart;
+    };
+    const Case cases[] = {
+        {"answered", trusting(certs), ""},
+        {"unknown authority", systemRoots, "SSL certificate problem: unable to get local issuer certificate"},
+        {"no roots file", missingRoots, "error setting certificate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MyHTTPClient client(base(), c.options);
+        const WebanswerSmall a = client.request("echo", "{}");
+        EXPECT_EQ(a.responseCode, *c.failureStart ? -1 : 200);
+        EXPECT_EQ(a.failure.rfind(c.failureStart, 0), 0u) << a.failure;
+    }
+
+    MyHTTPClient client(base(), trusting(certs));
+    server.stop();
+    const WebanswerSmall refused = client.request("echo", std::nullopt);
+    EXPECT_EQ(refused.responseCode, -1);
+    EXPECT_EQ(refused.failure.rfind("Failed to connect to 127.0.0.1 port ", 0), 0u) << refused.failure;
+}

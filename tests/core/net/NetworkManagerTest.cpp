@@ -8,6 +8,7 @@
 #include "core/net/MyTaskManager.h"
 #include "platform/FakeCrashReporter.h"
 #include "support/LocalServerFixture.h"
+#include "testserver/Certificates.h"
 
 using testserver::RecordedRequest;
 using testserver::Reply;
@@ -125,7 +126,7 @@ TEST_F(NetworkManagerThreaded, OnDeveloperDevicesEachMissedAttemptIsReported) {
     ASSERT_TRUE(pumpUntil([&] { return !answers.got.empty(); }));
     const auto r = reports();
     ASSERT_EQ(r.size(), 2u);
-    for (const auto& one : r) EXPECT_EQ(one.message, "TIMEOUT: open/getConfig");
+    for (const auto& one : r) EXPECT_EQ(one.message.rfind("TIMEOUT: open/getConfig (", 0), 0u) << one.message;
 }
 
 TEST_F(NetworkManagerThreaded, WithoutRetryTheCallbackGetsTheNoAnswer) {
@@ -350,4 +351,80 @@ TEST_F(NetworkManagerThreaded, ABlockingRequestOnTheMainThreadIsRefused) {
     EXPECT_THROW(net->request(true, "open/getConfig"), std::logic_error);
     EXPECT_EQ(net->getRunningRequestCount(), 0);
     EXPECT_EQ(main().requestCount("open/getConfig"), 0u);
+}
+
+TEST_F(NetworkManagerThreaded, ARefusedCertificateIsANoAnswerThatSaysWhyOnEveryDevice) {
+    // The world's server is checked against the roots of another authority than the one that signed it.
+    testserver::Certificates strangers;
+    NetworkManager::Settings settings = NetworkManager::settings();
+    settings.client.caFile = strangers.caFile().string();
+    NetworkManager::setSettings(settings);
+    joinWorld(1, world().port(), "world-secret");
+    Answers answers;
+    newAsker()->requestWithCallbackOnMe(false, "getPlayer", answers.callback(), R"({"Item1":"body-secret"})");
+    ASSERT_TRUE(pumpUntil([&] { return notices->noConnection == 1; }));
+    ASSERT_EQ(reports().size(), 1u);
+    const std::string refused = "CERTIFICATE CHECK FAILED <getPlayer>: SSL certificate problem: ";
+    EXPECT_EQ(reports()[0].message.rfind(refused, 0), 0u) << reports()[0].message;
+
+    // With detailed logs the no-answer's own report says why as well.
+    eng->app().isEditor = true;
+    stepMs(3'000);
+    ASSERT_TRUE(pumpUntil([&] { return notices->noConnection == 2; }));
+    const auto r = reports();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[1].message.rfind(refused, 0), 0u) << r[1].message;
+    EXPECT_EQ(r[2].message.rfind("TIMEOUT: getPlayer (SSL certificate problem: ", 0), 0u) << r[2].message;
+    for (const auto& one : r) {
+        EXPECT_EQ(one.message.find("secret"), std::string::npos) << one.message;
+        EXPECT_EQ(one.message.find("Authorization"), std::string::npos) << one.message;
+    }
+    EXPECT_TRUE(answers.got.empty());
+    EXPECT_TRUE(world().requests("getPlayer").empty());
+
+    // Without retry the caller gets the no-answer with the same words.
+    newAsker()->requestWithCallbackOnMe(false, "getPlayer", answers.callback(), std::nullopt, false);
+    ASSERT_TRUE(pumpUntil([&] { return answers.got.size() == 1; }));
+    EXPECT_EQ(answers.got[0].responseCode, -1);
+    EXPECT_EQ(answers.got[0].failure.rfind("SSL certificate problem: ", 0), 0u) << answers.got[0].failure;
+}
+
+TEST_F(NetworkManagerThreaded, AnAnswerOverTheSizeLimitIsANoAnswerWithAReport) {
+    NetworkManager::Settings settings = NetworkManager::settings();
+    settings.client.maxAnswerBytes = 100'000;
+    NetworkManager::setSettings(settings);
+    joinWorld(1, world().port());
+    struct Case {
+        const char* what;
+        RouteScript script;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"at the limit", RouteScript::answer(200, std::string(100'000, 'x')), 200},
+        {"one byte over, length announced", RouteScript::answer(200, std::string(100'001, 'x')), -1},
+        {"over, in pieces without a length", RouteScript::answer(200, std::string(300'000, 'x')).inChunks(),
+         -1},
+        {"an error page over the limit", RouteScript::answer(500, std::string(200'000, 'x')), -1},
+        {"at the limit, in pieces", RouteScript::answer(200, std::string(100'000, 'y')).inChunks(), 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world().clearScripts();
+        world().script("getPlayer", c.script);
+        const size_t before = reports().size();
+        Answers answers;
+        newAsker()->requestWithCallbackOnMe(false, "getPlayer", answers.callback(), std::nullopt, false);
+        ASSERT_TRUE(pumpUntil([&] { return answers.got.size() == 1; }));
+        EXPECT_EQ(answers.got[0].responseCode, c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(answers.got[0].text->size(), 100'000u);
+            EXPECT_EQ(reports().size(), before);
+            continue;
+        }
+        EXPECT_EQ(answers.got[0].text, std::nullopt);
+        EXPECT_EQ(answers.got[0].failure, "the answer is larger than 100000 bytes");
+        ASSERT_EQ(reports().size(), before + 1);
+        EXPECT_EQ(reports().back().message,
+                  "ANSWER TOO LARGE <getPlayer>: the answer is larger than 100000 bytes");
+    }
 }

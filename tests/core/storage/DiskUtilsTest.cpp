@@ -249,3 +249,58 @@ TEST_F(DiskUtilsTest, KillDuringWriteLeavesOldOrNewFile) {
     }
     EXPECT_EQ(reportsContaining("DISK FILE CORRUPTED"), 0u);
 }
+
+TEST_F(DiskUtilsTest, StartRemovesTheTemporaryFilesOfKilledWritesAndNothingElse) {
+    DiskUtils::initWorld(5, 5);
+    const fs::path world = home() / "SavedWorlds/World_5_5";
+    writeFile(world / "cachedConfig", "old config");
+    // Writers that end between their temporary file and the rename.
+    pid_t dead = 0;
+    for (const fs::path& target :
+         {home() / "settings", world / "cachedConfig", world / "Chunk_1-2_Activity"}) {
+        dead = ::fork();
+        ASSERT_GE(dead, 0);
+        if (dead == 0) {
+            DiskUtils::WholeFile file(target.string());
+            file.stream() << "half of it";
+            file.stream().flush();
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(dead, &status, 0);
+    }
+    auto temporaries = [](const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().find(".tmp-") != std::string::npos)
+                names.push_back(e.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(temporaries(home()).size(), 1u);
+    ASSERT_EQ(temporaries(world).size(), 2u);
+
+    const std::string deadTag = ".tmp-" + std::to_string(dead) + "-1";
+    const fs::path outside = dataFolder / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(home() / "SavedWorlds/Other");
+    const std::vector<fs::path> kept = {
+        home() / "notes.tmp-abc",                                        // not our naming
+        home() / ("settings.tmp-" + std::to_string(::getpid()) + "-9"),  // its writer still runs
+        home() / ".tmp-99999999-1",                                      // no target name
+        home() / "SavedWorlds/Other" / ("x" + deadTag),                  // not a world folder
+        outside / ("x" + deadTag),                                       // not a folder we write
+    };
+    for (const auto& p : kept) writeFile(p, "keep");
+    fs::create_directories(world / ("folder" + deadTag));
+    fs::create_symlink(outside / ("x" + deadTag), world / ("link" + deadTag));
+
+    DiskUtils::init();
+
+    EXPECT_EQ(temporaries(home()).size(), 3u) << "only the kept names are left";
+    for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+    EXPECT_TRUE(fs::is_directory(world / ("folder" + deadTag)));
+    EXPECT_TRUE(fs::is_symlink(world / ("link" + deadTag)));
+    EXPECT_EQ(temporaries(world).size(), 2u) << "the folder and the link";
+    EXPECT_EQ(readFile(world / "cachedConfig"), "old config");
+    EXPECT_FALSE(fs::exists(world / "Chunk_1-2_Activity"));
+}

@@ -16,7 +16,13 @@
 #include "world/model/Ruine.h"
 #include "world/model/TransportUnit.h"
 
+namespace probes {
+class ProbeStatue final : public MapEntity {};
+}  // namespace probes
+
 namespace {
+using probes::ProbeStatue;
+
 // The dynamic type of an object reached through a call, outside typeid's operand.
 template <class T>
 const std::type_info& dynamicType(const T& object) {
@@ -39,6 +45,9 @@ std::string readError(const std::string& text) {
     EXPECT_EQ(settings().tryReadText(text, &error), nullptr) << text;
     return error;
 }
+
+// Classes of the family that have no type name.
+class ProbeUnit final : public MilitaryUnit {};
 
 std::shared_ptr<MilitaryUnit> unit(PlayerEntityType t, int32_t l, int64_t owner) {
     auto u = std::make_shared<MilitaryUnit>();
@@ -99,6 +108,25 @@ TEST_F(EntityJson, UnknownAndMisplacedTagsAreRejected) {
 
     // The message comes through unchanged from inside a ship's load.
     EXPECT_EQ(readError(R"({"$type":"TU","a":[{"$type":"ZZ"}]})"), "UNKONWN DESERIALIZATION TYPE: ZZ");
+
+    // A class without a tag is named as the source spells it.
+    struct Case {
+        std::shared_ptr<Entity> record;
+        const char* message;
+    };
+    const Case untagged[] = {
+        {std::make_shared<ProbeUnit>(), "UNKONWN SERIALIZATION TYPE: (anonymous namespace)::ProbeUnit"},
+        {std::make_shared<ProbeStatue>(), "UNKONWN SERIALIZATION TYPE: probes::ProbeStatue"},
+    };
+    for (const auto& c : untagged) {
+        SCOPED_TRACE(c.message);
+        try {
+            settings().write(*c.record);
+            ADD_FAILURE() << "written with a tag";
+        } catch (const PlayerEntitySerializationNameBinder::UnknownTypeError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
 
     const char* bad[] = {
         R"({"p":"1-1"})",                         // a base class needs its tag
