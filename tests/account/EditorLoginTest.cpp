@@ -57,10 +57,12 @@ TEST_F(EditorLoginTest, GoesStraightToTheWorldListAndKeepsNoToken) {
 
 TEST_F(EditorLoginTest, AnAccountRecordAfterTheWorldListLoadedContinuesNothing) {
     accounts->addAccount("Tester", "dev-pass");
-    // Two logins at once: the first account record comes at once, the second 1.5 s later, when the
+    // Two logins at once: the first account record comes at once, the second 3 s later, when the
     // start scene and this login are gone.
     servers->mainServer().script("getUserInformation", RouteScript::slow(0).count(1));
-    servers->mainServer().script("getUserInformation", RouteScript::slow(1'500).count(1));
+    servers->mainServer().script("getUserInformation", RouteScript::slow(3'000).count(1));
+    int changes = 0;
+    auto changed = GlobalMeManager::onGlobalMeChange.subscribe([&] { ++changes; });
     eng->loadScene("AppStartScene");
     eng->step(0);
     EditorLogin* editor = as->editorLogin;
@@ -71,10 +73,9 @@ TEST_F(EditorLoginTest, AnAccountRecordAfterTheWorldListLoadedContinuesNothing) 
     editor->loginButton();
     editor->loginButton();
     ASSERT_TRUE(reachScene("ServerSelectScene"));
+    ASSERT_LT(changes, 2) << "the late record came before the world list; the case did not happen";
 
-    int changes = 0;
-    auto changed = GlobalMeManager::onGlobalMeChange.subscribe([&] { ++changes; });
-    ASSERT_TRUE(pumpUntil([&] { return changes == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(pumpUntil([&] { return changes == 2; }, std::chrono::seconds(10)));
     settle();
     EXPECT_EQ(servers->mainServer().requestCount("getUserInformation"), 2u);
     EXPECT_EQ(servers->mainServer().requestCount("getSettings"), 1u);
