@@ -25,4 +25,7 @@ public:
     static std::vector<PlayerEntity*> getAllEntitiesAt(Int2D hex);
     // The entity with that id on the chunk of the hex; null while that chunk is not generated.
     static PlayerEntity* getByID(Int2D hex, int64_t id);
+
+    // What the chunks do when the shown position changes; nothing while none is generated.
+    static void onTickChange() {}
 };

@@ -3,6 +3,7 @@
 #include "world/actions/InGameControllers.h"
 
 class EventBar;
+class MapView;
 class SharedCanvasController;
 
 // The registry of "InGameScene": S is the live instance while the in-game scene is loaded, null
@@ -13,6 +14,7 @@ class IG : public InGameControllers {
 public:
     static inline IG* S = nullptr;
 
+    MapView* mapView = nullptr;
     SharedCanvasController* sharedCanvasController = nullptr;
     EventBar* eventBar = nullptr;
 
