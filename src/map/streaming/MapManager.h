@@ -28,4 +28,6 @@ public:
 
     // What the chunks do when the shown position changes; nothing while none is generated.
     static void onTickChange() {}
+    // Drops the chunks' pending tick changes; none are asked for yet.
+    static void clearChunkTickChangeRequests() {}
 };
