@@ -1,19 +1,30 @@
 #include "map/views/CEO.h"
 
+#include <stdexcept>
+
+#include "account/IAPManager.h"
 #include "core/app/G.h"
+#include "core/app/PrefabStorage.h"
 #include "core/audio/MainSoundSystem.h"
+#include "core/audio/SoundStorage.h"
 #include "core/geometry/Config.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
 #include "core/ui/OverlayMenu.h"
+#include "core/ui/StackedActivate.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Light.h"
+#include "map/streaming/Aufblende.h"
 #include "map/streaming/MapManager.h"
+#include "map/views/AdminController.h"
 #include "map/views/CameraController.h"
 #include "map/views/IG.h"
 #include "map/views/MapView.h"
 #include "map/views/ViewManager.h"
 #include "world/loading/GameStateLoader.h"
+#include "world/model/LocalMe.h"
+#include "world/model/PlayerManager.h"
 #include "world/model/ResourceManager.h"
 
 namespace {
@@ -53,8 +64,8 @@ CEO::ViewType CEO::getActiveViewType() const {
 
 void CEO::onFullscreenMenu(bool open) {
     if (menuView) menuView->setActive(open);
-    for (engine::GameObject* light : directionalLights)
-        if (light) light->setActive(!open);
+    for (engine::Light* light : directionalLights)
+        if (light) light->gameObject().setActive(!open);
     if (mapViewCanvas) mapViewCanvas->setActive(!open);
     if (activeView && activeView->cameraController)
         activeView->cameraController->gameObject().setActive(!open);
@@ -67,13 +78,67 @@ void CEO::awake() {
     OverlayMenuServices::setScene(this, lifeToken());
 }
 
+CEO::CEO() = default;
+CEO::~CEO() = default;
+
 void CEO::start() {
+    purchaseComplete = IAPManager::onPurchaseComplete.subscribe(PlayerManager::refetchMyself);
     if (IG::S) activeView = IG::S->mapView;
+    if (IG::S && IG::S->aufblende) IG::S->aufblende->gameObject().setActive(true);
+    adminController = std::make_unique<AdminController>();
+    const auto& state = GameStateLoader::currState;
+    if (!state) return;
+    const RemotePlayerState playerState = state->playerState;
+    MainSoundSystem* sound = G::S ? G::S->mainSoundSystem : nullptr;
+    if (sound) {
+        // My civilisation's track, when my civilisation has one.
+        const engine::AudioClip* civTrack = nullptr;
+        const int32_t civ = PlayerManager::getMyself().civ;
+        if (G::S->soundStorage) {
+            const auto& tracks = G::S->soundStorage->civSoundTracks;
+            if (civ >= 0 && static_cast<size_t>(civ) < tracks.size()) {
+                civTrack = &tracks[static_cast<size_t>(civ)];
+            } else if (civ != -1) {
+                MyTaskManager::reportException(
+                    std::runtime_error("CEO: no civilisation track for civ " + std::to_string(civ)));
+            }
+        }
+        sound->initMapMusicTracks(civTrack);
+        const bool tutorialDone = hooks.tutorialFinished && hooks.tutorialFinished(0);
+        if (tutorialDone && playerState != RemotePlayerState::SELECTINGSPAWNPOINT) sound->startMapMusic();
+    }
+    if (playerState == RemotePlayerState::DEFEAT) {
+        for (StackedActivate* hidden : deactivateOnDeath)
+            if (hidden) hidden->deactivate();
+    } else if (playerState == RemotePlayerState::SELECTINGSPAWNPOINT) {
+        for (StackedActivate* hidden : deactivateOnSpawnSelect)
+            if (hidden) hidden->deactivate();
+        const int32_t civ = hooks.selectedCiv ? hooks.selectedCiv() : -1;
+        if (civ == -1 && hooks.openCivSelectMenu) hooks.openCivSelectMenu();
+        if (hooks.showSpawnChoicePanel) hooks.showSpawnChoicePanel();
+    }
+    if (isNighttime()) showNightLook();
+    if (hooks.setUpMenusOnce) hooks.setUpMenusOnce();
+    if (playerState == RemotePlayerState::SPAWNEDANDALIVE && hooks.initMinimap) hooks.initMinimap();
+}
+
+void CEO::showNightLook() {
+    engine::RenderSettings& look = engine().scene().renderSettings;
+    look.ambientLight = NIGHT_COLOUR;
+    look.subtractiveShadowColor = NIGHT_COLOUR;
+    for (engine::Light* light : directionalLights) {
+        if (!light) continue;
+        light->intensity = 0.4f;
+        light->shadows = engine::Light::Shadows::NONE;
+    }
+    if (G::S && G::S->prefabStorage)
+        engine().materials().get(G::S->prefabStorage->noVisionFoWMaterial).setFloat("brightness", 0.5f);
 }
 
 void CEO::update(float dt) {
     if (!newSceneName) {
         ResourceManager::updateResourceStatistics(dt);
+        if (adminController && engine().app().isEditor) adminController->update(dt);
         const auto& state = GameStateLoader::currState;
         if (state && Utils::Now() > state->nextRoundAt - Config::SAFETY_PRE_ROUND_TIME_PADDING)
             slowSceneLeave("GameLoadingScene", false);

@@ -9,7 +9,7 @@
 #include "core/app/G.h"
 #include "core/net/NetworkManager.h"
 #include "core/storage/DiskUtils.h"
-#include "scenes/InGamePlaceholderScene.h"
+#include "scenes/InGameScene.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +33,7 @@ void LoaderFixture::SetUp() {
 
     eng->registerScene("GameLoadingScene",
                        [this](engine::Engine& e) { loader = GameStateLoader::buildScene(e); });
-    eng->registerScene("InGameScene", [](engine::Engine& e) { InGamePlaceholderScene::build(e); });
+    eng->registerScene("InGameScene", [](engine::Engine& e) { InGameScene::build(e); });
     eng->registerScene("ServerSelectScene", [](engine::Engine& e) { e.createObject("ServerSelect"); });
     GameStateLoader::currState.reset();
     GameStateLoader::useFriendSpawnCode.reset();

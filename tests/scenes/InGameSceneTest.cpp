@@ -1,0 +1,155 @@
+#include "scenes/InGameScene.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "account/GlobalMeManager.h"
+#include "core/app/G.h"
+#include "core/app/PrefabStorage.h"
+#include "core/audio/MainSoundSystem.h"
+#include "core/audio/SoundStorage.h"
+#include "core/ui/OverlayMenu.h"
+#include "core/ui/StackedActivate.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Light.h"
+#include "engine/ui/RichText.h"
+#include "guidance/TutorialManager.h"
+#include "interaction/CivSelectMenu.h"
+#include "interaction/MapViewCanvasController.h"
+#include "map/streaming/Aufblende.h"
+#include "map/views/CEO.h"
+#include "map/views/IG.h"
+#include "map/views/MapView.h"
+#include "scenes/LayerHooks.h"
+#include "world/loading/GameStateLoader.h"
+#include "world/model/LocalMe.h"
+
+namespace {
+
+constexpr int64_t ME = 7;
+
+// The app-wide object, a loaded world in the given player state with its next round untilRoundMs
+// away, then "InGameScene" up to its first frame.
+struct InGame {
+    engine::Engine eng;
+    StackedActivate* hiddenOnDeath = nullptr;
+    StackedActivate* hiddenOnSpawnSelect = nullptr;
+
+    InGame(RemotePlayerState playerState, int64_t untilRoundMs) {
+        installLayerHooks();
+        // The app-wide parts the scene start uses.
+        engine::GameObject* keep = eng.createObject("KeepAlive_G");
+        eng.dontDestroyOnLoad(keep);
+        G* g = keep->addComponent<G>();
+        g->prefabStorage = PrefabStorage::build(*keep);
+        g->soundStorage = SoundStorage::build(*keep);
+        g->mainSoundSystem = MainSoundSystem::build(*keep);
+        g->globalMeManager = keep->addComponent<GlobalMeManager>();
+        g->globalMeManager->setPlayerId(ME);
+        auto state = std::make_shared<GameStateLoader::State>();
+        state->id = 3;
+        state->playerState = playerState;
+        state->tiles_p_a = 100;
+        state->nextRoundAt = eng.nowMs() + untilRoundMs;
+        state->ticksperRound = {{5, 17}, {6, 17}};
+        auto me = std::make_shared<LocalMe>();
+        me->playerId = ME;
+        me->civ = 0;
+        me->capitalPosition = {50, 50};
+        state->players.insert_or_assign(ME, me);
+        GameStateLoader::currState = state;
+        MapView::currentRoundIndex = 1;
+        MapView::currentTick = 16;
+        eng.registerScene("InGameScene", [this](engine::Engine& e) {
+            IG* ig = InGameScene::build(e);
+            hiddenOnDeath = StackedActivate::build(*e.createObject("DeathHidden"));
+            hiddenOnSpawnSelect = StackedActivate::build(*e.createObject("SpawnHidden"));
+            ig->ceo->deactivateOnDeath = {hiddenOnDeath};
+            ig->ceo->deactivateOnSpawnSelect = {hiddenOnSpawnSelect};
+        });
+        eng.loadScene("InGameScene");
+        eng.step(0.0f);
+        eng.step(0.0f);
+    }
+    ~InGame() {
+        OverlayMenu::closeAll();
+        GameStateLoader::currState.reset();
+        TutorialManager::tutorialStages.assign(TutorialManager::TUTORIAL_COUNT, 0);
+        CivSelectMenu::selectedCiv = -1;
+    }
+};
+
+TEST(InGameScene, StartsByThePlayersStateCivilisationAndTutorial) {
+    struct Case {
+        RemotePlayerState state;
+        int32_t selectedCiv;
+        bool tutorialDone;
+        bool music, civMenu, spawnPanel, hiddenOnDeath, hiddenOnSpawnSelect;
+    };
+    using S = RemotePlayerState;
+    const Case cases[] = {
+        {S::SPAWNEDANDALIVE, -1, true, true, false, false, false, false},
+        {S::SPAWNEDANDALIVE, -1, false, false, false, false, false, false},
+        {S::DEFEAT, -1, true, true, false, false, true, false},
+        {S::SELECTINGSPAWNPOINT, -1, true, false, true, true, false, true},
+        {S::SELECTINGSPAWNPOINT, 2, true, false, false, true, false, true},
+        {S::SELECTINGSPAWNPOINT, 2, false, false, false, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.state)) + " civ " + std::to_string(c.selectedCiv) +
+                     (c.tutorialDone ? " tutorial done" : " tutorial open"));
+        CivSelectMenu::selectedCiv = c.selectedCiv;
+        TutorialManager::tutorialStages[0] = c.tutorialDone ? TutorialManager::DONE_STAGE : 0;
+        InGame g(c.state, 3'600'000);
+        ASSERT_TRUE(IG::S);
+        EXPECT_EQ(IG::S->ceo->getActiveViewType(), CEO::ViewType::MAP);
+        EXPECT_TRUE(IG::S->aufblende->gameObject().activeSelf());
+        EXPECT_EQ(G::S->mainSoundSystem->isPlayingMusic(), c.music);
+        EXPECT_EQ(IG::S->civSelectMenu->isOpen(), c.civMenu);
+        EXPECT_EQ(IG::S->mapViewCanvasController->chooseSpawnLocationParent->activeSelf(), c.spawnPanel);
+        EXPECT_EQ(g.hiddenOnDeath->getDeactivateCount(), c.hiddenOnDeath ? 1 : 0);
+        EXPECT_EQ(g.hiddenOnSpawnSelect->getDeactivateCount(), c.hiddenOnSpawnSelect ? 1 : 0);
+    }
+}
+
+TEST(InGameScene, MoreThanTwoHoursBeforeTheRoundItIsNight) {
+    for (bool night : {true, false}) {
+        SCOPED_TRACE(night ? "night" : "day");
+        InGame g(RemotePlayerState::SPAWNEDANDALIVE, night ? 7'200'001 : 7'200'000);
+        const engine::RenderSettings& look = g.eng.scene().renderSettings;
+        const engine::Light* sun = IG::S->ceo->directionalLights.at(0);
+        const engine::Material* fog = g.eng.materials().find(G::S->prefabStorage->noVisionFoWMaterial);
+        if (night) {
+            const engine::Color want{0.45882353f, 0.19215687f, 0.27450982f, 1.0f};
+            for (const engine::Color& c : {look.ambientLight, look.subtractiveShadowColor}) {
+                EXPECT_FLOAT_EQ(c.r, want.r);
+                EXPECT_FLOAT_EQ(c.g, want.g);
+                EXPECT_FLOAT_EQ(c.b, want.b);
+                EXPECT_FLOAT_EQ(c.a, want.a);
+            }
+            EXPECT_FLOAT_EQ(sun->intensity, 0.4f);
+            EXPECT_EQ(sun->shadows, engine::Light::Shadows::NONE);
+            ASSERT_TRUE(fog);
+            EXPECT_EQ(fog->getFloat("brightness"), 0.5f);
+        } else {
+            EXPECT_FLOAT_EQ(sun->intensity, 1.0f);
+            EXPECT_EQ(sun->shadows, engine::Light::Shadows::SOFT);
+            EXPECT_FALSE(fog && fog->getFloat("brightness"));
+        }
+    }
+}
+
+TEST(InGameScene, TheTimelineLabelFollowsTheShownPosition) {
+    InGame g(RemotePlayerState::SPAWNEDANDALIVE, 3'600'000);
+    const engine::RichText* label = IG::S->mapViewCanvasController->timelineLabel;
+    EXPECT_EQ(label->text, "round 6 tick 17/17 live");
+    MapView::decreaseTick();
+    EXPECT_EQ(label->text, "round 6 tick 16/17 replay");
+    MapView::jumpToPlayMode();
+    EXPECT_EQ(label->text, "round 6 tick 17/17 live");
+}
+
+}  // namespace
