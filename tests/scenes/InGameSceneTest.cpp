@@ -38,7 +38,7 @@ struct InGame {
     StackedActivate* hiddenOnDeath = nullptr;
     StackedActivate* hiddenOnSpawnSelect = nullptr;
 
-    InGame(RemotePlayerState playerState, int64_t untilRoundMs) {
+    InGame(RemotePlayerState playerState, int64_t untilRoundMs, int32_t civ = 0) {
         installLayerHooks();
         // The app-wide parts the scene start uses.
         engine::GameObject* keep = eng.createObject("KeepAlive_G");
@@ -57,7 +57,7 @@ struct InGame {
         state->ticksperRound = {{5, 17}, {6, 17}};
         auto me = std::make_shared<LocalMe>();
         me->playerId = ME;
-        me->civ = 0;
+        me->civ = civ;
         me->capitalPosition = {50, 50};
         state->players.insert_or_assign(ME, me);
         GameStateLoader::currState = state;
@@ -138,6 +138,24 @@ TEST(InGameScene, MoreThanTwoHoursBeforeTheRoundItIsNight) {
             EXPECT_FLOAT_EQ(sun->intensity, 1.0f);
             EXPECT_EQ(sun->shadows, engine::Light::Shadows::SOFT);
             EXPECT_FALSE(fog && fog->getFloat("brightness"));
+        }
+    }
+}
+
+TEST(InGameScene, TheMapMusicEndsWithMyCivilisationsTrackWhenItHasOne) {
+    struct Case {
+        int32_t civ;
+        size_t extraTracks;
+    };
+    // 8 civilisations have a track; -1 is none chosen; 8 and beyond have none (reported).
+    for (const Case c : {Case{0, 1}, Case{7, 1}, Case{8, 0}, Case{-1, 0}, Case{1000000, 0}}) {
+        SCOPED_TRACE(c.civ);
+        InGame g(RemotePlayerState::SPAWNEDANDALIVE, 3'600'000, c.civ);
+        const auto& music = G::S->mainSoundSystem->mapTrackList;
+        ASSERT_EQ(music.size(), G::S->soundStorage->mapMusic.size() + c.extraTracks);
+        if (c.extraTracks) {
+            EXPECT_EQ(music.back().name,
+                      G::S->soundStorage->civSoundTracks.at(static_cast<size_t>(c.civ)).name);
         }
     }
 }
