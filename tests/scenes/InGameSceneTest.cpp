@@ -15,6 +15,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Light.h"
+#include "engine/SceneSnapshot.h"
 #include "engine/ui/RichText.h"
 #include "guidance/TutorialManager.h"
 #include "interaction/CivSelectMenu.h"
@@ -164,6 +165,11 @@ TEST(InGameScene, TheTimelineLabelFollowsTheShownPosition) {
     InGame g(RemotePlayerState::SPAWNEDANDALIVE, 3'600'000);
     const engine::RichText* label = IG::S->mapViewCanvasController->timelineLabel;
     EXPECT_EQ(label->text, "round 6 tick 17/17 live");
+    // The snapshot of the default run: the map view, the cover over it and the label.
+    const std::string snapshot = engine::SceneSnapshot::capture(g.eng);
+    for (const char* part :
+         {"\n  MapView\n", "\n    Aufblende\n", "Timeline | label \"round 6 tick 17/17 live\""})
+        EXPECT_NE(snapshot.find(part), std::string::npos) << part << "\n" << snapshot;
     MapView::decreaseTick();
     EXPECT_EQ(label->text, "round 6 tick 16/17 replay");
     MapView::jumpToPlayMode();

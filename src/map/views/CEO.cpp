@@ -31,6 +31,20 @@ namespace {
 
 constexpr int64_t NIGHT_BEFORE_ROUND_MS = 7'200'000;
 
+void report(const std::string& message) {
+    MyTaskManager::reportException(std::runtime_error(message));
+}
+
+// My civilisation; -1 (none) when my record is missing, which is reported.
+int32_t myCiv() {
+    try {
+        return PlayerManager::getMyself().civ;
+    } catch (const std::runtime_error& e) {
+        report(std::string("CEO: ") + e.what());
+        return -1;
+    }
+}
+
 }  // namespace
 
 bool CEO::isNighttime() {
@@ -93,14 +107,13 @@ void CEO::start() {
     if (sound) {
         // My civilisation's track, when my civilisation has one.
         const engine::AudioClip* civTrack = nullptr;
-        const int32_t civ = PlayerManager::getMyself().civ;
+        const int32_t civ = myCiv();
         if (G::S->soundStorage) {
             const auto& tracks = G::S->soundStorage->civSoundTracks;
             if (civ >= 0 && static_cast<size_t>(civ) < tracks.size()) {
                 civTrack = &tracks[static_cast<size_t>(civ)];
             } else if (civ != -1) {
-                MyTaskManager::reportException(
-                    std::runtime_error("CEO: no civilisation track for civ " + std::to_string(civ)));
+                report("CEO: no civilisation track for civ " + std::to_string(civ));
             }
         }
         sound->initMapMusicTracks(civTrack);
