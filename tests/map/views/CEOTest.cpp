@@ -14,6 +14,7 @@
 #include "core/ui/OverlayMenu.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Light.h"
 #include "map/views/CameraController.h"
 #include "map/views/IG.h"
 #include "map/views/MapView.h"
@@ -31,6 +32,7 @@ struct Scene {
     CEO* ceo = nullptr;
     CameraController* camera = nullptr;
     HoldingMenu* menu = nullptr;
+    HoldingMenu* fullscreenMenu = nullptr;
     engine::GameObject* keep = eng.createObject("KeepAlive_G");
     G* g = keep->addComponent<G>();
 
@@ -55,6 +57,13 @@ struct Scene {
             menu = e.createObject("HoldingMenu")->addComponent<HoldingMenu>();
             menu->preventsSceneLeave = true;
             menu->gameObject().setActive(false);
+            ceo->menuView = e.createObject("MenuView");
+            ceo->menuView->setActive(false);
+            ceo->directionalLights = {e.createObject("Sun")->addComponent<engine::Light>()};
+            ceo->mapViewCanvas = e.createObject("MapCanvas");
+            engine::GameObject* fullscreen = e.createObject(OverlayMenu::FULLSCREEN_CANVAS_NAME);
+            fullscreenMenu = e.createObject("Shop", fullscreen)->addComponent<HoldingMenu>();
+            fullscreenMenu->gameObject().setActive(false);
         });
         eng.loadScene("InGameScene");
         eng.frame();
@@ -134,6 +143,19 @@ TEST(CEOThreaded, ALeaveDropsTheQueuedChunkJobsAtOnce) {
     s.eng.destroy(g->myTaskManager);
     s.eng.frame();
     EXPECT_EQ(ran.load(), 1);
+}
+
+TEST(CEO, AFullScreenMenuHidesTheMapBehindItsBackdrop) {
+    Scene s;
+    engine::GameObject* hidden[] = {&s.ceo->directionalLights[0]->gameObject(), s.ceo->mapViewCanvas,
+                                    &s.camera->gameObject()};
+    s.fullscreenMenu->open(false);
+    ASSERT_TRUE(s.fullscreenMenu->isOpen());
+    EXPECT_TRUE(s.ceo->menuView->activeSelf());
+    for (engine::GameObject* o : hidden) EXPECT_FALSE(o->activeSelf()) << o->name();
+    s.fullscreenMenu->close();
+    EXPECT_FALSE(s.ceo->menuView->activeSelf());
+    for (engine::GameObject* o : hidden) EXPECT_TRUE(o->activeSelf()) << o->name();
 }
 
 TEST(CEO, IsNightOnlyInALoadedWorldMoreThanTwoHoursBeforeItsRound) {
