@@ -1,5 +1,7 @@
 #include "scenes/InGameScene.h"
 
+#include "InGameFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,59 +31,6 @@
 #include "world/model/LocalMe.h"
 
 namespace {
-
-constexpr int64_t ME = 7;
-
-// The app-wide object, a loaded world in the given player state with its next round untilRoundMs
-// away, then "InGameScene" up to its first frame.
-struct InGame {
-    engine::Engine eng;
-    StackedActivate* hiddenOnDeath = nullptr;
-    StackedActivate* hiddenOnSpawnSelect = nullptr;
-
-    InGame(RemotePlayerState playerState, int64_t untilRoundMs, int32_t civ = 0) {
-        installLayerHooks();
-        // The app-wide parts the scene start uses.
-        engine::GameObject* keep = eng.createObject("KeepAlive_G");
-        eng.dontDestroyOnLoad(keep);
-        G* g = keep->addComponent<G>();
-        g->prefabStorage = PrefabStorage::build(*keep);
-        g->soundStorage = SoundStorage::build(*keep);
-        g->mainSoundSystem = MainSoundSystem::build(*keep);
-        g->globalMeManager = keep->addComponent<GlobalMeManager>();
-        g->globalMeManager->setPlayerId(ME);
-        auto state = std::make_shared<GameStateLoader::State>();
-        state->id = 3;
-        state->playerState = playerState;
-        state->tiles_p_a = 100;
-        state->nextRoundAt = eng.nowMs() + untilRoundMs;
-        state->ticksperRound = {{5, 17}, {6, 17}};
-        auto me = std::make_shared<LocalMe>();
-        me->playerId = ME;
-        me->civ = civ;
-        me->capitalPosition = {50, 50};
-        state->players.insert_or_assign(ME, me);
-        GameStateLoader::currState = state;
-        MapView::currentRoundIndex = 1;
-        MapView::currentTick = 16;
-        eng.registerScene("InGameScene", [this](engine::Engine& e) {
-            IG* ig = InGameScene::build(e);
-            hiddenOnDeath = StackedActivate::build(*e.createObject("DeathHidden"));
-            hiddenOnSpawnSelect = StackedActivate::build(*e.createObject("SpawnHidden"));
-            ig->ceo->deactivateOnDeath = {hiddenOnDeath};
-            ig->ceo->deactivateOnSpawnSelect = {hiddenOnSpawnSelect};
-        });
-        eng.loadScene("InGameScene");
-        eng.step(0.0f);
-        eng.step(0.0f);
-    }
-    ~InGame() {
-        OverlayMenu::closeAll();
-        GameStateLoader::currState.reset();
-        TutorialManager::tutorialStages.assign(TutorialManager::TUTORIAL_COUNT, 0);
-        CivSelectMenu::selectedCiv = -1;
-    }
-};
 
 TEST(InGameScene, StartsByThePlayersStateCivilisationAndTutorial) {
     struct Case {

@@ -19,12 +19,14 @@
 #include "map/streaming/MapManager.h"
 #include "map/views/AdminController.h"
 #include "map/views/CameraController.h"
+#include "map/views/CityView.h"
 #include "map/views/IG.h"
 #include "map/views/MapView.h"
 #include "map/views/ViewManager.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
+#include "world/model/RealtimeCity.h"
 #include "world/model/ResourceManager.h"
 
 namespace {
@@ -65,8 +67,26 @@ bool CEO::isReadyForSceneLeave() const {
     return forceSceneLeave || !OverlayMenu::anyOpen(true);
 }
 
+namespace {
+
+bool switchAllowed(CEO::ViewType view) {
+    if (!CEO::hooks.isSwitchToViewAllowed || CEO::hooks.isSwitchToViewAllowed(view)) return true;
+    OverlayMenuServices::showTutorialBlockedFeatureWarning();
+    return false;
+}
+
+}  // namespace
+
+void CEO::switchToCityView(const RealtimeCity& city) {
+    if (!IG::S || !IG::S->cityView || !switchAllowed(ViewType::CITY)) return;
+    if (activeView) activeView->leaveView();
+    IG::S->cityView->setSelectedCity(city.i);
+    activeView = IG::S->cityView;
+    activeView->enterView();
+}
+
 void CEO::switchToMapView() {
-    if (!IG::S || !IG::S->mapView) return;
+    if (!IG::S || !IG::S->mapView || !switchAllowed(ViewType::MAP)) return;
     if (activeView) activeView->leaveView();
     activeView = IG::S->mapView;
     activeView->enterView();
@@ -81,6 +101,7 @@ void CEO::onFullscreenMenu(bool open) {
     for (engine::Light* light : directionalLights)
         if (light) light->gameObject().setActive(!open);
     if (mapViewCanvas) mapViewCanvas->setActive(!open);
+    if (IG::S && IG::S->cityView && IG::S->cityView->canvas) IG::S->cityView->canvas->setActive(!open);
     if (activeView && activeView->cameraController)
         activeView->cameraController->gameObject().setActive(!open);
 }

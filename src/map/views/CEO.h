@@ -16,6 +16,7 @@ class GameObject;
 class Light;
 }  // namespace engine
 class AdminController;
+class RealtimeCity;
 class StackedActivate;
 class ViewManager;
 
@@ -34,6 +35,8 @@ public:
     // installLayerHooks() fills them; an empty hook does nothing (or answers false).
     struct Hooks {
         std::function<bool(int32_t tutorialId)> tutorialFinished;
+        // Whether the tutorials let the player switch to that view; empty: they do.
+        std::function<bool(ViewType)> isSwitchToViewAllowed;
         // The civilisation picked for this world (-1 none) and its menu.
         std::function<int32_t()> selectedCiv;
         std::function<void()> openCivSelectMenu;
@@ -53,7 +56,9 @@ public:
     // Forced, or no open menu prevents a scene leave.
     bool isReadyForSceneLeave() const;
 
-    // Leaves the active view and enters the map view (again, when it is active).
+    // Leaves the active view and shows my city, unless the tutorials refuse (they then say why).
+    void switchToCityView(const RealtimeCity& city);
+    // Leaves the active view and enters the map view (again, when it is active); the same gate.
     void switchToMapView();
     ViewType getActiveViewType() const;
     ViewManager* getActiveView() const { return activeView; }
