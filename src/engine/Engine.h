@@ -13,8 +13,8 @@
 #include "engine/Event.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
-#include "engine/Scene.h"
 #include "engine/Material.h"
+#include "engine/Scene.h"
 #include "engine/Templates.h"
 
 namespace engine {
