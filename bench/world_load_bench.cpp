@@ -31,7 +31,7 @@
 #include "engine/Engine.h"
 #include "platform/FakeCrashReporter.h"
 #include "platform/Platform.h"
-#include "scenes/InGamePlaceholderScene.h"
+#include "scenes/InGameScene.h"
 #include "testserver/Certificates.h"
 #include "testserver/TestServer.h"
 #include "testserver/WorldStateRoutes.h"
@@ -116,7 +116,7 @@ struct Env {
         g->networkManager->setGameServer(*instance, "bench-token");
 
         eng->registerScene("GameLoadingScene", [](engine::Engine& e) { GameStateLoader::buildScene(e); });
-        eng->registerScene("InGameScene", [](engine::Engine& e) { InGamePlaceholderScene::build(e); });
+        eng->registerScene("InGameScene", [](engine::Engine& e) { InGameScene::build(e); });
         eng->registerScene("ServerSelectScene", [](engine::Engine& e) { e.createObject("ServerSelect"); });
         eng->step(0);
 

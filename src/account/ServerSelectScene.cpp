@@ -519,6 +519,7 @@ void ServerSelectScene::onJoinForSpawn(bool useCode, const std::string& code, co
     net()->setGameServer(join->world, join->token);
     if (!useCode) {
         WorldJoin::friendSpawnCode.reset();
+        if (forgetCivChoice) forgetCivChoice();
         AccountUi::stopMenuMusic();
         engine().loadScene("GameLoadingScene");
         return;

@@ -48,6 +48,9 @@ public:
     static std::optional<ServerList> readServerList(const nlohmann::json& j, std::string* error = nullptr);
 
     static constexpr const char* OpenButtonPressed = "OpenButtonPressed";
+    // Forgets the civilisation picked for spawning, before a world joined without a friend code
+    // loads; the layer of the civilisation menu installs it.
+    static inline std::function<void()> forgetCivChoice;
 
     int32_t checkSpawnStatusRequestCount = 0;
     std::optional<GameServerInstance> selectedInstance;

@@ -13,6 +13,7 @@
 #include "engine/Event.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/Material.h"
 #include "engine/Scene.h"
 #include "engine/Templates.h"
 
@@ -60,6 +61,7 @@ public:
     void dontDestroyOnLoad(GameObject* obj);
     GameObject* instantiate(const std::string& templateName, GameObject* parent = nullptr);
     Templates& templates() { return templateBook; }
+    Materials& materials() { return materialBook; }
 
     // ---- scenes
     using SceneBuilder = std::function<void(Engine&)>;
@@ -116,6 +118,7 @@ private:
     AppInfo appInfo;
     Input inputState;
     Templates templateBook;
+    Materials materialBook;
     std::unique_ptr<Scene> activeScene;
     std::unique_ptr<Scene> keptScene;
     std::vector<std::pair<std::string, SceneBuilder>> sceneBuilders;

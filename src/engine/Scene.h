@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/RenderSettings.h"
+
 namespace engine {
 
 class GameObject;
@@ -13,6 +15,7 @@ class GameObject;
 struct Scene {
     std::string name;
     std::vector<std::unique_ptr<GameObject>> roots;
+    RenderSettings renderSettings;
 
     std::vector<GameObject*> rootObjects() const;
     GameObject* findRoot(const std::string& rootName) const;

@@ -5,6 +5,7 @@
 #include "account/EditorLogin.h"
 #include "account/IAPManager.h"
 #include "account/MobileLogin.h"
+#include "account/ServerSelectScene.h"
 #include "account/SystemNotificationManager.h"
 #include "campaign/CS.h"
 #include "core/app/AS.h"
@@ -14,12 +15,19 @@
 #include "core/app/PrefabStorage.h"
 #include "engine/GameObject.h"
 #include "guidance/TutorialManager.h"
+#include "interaction/CivSelectMenu.h"
 #include "interaction/EventBar.h"
+#include "interaction/MapViewCanvasController.h"
+#include "interaction/MinimapMenu.h"
 #include "interaction/SharedCanvasController.h"
 #include "interaction/UnitCommandManager.h"
+#include "map/views/CEO.h"
 #include "map/views/IG.h"
 #include "map/views/MapView.h"
 #include "menus/city/GoldenPassMenu.h"
+#include "menus/city/PremiumMenu.h"
+#include "menus/city/ResearchMenu.h"
+#include "menus/social/ChatMenu.h"
 #include "scenes/KeepAlive.h"
 #include "world/actions/InGameControllers.h"
 #include "world/actions/WorldRulesContext.h"
@@ -105,10 +113,41 @@ void installWorld() {
     h.updateLootAvailableIndicator = GoldenPassMenu::updateLootAvailableIndicator;
 }
 
+// The in-game scene's director and map view reaching the map canvas, the menus and the tutorials;
+// the world selection forgetting the civilisation choice.
+void installDirector() {
+    ServerSelectScene::forgetCivChoice = [] { CivSelectMenu::selectedCiv = -1; };
+    MapView::canvasTickChange = [] {
+        if (IG::S && IG::S->mapViewCanvasController) IG::S->mapViewCanvasController->onTickChange();
+    };
+    auto& h = CEO::hooks;
+    h.tutorialFinished = TutorialManager::tutorialFinished;
+    h.selectedCiv = [] { return CivSelectMenu::selectedCiv; };
+    h.openCivSelectMenu = [] {
+        if (IG::S && IG::S->civSelectMenu) IG::S->civSelectMenu->open(false);
+    };
+    h.showSpawnChoicePanel = [] {
+        if (IG::S && IG::S->mapViewCanvasController &&
+            IG::S->mapViewCanvasController->chooseSpawnLocationParent)
+            IG::S->mapViewCanvasController->chooseSpawnLocationParent->setActive(true);
+    };
+    h.setUpMenusOnce = [] {
+        GoldenPassMenu::rebuild();
+        if (!IG::S) return;
+        if (IG::S->researchMenu) IG::S->researchMenu->rebuild();
+        if (IG::S->premiumMenu) IG::S->premiumMenu->init();
+        if (IG::S->chatMenu) IG::S->chatMenu->init();
+    };
+    h.initMinimap = [] {
+        if (IG::S && IG::S->minimapMenu) IG::S->minimapMenu->init();
+    };
+}
+
 }  // namespace
 
 void installLayerHooks() {
     installAppStart();
     installAccount();
     installWorld();
+    installDirector();
 }

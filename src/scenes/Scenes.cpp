@@ -4,7 +4,7 @@
 #include "account/WH.h"
 #include "engine/Engine.h"
 #include "scenes/AppStartScene.h"
-#include "scenes/InGamePlaceholderScene.h"
+#include "scenes/InGameScene.h"
 #include "scenes/LayerHooks.h"
 #include "scenes/PlaceholderScenes.h"
 #include "world/loading/GameStateLoader.h"
@@ -15,6 +15,6 @@ void registerAllScenes(engine::Engine& engine) {
     engine.registerScene("ServerSelectScene", [](engine::Engine& e) { SS::buildScene(e); });
     engine.registerScene("WorldHistoryScene", [](engine::Engine& e) { WH::buildScene(e); });
     engine.registerScene("GameLoadingScene", [](engine::Engine& e) { GameStateLoader::buildScene(e); });
-    engine.registerScene("InGameScene", [](engine::Engine& e) { InGamePlaceholderScene::build(e); });
+    engine.registerScene("InGameScene", [](engine::Engine& e) { InGameScene::build(e); });
     PlaceholderScenes::registerMissing(engine);  // last: real builders registered above win
 }

@@ -21,6 +21,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RichText.h"
+#include "interaction/CivSelectMenu.h"
 #include "testserver/WorldListRoutes.h"
 #include "world/loading/GameStateLoader.h"
 
@@ -195,6 +196,15 @@ TEST_F(ServerSelectTest, WrongFriendCodeMayBeTriedAgain) {
     EXPECT_EQ(GameStateLoader::useFriendSpawnCode, "FRIEND1");
     const auto auth = servers->worldServer().requests("checkFriendSpawnCode").back().header("Authorization");
     EXPECT_GT(auth.value_or("").size(), std::string("Bearer ").size()) << "sent with the world's token";
+}
+
+TEST_F(ServerSelectTest, AJoinWithoutCodeForgetsTheCivilisationChoice) {
+    CivSelectMenu::selectedCiv = 3;
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return scene->spawnButtons->activeSelf(); }));
+    scene->requestSpawnLocation(false);
+    ASSERT_TRUE(pumpUntil([&] { return eng->activeSceneName() == "GameLoadingScene"; }));
+    EXPECT_EQ(CivSelectMenu::selectedCiv, -1);
 }
 
 TEST_F(ServerSelectTest, FullWorldAndEmptyCodeAreRefusedBeforeAnyJoin) {

@@ -15,6 +15,8 @@ public:
     // below reached than at or below my last claimed free level, or when the paid pass is active and
     // my last claimed paid level is below reached - 1. Without points per level nothing is reached.
     static void updateLootAvailableIndicator();
+    // Builds the screen once per scene; there is no screen yet.
+    static void rebuild() {}
 
     // Whether the claimable mark shows.
     static inline bool lootAvailableIndicatorShown = false;

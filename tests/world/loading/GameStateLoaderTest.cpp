@@ -115,10 +115,15 @@ TEST_F(GameStateLoaderThreaded, LoadsTheWholeWorldAndEntersIt) {
     EXPECT_EQ(cached->tiles.size(), seen.size());
     EXPECT_EQ(cached->cumulatedTillRound, recipe.rounds);
 
-    // The timeline at the newest round's last tick (tutorial 0 is not finished); the scene shows the size.
+    // The timeline at the newest round's last tick (tutorial 0 is not finished); the map canvas says so.
     EXPECT_EQ(MapView::currentRoundIndex, recipe.rounds - 1);
-    EXPECT_EQ(MapView::currentTick, s->ticksperRound.rbegin()->second - 1);
-    EXPECT_NE(engine::SceneSnapshot::capture(*eng).find(std::to_string(seen.size()) + " tiles"),
+    const int32_t ticks = s->ticksperRound.rbegin()->second;
+    EXPECT_EQ(MapView::currentTick, ticks - 1);
+    eng->step(0);
+    const std::string newest = std::to_string(s->ticksperRound.rbegin()->first);
+    EXPECT_NE(engine::SceneSnapshot::capture(*eng).find("Timeline | label \"round " + newest + " tick " +
+                                                        std::to_string(ticks) + "/" + std::to_string(ticks) +
+                                                        " live\""),
               std::string::npos);
 }
 

@@ -9,7 +9,7 @@
 #include "core/app/G.h"
 #include "core/net/NetworkManager.h"
 #include "core/storage/DiskUtils.h"
-#include "scenes/InGamePlaceholderScene.h"
+#include "scenes/InGameScene.h"
 #include "scenes/LayerHooks.h"
 
 namespace fs = std::filesystem;
@@ -35,7 +35,7 @@ void LoaderFixture::SetUp() {
     installLayerHooks();  // the loaded state goes on to the timeline, the tutorials and the unit orders
     eng->registerScene("GameLoadingScene",
                        [this](engine::Engine& e) { loader = GameStateLoader::buildScene(e); });
-    eng->registerScene("InGameScene", [](engine::Engine& e) { InGamePlaceholderScene::build(e); });
+    eng->registerScene("InGameScene", [](engine::Engine& e) { InGameScene::build(e); });
     eng->registerScene("ServerSelectScene", [](engine::Engine& e) { e.createObject("ServerSelect"); });
     GameStateLoader::currState.reset();
     GameStateLoader::useFriendSpawnCode.reset();

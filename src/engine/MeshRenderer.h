@@ -1,0 +1,15 @@
+#pragma once
+
+#include "engine/Component.h"
+
+namespace engine {
+
+class Material;
+
+// Draws its object's mesh with a material that it shares with every renderer naming the same one.
+class MeshRenderer final : public Component {
+public:
+    Material* sharedMaterial = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/Component.h"
+
+namespace engine {
+class GameObject;
+class RichText;
+}  // namespace engine
+
+// The map's screen canvas. So far the spawn-choice panel and the timeline label, which says which
+// round and tick the map shows and whether that is the live state or a replay. Main thread.
+class MapViewCanvasController final : public engine::Component {
+public:
+    // Called last whenever the shown position changes.
+    void onTickChange();
+
+    void start() override;
+
+    engine::GameObject* chooseSpawnLocationParent = nullptr;  // set when the scene is built
+    engine::RichText* timelineLabel = nullptr;                // set when the scene is built
+};

@@ -1,0 +1,219 @@
+#include "scenes/InGameScene.h"
+
+#include <string>
+
+#include "core/ui/SmartText.h"
+#include "engine/Animator.h"
+#include "engine/AudioSource.h"
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Light.h"
+#include "engine/MeshRenderer.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Layers.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RichText.h"
+#include "engine/ui/Slider.h"
+#include "interaction/CivSelectMenu.h"
+#include "interaction/EventBar.h"
+#include "interaction/MapViewCanvasController.h"
+#include "interaction/MapViewInputController.h"
+#include "interaction/MinimapMenu.h"
+#include "interaction/SharedCanvasController.h"
+#include "map/streaming/Aufblende.h"
+#include "map/views/BuildingModelController.h"
+#include "map/views/CEO.h"
+#include "map/views/CameraController.h"
+#include "map/views/CityView.h"
+#include "map/views/IG.h"
+#include "map/views/InnerCityMenu.h"
+#include "map/views/MapView.h"
+#include "menus/city/PremiumMenu.h"
+#include "menus/city/ResearchMenu.h"
+#include "menus/social/ChatMenu.h"
+#include "world/actions/BuildingController.h"
+#include "world/actions/CraftingController.h"
+#include "world/actions/FlagController.h"
+#include "world/actions/GoldenPassController.h"
+#include "world/actions/ResearchController.h"
+#include "world/actions/TuppesController.h"
+#include "world/actions/UnitTrainController.h"
+
+using engine::GameObject;
+
+namespace {
+
+// The map camera looks down at this pitch from this height.
+constexpr float CAMERA_PITCH = 50.0f;
+constexpr float CAMERA_HEIGHT = 150.0f;
+
+GameObject* uiObject(engine::Engine& e, const char* name, GameObject* parent) {
+    GameObject* o = e.createObject(name, parent);
+    o->addComponent<engine::RectTransform>();
+    return o;
+}
+
+// An in-game menu on its own object, closed.
+template <class Menu>
+Menu* menu(engine::Engine& e, const char* name, GameObject* parent) {
+    GameObject* o = uiObject(e, name, parent);
+    auto* m = o->addComponent<Menu>();
+    o->setActive(false);
+    return m;
+}
+
+// The layer of the building models that a tap in the city view hits.
+constexpr int CLICK_PLANE_LAYER = 8;
+// Each building model shows this many parts, one more per level.
+constexpr int MODEL_PARTS = 4;
+// The city lies apart from the map; its models stand in a row, this far apart.
+constexpr engine::Vector3 CITY_ORIGIN{0.0f, -2000.0f, 0.0f};
+constexpr float MODEL_SPACING = 40.0f;
+
+// The city view, hidden: ground, coast and inland variants, its lights, its camera rig, canvas and
+// one model per building type, each with its menu under menus.
+CityView* buildCityView(engine::Engine& e, GameObject* menus) {
+    engine::Layers::define(CLICK_PLANE_LAYER, "ClickPlane");
+    GameObject* root = e.createObject("CityView");
+    root->setActive(false);
+    root->transform().localPosition = CITY_ORIGIN;
+    auto* city = root->addComponent<CityView>();
+
+    city->groundMeshGrasMat = &e.materials().get("CityGroundGras");
+    city->groundMeshSandMat = &e.materials().get("CityGroundSand");
+    city->groundMeshRenderer = {e.createObject("Ground", root)->addComponent<engine::MeshRenderer>()};
+    city->onlyCoast = e.createObject("OnlyCoast", root);
+    city->onlyNonCoast = e.createObject("OnlyNonCoast", root);
+    GameObject* lamp = e.createObject("CityLight", root);
+    auto* light = lamp->addComponent<engine::Light>();
+    light->type = engine::Light::Type::POINT;
+    city->cityLights = {light};
+
+    GameObject* rig = e.createObject("CityCameraRig", root);
+    rig->transform().localPosition = {0.0f, 120.0f, -60.0f};
+    city->cameraController = rig->addComponent<CameraController>();
+    city->cameraController->minX = -MODEL_SPACING;
+    city->cameraController->maxX = MODEL_SPACING * 11.0f;
+    city->cameraController->minZ = -200.0f;
+    city->cameraController->maxZ = 200.0f;
+    GameObject* cam = e.createObject("cam", rig);
+    cam->setTag(engine::Camera::MAIN_CAMERA_TAG);
+    cam->transform().setLocalEulerAngles({60.0f, 0.0f, 0.0f});
+    cam->addComponent<engine::Camera>();
+    city->cameraController->cam = &cam->transform();
+
+    city->canvas = uiObject(e, "CityCanvas", root);
+    city->canvas->addComponent<engine::Canvas>();
+    city->cityNameAtTheTop = SmartText::build(*city->canvas, "CityName", "");
+    city->foodForNextVillagerText = SmartText::build(*city->canvas, "FoodForNextVillager", "");
+    city->currentCityPopulationText = SmartText::build(*city->canvas, "Population", "");
+    city->foodSlider = uiObject(e, "FoodSlider", city->canvas)->addComponent<engine::Slider>();
+
+    for (int32_t t = 0; t <= static_cast<int32_t>(BuildingType::WALL); ++t) {
+        const auto type = static_cast<BuildingType>(t);
+        const std::string name = enumName(type);
+        InnerCityMenu* menu = ::menu<InnerCityMenu>(e, ("InnerCityMenu-" + name).c_str(), menus);
+        menu->type = type;
+        GameObject* model = e.createObject("Building-" + name, root);
+        model->transform().localPosition = {MODEL_SPACING * static_cast<float>(t), 0.0f, 0.0f};
+        model->setLayer(CLICK_PLANE_LAYER);
+        model->addComponent<engine::BoxCollider>()->size = {20.0f, 10.0f, 20.0f};
+        auto* controller = model->addComponent<BuildingModelController>();
+        controller->menu = menu;
+        for (int k = 0; k < MODEL_PARTS; ++k)
+            controller->partsPerLevel.push_back(e.createObject("Part" + std::to_string(k), model));
+        controller->bauarbeiter = e.createObject("Bauarbeiter", model);
+        controller->bauarbeiter->addComponent<engine::AudioSource>();
+        controller->clickIndicator = e.createObject("ClickIndicator", model);
+        city->buildingLevelController.push_back(controller);
+    }
+    return city;
+}
+
+}  // namespace
+
+namespace InGameScene {
+
+IG* build(engine::Engine& e) {
+    // The registry first, so that everything after it finds IG::S when it wakes.
+    GameObject* registry = e.createObject("IG");
+    registry->setActive(false);
+    IG* ig = registry->addComponent<IG>();
+    ig->eventBar = registry->addComponent<EventBar>();
+    ig->sharedCanvasController = registry->addComponent<SharedCanvasController>();
+    ResearchController::build(*registry, *ig);
+    BuildingController::build(*registry, *ig);
+    UnitTrainController::build(*registry, *ig);
+    GoldenPassController::build(*registry, *ig);
+    CraftingController::build(*registry, *ig);
+    FlagController::build(*registry, *ig);
+    TuppesController::build(*registry, *ig);
+    registry->setActive(true);
+
+    GameObject* light = e.createObject("DirectionalLight");
+    light->transform().setLocalEulerAngles({50.0f, -30.0f, 0.0f});
+    auto* sun = light->addComponent<engine::Light>();
+
+    // The map view and its camera rig; the view wakes once its rig and input are set.
+    GameObject* rig = e.createObject("MapCameraRig");
+    rig->transform().localPosition = {0.0f, CAMERA_HEIGHT, 0.0f};
+    auto* camera = rig->addComponent<CameraController>();
+    GameObject* cam = e.createObject("cam", rig);
+    cam->transform().setLocalEulerAngles({CAMERA_PITCH, 0.0f, 0.0f});
+    cam->addComponent<engine::Camera>();
+    camera->cam = &cam->transform();
+
+    GameObject* input = e.createObject("MapViewInput");
+    ig->mapViewInputController = input->addComponent<MapViewInputController>();
+    GameObject* view = e.createObject("MapView");
+    view->setActive(false);
+    ig->mapView = view->addComponent<MapView>();
+    ig->mapView->cameraController = camera;
+    ig->mapView->inputController = ig->mapViewInputController;
+    ig->mapView->inputSuggestionParent = e.createObject("InputSuggestions", view);
+
+    // The map canvas: the spawn-choice panel (shown by the director) and the timeline label.
+    GameObject* canvas = uiObject(e, "MapCanvas", nullptr);
+    canvas->addComponent<engine::Canvas>();
+    ig->mapViewCanvasController = canvas->addComponent<MapViewCanvasController>();
+    GameObject* spawnPanel = uiObject(e, "ChooseSpawnLocation", canvas);
+    spawnPanel->setActive(false);
+    ig->mapViewCanvasController->chooseSpawnLocationParent = spawnPanel;
+    ig->mapViewCanvasController->timelineLabel =
+        uiObject(e, "Timeline", canvas)->addComponent<engine::RichText>();
+
+    // The cover, up until the director lifts it at scene start.
+    GameObject* coverCanvas = uiObject(e, "CoverCanvas", nullptr);
+    coverCanvas->addComponent<engine::Canvas>();
+    GameObject* cover = uiObject(e, "Aufblende", coverCanvas);
+    cover->setActive(false);
+    ig->aufblende = cover->addComponent<Aufblende>();
+    ig->aufblende->image = cover->addComponent<engine::Image>();
+    ig->aufblende->image->color = engine::Color::black;
+    ig->aufblende->animator = cover->addComponent<engine::Animator>();
+    ig->aufblende->animator->addParameter("Close", engine::Animator::ParameterType::TRIGGER);
+
+    GameObject* menus = uiObject(e, "MenuCanvas", nullptr);
+    menus->addComponent<engine::Canvas>();
+    ig->civSelectMenu = menu<CivSelectMenu>(e, "CivSelectMenu", menus);
+    ig->minimapMenu = menu<MinimapMenu>(e, "MinimapMenu", menus);
+    ig->researchMenu = menu<ResearchMenu>(e, "ResearchMenu", menus);
+    ig->premiumMenu = menu<PremiumMenu>(e, "PremiumMenu", menus);
+    ig->chatMenu = menu<ChatMenu>(e, "ChatMenu", menus);
+
+    ig->cityView = buildCityView(e, menus);
+
+    GameObject* director = e.createObject("CEO");
+    ig->ceo = director->addComponent<CEO>();
+    ig->ceo->menuView = e.createObject("MenuView");
+    ig->ceo->menuView->setActive(false);
+    ig->ceo->directionalLights = {sun};
+    ig->ceo->mapViewCanvas = canvas;
+    view->setActive(true);
+    return ig;
+}
+
+}  // namespace InGameScene

@@ -1,0 +1,128 @@
+#include "scenes/InGameScene.h"
+
+#include "InGameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "account/GlobalMeManager.h"
+#include "core/app/G.h"
+#include "core/app/PrefabStorage.h"
+#include "core/audio/MainSoundSystem.h"
+#include "core/audio/SoundStorage.h"
+#include "core/ui/OverlayMenu.h"
+#include "core/ui/StackedActivate.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Light.h"
+#include "engine/SceneSnapshot.h"
+#include "engine/ui/RichText.h"
+#include "guidance/TutorialManager.h"
+#include "interaction/CivSelectMenu.h"
+#include "interaction/MapViewCanvasController.h"
+#include "map/streaming/Aufblende.h"
+#include "map/views/CEO.h"
+#include "map/views/IG.h"
+#include "map/views/MapView.h"
+#include "scenes/LayerHooks.h"
+#include "world/loading/GameStateLoader.h"
+#include "world/model/LocalMe.h"
+
+namespace {
+
+TEST(InGameScene, StartsByThePlayersStateCivilisationAndTutorial) {
+    struct Case {
+        RemotePlayerState state;
+        int32_t selectedCiv;
+        bool tutorialDone;
+        bool music, civMenu, spawnPanel, hiddenOnDeath, hiddenOnSpawnSelect;
+    };
+    using S = RemotePlayerState;
+    const Case cases[] = {
+        {S::SPAWNEDANDALIVE, -1, true, true, false, false, false, false},
+        {S::SPAWNEDANDALIVE, -1, false, false, false, false, false, false},
+        {S::DEFEAT, -1, true, true, false, false, true, false},
+        {S::SELECTINGSPAWNPOINT, -1, true, false, true, true, false, true},
+        {S::SELECTINGSPAWNPOINT, 2, true, false, false, true, false, true},
+        {S::SELECTINGSPAWNPOINT, 2, false, false, false, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.state)) + " civ " + std::to_string(c.selectedCiv) +
+                     (c.tutorialDone ? " tutorial done" : " tutorial open"));
+        CivSelectMenu::selectedCiv = c.selectedCiv;
+        TutorialManager::tutorialStages[0] = c.tutorialDone ? TutorialManager::DONE_STAGE : 0;
+        InGame g(c.state, 3'600'000);
+        ASSERT_TRUE(IG::S);
+        EXPECT_EQ(IG::S->ceo->getActiveViewType(), CEO::ViewType::MAP);
+        EXPECT_TRUE(IG::S->aufblende->gameObject().activeSelf());
+        EXPECT_EQ(G::S->mainSoundSystem->isPlayingMusic(), c.music);
+        EXPECT_EQ(IG::S->civSelectMenu->isOpen(), c.civMenu);
+        EXPECT_EQ(IG::S->mapViewCanvasController->chooseSpawnLocationParent->activeSelf(), c.spawnPanel);
+        EXPECT_EQ(g.hiddenOnDeath->getDeactivateCount(), c.hiddenOnDeath ? 1 : 0);
+        EXPECT_EQ(g.hiddenOnSpawnSelect->getDeactivateCount(), c.hiddenOnSpawnSelect ? 1 : 0);
+    }
+}
+
+TEST(InGameScene, MoreThanTwoHoursBeforeTheRoundItIsNight) {
+    for (bool night : {true, false}) {
+        SCOPED_TRACE(night ? "night" : "day");
+        InGame g(RemotePlayerState::SPAWNEDANDALIVE, night ? 7'200'001 : 7'200'000);
+        const engine::RenderSettings& look = g.eng.scene().renderSettings;
+        const engine::Light* sun = IG::S->ceo->directionalLights.at(0);
+        const engine::Material* fog = g.eng.materials().find(G::S->prefabStorage->noVisionFoWMaterial);
+        if (night) {
+            const engine::Color want{0.45882353f, 0.19215687f, 0.27450982f, 1.0f};
+            for (const engine::Color& c : {look.ambientLight, look.subtractiveShadowColor}) {
+                EXPECT_FLOAT_EQ(c.r, want.r);
+                EXPECT_FLOAT_EQ(c.g, want.g);
+                EXPECT_FLOAT_EQ(c.b, want.b);
+                EXPECT_FLOAT_EQ(c.a, want.a);
+            }
+            EXPECT_FLOAT_EQ(sun->intensity, 0.4f);
+            EXPECT_EQ(sun->shadows, engine::Light::Shadows::NONE);
+            ASSERT_TRUE(fog);
+            EXPECT_EQ(fog->getFloat("brightness"), 0.5f);
+        } else {
+            EXPECT_FLOAT_EQ(sun->intensity, 1.0f);
+            EXPECT_EQ(sun->shadows, engine::Light::Shadows::SOFT);
+            EXPECT_FALSE(fog && fog->getFloat("brightness"));
+        }
+    }
+}
+
+TEST(InGameScene, TheMapMusicEndsWithMyCivilisationsTrackWhenItHasOne) {
+    struct Case {
+        int32_t civ;
+        size_t extraTracks;
+    };
+    // 8 civilisations have a track; -1 is none chosen; 8 and beyond have none (reported).
+    for (const Case c : {Case{0, 1}, Case{7, 1}, Case{8, 0}, Case{-1, 0}, Case{1000000, 0}}) {
+        SCOPED_TRACE(c.civ);
+        InGame g(RemotePlayerState::SPAWNEDANDALIVE, 3'600'000, c.civ);
+        const auto& music = G::S->mainSoundSystem->mapTrackList;
+        ASSERT_EQ(music.size(), G::S->soundStorage->mapMusic.size() + c.extraTracks);
+        if (c.extraTracks) {
+            EXPECT_EQ(music.back().name,
+                      G::S->soundStorage->civSoundTracks.at(static_cast<size_t>(c.civ)).name);
+        }
+    }
+}
+
+TEST(InGameScene, TheTimelineLabelFollowsTheShownPosition) {
+    InGame g(RemotePlayerState::SPAWNEDANDALIVE, 3'600'000);
+    const engine::RichText* label = IG::S->mapViewCanvasController->timelineLabel;
+    EXPECT_EQ(label->text, "round 6 tick 17/17 live");
+    // The snapshot of the default run: the map view, the cover over it and the label.
+    const std::string snapshot = engine::SceneSnapshot::capture(g.eng);
+    for (const char* part :
+         {"\n  MapView\n", "\n    Aufblende\n", "Timeline | label \"round 6 tick 17/17 live\""})
+        EXPECT_NE(snapshot.find(part), std::string::npos) << part << "\n" << snapshot;
+    MapView::decreaseTick();
+    EXPECT_EQ(label->text, "round 6 tick 16/17 replay");
+    MapView::jumpToPlayMode();
+    EXPECT_EQ(label->text, "round 6 tick 17/17 live");
+}
+
+}  // namespace
