@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -45,9 +47,11 @@ public:
             Int2D p() const { return {x, y}; }
         };
         static_assert(sizeof(Entry) == 8);
-        // Leaves new elements uninitialised: every element a read adds is written before use.
+        // Leaves new elements uninitialised (every element a read adds is written before use) and
+        // starts the elements on a cache line, so that the bulk loops of a read work on whole lines.
         template <class T>
         struct UninitAllocator : std::allocator<T> {
+            static constexpr std::align_val_t ALIGNMENT{64};
             template <class U>
             struct rebind {
                 using other = UninitAllocator<U>;
@@ -55,6 +59,11 @@ public:
             UninitAllocator() = default;
             template <class U>
             UninitAllocator(const UninitAllocator<U>&) noexcept {}
+            T* allocate(size_t n) {
+                if (n > std::numeric_limits<size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+                return static_cast<T*>(::operator new(n * sizeof(T), ALIGNMENT));
+            }
+            void deallocate(T* p, size_t) noexcept { ::operator delete(p, ALIGNMENT); }
             template <class U>
             void construct(U* p) noexcept {
                 ::new (static_cast<void*>(p)) U;
@@ -64,6 +73,7 @@ public:
                 ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
             }
         };
+        using Entries = std::vector<Entry, UninitAllocator<Entry>>;
 
         static constexpr int32_t MAX_POSITION = 32767;
 
@@ -187,7 +197,7 @@ public:
         bool growTable(size_t tiles);
         static size_t slotOf(Int2D key, size_t mask);
 
-        std::vector<Entry, UninitAllocator<Entry>> entries;  // insertion order
+        Entries entries;       // insertion order
         Int2D keysLo, keysHi;  // the rectangle of every key (while there are entries)
         bool hashed = false;
         Int2D gridOrigin;
@@ -210,11 +220,61 @@ public:
     // turns this into fR and fT when it merges the delta. Read only.
     class Partial : public IBinarySerializable {
     public:
-        using TicksOfRound = std::vector<std::vector<HexTile>>;  // by tick index
+        // The tiles of one tick. An answer carries up to a whole map of them, so they are kept as the
+        // store keeps its tiles, position and tile code, and handed out as HexTile values.
+        class Tiles {
+        public:
+            class const_iterator {
+            public:
+                using iterator_category = std::forward_iterator_tag;
+                using value_type = HexTile;
+                using difference_type = std::ptrdiff_t;
+                using pointer = void;
+                using reference = HexTile;
+
+                const_iterator() = default;
+                HexTile operator*() const;
+                const_iterator& operator++() {
+                    ++at;
+                    return *this;
+                }
+                const_iterator operator++(int) {
+                    auto before = *this;
+                    ++at;
+                    return before;
+                }
+                bool operator==(const const_iterator&) const = default;
+
+            private:
+                friend class Tiles;
+                explicit const_iterator(const TileMap::Entry* entry) : at(entry) {}
+                const TileMap::Entry* at = nullptr;
+            };
+
+            Tiles() = default;
+            // Each tile as the store would hold it (see TileMap::insert); its p must be a key the
+            // store takes.
+            Tiles(std::initializer_list<HexTile> tiles);
+            void push_back(const HexTile& tile);
+
+            size_t size() const { return entries.size(); }
+            bool empty() const { return entries.empty(); }
+            HexTile operator[](size_t i) const;
+            // Throws std::out_of_range past the end.
+            HexTile at(size_t i) const;
+            const_iterator begin() const { return const_iterator(entries.data()); }
+            const_iterator end() const { return const_iterator(entries.data() + entries.size()); }
+
+        private:
+            friend class Partial;
+            TileMap::Entries entries;
+        };
+        using TicksOfRound = std::vector<Tiles>;  // by tick index
 
         // Throws BinaryReader::EndOfData for a short answer and TileStore::FormatError for a negative
-        // count, a tile code or a position outside its range. Lists grow with the data actually read,
-        // so a damaged count cannot allocate more than the answer could fill.
+        // count, a tile code or a position outside its range. The tiles of a tick are read in one
+        // piece and the answer is checked as a whole. Lists grow with the data actually read, so a
+        // damaged count cannot allocate more than the answer could fill.
         void readFromBinary(BinaryReader& reader) override;
         // Throws std::logic_error: the client never writes this form.
         void writeToBinary(BinaryWriter& writer) const override;
