@@ -451,6 +451,7 @@ bool GameStateLoader::Load::haveRules(int32_t configHash) const {
 
 void GameStateLoader::mergeTileDelta(TileStore& store, const TileStore::Partial& delta,
                                      const std::map<int32_t, int32_t>& ticksperRound) {
+    store.tiles.reserve(store.tiles.size() + delta.tileCount());
     for (const auto& [round, ticks] : delta.tilesPerRoundAndTick) {
         const auto known = ticksperRound.find(round);
         const int32_t roundIndex = known == ticksperRound.end()

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t NO_RESOURCE = 15;
+constexpr uint32_t NO_RESOURCE = TileStore::TileMap::Entry::NO_RESOURCE;
 constexpr size_t RECORD_BYTES = 8;                     // int16 x, int16 y, 4 bytes code
 constexpr size_t STREAM_PIECE_RECORDS = 1 << 15;       // records read from a stream at a time (256 KiB)
 constexpr size_t MAX_UPFRONT_TILES = size_t{1} << 20;  // 8 MiB of entries
@@ -29,17 +29,8 @@ inline bool codeInRange(uint32_t c) {
 }
 
 HexTile decodeUnchecked(uint32_t c, int32_t x, int32_t y) {
-    HexTile tile;
+    HexTile tile = TileStore::TileMap::Entry{0, 0, c}.tile();
     tile.p = Int2D{x, y};
-    tile.t = static_cast<HexTile::Terrain>(c & 3u);
-    tile.h = static_cast<HexTile::Humidity>((c >> 2) & 7u);
-    tile.f = ((c >> 5) & 1u) != 0;
-    tile.fR = static_cast<int32_t>(((c << 2) & 0x700u) | ((c >> 9) & 0xFFu)) - 1;
-    tile.fT = static_cast<int32_t>((c >> 17) & 0x3Fu) - 1;
-    tile.a = ((c >> 23) & 1u) != 0;
-    const uint32_t g = (c >> 24) & 0xFu, l = (c >> 28) & 0xFu;
-    if (g != NO_RESOURCE) tile.gR = static_cast<GlobalResource>(g);
-    if (l != NO_RESOURCE) tile.lR = static_cast<LocalResource>(l);
     return tile;
 }
 
@@ -80,6 +71,30 @@ int32_t clampField(int32_t v, int32_t lo, int32_t hi, const char* what, const He
 
 uint32_t clampEnum(int32_t v, int32_t hi, const char* what, const HexTile& tile) {
     return static_cast<uint32_t>(clampField(v, 0, hi, what, tile));
+}
+
+// The code of fields that fit their bits (fR1 and fT1 are fR + 1 and fT + 1).
+uint32_t packCode(uint32_t t, uint32_t h, uint32_t g, uint32_t l, bool f, uint32_t fR1, uint32_t fT1,
+                  bool a) {
+    return (g << 24) | (l << 28) | t | (h << 2) | (uint32_t{f} << 5) | ((fR1 & 0xFFu) << 9) |
+           (((fR1 >> 8) & 7u) << 6) | (fT1 << 17) | (uint32_t{a} << 23);
+}
+
+// The code of a tile with a field too large for its bits: each such field reported and clamped.
+int32_t encodeClamped(const HexTile& tile) {
+    const uint32_t t = clampEnum(static_cast<int32_t>(tile.t), 2, "terrain", tile);
+    const uint32_t h = clampEnum(static_cast<int32_t>(tile.h), 4, "humidity", tile);
+    const uint32_t g = tile.gR ? clampEnum(static_cast<int32_t>(*tile.gR), GLOBAL_RESOURCE_COUNT - 1,
+                                           "global resource", tile)
+                               : NO_RESOURCE;
+    const uint32_t l =
+        tile.lR ? clampEnum(static_cast<int32_t>(*tile.lR), LOCAL_RESOURCE_COUNT - 1, "local resource", tile)
+                : NO_RESOURCE;
+    const auto fR1 =
+        static_cast<uint32_t>(clampField(tile.fR, -1, TileStore::MAX_FULL_VISION_ROUND, "fR", tile) + 1);
+    const auto fT1 =
+        static_cast<uint32_t>(clampField(tile.fT, -1, TileStore::MAX_FULL_VISION_TICK, "fT", tile) + 1);
+    return static_cast<int32_t>(packCode(t, h, g, l, tile.f, fR1, fT1, tile.a));
 }
 
 using Entry = TileStore::TileMap::Entry;
@@ -392,10 +407,6 @@ void throwFirstRefused(const Entry* e, size_t count) {
 
 // ---- the tile map
 
-TileStore::TileMap::value_type TileStore::TileMap::const_iterator::operator*() const {
-    return {at->p(), decodeUnchecked(at->code, at->x, at->y)};
-}
-
 void TileStore::TileMap::swap(TileMap& other) noexcept {
     entries.swap(other.entries);
     std::swap(keysLo, other.keysLo);
@@ -513,9 +524,8 @@ uint32_t& TileStore::TileMap::cellFor(Int2D key) {
     }
 }
 
-void TileStore::TileMap::checkKey(Int2D key) {
-    if (key.x < 0 || key.y < 0 || key.x > MAX_POSITION || key.y > MAX_POSITION)
-        throw std::out_of_range("TileMap: position " + key.toString() + " outside the map");
+void TileStore::TileMap::throwOutside(Int2D key) {
+    throw std::out_of_range("TileMap: position " + key.toString() + " outside the map");
 }
 
 void TileStore::TileMap::append(uint32_t& cell, Int2D key, uint32_t code) {
@@ -558,13 +568,13 @@ void TileStore::TileMap::insert_or_assign(Int2D key, const HexTile& tile) {
 HexTile TileStore::TileMap::at(Int2D key) const {
     const uint32_t index = findIndex(key);
     if (index == NONE) throw std::out_of_range("TileMap: no tile at " + key.toString());
-    return decodeUnchecked(entries[index].code, key.x, key.y);
+    return entries[index].tile();
 }
 
 std::optional<HexTile> TileStore::TileMap::tryGet(Int2D key) const {
     const uint32_t index = findIndex(key);
     if (index == NONE) return std::nullopt;
-    return decodeUnchecked(entries[index].code, key.x, key.y);
+    return entries[index].tile();
 }
 
 std::vector<Int2D> TileStore::TileMap::keys() const {
@@ -577,7 +587,7 @@ std::vector<Int2D> TileStore::TileMap::keys() const {
 std::vector<HexTile> TileStore::TileMap::values() const {
     std::vector<HexTile> out;
     out.reserve(entries.size());
-    for (const auto& e : entries) out.push_back(decodeUnchecked(e.code, e.x, e.y));
+    for (const auto& e : entries) out.push_back(e.tile());
     return out;
 }
 
@@ -594,20 +604,18 @@ HexTile TileStore::decodeHextileFromBytes(int32_t code, int32_t x, int32_t y) {
 }
 
 int32_t TileStore::encodeHextile(const HexTile& tile) {
-    const uint32_t t = clampEnum(static_cast<int32_t>(tile.t), 2, "terrain", tile);
-    const uint32_t h = clampEnum(static_cast<int32_t>(tile.h), 4, "humidity", tile);
-    const uint32_t g = tile.gR ? clampEnum(static_cast<int32_t>(*tile.gR), GLOBAL_RESOURCE_COUNT - 1,
-                                           "global resource", tile)
-                               : NO_RESOURCE;
-    const uint32_t l =
-        tile.lR ? clampEnum(static_cast<int32_t>(*tile.lR), LOCAL_RESOURCE_COUNT - 1, "local resource", tile)
-                : NO_RESOURCE;
-    const auto fR1 = static_cast<uint32_t>(clampField(tile.fR, -1, MAX_FULL_VISION_ROUND, "fR", tile) + 1);
-    const auto fT1 = static_cast<uint32_t>(clampField(tile.fT, -1, MAX_FULL_VISION_TICK, "fT", tile) + 1);
-    const uint32_t code = (g << 24) | (l << 28) | t | (h << 2) | (uint32_t{tile.f} << 5) |
-                          ((fR1 & 0xFFu) << 9) | (((fR1 >> 8) & 7u) << 6) | (fT1 << 17) |
-                          (uint32_t{tile.a} << 23);
-    return static_cast<int32_t>(code);
+    // Every field as unsigned, so that one compare each tells whether it fits its bits (fR + 1 and
+    // fT + 1 wrap to large values below -1).
+    auto fits = [](auto v, uint32_t most) { return static_cast<uint32_t>(v) <= most; };
+    const uint32_t fR1 = static_cast<uint32_t>(tile.fR) + 1u, fT1 = static_cast<uint32_t>(tile.fT) + 1u;
+    if (!(fits(tile.t, 2) & fits(tile.h, 4) & (!tile.gR || fits(*tile.gR, GLOBAL_RESOURCE_COUNT - 1)) &
+          (!tile.lR || fits(*tile.lR, LOCAL_RESOURCE_COUNT - 1)) & (fR1 <= MAX_FULL_VISION_ROUND + 1) &
+          (fT1 <= MAX_FULL_VISION_TICK + 1)))
+        return encodeClamped(tile);
+    const uint32_t g = tile.gR ? static_cast<uint32_t>(*tile.gR) : NO_RESOURCE;
+    const uint32_t l = tile.lR ? static_cast<uint32_t>(*tile.lR) : NO_RESOURCE;
+    return static_cast<int32_t>(packCode(static_cast<uint32_t>(tile.t), static_cast<uint32_t>(tile.h), g, l,
+                                         tile.f, fR1, fT1, tile.a));
 }
 
 void TileStore::readFromBinary(BinaryReader& reader) {
@@ -644,10 +652,6 @@ void TileStore::writeToBinary(BinaryWriter& writer) const {
 
 // ---- the delta answer
 
-HexTile TileStore::Partial::Tiles::const_iterator::operator*() const {
-    return decodeUnchecked(at->code, at->x, at->y);
-}
-
 TileStore::Partial::Tiles::Tiles(std::initializer_list<HexTile> tiles) {
     entries.reserve(tiles.size());
     for (const HexTile& tile : tiles) push_back(tile);
@@ -659,14 +663,16 @@ void TileStore::Partial::Tiles::push_back(const HexTile& tile) {
                                      static_cast<uint32_t>(encodeHextile(tile))});
 }
 
-HexTile TileStore::Partial::Tiles::operator[](size_t i) const {
-    const TileMap::Entry& e = entries[i];
-    return decodeUnchecked(e.code, e.x, e.y);
-}
-
 HexTile TileStore::Partial::Tiles::at(size_t i) const {
     if (i >= entries.size()) throw std::out_of_range("TileStore.Partial: no tile " + std::to_string(i));
     return (*this)[i];
+}
+
+size_t TileStore::Partial::tileCount() const {
+    size_t count = 0;
+    for (const auto& [round, ticks] : tilesPerRoundAndTick)
+        for (const Tiles& tiles : ticks) count += tiles.size();
+    return count;
 }
 
 int32_t TileStore::Partial::readBigEndianInt(BinaryReader& reader) {

@@ -42,9 +42,26 @@ public:
         // One stored tile, laid out as a record of the file (on a little-endian machine), so that a
         // read copies the records in one piece and a write hands them out in one piece.
         struct Entry {
+            static constexpr uint32_t NO_RESOURCE = 15;  // in a resource field
+
             int16_t x, y;
             uint32_t code;
             Int2D p() const { return {x, y}; }
+            // The tile of the code at this position; the code's fields name members.
+            HexTile tile() const {
+                HexTile t;
+                t.p = p();
+                t.t = static_cast<HexTile::Terrain>(code & 3u);
+                t.h = static_cast<HexTile::Humidity>((code >> 2) & 7u);
+                t.f = ((code >> 5) & 1u) != 0;
+                t.fR = static_cast<int32_t>(((code << 2) & 0x700u) | ((code >> 9) & 0xFFu)) - 1;
+                t.fT = static_cast<int32_t>((code >> 17) & 0x3Fu) - 1;
+                t.a = ((code >> 23) & 1u) != 0;
+                const uint32_t g = (code >> 24) & 0xFu, l = (code >> 28) & 0xFu;
+                if (g != NO_RESOURCE) t.gR = static_cast<GlobalResource>(g);
+                if (l != NO_RESOURCE) t.lR = static_cast<LocalResource>(l);
+                return t;
+            }
         };
         static_assert(sizeof(Entry) == 8);
         // Leaves new elements uninitialised (every element a read adds is written before use) and
@@ -91,7 +108,7 @@ public:
             using reference = value_type;
 
             const_iterator() = default;
-            value_type operator*() const;
+            value_type operator*() const { return {at->p(), at->tile()}; }
             const_iterator& operator++() {
                 ++at;
                 return *this;
@@ -184,7 +201,11 @@ public:
             return int64_t{key.x} - gridOrigin.x >= 0 && int64_t{key.x} - gridOrigin.x < gridWidth &&
                    int64_t{key.y} - gridOrigin.y >= 0 && int64_t{key.y} - gridOrigin.y < gridHeight;
         }
-        static void checkKey(Int2D key);
+        static void checkKey(Int2D key) {
+            if (static_cast<uint32_t>(key.x) > MAX_POSITION || static_cast<uint32_t>(key.y) > MAX_POSITION)
+                throwOutside(key);
+        }
+        [[noreturn]] static void throwOutside(Int2D key);
         // Adds an entry whose key is known to be absent from cell (which cellFor gave).
         void append(uint32_t& cell, Int2D key, uint32_t code);
         // Indexes entries that were put into `entries` without an index (the file read), whose keys
@@ -233,7 +254,7 @@ public:
                 using reference = HexTile;
 
                 const_iterator() = default;
-                HexTile operator*() const;
+                HexTile operator*() const { return at->tile(); }
                 const_iterator& operator++() {
                     ++at;
                     return *this;
@@ -259,7 +280,7 @@ public:
 
             size_t size() const { return entries.size(); }
             bool empty() const { return entries.empty(); }
-            HexTile operator[](size_t i) const;
+            HexTile operator[](size_t i) const { return entries[i].tile(); }
             // Throws std::out_of_range past the end.
             HexTile at(size_t i) const;
             const_iterator begin() const { return const_iterator(entries.data()); }
@@ -278,6 +299,9 @@ public:
         void readFromBinary(BinaryReader& reader) override;
         // Throws std::logic_error: the client never writes this form.
         void writeToBinary(BinaryWriter& writer) const override;
+
+        // The tiles of every round and tick together (room a merge can reserve at once).
+        size_t tileCount() const;
 
         static int32_t readBigEndianInt(BinaryReader& reader);
         static int16_t readBigEndianShort(BinaryReader& reader);
