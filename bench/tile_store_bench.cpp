@@ -19,6 +19,7 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -431,9 +432,32 @@ void BM_CopyFile(benchmark::State& state) {
     setCounters(state, bytes);
 }
 
+// Whether the reference read and the store's read give the same index for these bytes: every
+// record's cell holds its index, and the store finds each record's tile where the record says.
+bool sameIndex(const std::string& bytes) {
+    reference::Store ref;
+    BinaryReader reader(bytes);
+    TileStore store;
+    store.readFromBinary(reader);
+    if (!reference::read(bytes, ref) || ref.n != store.tiles.size()) return false;
+    for (size_t k = 0; k < ref.n; ++k) {
+        const Record& r = ref.records[k];
+        const auto cell = static_cast<size_t>((r.y - ref.originY) * ref.width + (r.x - ref.originX));
+        const auto tile = store.tiles.tryGet({r.x, r.y});
+        if (ref.grid[cell] != k || !tile || static_cast<uint32_t>(TileStore::encodeHextile(*tile)) != r.code)
+            return false;
+    }
+    return true;
+}
+
 void BM_ReadReference(benchmark::State& state) {
     const std::string& bytes = bytesOf(state.range(0), state.range(1));
     state.SetLabel(orderName(state.range(1)));
+    static std::set<const std::string*> agreed;
+    if (!agreed.count(&bytes)) {
+        if (!sameIndex(bytes)) state.SkipWithError("the reference and the store disagree");
+        agreed.insert(&bytes);
+    }
     for (auto _ : state) {
         reference::Store store;
         if (!reference::read(bytes, store)) state.SkipWithError("the reference read refused the file");

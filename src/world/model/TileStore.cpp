@@ -540,6 +540,10 @@ void TileStore::TileMap::append(uint32_t& cell, Int2D key, uint32_t code) {
 }
 
 void TileStore::TileMap::reserve(size_t n) {
+    // Room for a little more than asked grows by half at least, so that a store that takes a few
+    // tiles more on every load is not copied whole on every load.
+    if (n > entries.capacity() && !entries.empty())
+        n = std::max(n, entries.capacity() + entries.capacity() / 2);
     entries.reserve(n);
     if (hashed) (void)growTable(n);
 }
@@ -608,9 +612,9 @@ int32_t TileStore::encodeHextile(const HexTile& tile) {
     // fT + 1 wrap to large values below -1).
     auto fits = [](auto v, uint32_t most) { return static_cast<uint32_t>(v) <= most; };
     const uint32_t fR1 = static_cast<uint32_t>(tile.fR) + 1u, fT1 = static_cast<uint32_t>(tile.fT) + 1u;
-    if (!(fits(tile.t, 2) & fits(tile.h, 4) & (!tile.gR || fits(*tile.gR, GLOBAL_RESOURCE_COUNT - 1)) &
-          (!tile.lR || fits(*tile.lR, LOCAL_RESOURCE_COUNT - 1)) & (fR1 <= MAX_FULL_VISION_ROUND + 1) &
-          (fT1 <= MAX_FULL_VISION_TICK + 1)))
+    if (!(fits(tile.t, 2) && fits(tile.h, 4) && (!tile.gR || fits(*tile.gR, GLOBAL_RESOURCE_COUNT - 1)) &&
+          (!tile.lR || fits(*tile.lR, LOCAL_RESOURCE_COUNT - 1)) && fR1 <= MAX_FULL_VISION_ROUND + 1 &&
+          fT1 <= MAX_FULL_VISION_TICK + 1))
         return encodeClamped(tile);
     const uint32_t g = tile.gR ? static_cast<uint32_t>(*tile.gR) : NO_RESOURCE;
     const uint32_t l = tile.lR ? static_cast<uint32_t>(*tile.lR) : NO_RESOURCE;

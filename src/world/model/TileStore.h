@@ -40,7 +40,8 @@ public:
     class TileMap {
     public:
         // One stored tile, laid out as a record of the file (on a little-endian machine), so that a
-        // read copies the records in one piece and a write hands them out in one piece.
+        // read takes the records where they lie or has them read straight into the entries, and a
+        // write hands them out in one piece.
         struct Entry {
             static constexpr uint32_t NO_RESOURCE = 15;  // in a resource field
 
@@ -138,6 +139,7 @@ public:
         size_t size() const { return entries.size(); }
         bool empty() const { return entries.empty(); }
         void clear();
+        // Room for at least n tiles.
         void reserve(size_t n);
         bool contains(Int2D key) const { return findIndex(key) != NONE; }
 
