@@ -1,5 +1,6 @@
 #include "core/net/BinaryReader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -20,8 +21,8 @@ void BinaryReader::readBytes(void* out, size_t n) {
     auto* dst = static_cast<char*>(out);
     while (n > 0) {
         if (cur == end) {
-            // A long read from a stream goes straight into its target, not through the buffer.
-            if (in && n >= buffer.size()) {
+            // A long rest goes straight into its target, not through the buffer.
+            if (in && n >= LONG_READ) {
                 in->read(dst, static_cast<std::streamsize>(n));
                 const auto got = static_cast<size_t>(in->gcount());
                 if (got == 0) throw EndOfData();
@@ -39,6 +40,13 @@ void BinaryReader::readBytes(void* out, size_t n) {
         n -= take;
         consumed += take;
     }
+}
+
+void BinaryReader::consume(size_t n) {
+    if (n > static_cast<size_t>(end - cur))
+        throw std::logic_error("BinaryReader: consumed more than buffered");
+    cur += n;
+    consumed += n;
 }
 
 std::vector<uint8_t> BinaryReader::readBytes(size_t n) {

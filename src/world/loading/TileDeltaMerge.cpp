@@ -4,6 +4,8 @@
 
 void mergeTileDelta(TileStore& store, const TileStore::Partial& delta,
                     const std::map<int32_t, int32_t>& ticksperRound) {
+    // Room for the whole delta at once: a store carried from load to load is not regrown tile by tile.
+    store.tiles.reserve(store.tiles.size() + delta.tileCount());
     for (const auto& [round, ticks] : delta.tilesPerRoundAndTick) {
         const auto known = ticksperRound.find(round);
         const int32_t roundIndex = known == ticksperRound.end()

@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr uint32_t NO_RESOURCE = 15;
+constexpr uint32_t NO_RESOURCE = TileStore::TileMap::Entry::NO_RESOURCE;
 constexpr size_t RECORD_BYTES = 8;                     // int16 x, int16 y, 4 bytes code
-constexpr size_t CHUNK_RECORDS = 1 << 13;              // records per bulk read (64 KiB)
+constexpr size_t STREAM_PIECE_RECORDS = 1 << 15;       // records read from a stream at a time (256 KiB)
 constexpr size_t MAX_UPFRONT_TILES = size_t{1} << 20;  // 8 MiB of entries
 
 // Whether every field of the code names a member (terrain 0-2, humidity 0-4, resources or 15).
@@ -29,17 +29,8 @@ inline bool codeInRange(uint32_t c) {
 }
 
 HexTile decodeUnchecked(uint32_t c, int32_t x, int32_t y) {
-    HexTile tile;
+    HexTile tile = TileStore::TileMap::Entry{0, 0, c}.tile();
     tile.p = Int2D{x, y};
-    tile.t = static_cast<HexTile::Terrain>(c & 3u);
-    tile.h = static_cast<HexTile::Humidity>((c >> 2) & 7u);
-    tile.f = ((c >> 5) & 1u) != 0;
-    tile.fR = static_cast<int32_t>(((c << 2) & 0x700u) | ((c >> 9) & 0xFFu)) - 1;
-    tile.fT = static_cast<int32_t>((c >> 17) & 0x3Fu) - 1;
-    tile.a = ((c >> 23) & 1u) != 0;
-    const uint32_t g = (c >> 24) & 0xFu, l = (c >> 28) & 0xFu;
-    if (g != NO_RESOURCE) tile.gR = static_cast<GlobalResource>(g);
-    if (l != NO_RESOURCE) tile.lR = static_cast<LocalResource>(l);
     return tile;
 }
 
@@ -82,13 +73,339 @@ uint32_t clampEnum(int32_t v, int32_t hi, const char* what, const HexTile& tile)
     return static_cast<uint32_t>(clampField(v, 0, hi, what, tile));
 }
 
+// The code of fields that fit their bits (fR1 and fT1 are fR + 1 and fT + 1).
+uint32_t packCode(uint32_t t, uint32_t h, uint32_t g, uint32_t l, bool f, uint32_t fR1, uint32_t fT1,
+                  bool a) {
+    return (g << 24) | (l << 28) | t | (h << 2) | (uint32_t{f} << 5) | ((fR1 & 0xFFu) << 9) |
+           (((fR1 >> 8) & 7u) << 6) | (fT1 << 17) | (uint32_t{a} << 23);
+}
+
+// The code of a tile with a field too large for its bits: each such field reported and clamped.
+int32_t encodeClamped(const HexTile& tile) {
+    const uint32_t t = clampEnum(static_cast<int32_t>(tile.t), 2, "terrain", tile);
+    const uint32_t h = clampEnum(static_cast<int32_t>(tile.h), 4, "humidity", tile);
+    const uint32_t g = tile.gR ? clampEnum(static_cast<int32_t>(*tile.gR), GLOBAL_RESOURCE_COUNT - 1,
+                                           "global resource", tile)
+                               : NO_RESOURCE;
+    const uint32_t l =
+        tile.lR ? clampEnum(static_cast<int32_t>(*tile.lR), LOCAL_RESOURCE_COUNT - 1, "local resource", tile)
+                : NO_RESOURCE;
+    const auto fR1 =
+        static_cast<uint32_t>(clampField(tile.fR, -1, TileStore::MAX_FULL_VISION_ROUND, "fR", tile) + 1);
+    const auto fT1 =
+        static_cast<uint32_t>(clampField(tile.fT, -1, TileStore::MAX_FULL_VISION_TICK, "fT", tile) + 1);
+    return static_cast<int32_t>(packCode(t, h, g, l, tile.f, fR1, fT1, tile.a));
+}
+
+using Entry = TileStore::TileMap::Entry;
+
+// The grid index of a tile map: cells row by row, `width` cells a row, the cell of (x, y) at
+// y * width + x - origin. Every position is non-negative, so in a 32-bit lane x | y << 16 orders
+// positions as the cells do, and x + 3 stays in its half.
+struct GridShape {
+    uint32_t* cells;
+    size_t count;
+    int64_t width;
+    int64_t origin;
+    size_t cellOf(const Entry& e) const { return static_cast<size_t>(int64_t{e.y} * width + e.x - origin); }
+    size_t cellOf(uint32_t xy) const {
+        return static_cast<size_t>(int64_t{xy >> 16} * width + (xy & 0xFFFFu) - origin);
+    }
+};
+
+void fillNone(uint32_t* cells, size_t count) {
+    std::memset(cells, 0xFF, count * sizeof(uint32_t));
+}
+
+#if defined(__SSE2__)
+// The positions of four entries as lanes x | y << 16.
+inline __m128i positionsOfFour(const Entry* e) {
+    const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e)));
+    const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + 2)));
+    return _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+// Whether four positions lie side by side in one row, left to right.
+inline bool sideBySide(__m128i xy) {
+    const __m128i row = _mm_add_epi32(_mm_shuffle_epi32(xy, 0), _mm_setr_epi32(0, 1, 2, 3));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(xy, row)) == 0xFFFF;
+}
+#endif
+
+// Writes the entries' indices from the first on, for as long as their cells come in row order
+// (each after the one before), into a grid not yet written, NONE into the cells between; the cells
+// up to `filled` are then written. Returns how many entries it took. A store written in row order
+// is indexed whole here, each cell written once, four side by side with one store, and without
+// looking at a cell: positions in strict order cannot repeat.
+uint32_t fillInOrder(const GridShape& grid, const Entry* e, uint32_t n, size_t& filled) {
+    uint32_t k = 0;
+    size_t next = 0;  // the first cell not written
+    auto one = [&](uint32_t i) {
+        const size_t cell = grid.cellOf(e[i]);
+        if (cell < next) return false;
+        if (cell > next) fillNone(grid.cells + next, cell - next);
+        grid.cells[cell] = i;
+        next = cell + 1;
+        return true;
+    };
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(4);
+    __m128i indices = _mm_setr_epi32(0, 1, 2, 3);
+    // The positions of the next four if they go on with the row of the four before (all ones, which
+    // is no position, when those were not side by side): then they go to the next four cells.
+    __m128i onward = _mm_set1_epi32(-1);
+    for (; k + 4 <= n; k += 4, indices = _mm_add_epi32(indices, four)) {
+        // Eight at a time while a row goes on.
+        for (; k + 8 <= n; k += 8) {
+            const __m128i next4 = _mm_add_epi32(onward, four);
+            const __m128i a = positionsOfFour(e + k), b = positionsOfFour(e + k + 4);
+            if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(a, onward), _mm_cmpeq_epi32(b, next4))) !=
+                0xFFFF)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(grid.cells + next), indices);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(grid.cells + next + 4), _mm_add_epi32(indices, four));
+            next += 8;
+            onward = _mm_add_epi32(next4, four);
+            indices = _mm_add_epi32(indices, _mm_set1_epi32(8));
+        }
+        if (k + 4 > n) break;
+        const __m128i xy = positionsOfFour(e + k);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(xy, onward)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(grid.cells + next), indices);
+            next += 4;
+            onward = _mm_add_epi32(onward, four);
+            continue;
+        }
+        if (sideBySide(xy)) {
+            const size_t cell = grid.cellOf(static_cast<uint32_t>(_mm_cvtsi128_si32(xy)));
+            if (cell < next) break;
+            if (cell > next) fillNone(grid.cells + next, cell - next);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(grid.cells + cell), indices);
+            next = cell + 4;
+            onward = _mm_add_epi32(xy, four);
+            continue;
+        }
+        onward = _mm_set1_epi32(-1);
+        for (uint32_t i = k; i < k + 4; ++i) {
+            if (!one(i)) {
+                filled = next;
+                return i;
+            }
+        }
+    }
+#endif
+    for (; k < n && one(k); ++k) {
+    }
+    filled = next;
+    return k;
+}
+
+// Writes the indices of entries [from, n) into a grid whose every cell is written (NONE or an
+// earlier entry's index). False when a cell was taken: two entries share a position (the grid is
+// then wrong). Four side by side in a row take one load and one store of four cells.
+bool indexAnyOrder(const GridShape& grid, const Entry* e, uint32_t from, uint32_t n) {
+    uint32_t k = from;
+    uint32_t taken = 0;  // the complement of every cell found, so not 0 once a cell was taken
+#if defined(__SSE2__)
+    const __m128i none = _mm_set1_epi32(-1);
+    __m128i takenFour = _mm_setzero_si128();
+    __m128i indices = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(k)), _mm_setr_epi32(0, 1, 2, 3));
+    for (; k + 4 <= n; k += 4, indices = _mm_add_epi32(indices, _mm_set1_epi32(4))) {
+        const __m128i xy = positionsOfFour(e + k);
+        if (sideBySide(xy)) {
+            auto* cells = reinterpret_cast<__m128i*>(
+                grid.cells + grid.cellOf(static_cast<uint32_t>(_mm_cvtsi128_si32(xy))));
+            takenFour = _mm_or_si128(takenFour, _mm_xor_si128(_mm_loadu_si128(cells), none));
+            _mm_storeu_si128(cells, indices);
+            continue;
+        }
+        for (uint32_t i = k; i < k + 4; ++i) {
+            uint32_t& cell = grid.cells[grid.cellOf(e[i])];
+            taken |= ~cell;
+            cell = i;
+        }
+    }
+    taken |=
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(takenFour, _mm_setzero_si128())) != 0xFFFF);
+#endif
+    for (; k < n; ++k) {
+        uint32_t& cell = grid.cells[grid.cellOf(e[k])];
+        taken |= ~cell;
+        cell = k;
+    }
+    return taken == 0;
+}
+
+// Writes every cell of a grid not yet written: each entry's index into its cell, NONE elsewhere.
+// False when two entries share a position (the grid is then wrong).
+bool indexIntoGrid(const GridShape& grid, const Entry* e, size_t count) {
+    const auto n = static_cast<uint32_t>(count);
+    size_t filled = 0;
+    const uint32_t inOrder = fillInOrder(grid, e, n, filled);
+    fillNone(grid.cells + filled, grid.count - filled);
+    return inOrder == n || indexAnyOrder(grid, e, inOrder, n);
+}
+
+// Turns records of the binary forms (int16 x, int16 y, 32-bit tile code; little-endian in the file,
+// big-endian in the answer) into entries and checks them on the way: every code names members and no
+// position is negative. Gathers the rectangle of the positions. Every tile of every world load passes
+// through here, so four records at a time where the machine has vectors.
+class RecordCheck {
+public:
+    // Turns `count` records at `from` into entries at `to`; `from` may be `to` (records read in place).
+    template <bool BIG_ENDIAN_FORM>
+    void take(const void* from, Entry* to, size_t count);
+    // Whether every record taken so far passed.
+    bool passed() const { return bad == 0 && lo.x >= 0 && lo.y >= 0; }
+    Int2D low() const { return lo; }
+    Int2D high() const { return hi; }
+
+private:
+#if defined(__SSE2__)
+    template <bool SWAP, bool STORE>
+    size_t takeByFours(const unsigned char* from, Entry* to, size_t count);
+#endif
+
+    Int2D lo{std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::max()};
+    Int2D hi{std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::min()};
+    uint32_t bad = 0;
+};
+
+#if defined(__SSE2__)
+// x86 is little-endian: a record of the file is an entry as it stands.
+template <bool SWAP, bool STORE>
+size_t RecordCheck::takeByFours(const unsigned char* from, Entry* to, size_t count) {
+    __m128i lo16 = _mm_set1_epi16(std::numeric_limits<int16_t>::max());
+    __m128i hi16 = _mm_set1_epi16(std::numeric_limits<int16_t>::min());
+    // The fields of the codes, tested by the largest value each byte took: terrain (byte 0) with the
+    // local resource + 1 (byte 3, high half; 15 wraps to 0), and 4 x humidity (byte 0) with the
+    // global resource + 1 (byte 3, low half). Adding 1 to one resource field may carry into the
+    // other, which that mask leaves out.
+    const __m128i addTerrainLocal = _mm_set1_epi32(0x10000000),
+                  maskTerrainLocal = _mm_set1_epi32(static_cast<int32_t>(0xF0000003u));
+    const __m128i addHumidityGlobal = _mm_set1_epi32(0x01000000),
+                  maskHumidityGlobal = _mm_set1_epi32(0x0F00001C);
+    __m128i terrainLocal = _mm_setzero_si128(), humidityGlobal = _mm_setzero_si128();
+    // Two records of the answer to two entries: bytes swapped in each 16-bit half, then the halves
+    // of each code swapped.
+    auto toEntries = [](__m128i v) {
+        if constexpr (SWAP) {
+            v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+            v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 1, 0)), _MM_SHUFFLE(2, 3, 1, 0));
+        }
+        return v;
+    };
+    auto takeFour = [&](size_t k) {
+        const __m128i ra = toEntries(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k * 8)));
+        const __m128i rb = toEntries(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k * 8 + 16)));
+        if constexpr (STORE) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), ra);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k + 2), rb);
+        }
+        const __m128 a = _mm_castsi128_ps(ra), b = _mm_castsi128_ps(rb);
+        // Lanes of 32 bits: [x | y << 16] and codes. Mins and maxes of positions on the 16-bit halves.
+        const __m128i xy = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i c = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        lo16 = _mm_min_epi16(lo16, xy);
+        hi16 = _mm_max_epi16(hi16, xy);
+        terrainLocal =
+            _mm_max_epu8(terrainLocal, _mm_and_si128(_mm_add_epi32(c, addTerrainLocal), maskTerrainLocal));
+        humidityGlobal = _mm_max_epu8(humidityGlobal,
+                                      _mm_and_si128(_mm_add_epi32(c, addHumidityGlobal), maskHumidityGlobal));
+    };
+    size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        takeFour(k);
+        takeFour(k + 4);
+    }
+    if (k + 4 <= count) {
+        takeFour(k);
+        k += 4;
+    }
+    alignas(16) int16_t los[8], his[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(los), lo16);
+    _mm_store_si128(reinterpret_cast<__m128i*>(his), hi16);
+    for (int i = 0; i < 8; i += 2) {
+        lo = {std::min<int32_t>(lo.x, los[i]), std::min<int32_t>(lo.y, los[i + 1])};
+        hi = {std::max<int32_t>(hi.x, his[i]), std::max<int32_t>(hi.y, his[i + 1])};
+    }
+    // Within range: terrain at most 2, local resource + 1 at most the member count; 4 x humidity at
+    // most 16, global resource + 1 at most the member count.
+    const __m128i mostTerrainLocal = _mm_set1_epi32(LOCAL_RESOURCE_COUNT << 28 | 2);
+    const __m128i mostHumidityGlobal = _mm_set1_epi32(GLOBAL_RESOURCE_COUNT << 24 | 16);
+    const __m128i within =
+        _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(terrainLocal, mostTerrainLocal), mostTerrainLocal),
+                      _mm_cmpeq_epi8(_mm_max_epu8(humidityGlobal, mostHumidityGlobal), mostHumidityGlobal));
+    bad |= static_cast<uint32_t>(_mm_movemask_epi8(within) != 0xFFFF);
+    return k;
+}
+#endif
+
+template <bool BIG_ENDIAN_FORM>
+void RecordCheck::take(const void* from, Entry* to, size_t count) {
+    const auto* src = static_cast<const unsigned char*>(from);
+    size_t k = 0;
+#if defined(__SSE2__)
+    if (!BIG_ENDIAN_FORM && from == to)
+        k = takeByFours<false, false>(src, to, count);
+    else
+        k = takeByFours<BIG_ENDIAN_FORM, true>(src, to, count);
+#endif
+    for (; k < count; ++k) {
+        const unsigned char* r = src + k * RECORD_BYTES;
+        auto u16 = [&](int at) {
+            return BIG_ENDIAN_FORM ? static_cast<uint16_t>(r[at] << 8 | r[at + 1])
+                                   : static_cast<uint16_t>(r[at] | r[at + 1] << 8);
+        };
+        const auto x = static_cast<int16_t>(u16(0)), y = static_cast<int16_t>(u16(2));
+        const uint32_t code =
+            BIG_ENDIAN_FORM ? uint32_t{u16(4)} << 16 | u16(6) : u16(4) | uint32_t{u16(6)} << 16;
+        to[k] = Entry{x, y, code};
+        bad |= static_cast<uint32_t>(!codeInRange(code));
+        lo = {std::min<int32_t>(lo.x, x), std::min<int32_t>(lo.y, y)};
+        hi = {std::max<int32_t>(hi.x, x), std::max<int32_t>(hi.y, y)};
+    }
+}
+
+// Reads `n` records of the form, appended to `entries` and taken by `check`. The records in memory
+// are taken where they lie; from a stream they are read straight into the entries, a piece of
+// STREAM_PIECE_RECORDS at a time that is checked while it is in the cache. Room for more than the
+// records in memory is reserved only up to `upfront` records, beyond that it grows with what was
+// read, so a damaged count ends in EndOfData without a large allocation.
+template <bool BIG_ENDIAN_FORM>
+void readRecords(BinaryReader& reader, size_t n, size_t upfront, TileStore::TileMap::Entries& entries,
+                 RecordCheck& check) {
+    const size_t base = entries.size();
+    entries.reserve(base + std::min(n, std::max(reader.buffered().size() / RECORD_BYTES, upfront)));
+    for (size_t done = 0; done < n;) {
+        const std::string_view inMemory = reader.buffered();
+        const size_t whole = std::min(n - done, inMemory.size() / RECORD_BYTES);
+        const size_t count = whole > 0 ? whole : std::min(n - done, STREAM_PIECE_RECORDS);
+        const size_t at = base + done;
+        if (entries.capacity() < at + count)
+            entries.reserve(std::max(at + count, std::min(base + n, 2 * entries.capacity())));
+        entries.resize(at + count);
+        Entry* const to = entries.data() + at;
+        if (whole > 0) {
+            check.take<BIG_ENDIAN_FORM>(inMemory.data(), to, count);
+            reader.consume(count * RECORD_BYTES);
+        } else {
+            reader.readBytes(to, count * RECORD_BYTES);
+            check.take<BIG_ENDIAN_FORM>(to, to, count);
+        }
+        done += count;
+    }
+}
+
+// Throws the FormatError of the first entry that a RecordCheck refuses, if there is one: the check
+// of the records tells only that one was refused.
+void throwFirstRefused(const Entry* e, size_t count) {
+    for (size_t k = 0; k < count; ++k) (void)decodeChecked(e[k].code, e[k].x, e[k].y);
+}
+
 }  // namespace
 
 // ---- the tile map
-
-TileStore::TileMap::value_type TileStore::TileMap::const_iterator::operator*() const {
-    return {at->p(), decodeUnchecked(at->code, at->x, at->y)};
-}
 
 void TileStore::TileMap::swap(TileMap& other) noexcept {
     entries.swap(other.entries);
@@ -108,13 +425,7 @@ void TileStore::TileMap::clear() {
 }
 
 size_t TileStore::TileMap::slotOf(Int2D key, size_t mask) {
-    uint64_t h = (uint64_t(uint32_t(key.x)) << 32) | uint32_t(key.y);
-    h ^= h >> 30;
-    h *= 0xbf58476d1ce4e5b9ull;
-    h ^= h >> 27;
-    h *= 0x94d049bb133111ebull;
-    h ^= h >> 31;
-    return static_cast<size_t>(h & mask);
+    return std::hash<Int2D>{}(key)&mask;
 }
 
 uint32_t TileStore::TileMap::findIndex(Int2D key) const {
@@ -172,20 +483,8 @@ bool TileStore::TileMap::rebuildIndex(Int2D lo, Int2D hi, size_t tiles, int64_t 
     const auto cells = static_cast<size_t>(width * height);
     grid.clear();
     grid.resize(cells);
-    std::memset(grid.data(), 0xFF, cells * sizeof(uint32_t));  // every cell NONE
-    // Without a branch per entry: a position seen twice is noticed at the end. The grid is then
-    // wrong, but a failed index is never used (the read that asked for it throws).
-    uint32_t* const cell = grid.data();
-    const Entry* const e = entries.data();
-    const auto count = static_cast<uint32_t>(entries.size());
-    const int64_t origin = loY * width + loX;
-    uint32_t twice = 0;
-    for (uint32_t k = 0; k < count; ++k) {
-        uint32_t& c = cell[int64_t{e[k].y} * width + e[k].x - origin];
-        twice |= ~c;
-        c = k;
-    }
-    return twice == 0;
+    return indexIntoGrid(GridShape{grid.data(), cells, width, loY * width + loX}, entries.data(),
+                         entries.size());
 }
 
 bool TileStore::TileMap::indexAppended(Int2D lo, Int2D hi) {
@@ -225,9 +524,8 @@ uint32_t& TileStore::TileMap::cellFor(Int2D key) {
     }
 }
 
-void TileStore::TileMap::checkKey(Int2D key) {
-    if (key.x < 0 || key.y < 0 || key.x > MAX_POSITION || key.y > MAX_POSITION)
-        throw std::out_of_range("TileMap: position " + key.toString() + " outside the map");
+void TileStore::TileMap::throwOutside(Int2D key) {
+    throw std::out_of_range("TileMap: position " + key.toString() + " outside the map");
 }
 
 void TileStore::TileMap::append(uint32_t& cell, Int2D key, uint32_t code) {
@@ -242,6 +540,10 @@ void TileStore::TileMap::append(uint32_t& cell, Int2D key, uint32_t code) {
 }
 
 void TileStore::TileMap::reserve(size_t n) {
+    // Room for a little more than asked grows by half at least, so that a store that takes a few
+    // tiles more on every load is not copied whole on every load.
+    if (n > entries.capacity() && !entries.empty())
+        n = std::max(n, entries.capacity() + entries.capacity() / 2);
     entries.reserve(n);
     if (hashed) (void)growTable(n);
 }
@@ -270,13 +572,13 @@ void TileStore::TileMap::insert_or_assign(Int2D key, const HexTile& tile) {
 HexTile TileStore::TileMap::at(Int2D key) const {
     const uint32_t index = findIndex(key);
     if (index == NONE) throw std::out_of_range("TileMap: no tile at " + key.toString());
-    return decodeUnchecked(entries[index].code, key.x, key.y);
+    return entries[index].tile();
 }
 
 std::optional<HexTile> TileStore::TileMap::tryGet(Int2D key) const {
     const uint32_t index = findIndex(key);
     if (index == NONE) return std::nullopt;
-    return decodeUnchecked(entries[index].code, key.x, key.y);
+    return entries[index].tile();
 }
 
 std::vector<Int2D> TileStore::TileMap::keys() const {
@@ -289,7 +591,7 @@ std::vector<Int2D> TileStore::TileMap::keys() const {
 std::vector<HexTile> TileStore::TileMap::values() const {
     std::vector<HexTile> out;
     out.reserve(entries.size());
-    for (const auto& e : entries) out.push_back(decodeUnchecked(e.code, e.x, e.y));
+    for (const auto& e : entries) out.push_back(e.tile());
     return out;
 }
 
@@ -306,129 +608,31 @@ HexTile TileStore::decodeHextileFromBytes(int32_t code, int32_t x, int32_t y) {
 }
 
 int32_t TileStore::encodeHextile(const HexTile& tile) {
-    const uint32_t t = clampEnum(static_cast<int32_t>(tile.t), 2, "terrain", tile);
-    const uint32_t h = clampEnum(static_cast<int32_t>(tile.h), 4, "humidity", tile);
-    const uint32_t g = tile.gR ? clampEnum(static_cast<int32_t>(*tile.gR), GLOBAL_RESOURCE_COUNT - 1,
-                                           "global resource", tile)
-                               : NO_RESOURCE;
-    const uint32_t l =
-        tile.lR ? clampEnum(static_cast<int32_t>(*tile.lR), LOCAL_RESOURCE_COUNT - 1, "local resource", tile)
-                : NO_RESOURCE;
-    const auto fR1 = static_cast<uint32_t>(clampField(tile.fR, -1, MAX_FULL_VISION_ROUND, "fR", tile) + 1);
-    const auto fT1 = static_cast<uint32_t>(clampField(tile.fT, -1, MAX_FULL_VISION_TICK, "fT", tile) + 1);
-    const uint32_t code = (g << 24) | (l << 28) | t | (h << 2) | (uint32_t{tile.f} << 5) |
-                          ((fR1 & 0xFFu) << 9) | (((fR1 >> 8) & 7u) << 6) | (fT1 << 17) |
-                          (uint32_t{tile.a} << 23);
-    return static_cast<int32_t>(code);
+    // Every field as unsigned, so that one compare each tells whether it fits its bits (fR + 1 and
+    // fT + 1 wrap to large values below -1).
+    auto fits = [](auto v, uint32_t most) { return static_cast<uint32_t>(v) <= most; };
+    const uint32_t fR1 = static_cast<uint32_t>(tile.fR) + 1u, fT1 = static_cast<uint32_t>(tile.fT) + 1u;
+    if (!(fits(tile.t, 2) && fits(tile.h, 4) && (!tile.gR || fits(*tile.gR, GLOBAL_RESOURCE_COUNT - 1)) &&
+          (!tile.lR || fits(*tile.lR, LOCAL_RESOURCE_COUNT - 1)) && fR1 <= MAX_FULL_VISION_ROUND + 1 &&
+          fT1 <= MAX_FULL_VISION_TICK + 1))
+        return encodeClamped(tile);
+    const uint32_t g = tile.gR ? static_cast<uint32_t>(*tile.gR) : NO_RESOURCE;
+    const uint32_t l = tile.lR ? static_cast<uint32_t>(*tile.lR) : NO_RESOURCE;
+    return static_cast<int32_t>(packCode(static_cast<uint32_t>(tile.t), static_cast<uint32_t>(tile.h), g, l,
+                                         tile.f, fR1, fT1, tile.a));
 }
-
-namespace {
-
-using Entry = TileStore::TileMap::Entry;
-
-constexpr bool LITTLE_ENDIAN_HOST = std::endian::native == std::endian::little;
-
-// Turns records as the file holds them into entries in place (a no-op on a little-endian machine).
-void entriesFromFileOrder(Entry* e, size_t count) {
-    if constexpr (!LITTLE_ENDIAN_HOST) {
-        for (size_t k = 0; k < count; ++k) {
-            e[k].x = static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(e[k].x)));
-            e[k].y = static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(e[k].y)));
-            e[k].code = __builtin_bswap32(e[k].code);
-        }
-    }
-}
-
-// Widens [lo, hi] to the entries' positions; false when one is negative or has a code out of range
-// (checkEntries finds it again for its message). Runs once over every tile of every world load, so
-// four entries at a time where the machine has vectors.
-bool scanEntries(const Entry* e, size_t count, Int2D& lo, Int2D& hi) {
-    size_t k = 0;
-    uint32_t bad = 0;
-    int32_t loX = lo.x, loY = lo.y, hiX = hi.x, hiY = hi.y;
-#if defined(__SSE2__)
-    if (count >= 4) {
-        // Lanes of 32 bits: [x | y << 16] and codes. Mins and maxes run on the 16-bit halves.
-        __m128i lo16 = _mm_set1_epi16(std::numeric_limits<int16_t>::max());
-        __m128i hi16 = _mm_set1_epi16(std::numeric_limits<int16_t>::min());
-        __m128i wrong = _mm_setzero_si128();
-        const __m128i three = _mm_set1_epi32(3), four = _mm_set1_epi32(4), seven = _mm_set1_epi32(7);
-        const __m128i fifteen = _mm_set1_epi32(15), one = _mm_set1_epi32(1);
-        const __m128i globals = _mm_set1_epi32(GLOBAL_RESOURCE_COUNT),
-                      locals = _mm_set1_epi32(LOCAL_RESOURCE_COUNT);
-        for (; k + 4 <= count; k += 4) {
-            const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + k)));
-            const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + k + 2)));
-            const __m128i xy = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-            const __m128i c = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-            lo16 = _mm_min_epi16(lo16, xy);
-            hi16 = _mm_max_epi16(hi16, xy);
-            // The compares of codeInRange: terrain not 3, humidity at most 4, a resource field + 1
-            // (15 wrapping to 0) at most its member count.
-            const __m128i t = _mm_and_si128(c, three);
-            const __m128i h = _mm_and_si128(_mm_srli_epi32(c, 2), seven);
-            const __m128i g = _mm_and_si128(_mm_add_epi32(_mm_srli_epi32(c, 24), one), fifteen);
-            const __m128i l = _mm_and_si128(_mm_add_epi32(_mm_srli_epi32(c, 28), one), fifteen);
-            wrong = _mm_or_si128(
-                wrong, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(t, three), _mm_cmpgt_epi32(h, four)),
-                                    _mm_or_si128(_mm_cmpgt_epi32(g, globals), _mm_cmpgt_epi32(l, locals))));
-        }
-        alignas(16) int16_t los[8], his[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(los), lo16);
-        _mm_store_si128(reinterpret_cast<__m128i*>(his), hi16);
-        for (int i = 0; i < 8; i += 2) {
-            loX = std::min<int32_t>(loX, los[i]);
-            loY = std::min<int32_t>(loY, los[i + 1]);
-            hiX = std::max<int32_t>(hiX, his[i]);
-            hiY = std::max<int32_t>(hiY, his[i + 1]);
-        }
-        bad = static_cast<uint32_t>(_mm_movemask_epi8(wrong));
-    }
-#endif
-    for (; k < count; ++k) {
-        bad |= static_cast<uint32_t>(!codeInRange(e[k].code));
-        loX = std::min<int32_t>(loX, e[k].x);
-        loY = std::min<int32_t>(loY, e[k].y);
-        hiX = std::max<int32_t>(hiX, e[k].x);
-        hiY = std::max<int32_t>(hiY, e[k].y);
-    }
-    lo = {loX, loY};
-    hi = {hiX, hiY};
-    return bad == 0 && loX >= 0 && loY >= 0;
-}
-
-// Throws the FormatError for the first entry that scanEntries refused.
-void checkEntries(const Entry* e, size_t count) {
-    for (size_t k = 0; k < count; ++k) (void)decodeChecked(e[k].code, e[k].x, e[k].y);
-}
-
-}  // namespace
 
 void TileStore::readFromBinary(BinaryReader& reader) {
     tiles.clear();
     cumulatedTillRound = -1;
     const int32_t round = reader.readInt32();
     const auto n = static_cast<size_t>(readCount(reader.readInt32(), "tile count"));
+    if (n >= size_t{TileMap::NONE}) throw std::length_error("tile map too large");
     TileMap read;
-    // Room for the announced tiles up to a bound (address space only until written); beyond it the
-    // room grows with the records actually read, so a damaged count ends in EndOfData without a
-    // large allocation. The records go straight into the entries.
-    read.entries.reserve(std::min(n, MAX_UPFRONT_TILES));
-    // Each chunk is checked while it is still in the cache.
-    Int2D lo{std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::max()};
-    Int2D hi{std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::min()};
-    for (size_t done = 0; done < n;) {
-        const size_t count = std::min(n - done, CHUNK_RECORDS);
-        if (read.entries.capacity() < done + count)
-            read.entries.reserve(std::min(n, std::max(2 * read.entries.capacity(), done + count)));
-        read.entries.resize(done + count);
-        Entry* const chunk = read.entries.data() + done;
-        reader.readBytes(chunk, count * RECORD_BYTES);
-        entriesFromFileOrder(chunk, count);
-        if (!scanEntries(chunk, count, lo, hi)) checkEntries(chunk, count);
-        done += count;
-    }
-    if (!read.indexAppended(lo, hi)) throw FormatError("a tile position twice");
+    RecordCheck check;
+    readRecords<false>(reader, n, MAX_UPFRONT_TILES, read.entries, check);
+    if (!check.passed()) throwFirstRefused(read.entries.data(), read.entries.size());
+    if (!read.indexAppended(check.low(), check.high())) throw FormatError("a tile position twice");
     tiles = std::move(read);
     cumulatedTillRound = round;
 }
@@ -439,7 +643,7 @@ void TileStore::writeToBinary(BinaryWriter& writer) const {
         throw std::length_error("tile store too large");
     writer.writeInt32(cumulatedTillRound);
     writer.writeInt32(static_cast<int32_t>(entries.size()));
-    if constexpr (LITTLE_ENDIAN_HOST) {
+    if constexpr (std::endian::native == std::endian::little) {
         writer.writeBytes(entries.data(), entries.size() * RECORD_BYTES);
     } else {
         for (const auto& e : entries) {
@@ -448,6 +652,31 @@ void TileStore::writeToBinary(BinaryWriter& writer) const {
             writer.writeUInt32(e.code);
         }
     }
+}
+
+// ---- the delta answer
+
+TileStore::Partial::Tiles::Tiles(std::initializer_list<HexTile> tiles) {
+    entries.reserve(tiles.size());
+    for (const HexTile& tile : tiles) push_back(tile);
+}
+
+void TileStore::Partial::Tiles::push_back(const HexTile& tile) {
+    TileMap::checkKey(tile.p);
+    entries.push_back(TileMap::Entry{static_cast<int16_t>(tile.p.x), static_cast<int16_t>(tile.p.y),
+                                     static_cast<uint32_t>(encodeHextile(tile))});
+}
+
+HexTile TileStore::Partial::Tiles::at(size_t i) const {
+    if (i >= entries.size()) throw std::out_of_range("TileStore.Partial: no tile " + std::to_string(i));
+    return (*this)[i];
+}
+
+size_t TileStore::Partial::tileCount() const {
+    size_t count = 0;
+    for (const auto& [round, ticks] : tilesPerRoundAndTick)
+        for (const Tiles& tiles : ticks) count += tiles.size();
+    return count;
 }
 
 int32_t TileStore::Partial::readBigEndianInt(BinaryReader& reader) {
@@ -466,6 +695,7 @@ int16_t TileStore::Partial::readBigEndianShort(BinaryReader& reader) {
 void TileStore::Partial::readFromBinary(BinaryReader& reader) {
     tilesPerRoundAndTick.clear();
     std::vector<std::pair<int32_t, TicksOfRound>> rounds;
+    RecordCheck check;  // over the whole answer
     const auto roundCount = static_cast<size_t>(readCount(readBigEndianInt(reader), "round count"));
     for (size_t r = 0; r < roundCount; ++r) {
         reserveBounded(rounds, roundCount);
@@ -475,20 +705,15 @@ void TileStore::Partial::readFromBinary(BinaryReader& reader) {
         for (size_t t = 0; t < tickCount; ++t) {
             reserveBounded(ticks, tickCount);
             const auto n = static_cast<size_t>(readCount(readBigEndianInt(reader), "tile count"));
-            std::vector<HexTile> tiles;
-            for (size_t k = 0; k < n; ++k) {
-                reserveBounded(tiles, n);
-                unsigned char b[RECORD_BYTES];
-                reader.readBytes(b, RECORD_BYTES);
-                const auto x = static_cast<int16_t>(uint16_t(b[0]) << 8 | uint16_t(b[1]));
-                const auto y = static_cast<int16_t>(uint16_t(b[2]) << 8 | uint16_t(b[3]));
-                const uint32_t code =
-                    uint32_t(b[4]) << 24 | uint32_t(b[5]) << 16 | uint32_t(b[6]) << 8 | uint32_t(b[7]);
-                tiles.push_back(decodeChecked(code, x, y));
-            }
+            Tiles tiles;
+            readRecords<true>(reader, n, 0, tiles.entries, check);
             ticks.push_back(std::move(tiles));
         }
         rounds.emplace_back(round, std::move(ticks));
+    }
+    if (!check.passed()) {
+        for (const auto& [round, ticks] : rounds)
+            for (const auto& tick : ticks) throwFirstRefused(tick.entries.data(), tick.entries.size());
     }
     tilesPerRoundAndTick = std::move(rounds);
 }

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -38,16 +40,36 @@ public:
     class TileMap {
     public:
         // One stored tile, laid out as a record of the file (on a little-endian machine), so that a
-        // read copies the records in one piece and a write hands them out in one piece.
+        // read takes the records where they lie or has them read straight into the entries, and a
+        // write hands them out in one piece.
         struct Entry {
+            static constexpr uint32_t NO_RESOURCE = 15;  // in a resource field
+
             int16_t x, y;
             uint32_t code;
             Int2D p() const { return {x, y}; }
+            // The tile of the code at this position; the code's fields name members.
+            HexTile tile() const {
+                HexTile t;
+                t.p = p();
+                t.t = static_cast<HexTile::Terrain>(code & 3u);
+                t.h = static_cast<HexTile::Humidity>((code >> 2) & 7u);
+                t.f = ((code >> 5) & 1u) != 0;
+                t.fR = static_cast<int32_t>(((code << 2) & 0x700u) | ((code >> 9) & 0xFFu)) - 1;
+                t.fT = static_cast<int32_t>((code >> 17) & 0x3Fu) - 1;
+                t.a = ((code >> 23) & 1u) != 0;
+                const uint32_t g = (code >> 24) & 0xFu, l = (code >> 28) & 0xFu;
+                if (g != NO_RESOURCE) t.gR = static_cast<GlobalResource>(g);
+                if (l != NO_RESOURCE) t.lR = static_cast<LocalResource>(l);
+                return t;
+            }
         };
         static_assert(sizeof(Entry) == 8);
-        // Leaves new elements uninitialised: every element a read adds is written before use.
+        // Leaves new elements uninitialised (every element a read adds is written before use) and
+        // starts the elements on a cache line, so that the bulk loops of a read work on whole lines.
         template <class T>
         struct UninitAllocator : std::allocator<T> {
+            static constexpr std::align_val_t ALIGNMENT{64};
             template <class U>
             struct rebind {
                 using other = UninitAllocator<U>;
@@ -55,6 +77,11 @@ public:
             UninitAllocator() = default;
             template <class U>
             UninitAllocator(const UninitAllocator<U>&) noexcept {}
+            T* allocate(size_t n) {
+                if (n > std::numeric_limits<size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+                return static_cast<T*>(::operator new(n * sizeof(T), ALIGNMENT));
+            }
+            void deallocate(T* p, size_t) noexcept { ::operator delete(p, ALIGNMENT); }
             template <class U>
             void construct(U* p) noexcept {
                 ::new (static_cast<void*>(p)) U;
@@ -64,6 +91,7 @@ public:
                 ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
             }
         };
+        using Entries = std::vector<Entry, UninitAllocator<Entry>>;
 
         static constexpr int32_t MAX_POSITION = 32767;
 
@@ -81,7 +109,7 @@ public:
             using reference = value_type;
 
             const_iterator() = default;
-            value_type operator*() const;
+            value_type operator*() const { return {at->p(), at->tile()}; }
             const_iterator& operator++() {
                 ++at;
                 return *this;
@@ -111,6 +139,7 @@ public:
         size_t size() const { return entries.size(); }
         bool empty() const { return entries.empty(); }
         void clear();
+        // Room for at least n tiles.
         void reserve(size_t n);
         bool contains(Int2D key) const { return findIndex(key) != NONE; }
 
@@ -174,7 +203,11 @@ public:
             return int64_t{key.x} - gridOrigin.x >= 0 && int64_t{key.x} - gridOrigin.x < gridWidth &&
                    int64_t{key.y} - gridOrigin.y >= 0 && int64_t{key.y} - gridOrigin.y < gridHeight;
         }
-        static void checkKey(Int2D key);
+        static void checkKey(Int2D key) {
+            if (static_cast<uint32_t>(key.x) > MAX_POSITION || static_cast<uint32_t>(key.y) > MAX_POSITION)
+                throwOutside(key);
+        }
+        [[noreturn]] static void throwOutside(Int2D key);
         // Adds an entry whose key is known to be absent from cell (which cellFor gave).
         void append(uint32_t& cell, Int2D key, uint32_t code);
         // Indexes entries that were put into `entries` without an index (the file read), whose keys
@@ -187,7 +220,7 @@ public:
         bool growTable(size_t tiles);
         static size_t slotOf(Int2D key, size_t mask);
 
-        std::vector<Entry, UninitAllocator<Entry>> entries;  // insertion order
+        Entries entries;       // insertion order
         Int2D keysLo, keysHi;  // the rectangle of every key (while there are entries)
         bool hashed = false;
         Int2D gridOrigin;
@@ -210,14 +243,67 @@ public:
     // turns this into fR and fT when it merges the delta. Read only.
     class Partial : public IBinarySerializable {
     public:
-        using TicksOfRound = std::vector<std::vector<HexTile>>;  // by tick index
+        // The tiles of one tick. An answer carries up to a whole map of them, so they are kept as the
+        // store keeps its tiles, position and tile code, and handed out as HexTile values.
+        class Tiles {
+        public:
+            class const_iterator {
+            public:
+                using iterator_category = std::forward_iterator_tag;
+                using value_type = HexTile;
+                using difference_type = std::ptrdiff_t;
+                using pointer = void;
+                using reference = HexTile;
+
+                const_iterator() = default;
+                HexTile operator*() const { return at->tile(); }
+                const_iterator& operator++() {
+                    ++at;
+                    return *this;
+                }
+                const_iterator operator++(int) {
+                    auto before = *this;
+                    ++at;
+                    return before;
+                }
+                bool operator==(const const_iterator&) const = default;
+
+            private:
+                friend class Tiles;
+                explicit const_iterator(const TileMap::Entry* entry) : at(entry) {}
+                const TileMap::Entry* at = nullptr;
+            };
+
+            Tiles() = default;
+            // Each tile as the store would hold it (see TileMap::insert); its p must be a key the
+            // store takes.
+            Tiles(std::initializer_list<HexTile> tiles);
+            void push_back(const HexTile& tile);
+
+            size_t size() const { return entries.size(); }
+            bool empty() const { return entries.empty(); }
+            HexTile operator[](size_t i) const { return entries[i].tile(); }
+            // Throws std::out_of_range past the end.
+            HexTile at(size_t i) const;
+            const_iterator begin() const { return const_iterator(entries.data()); }
+            const_iterator end() const { return const_iterator(entries.data() + entries.size()); }
+
+        private:
+            friend class Partial;
+            TileMap::Entries entries;
+        };
+        using TicksOfRound = std::vector<Tiles>;  // by tick index
 
         // Throws BinaryReader::EndOfData for a short answer and TileStore::FormatError for a negative
-        // count, a tile code or a position outside its range. Lists grow with the data actually read,
-        // so a damaged count cannot allocate more than the answer could fill.
+        // count, a tile code or a position outside its range. The tiles of a tick are read in one
+        // piece and the answer is checked as a whole. Lists grow with the data actually read, so a
+        // damaged count cannot allocate more than the answer could fill.
         void readFromBinary(BinaryReader& reader) override;
         // Throws std::logic_error: the client never writes this form.
         void writeToBinary(BinaryWriter& writer) const override;
+
+        // The tiles of every round and tick together (room a merge can reserve at once).
+        size_t tileCount() const;
 
         static int32_t readBigEndianInt(BinaryReader& reader);
         static int16_t readBigEndianShort(BinaryReader& reader);

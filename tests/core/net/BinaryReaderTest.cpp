@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
 
 #include "core/net/BinaryWriter.h"
 
@@ -126,5 +131,91 @@ TEST(BinaryReader, LongReadsFromAStreamGetEveryByteOrEndOfData) {
         BinaryReader r(in);
         std::string more(150'000, '\0');
         EXPECT_THROW(r.readBytes(more.data(), more.size()), BinaryReader::EndOfData);
+    }
+}
+
+namespace {
+
+// A stream over bytes that records how many bytes each read asked of it.
+class RecordingBuffer : public std::streambuf {
+public:
+    explicit RecordingBuffer(std::string bytes) : bytes(std::move(bytes)) {}
+    std::vector<size_t> asked;
+
+protected:
+    std::streamsize xsgetn(char* out, std::streamsize n) override {
+        asked.push_back(static_cast<size_t>(n));
+        const auto take = std::min<std::streamsize>(n, static_cast<std::streamsize>(bytes.size() - at));
+        std::memcpy(out, bytes.data() + at, static_cast<size_t>(take));
+        at += static_cast<size_t>(take);
+        return take;
+    }
+
+private:
+    std::string bytes;
+    size_t at = 0;
+};
+
+std::string countingBytes(size_t n) {
+    std::string bytes(n, '\0');
+    for (size_t k = 0; k < n; ++k) bytes[k] = static_cast<char>(k * 31 % 251);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(BinaryReader, ALongReadTakesWhatIsBufferedThenGoesStraightToItsTarget) {
+    constexpr size_t BUFFER = BinaryReader::BUFFER_SIZE;
+    struct Case {
+        const char* what;
+        size_t longRead;                // after a first read of 4 bytes
+        std::vector<size_t> wantAsked;  // of the stream
+    };
+    const Case cases[] = {
+        {"a rest of at least LONG_READ: straight", 200'000, {BUFFER, 200'000 - (BUFFER - 4)}},
+        {"a rest of LONG_READ, shorter than the buffer: straight",
+         BUFFER - 4 + BinaryReader::LONG_READ,
+         {BUFFER, BinaryReader::LONG_READ}},
+        {"a shorter rest: through the buffer", BUFFER - 4 + 100, {BUFFER, BUFFER}},
+        {"within the buffer", 1'000, {BUFFER}},
+    };
+    const std::string bytes = countingBytes(300'000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingBuffer buffer(bytes);
+        std::istream in(&buffer);
+        BinaryReader r(in);
+        EXPECT_EQ(r.readUInt32(),
+                  static_cast<uint32_t>(static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8 |
+                                        static_cast<uint8_t>(bytes[2]) << 16 |
+                                        static_cast<uint8_t>(bytes[3]) << 24));
+        std::string got(c.longRead, '\0');
+        r.readBytes(got.data(), got.size());
+        EXPECT_EQ(got, bytes.substr(4, c.longRead));
+        EXPECT_EQ(buffer.asked, c.wantAsked);
+        EXPECT_EQ(r.readByte(), static_cast<uint8_t>(bytes[4 + c.longRead]));
+    }
+}
+
+TEST(BinaryReader, BufferedBytesAreReadWhereTheyLie) {
+    const std::string bytes = countingBytes(100'000);
+    {
+        BinaryReader r{std::string_view(bytes)};
+        EXPECT_EQ(r.buffered().data(), bytes.data());  // the data itself, no copy
+        EXPECT_EQ(r.buffered().size(), bytes.size());
+        r.consume(3);
+        EXPECT_EQ(r.position(), 3u);
+        EXPECT_EQ(r.readByte(), static_cast<uint8_t>(bytes[3]));
+        EXPECT_THROW(r.consume(bytes.size()), std::logic_error);
+        EXPECT_EQ(r.position(), 4u);
+    }
+    {
+        std::istringstream in(bytes);
+        BinaryReader r(in);
+        EXPECT_TRUE(r.buffered().empty());  // nothing read from the stream yet
+        (void)r.readByte();
+        EXPECT_EQ(r.buffered(), std::string_view(bytes).substr(1, BinaryReader::BUFFER_SIZE - 1));
+        r.consume(r.buffered().size());
+        EXPECT_EQ(r.readByte(), static_cast<uint8_t>(bytes[BinaryReader::BUFFER_SIZE]));
     }
 }

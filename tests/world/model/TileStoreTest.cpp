@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <set>
 #include <sstream>
 #include <vector>
 
+#include "core/geometry/Utils.h"
 #include "core/storage/DiskUtils.h"
 
 namespace {
@@ -424,4 +428,272 @@ TEST(TileStoreMap, StoresWhatTheCodeHoldsAndSearchesValues) {
     map.clear();
     EXPECT_TRUE(map.empty());
     EXPECT_FALSE(map.contains({1, 1}));
+}
+
+namespace {
+
+struct Record {
+    int16_t x, y;
+    uint32_t code;
+};
+
+std::string fileWith(const std::vector<Record>& records, int32_t round = 7) {
+    std::string s;
+    le32(s, static_cast<uint32_t>(round));
+    le32(s, static_cast<uint32_t>(records.size()));
+    for (const auto& r : records) {
+        le16(s, static_cast<uint16_t>(r.x));
+        le16(s, static_cast<uint16_t>(r.y));
+        le32(s, r.code);
+    }
+    return s;
+}
+
+std::string answerWith(const std::vector<std::vector<Record>>& ticks, int32_t round = 7) {
+    std::string s;
+    be32(s, 1);
+    be32(s, static_cast<uint32_t>(round));
+    be32(s, static_cast<uint32_t>(ticks.size()));
+    for (const auto& tick : ticks) {
+        be32(s, static_cast<uint32_t>(tick.size()));
+        for (const auto& r : tick) {
+            be16(s, static_cast<uint16_t>(r.x));
+            be16(s, static_cast<uint16_t>(r.y));
+            be32(s, r.code);
+        }
+    }
+    return s;
+}
+
+// A valid code that differs from tile to tile in every field.
+uint32_t mixedCode(size_t k) {
+    const int g = static_cast<int>(k % 7), l = static_cast<int>(k % 4);
+    return static_cast<uint32_t>(TileStore::encodeHextile(
+        makeTile({0, 0}, static_cast<HexTerrain>(k % 3), static_cast<HexHumidity>(k % 5), k % 2,
+                 static_cast<int32_t>(k % 2048) - 1, static_cast<int32_t>(k % 64) - 1, k % 3 == 1,
+                 g == 6 ? std::nullopt : std::optional(static_cast<GlobalResource>(g)),
+                 l == 3 ? std::nullopt : std::optional(static_cast<LocalResource>(l)))));
+}
+
+std::vector<Record> recordsAt(const std::vector<Int2D>& positions) {
+    std::vector<Record> records;
+    for (size_t k = 0; k < positions.size(); ++k)
+        records.push_back(
+            {static_cast<int16_t>(positions[k].x), static_cast<int16_t>(positions[k].y), mixedCode(k)});
+    return records;
+}
+
+TileStore readStream(const std::string& bytes) {
+    std::istringstream in(bytes);
+    BinaryReader reader(in);
+    TileStore store;
+    store.readFromBinary(reader);
+    return store;
+}
+
+}  // namespace
+
+TEST(TileStoreFile, EveryOrderOfTheTilesReadsToTheSameMap) {
+    // Rows of 37 (not a multiple of four) with one row missing, in the orders a file can hold them.
+    std::vector<Int2D> rows;
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = 3; x < 40; ++x)
+            if (y != 7) rows.push_back({x, y});
+    std::mt19937 rng(7);
+    auto shuffled = rows;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    auto ring = shuffled;
+    std::stable_sort(ring.begin(), ring.end(), [](Int2D a, Int2D b) {
+        return Utils::oddr_distance(a, {20, 10}) < Utils::oddr_distance(b, {20, 10});
+    });
+    auto brokenMidway = rows;
+    std::shuffle(brokenMidway.begin() + 300, brokenMidway.end(), rng);
+    auto rightToLeft = rows;
+    std::sort(rightToLeft.begin(), rightToLeft.end(),
+              [](Int2D a, Int2D b) { return a.y != b.y ? a.y < b.y : a.x > b.x; });
+    std::vector<Int2D> oneRow;
+    for (int32_t x = 0; x < 101; ++x) oneRow.push_back({x, 5});
+    struct Case {
+        const char* what;
+        std::vector<Int2D> positions;
+    };
+    const Case cases[] = {{"row order", rows},
+                          {"ring order", ring},
+                          {"shuffled", shuffled},
+                          {"row order, then shuffled", brokenMidway},
+                          {"right to left", rightToLeft},
+                          {"one row", oneRow}};
+    for (const auto& c : cases) {
+        const std::string bytes = fileWith(recordsAt(c.positions));
+        for (bool stream : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (stream ? ", from a stream" : ", from memory"));
+            const TileStore store = stream ? readStream(bytes) : readFile(bytes);
+            EXPECT_EQ(store.cumulatedTillRound, 7);
+            EXPECT_EQ(store.tiles.keys(), c.positions);
+            EXPECT_EQ(fileBytes(store), bytes);
+            // Every hex in and around the rectangle is found exactly when the file holds it.
+            const std::set<Int2D> held(c.positions.begin(), c.positions.end());
+            for (int32_t y = -2; y < 23; ++y)
+                for (int32_t x = -2; x < 103; ++x) {
+                    const auto tile = store.tiles.tryGet({x, y});
+                    ASSERT_EQ(tile.has_value(), held.count({x, y}) == 1) << Int2D(x, y).toString();
+                    if (tile) {
+                        EXPECT_EQ(tile->p, (Int2D{x, y}));
+                    }
+                }
+        }
+    }
+}
+
+TEST(TileStoreFile, APositionTwiceFailsTheReadInEveryOrder) {
+    std::vector<Int2D> rows;
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 16; ++x) rows.push_back({x, y});
+    auto shuffled = rows;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+    auto with = [](std::vector<Int2D> positions, size_t at, Int2D p) {
+        positions.insert(positions.begin() + static_cast<std::ptrdiff_t>(at), p);
+        return positions;
+    };
+    auto appended = [](std::vector<Int2D> positions, std::vector<Int2D> more) {
+        positions.insert(positions.end(), more.begin(), more.end());
+        return positions;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Int2D> positions;
+    };
+    const Case cases[] = {
+        {"right after itself", with(rows, 41, rows[40])},
+        {"after the rows", appended(rows, {{5, 3}})},
+        {"four side by side over one already read",
+         appended(shuffled, {{20, 4}, {21, 4}, {22, 4}, {23, 4}, {2, 9}, {3, 9}, {4, 9}, {5, 9}})},
+        {"both out of order", with(shuffled, 100, shuffled[17])},
+        {"in the rows, then again out of order", with(shuffled, 0, shuffled[150])},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TileStore store;
+        const std::string bytes = fileWith(recordsAt(c.positions));
+        BinaryReader reader(bytes);
+        EXPECT_THROW(store.readFromBinary(reader), TileStore::FormatError);
+        EXPECT_TRUE(store.tiles.empty());
+    }
+}
+
+TEST(TileStoreFile, EveryCodeFieldIsCheckedWhereverTheTileLies) {
+    // Every terrain, humidity and resource value, each at one of nine places (eight checked
+    // together, one alone), in the file and in the answer; the boundary codes at every place.
+    auto valid = [](uint32_t c) {
+        const uint32_t t = c & 3, h = (c >> 2) & 7, g = (c >> 24) & 15, l = c >> 28;
+        return t <= 2 && h <= 4 && (g < 6 || g == 15) && (l < 3 || l == 15);
+    };
+    std::vector<std::pair<uint32_t, size_t>> placed;
+    for (uint32_t t = 0; t < 4; ++t)
+        for (uint32_t h = 0; h < 8; ++h)
+            for (uint32_t g = 0; g < 16; ++g)
+                for (uint32_t l = 0; l < 16; ++l) {
+                    const uint32_t code = t | h << 2 | g << 24 | l << 28 | 0x00AB5A40u;  // other bits set too
+                    placed.emplace_back(code, placed.size() % 9);
+                }
+    for (const uint32_t code : {0x20000012u, 0x25000012u, 0xFF000012u, 0xF5000010u, 0x30000012u, 0x26000012u,
+                                0x20000013u, 0x20000014u})
+        for (size_t at = 0; at < 9; ++at) placed.emplace_back(code, at);
+    size_t refused = 0;
+    for (const auto& [code, at] : placed) {
+        std::vector<Record> records =
+            recordsAt({{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}});
+        records[at].code = code;
+        SCOPED_TRACE(testing::Message() << std::hex << code << " at " << at);
+        const std::string fileBytes = fileWith(records), answerBytes = answerWith({records});
+        TileStore store;
+        BinaryReader file(fileBytes);
+        TileStore::Partial partial;
+        BinaryReader answer(answerBytes);
+        if (valid(code)) {
+            EXPECT_NO_THROW(store.readFromBinary(file));
+            EXPECT_NO_THROW(partial.readFromBinary(answer));
+        } else {
+            EXPECT_THROW(store.readFromBinary(file), TileStore::FormatError);
+            EXPECT_THROW(partial.readFromBinary(answer), TileStore::FormatError);
+            ++refused;
+        }
+    }
+    EXPECT_EQ(refused, 8192u - 3 * 5 * 7 * 4 + 4 * 9);  // the sweep, then the four wrong boundary codes
+}
+
+TEST(TileStoreFile, AStreamReadsLikeMemoryPastItsBuffer) {
+    // 40,000 tiles: the first part lies in the reader's buffer, the rest is read straight from the
+    // stream in pieces.
+    std::vector<Int2D> positions;
+    for (int32_t y = 0; y < 200; ++y)
+        for (int32_t x = 0; x < 200; ++x) positions.push_back({x, y});
+    const std::vector<Record> records = recordsAt(positions);
+    const std::string bytes = fileWith(records);
+    EXPECT_EQ(fileBytes(readStream(bytes)), bytes);
+
+    std::vector<Record> damaged = records;
+    damaged[30'000].code |= 3;  // terrain 3
+    EXPECT_THROW(readStream(fileWith(damaged)), TileStore::FormatError);
+    damaged = records;
+    damaged[39'999].x = -1;
+    EXPECT_THROW(readStream(fileWith(damaged)), TileStore::FormatError);
+    for (const size_t cut : {size_t{8 + 8 * 20'000 + 3}, size_t{8 + 8 * 39'999}})
+        EXPECT_THROW(readStream(bytes.substr(0, cut)), BinaryReader::EndOfData) << cut;
+}
+
+TEST(TileStorePartial, TicksReadInOnePieceHoldEveryTileAsItsCodeSays) {
+    std::mt19937 rng(11);
+    std::vector<std::vector<Record>> ticks;
+    size_t k = 0;
+    for (const size_t n : {0, 1, 3, 4, 5, 8, 9, 100}) {
+        std::vector<Record> tick;
+        for (size_t i = 0; i < n; ++i, ++k)
+            tick.push_back({static_cast<int16_t>(rng() % 32768), static_cast<int16_t>(rng() % 32768),
+                            mixedCode(k * 7919)});
+        ticks.push_back(tick);
+    }
+    const auto partial = readAnswer(answerWith(ticks, 12));
+    ASSERT_EQ(partial.tilesPerRoundAndTick.size(), 1u);
+    EXPECT_EQ(partial.tilesPerRoundAndTick[0].first, 12);
+    const auto& read = partial.tilesPerRoundAndTick[0].second;
+    ASSERT_EQ(read.size(), ticks.size());
+    EXPECT_EQ(partial.tileCount(), k);
+    for (size_t t = 0; t < ticks.size(); ++t) {
+        ASSERT_EQ(read[t].size(), ticks[t].size());
+        size_t i = 0;
+        for (const HexTile& tile : read[t]) {
+            const Record& r = ticks[t][i++];
+            EXPECT_EQ(tile, TileStore::decodeHextileFromBytes(static_cast<int32_t>(r.code), r.x, r.y));
+        }
+    }
+    EXPECT_THROW(read[1].at(1), std::out_of_range);
+}
+
+TEST(TileStorePartial, TheWholeAnswerIsCheckedAndTheFirstFaultNamed) {
+    std::vector<std::vector<Record>> ticks = {
+        recordsAt({{1, 1}, {2, 2}}),
+        recordsAt({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}})};
+    struct Case {
+        const char* what;
+        size_t tick, at;
+        Record record;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"terrain 3 in the last tick", 1, 8, {9, 9, 0xFF000003u}, "tile code 4278190083 out of range"},
+        {"local resource 3 among eight", 1, 2, {3, 3, 0x3F000000u}, "tile code 1056964608 out of range"},
+        {"a negative position among eight", 1, 5, {6, -6, 0xFF000000u}, "tile position 6--6 outside the map"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto damaged = ticks;
+        damaged[c.tick][c.at] = c.record;
+        try {
+            (void)readAnswer(answerWith(damaged));
+            ADD_FAILURE() << "read";
+        } catch (const TileStore::FormatError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
 }
