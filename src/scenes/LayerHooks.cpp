@@ -13,6 +13,7 @@
 #include "core/app/G.h"
 #include "core/app/GameInitializer.h"
 #include "core/app/PrefabStorage.h"
+#include "core/lang/LanguageStorage.h"
 #include "engine/GameObject.h"
 #include "guidance/TutorialManager.h"
 #include "interaction/CivSelectMenu.h"
@@ -62,6 +63,7 @@ void installAppStart() {
                                           : static_cast<engine::Component*>(AS::S->mobileLogin);
         if (login) login->gameObject().setActive(true);
     };
+    LanguageStorage::inGameRegistryLoaded = [] { return IG::S != nullptr; };
     PrefabStorage::militaryClassOf = [](PlayerEntityType type) {
         return ConfigManager::getUnitSeriesConfig(type).militaryunitgroup;
     };

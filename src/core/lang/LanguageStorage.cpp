@@ -257,6 +257,7 @@ void LanguageStorage::onDestroy() {
 }
 
 bool LanguageStorage::inGame() {
+    if (inGameRegistryLoaded) return inGameRegistryLoaded();
     // The in-game scene is the one whose registry exists while a world is played.
     const engine::Engine* eng = engine::Engine::current();
     return eng && eng->activeSceneName() == "InGameScene";

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -97,6 +98,11 @@ private:
     nlohmann::json parseDictionary(int32_t index) const;
     std::optional<std::string> lookup(const nlohmann::json& dict, const std::string& k) const;
     static bool inGame();
+
+public:
+    // Whether the in-game registry is loaded (IG.S), installed at start-up by the layer that holds it.
+    // Uninstalled, the active scene's name tells.
+    static inline std::function<bool()> inGameRegistryLoaded;
 
     mutable std::shared_mutex lock;  // guards the two dictionaries and activeLanguage
     int32_t activeLanguage = 0;

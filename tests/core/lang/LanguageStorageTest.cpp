@@ -1,4 +1,5 @@
 #include "core/lang/LanguageStorage.h"
+#include "map/views/IG.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,8 @@ TEST_F(LanguageTest, ChangeInAWorldTellsTheMainServer) {
     servers->mainServer().handle("changeLanguage", [](const testserver::RecordedRequest&) {
         return testserver::Reply{200, "", "application/json"};
     });
-    eng->registerScene("InGameScene", [](engine::Engine&) {});
+    // In a world: the in-game registry is loaded.
+    eng->registerScene("InGameScene", [](engine::Engine& e) { e.createObject("IG")->addComponent<IG>(); });
     eng->loadScene("InGameScene");
     eng->step(0);
     auto* ls = makeStorage(0);
