@@ -46,10 +46,9 @@ bool safeToWipe(const std::string& path) {
     return q != q.root_path() && q.has_relative_path();
 }
 
-// Deletes the entries of an open folder, descending into real folders only: a symbolic link is
-// removed as a link, never followed. Failures are ignored.
-void removeContents(int dirFd, int depth) {
-    if (depth > 64) return;  // deeper than the game ever nests; leave it rather than run out of handles
+// Calls `f` with the name of every entry of an open folder but "." and "..".
+template <class F>
+void forEachEntry(int dirFd, F&& f) {
     int listFd = ::dup(dirFd);
     if (listFd < 0) return;
     DIR* dir = ::fdopendir(listFd);
@@ -58,21 +57,29 @@ void removeContents(int dirFd, int depth) {
         return;
     }
     while (dirent* e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) f(e->d_name);
+    }
+    ::closedir(dir);
+}
+
+// Deletes the entries of an open folder, descending into real folders only: a symbolic link is
+// removed as a link, never followed. Failures are ignored.
+void removeContents(int dirFd, int depth) {
+    if (depth > 64) return;  // deeper than the game ever nests; leave it rather than run out of handles
+    forEachEntry(dirFd, [dirFd, depth](const char* name) {
         struct stat st {};
-        if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
         if (S_ISDIR(st.st_mode)) {
-            int child = ::openat(dirFd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            int child = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0) {
                 removeContents(child, depth + 1);
                 ::close(child);
             }
-            ::unlinkat(dirFd, e->d_name, AT_REMOVEDIR);
+            ::unlinkat(dirFd, name, AT_REMOVEDIR);
         } else {
-            ::unlinkat(dirFd, e->d_name, 0);
+            ::unlinkat(dirFd, name, 0);
         }
-    }
-    ::closedir(dir);
+    });
 }
 
 void reportError(const std::string& message) {
@@ -197,22 +204,6 @@ std::optional<pid_t> tempWriterOf(std::string_view name) {
 
 bool processRuns(pid_t pid) {
     return ::kill(pid, 0) == 0 || errno == EPERM;
-}
-
-// Calls `f` with the name of every entry of an open folder but "." and "..".
-template <class F>
-void forEachEntry(int dirFd, F&& f) {
-    int listFd = ::dup(dirFd);
-    if (listFd < 0) return;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return;
-    }
-    while (dirent* e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) f(e->d_name);
-    }
-    ::closedir(dir);
 }
 
 // Removes the temporary files of writes that were killed before their rename, in one folder: only
