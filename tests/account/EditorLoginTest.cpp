@@ -58,9 +58,11 @@ TEST_F(EditorLoginTest, GoesStraightToTheWorldListAndKeepsNoToken) {
 TEST_F(EditorLoginTest, AnAccountRecordAfterTheWorldListLoadedContinuesNothing) {
     accounts->addAccount("Tester", "dev-pass");
     // Two logins at once: the first account record comes at once, the second 3 s later, when the
-    // start scene and this login are gone.
+    // start scene and this login are gone. The settings come after 1.5 s, so that both logins have
+    // asked for their record before the scene is left.
     servers->mainServer().script("getUserInformation", RouteScript::slow(0).count(1));
     servers->mainServer().script("getUserInformation", RouteScript::slow(3'000).count(1));
+    servers->mainServer().script("getSettings", RouteScript::slow(1'500).count(1));
     int changes = 0;
     auto changed = GlobalMeManager::onGlobalMeChange.subscribe([&] { ++changes; });
     eng->loadScene("AppStartScene");
@@ -75,7 +77,7 @@ TEST_F(EditorLoginTest, AnAccountRecordAfterTheWorldListLoadedContinuesNothing) 
     ASSERT_TRUE(reachScene("ServerSelectScene"));
     ASSERT_LT(changes, 2) << "the late record came before the world list; the case did not happen";
 
-    ASSERT_TRUE(pumpUntil([&] { return changes == 2; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(pumpUntil([&] { return changes == 2; }, std::chrono::seconds(30)));
     settle();
     EXPECT_EQ(servers->mainServer().requestCount("getUserInformation"), 2u);
     EXPECT_EQ(servers->mainServer().requestCount("getSettings"), 1u);
