@@ -60,7 +60,7 @@ public:
 
 constexpr Int2D START{20, 20};
 constexpr Int2D FREE_TARGET{25, 20};         // 5 away, round a forest
-constexpr Int2D UNREACHABLE_TARGET{20, 14};  // 6 away: the whole disc is searched
+constexpr Int2D UNREACHABLE_TARGET{20, 14};  // 6 away: Boost searches the whole disc
 
 struct Setup {
     engine::Engine eng;
@@ -170,6 +170,13 @@ void BM_FindPath_Unreachable(benchmark::State& state) {
         benchmark::DoNotOptimize(s.view->findPath(s.unit, UNREACHABLE_TARGET, nullptr, false));
 }
 
+// A goal test that accepts nothing: the whole disc is searched, whatever the target.
+void BM_FindPath_NoGoal(benchmark::State& state) {
+    Setup s;
+    const std::function<bool(Int2D)> goal = [](Int2D) { return false; };
+    for (auto _ : state) benchmark::DoNotOptimize(s.view->findPath(s.unit, {}, goal, false));
+}
+
 void BM_FindPath_GoalTest(benchmark::State& state) {
     Setup s;
     const std::function<bool(Int2D)> goal = [](Int2D h) { return h == FREE_TARGET; };
@@ -198,6 +205,11 @@ void BM_BoostAstar_GoalTest(benchmark::State& state) {
     runBoost(state, {}, true, goal);
 }
 
+void BM_BoostAstar_NoGoal(benchmark::State& state) {
+    const std::function<bool(Int2D)> goal = [](Int2D) { return false; };
+    runBoost(state, {}, true, goal);
+}
+
 }  // namespace
 
 BENCHMARK(BM_FindPath_FreeTarget);
@@ -206,3 +218,5 @@ BENCHMARK(BM_FindPath_Unreachable);
 BENCHMARK(BM_BoostAstar_Unreachable);
 BENCHMARK(BM_FindPath_GoalTest);
 BENCHMARK(BM_BoostAstar_GoalTest);
+BENCHMARK(BM_FindPath_NoGoal);
+BENCHMARK(BM_BoostAstar_NoGoal);

@@ -176,11 +176,31 @@ std::vector<Int2D> EntityContext::findPath(const IUnit& unit, Int2D target,
         float entryCost = 0.0f;
     };
     std::array<Node, CELLS> nodes{};
+    auto hexOf = [&](int32_t cell) { return Utils::axial_to_oddr(startAxial + offsetOf(cell)); };
+    auto walkable = [&](int32_t cell) {
+        Node& n = nodes[static_cast<size_t>(cell)];
+        if (n.walkable < 0) {
+            const Int2D hex = hexOf(cell);
+            const HexTile tile = inputController->getTileOrDefault(hex);
+            n.walkable = inputController->tileSafelyWalkable(hex, tile, unit, avoidEnemies) ? 1 : 0;
+            n.entryCost = static_cast<float>(tile.getMovementCost());
+        }
+        return n.walkable != 0;
+    };
+    // A target other than the start is only ever reached by a step into it: when it lies outside the
+    // disc or cannot be entered, the search would run through the whole disc and find nothing.
+    if (!targetFunction && target != start) {
+        // Axial offset from the start, in 64 bits: any target may be asked for.
+        const int64_t dy = int64_t(target.y) - startAxial.y;
+        const int64_t dx = int64_t(target.x) - (int64_t(target.y) >> 1) - startAxial.x;
+        if (dx < -PAD || dx > PAD || dy < -PAD || dy > PAD) return {};
+        const int32_t targetCell = cellOf({static_cast<int32_t>(dx), static_cast<int32_t>(dy)});
+        if (!IN_DISC[static_cast<size_t>(targetCell)] || !walkable(targetCell)) return {};
+    }
     OpenQueue open;
     const int32_t startCell = cellOf({0, 0});
     nodes[startCell].known = nodes[startCell].queued = true;
     open.push(0.0f, startCell);
-    auto hexOf = [&](int32_t cell) { return Utils::axial_to_oddr(startAxial + offsetOf(cell)); };
 
     while (!open.empty()) {
         const int32_t cell = open.pop();
@@ -195,14 +215,8 @@ std::vector<Int2D> EntityContext::findPath(const IUnit& unit, Int2D target,
         for (int8_t k = 0; k < 6; ++k) {
             const int32_t nextCell = cell + CELL_STEP[k];
             if (!IN_DISC[nextCell]) continue;
+            if (!walkable(nextCell)) continue;
             Node& n = nodes[nextCell];
-            if (n.walkable < 0) {
-                const Int2D next = hexOf(nextCell);
-                const HexTile tile = inputController->getTileOrDefault(next);
-                n.walkable = inputController->tileSafelyWalkable(next, tile, unit, avoidEnemies) ? 1 : 0;
-                n.entryCost = static_cast<float>(tile.getMovementCost());
-            }
-            if (!n.walkable) continue;
             // Keeping the direction of the step before costs a little less, so straight lines win.
             const float tentative = cost + (k == lastStep ? n.entryCost - 0.0001f : n.entryCost);
             if (n.known && !(tentative < n.cost)) continue;

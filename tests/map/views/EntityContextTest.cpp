@@ -140,6 +140,15 @@ TEST(EntityContext, PathsGoRoundForestAndWater) {
         for (Int2D h : Utils::neighbours_oddr({10, 10})) w.input->set(h, HexTerrain::WATER, false);
         EXPECT_EQ(w.path({12, 10}), Path{});
     }
+    {
+        SCOPED_TRACE("a target on water, or on the start's own water hex");
+        World w({10, 10});
+        w.input->set({12, 10}, HexTerrain::WATER, false);
+        w.input->set({10, 10}, HexTerrain::WATER, false);
+        EXPECT_EQ(w.path({12, 10}), Path{});
+        EXPECT_EQ(w.path({10, 10}), (Path{{10, 10}}));
+        EXPECT_EQ(w.path({11, 10}), (Path{{10, 10}, {11, 10}}));
+    }
 }
 
 TEST(EntityContext, AGoalTestFindsTheNearestHexByCostWithinTheDisc) {
