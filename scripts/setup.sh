@@ -7,7 +7,7 @@ packages=(
   nlohmann-json3-dev libcurl4-openssl-dev
   libcpp-httplib-dev libssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  libboost-graph-dev
+  libboost-graph-dev libcgal-dev libasio-dev
   openssl ca-certificates
 )
 
