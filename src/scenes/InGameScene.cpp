@@ -31,8 +31,11 @@
 #include "map/views/IG.h"
 #include "map/views/InnerCityMenu.h"
 #include "map/views/MapView.h"
+#include "menus/city/FlagPackOpeningWindow.h"
+#include "menus/city/GoldenPassMenu.h"
 #include "menus/city/PremiumMenu.h"
 #include "menus/city/ResearchMenu.h"
+#include "menus/city/ShopMenu.h"
 #include "menus/social/ChatMenu.h"
 #include "world/actions/BuildingController.h"
 #include "world/actions/CraftingController.h"
@@ -203,6 +206,9 @@ IG* build(engine::Engine& e) {
     ig->researchMenu = menu<ResearchMenu>(e, "ResearchMenu", menus);
     ig->premiumMenu = menu<PremiumMenu>(e, "PremiumMenu", menus);
     ig->chatMenu = menu<ChatMenu>(e, "ChatMenu", menus);
+    ig->shopMenu = ShopMenu::build(*menus);
+    ig->goldenPassMenu = GoldenPassMenu::build(*menus, canvas);
+    ig->flagPackOpeningWindow = FlagPackOpeningWindow::build(*menus);
 
     ig->cityView = buildCityView(e, menus);
 

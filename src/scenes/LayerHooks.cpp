@@ -1,6 +1,10 @@
 #include "scenes/LayerHooks.h"
 
 #include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "account/EditorLogin.h"
 #include "account/IAPManager.h"
@@ -14,6 +18,7 @@
 #include "core/app/GameInitializer.h"
 #include "core/app/PrefabStorage.h"
 #include "core/lang/LanguageStorage.h"
+#include "core/net/MyTaskManager.h"
 #include "engine/GameObject.h"
 #include "guidance/TutorialManager.h"
 #include "interaction/CivSelectMenu.h"
@@ -25,11 +30,13 @@
 #include "map/views/CEO.h"
 #include "map/views/IG.h"
 #include "map/views/MapView.h"
+#include "menus/city/FlagPackOpeningWindow.h"
 #include "menus/city/GoldenPassMenu.h"
 #include "menus/city/PremiumMenu.h"
 #include "menus/city/ResearchMenu.h"
 #include "menus/social/ChatMenu.h"
 #include "scenes/KeepAlive.h"
+#include "world/actions/ApiAnswerPurchase.h"
 #include "world/actions/InGameControllers.h"
 #include "world/actions/WorldRulesContext.h"
 #include "world/loading/GameStateLoader.h"
@@ -77,6 +84,19 @@ void installAccount() {
         return GameStateLoader::currState->id;
     };
     SystemNotificationManager::noticesOfLoadedWorld = dueNoticesOfLoadedWorld;
+    IAPManager::showOpenedFlagChests = [](const std::string& answerText) {
+        if (!IG::S || !IG::S->flagPackOpeningWindow) return;
+        std::string error;
+        auto answer = ApiAnswerPurchase::fromJson(nlohmann::json::parse(answerText, nullptr, false), &error);
+        if (!answer) {
+            MyTaskManager::reportException(std::runtime_error("purchaseProduct: flag chests: " + error));
+            return;
+        }
+        if (!answer->flagChestsOpened) return;
+        std::vector<FlagPackOpeningWindow::Chest> chests;
+        for (auto& [kind, flags] : *answer->flagChestsOpened) chests.emplace_back(kind, std::move(flags));
+        IG::S->flagPackOpeningWindow->openFlagChests(std::move(chests));
+    };
 }
 
 // The world's controllers and facades telling the in-game screens. The loader hands a loaded state to
@@ -134,8 +154,8 @@ void installDirector() {
             IG::S->mapViewCanvasController->chooseSpawnLocationParent->setActive(true);
     };
     h.setUpMenusOnce = [] {
-        GoldenPassMenu::rebuild();
         if (!IG::S) return;
+        if (IG::S->goldenPassMenu) IG::S->goldenPassMenu->rebuild();
         if (IG::S->researchMenu) IG::S->researchMenu->rebuild();
         if (IG::S->premiumMenu) IG::S->premiumMenu->init();
         if (IG::S->chatMenu) IG::S->chatMenu->init();
