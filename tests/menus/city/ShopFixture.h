@@ -34,8 +34,8 @@ public:
 // flag-pack window and the season pass built as the scene builds them, the interface assets, the
 // confirm pop-up, the purchase manager on the fake phone store, and on the main server an account
 // (signed in) with the shop's routes. Store products: the gem packs "gems_t1" (500 gems at 4.99) and
-// "gems_t2" (1,200 at 9.99), "premium", "goldenpass", the early offers t1 to t4, the Halloween offer and
-// "offerwithoutunderscore".
+// "gems_t2" (1,200 at 9.99), "premium", "goldenpass", the early offers t1 to t4, the Halloween offer,
+// "offerwithoutunderscore" and "flag_chest_pack" (which the main server does not sell until a test adds it).
 class ShopFixture : public ActionFixture {
 protected:
     void SetUp() override {
@@ -62,7 +62,7 @@ protected:
         items.push_back({{"productID", "goldenpass"}, {"type", 0}, {"goldenPass", 30 * 86'400'000LL}, {"premium", 0}});
         items.push_back({{"productID", "premium"}, {"type", 0}, {"goldenPass", 0}, {"premium", 7 * 86'400'000LL}});
         for (const char* id : {"early_offer_t1", "early_offer_t2", "early_offer_t3", "early_offer_t4",
-                               "timed_offer_halloween_t1", "offerwithoutunderscore"})
+                               "timed_offer_halloween_t1", "offerwithoutunderscore", "flag_chest_pack"})
             items.push_back({{"productID", id}, {"type", 0}, {"goldenPass", 0}, {"premium", 0}});
         const nlohmann::json doc = {{"minimalFrontendVersionGoogle", "1.0.0"}, {"paymentItems", items}};
         OberServerConfig::current = std::make_shared<OberServerConfig>(*OberServerConfig::fromJson(doc.dump()));
@@ -75,6 +75,7 @@ protected:
             store.addProduct({"early_offer_t" + std::to_string(t), "Offer", "", "1,99 €", 1.99});
         store.addProduct({"timed_offer_halloween_t1", "Offer", "", "2,99 €", 2.99});
         store.addProduct({"offerwithoutunderscore", "Offer", "", "1 €", 1});
+        store.addProduct({"flag_chest_pack", "Flags", "", "3 €", 3});
         g->iapManager = IAPManager::build(keep);
         g->iapManager->gameObject().setActive(true);
 
