@@ -595,7 +595,8 @@ struct World {
         for (int place = 0; place < FLAGS_PER_PACK; ++place) {
             int64_t r = static_cast<int64_t>((*random)() % static_cast<uint64_t>(sum));
             int32_t tier = 0;
-            while (r >= std::max(weights[static_cast<size_t>(tier)], 0)) r -= std::max(weights[static_cast<size_t>(tier++)], 0);
+            while (r >= std::max(weights[static_cast<size_t>(tier)], 0))
+                r -= std::max(weights[static_cast<size_t>(tier++)], 0);
             const auto type = static_cast<int32_t>((*random)() % types);
             json& owned = ownedFlag(type, tier);
             owned["Item2"] = owned.value("Item2", 0) + 1;

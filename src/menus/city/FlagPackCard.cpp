@@ -55,7 +55,8 @@ float FlagPackCard::percent(const std::vector<int32_t>& weights, size_t tier) {
 }
 
 std::string FlagPackCard::infoLine(const std::vector<int32_t>& weights, size_t tier) {
-    return MenuText::get("flagtier" + std::to_string(tier)) + ":     " + MenuText::decimal(percent(weights, tier)) + "%";
+    return MenuText::get("flagtier" + std::to_string(tier)) + ":     " +
+           MenuText::decimal(percent(weights, tier)) + "%";
 }
 
 void FlagPackCard::start() {
@@ -66,7 +67,8 @@ void FlagPackCard::start() {
     const ConfigManager::FlagPack* pack = packAt(id);
     if (!pack) {
         gameObject().setActive(false);
-        MyTaskManager::reportException(std::runtime_error("flag pack card: no flag pack " + std::to_string(id)));
+        MyTaskManager::reportException(
+            std::runtime_error("flag pack card: no flag pack " + std::to_string(id)));
         return;
     }
     if (gemPrice) gemPrice->label()->text = std::to_string(pack->gems);
@@ -102,8 +104,8 @@ void FlagPackCard::buyPack() {
     if (!G::S || !G::S->confirmPopUp) return;
     const int32_t packId = pack->id;
     G::S->confirmPopUp->openPopUp_Text(
-        MenuText::get("buy-flag-pack-confirmation"), MenuText::get("buy-flag-pack-confirmation_desc", {pack->gems}),
-        [packId] {
+        MenuText::get("buy-flag-pack-confirmation"),
+        MenuText::get("buy-flag-pack-confirmation_desc", {pack->gems}), [packId] {
             ShopMenu* shop = IG::S ? IG::S->shopMenu : nullptr;
             if (!shop) return;
             // The shop owns the request: its answer counts only while the shop lives.

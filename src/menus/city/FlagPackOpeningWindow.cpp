@@ -31,12 +31,15 @@ void report(const std::string& what) {
 
 // The list's entry, or "" (no picture, reported) for an index outside it.
 std::string sprite(const std::vector<std::string>* list, int32_t index, const char* listName) {
-    if (list && index >= 0 && static_cast<size_t>(index) < list->size()) return (*list)[static_cast<size_t>(index)];
+    if (list && index >= 0 && static_cast<size_t>(index) < list->size())
+        return (*list)[static_cast<size_t>(index)];
     report(std::string("no ") + listName + " entry " + std::to_string(index));
     return "";
 }
 
-const UiStorage* ui() { return G::S ? G::S->uiStorage : nullptr; }
+const UiStorage* ui() {
+    return G::S ? G::S->uiStorage : nullptr;
+}
 
 void play(SoundStorage::Sound SoundStorage::*sound) {
     if (G::S && G::S->mainSoundSystem && G::S->soundStorage)
@@ -93,7 +96,8 @@ void FlagPackOpeningWindow::openNext() {
     const Chest& chest = lootList.front();
     const UiStorage* storage = ui();
     if (flagChestImage)
-        flagChestImage->spriteName = sprite(storage ? &storage->flagChestSprites : nullptr, chest.first, "flag chest sprite");
+        flagChestImage->spriteName =
+            sprite(storage ? &storage->flagChestSprites : nullptr, chest.first, "flag chest sprite");
 
     const auto& series = ConfigManager::tables().playerFlagSeries;
     for (size_t i = 0; i < objectsSpawnParents.size(); ++i) {
@@ -117,9 +121,14 @@ void FlagPackOpeningWindow::openNext() {
         if (flag) {
             for (int32_t k = 0; k < EFFECT_TIERS; ++k)
                 if (engine::GameObject* effect = childOf(flag, k)) effect->setActive(k == effectTier);
-            if (auto* img = childOf(flag, TIER_IMAGE) ? childOf(flag, TIER_IMAGE)->getComponent<engine::Image>() : nullptr)
-                img->spriteName = sprite(storage ? &storage->playerFlagTierSprites : nullptr, tier, "flag tier sprite");
-            if (auto* img = childOf(flag, TYPE_IMAGE) ? childOf(flag, TYPE_IMAGE)->getComponent<engine::Image>() : nullptr)
+            if (auto* img = childOf(flag, TIER_IMAGE)
+                                ? childOf(flag, TIER_IMAGE)->getComponent<engine::Image>()
+                                : nullptr)
+                img->spriteName =
+                    sprite(storage ? &storage->playerFlagTierSprites : nullptr, tier, "flag tier sprite");
+            if (auto* img = childOf(flag, TYPE_IMAGE)
+                                ? childOf(flag, TYPE_IMAGE)->getComponent<engine::Image>()
+                                : nullptr)
                 img->spriteName = sprite(storage ? &storage->playerFlagTypeSprites : nullptr,
                                          static_cast<int32_t>(type), "flag type sprite");
         }
@@ -134,8 +143,8 @@ void FlagPackOpeningWindow::openNext() {
         }
         setText(nameText, MenuText::get("flagtier" + std::to_string(tier)));
         const auto percent = static_cast<int64_t>(Utils::roundHalfEven((bonus - 1.0f) * 100.0f));
-        setText(bonusText, "+" + std::to_string(percent) + "% " +
-                               MenuText::get(MenuText::flagTypeName(type) + "_desc"));
+        setText(bonusText,
+                "+" + std::to_string(percent) + "% " + MenuText::get(MenuText::flagTypeName(type) + "_desc"));
         if (storage && effectTier < static_cast<int32_t>(storage->lootTierColors.size())) {
             const engine::Color colour = storage->lootTierColors[static_cast<size_t>(effectTier)];
             for (engine::GameObject* o : {nameText, bonusText})
@@ -204,12 +213,14 @@ void FlagPackOpeningWindow::revealStep() {
     play(&SoundStorage::flagLootSpawnSound);
 }
 
-FlagPackOpeningWindow* FlagPackOpeningWindow::build(engine::GameObject& parent, int32_t places, int32_t chestTiers) {
+FlagPackOpeningWindow* FlagPackOpeningWindow::build(engine::GameObject& parent, int32_t places,
+                                                    int32_t chestTiers) {
     engine::Engine& e = parent.engine();
     if (!e.templates().has(FLAG_TEMPLATE))
         e.templates().registerTemplate(FLAG_TEMPLATE, [](engine::GameObject& root) {
             root.addComponent<engine::RectTransform>();
-            for (int32_t k = 0; k < EFFECT_TIERS; ++k) uiObject(root, "Effect" + std::to_string(k))->setActive(false);
+            for (int32_t k = 0; k < EFFECT_TIERS; ++k)
+                uiObject(root, "Effect" + std::to_string(k))->setActive(false);
             uiObject(root, "TierImage")->addComponent<engine::Image>();
             uiObject(root, "TypeImage")->addComponent<engine::Image>();
         });
@@ -237,12 +248,14 @@ FlagPackOpeningWindow* FlagPackOpeningWindow::build(engine::GameObject& parent, 
     w->secondSceneParent = uiObject(*root, "FlagScene");
     for (int32_t i = 0; i < places; ++i) {
         engine::GameObject* place = uiObject(*w->secondSceneParent, "Place" + std::to_string(i));
-        place->addComponent<engine::Animator>()->addParameter(SPAWN_ELEMENT, engine::Animator::ParameterType::TRIGGER);
+        place->addComponent<engine::Animator>()->addParameter(SPAWN_ELEMENT,
+                                                              engine::Animator::ParameterType::TRIGGER);
         w->objectsSpawnParents.push_back(uiObject(*place, "Holder"));
         SmartText::build(*place, "Name", "");
         SmartText::build(*place, "Bonus", "");
         engine::GameObject* effects = uiObject(*place, "Effects");
-        for (int32_t k = 0; k < EFFECT_TIERS; ++k) uiObject(*effects, "Effect" + std::to_string(k))->setActive(false);
+        for (int32_t k = 0; k < EFFECT_TIERS; ++k)
+            uiObject(*effects, "Effect" + std::to_string(k))->setActive(false);
         w->effectParents.push_back(effects);
     }
     w->secondSceneParent->setActive(false);

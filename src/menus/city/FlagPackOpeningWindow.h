@@ -26,7 +26,7 @@ class Image;
 class FlagPackOpeningWindow final : public OverlayMenu {
 public:
     enum class AnimationStage : int32_t { READY = 0, CHESTBOUNCING = 1, FLAGSSHOWING = 2, FINISHED = 3 };
-    using Flag = std::pair<PlayerFlagType, int32_t>;  // (type, tier)
+    using Flag = std::pair<PlayerFlagType, int32_t>;      // (type, tier)
     using Chest = std::pair<int32_t, std::vector<Flag>>;  // (chest tier, flags)
 
     static constexpr int32_t EFFECT_TIERS = 5;
@@ -67,7 +67,8 @@ public:
 
     // The window (closed) under parent, with the given number of flag places and chest tiers; also
     // registers the flag template.
-    static FlagPackOpeningWindow* build(engine::GameObject& parent, int32_t places = 3, int32_t chestTiers = 4);
+    static FlagPackOpeningWindow* build(engine::GameObject& parent, int32_t places = 3,
+                                        int32_t chestTiers = 4);
 
 private:
     void openNext();

@@ -51,7 +51,9 @@ bool passActive() {
 }
 
 // Levels reached with these points; none without a positive number of points per level.
-int32_t reachedLevel(int32_t points, int32_t perLevel) { return perLevel > 0 ? points / perLevel : 0; }
+int32_t reachedLevel(int32_t points, int32_t perLevel) {
+    return perLevel > 0 ? points / perLevel : 0;
+}
 
 engine::GameObject* childOf(engine::GameObject* o, int32_t i) {
     return o && i >= 0 && i < o->childCount() ? o->child(i) : nullptr;
@@ -185,8 +187,8 @@ void GoldenPassMenu::rebuild() {
         }
         payRow.push_back(paid);
 
-        engine::GameObject* free = e.instantiate(level.rewardNonPremium ? freePassPrefab : freePassEmptyPrefab,
-                                                 freePassListParent);
+        engine::GameObject* free =
+            e.instantiate(level.rewardNonPremium ? freePassPrefab : freePassEmptyPrefab, freePassListParent);
         if (free && level.rewardNonPremium) fillElement(*free, *level.rewardNonPremium, claimIndex);
         freeRow.push_back(free);
         hasFreeReward.push_back(level.rewardNonPremium.has_value());
@@ -211,7 +213,8 @@ void GoldenPassMenu::fillElement(engine::GameObject& element, const Reward& r, i
         if (auto* button = b->getComponent<SmartButton>()) {
             button->resetOnClickListeners();
             button->addOnClickListener([claimIndex] {
-                if (IG::S && IG::S->goldenPassController) IG::S->goldenPassController->requestGoldenPassClaim(claimIndex);
+                if (IG::S && IG::S->goldenPassController)
+                    IG::S->goldenPassController->requestGoldenPassClaim(claimIndex);
             });
         }
     const bool resource = r.globalResourceID || r.localResourceID || r.isBuildingSpeed;
@@ -235,11 +238,10 @@ void GoldenPassMenu::fillElement(engine::GameObject& element, const Reward& r, i
     };
 
     if (r.globalResourceID || r.localResourceID) {
-        setSprite(resourceImage, r.globalResourceID
-                                     ? listEntry(ui ? &ui->globalResourceSprites : nullptr,
-                                                 static_cast<int32_t>(*r.globalResourceID))
-                                     : listEntry(ui ? &ui->localResourceSprites : nullptr,
-                                                 static_cast<int32_t>(*r.localResourceID)));
+        setSprite(resourceImage, r.globalResourceID ? listEntry(ui ? &ui->globalResourceSprites : nullptr,
+                                                                static_cast<int32_t>(*r.globalResourceID))
+                                                    : listEntry(ui ? &ui->localResourceSprites : nullptr,
+                                                                static_cast<int32_t>(*r.localResourceID)));
         if (r.isPercent) {
             setText(amount, percentText());
         } else {
@@ -287,7 +289,8 @@ void GoldenPassMenu::redisplay() {
     setText(nextPassLevel, std::to_string(reached + 1));
     setText(currentPoints, std::to_string(inLevel) + "/" + std::to_string(perLevel));
     if (currentPointsSlider)
-        currentPointsSlider->setValue(perLevel > 0 ? static_cast<float>(inLevel) / static_cast<float>(perLevel) : 0.0f);
+        currentPointsSlider->setValue(
+            perLevel > 0 ? static_cast<float>(inLevel) / static_cast<float>(perLevel) : 0.0f);
     if (currentLevelSlider) {
         // A track of one level (or none) has no length to move along.
         const float step = n > 1 ? 1.0f / static_cast<float>(n - 1) : 0.0f;
@@ -295,7 +298,8 @@ void GoldenPassMenu::redisplay() {
     }
 
     for (size_t k = 0; k < checkpointRow.size(); ++k)
-        setSprite(checkpointRow[k], static_cast<int32_t>(k) < reached ? checkpointReachedIcon : checkpointNotReachedIcon);
+        setSprite(checkpointRow[k],
+                  static_cast<int32_t>(k) < reached ? checkpointReachedIcon : checkpointNotReachedIcon);
 
     for (int32_t k = 0; k < n && static_cast<size_t>(k) < payRow.size(); ++k) {
         engine::GameObject* p = payRow[static_cast<size_t>(k)];
@@ -324,7 +328,8 @@ void GoldenPassMenu::refreshTimers() {
     if (!passActive() || !activeSubscriptionTimer) return;
     const auto& account = G::S->globalMeManager->getGlobalMe();
     const int64_t left = (account ? account->goldenPassUntil : 0) - Utils::Now();
-    setText(activeSubscriptionTimer, MenuText::get("expiresin") + ": <color=green> " + Utils::formatTime(left));
+    setText(activeSubscriptionTimer,
+            MenuText::get("expiresin") + ": <color=green> " + Utils::formatTime(left));
 }
 
 void GoldenPassMenu::scrollToProgressed() {
@@ -344,7 +349,9 @@ void GoldenPassMenu::btn_openPointExplanation() {
     if (pointsExplPopUpAnimator) pointsExplPopUpAnimator->setTrigger(OpenButtonPressed);
 }
 
-void GoldenPassMenu::btn_closePointExplanation() { setActive(pointsExplanationParent, false); }
+void GoldenPassMenu::btn_closePointExplanation() {
+    setActive(pointsExplanationParent, false);
+}
 
 void GoldenPassMenu::onEnable() {
     BetterBehaviour::onEnable();
@@ -352,14 +359,18 @@ void GoldenPassMenu::onEnable() {
     redisplay();
 }
 
-void GoldenPassMenu::onDisable() { passChange.reset(); }
+void GoldenPassMenu::onDisable() {
+    passChange.reset();
+}
 
 void GoldenPassMenu::update(float dt) {
     BetterBehaviour::update(dt);
     refreshTimers();
 }
 
-void GoldenPassMenu::LateOnEnable() { scrollToProgressed(); }
+void GoldenPassMenu::LateOnEnable() {
+    scrollToProgressed();
+}
 
 // ---- the scene's objects
 
@@ -367,7 +378,8 @@ GoldenPassMenu* GoldenPassMenu::build(engine::GameObject& parent, engine::GameOb
     engine::Engine& e = parent.engine();
     registerOnce(e, PAY_ELEMENT, buildRewardElement);
     registerOnce(e, FREE_ELEMENT, buildRewardElement);
-    registerOnce(e, FREE_EMPTY_ELEMENT, [](engine::GameObject& root) { root.addComponent<engine::RectTransform>(); });
+    registerOnce(e, FREE_EMPTY_ELEMENT,
+                 [](engine::GameObject& root) { root.addComponent<engine::RectTransform>(); });
     registerOnce(e, CHECKPOINT, [](engine::GameObject& root) {
         root.addComponent<engine::RectTransform>();
         root.addComponent<engine::Image>();
@@ -426,7 +438,8 @@ GoldenPassMenu* GoldenPassMenu::build(engine::GameObject& parent, engine::GameOb
     m->pointsExplanationParent = uiObject(*root, "PointsExplanation");
     m->pointsExplPopUpAnimator = m->pointsExplanationParent->addComponent<engine::Animator>();
     m->pointsExplPopUpAnimator->addParameter("OpenButtonPressed", engine::Animator::ParameterType::TRIGGER);
-    for (const char* name : ACTION_NAMES) m->pointQuestExplanations.push_back(SmartText::build(*m->pointsExplanationParent, name, ""));
+    for (const char* name : ACTION_NAMES)
+        m->pointQuestExplanations.push_back(SmartText::build(*m->pointsExplanationParent, name, ""));
     auto* closeExplanation = SmartButton::build(*m->pointsExplanationParent, "Close");
     closeExplanation->bindEditorListener([m] { m->btn_closePointExplanation(); });
     m->pointsExplanationParent->setActive(false);

@@ -107,6 +107,6 @@ private:
     void fillElement(engine::GameObject& element, const Reward& reward, int32_t claimIndex);
 
     std::vector<engine::GameObject*> payRow, freeRow, checkpointRow;
-    std::vector<bool> hasFreeReward;  // by level index, as built
+    std::vector<bool> hasFreeReward;           // by level index, as built
     engine::Event<>::Subscription passChange;  // held while enabled
 };

@@ -11,7 +11,8 @@
 void IAP_ProductDetailCardGoldenPass::onEnable() {
     IAP_ProductDetailCard::onEnable();
     if (openAnimator) openAnimator->setTrigger(OpenButtonPressed);
-    const auto product = G::S && G::S->iapManager ? G::S->iapManager->getProductByID(product_id) : std::nullopt;
+    const auto product =
+        G::S && G::S->iapManager ? G::S->iapManager->getProductByID(product_id) : std::nullopt;
     if (actualPrice) actualPrice->label()->text = product ? product->priceString : "";
     int64_t duration = 0;
     if (const auto& config = OberServerConfig::current) {

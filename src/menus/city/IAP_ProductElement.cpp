@@ -66,8 +66,8 @@ void IAP_ProductElement::update() {
             full_price->label()->text = full->priceString;
         } else {
             full_price->label()->text = "";
-            MyTaskManager::reportException(
-                std::runtime_error("shop card " + product_id + ": no full price product " + full_price_product_id));
+            MyTaskManager::reportException(std::runtime_error(
+                "shop card " + product_id + ": no full price product " + full_price_product_id));
         }
     }
 }

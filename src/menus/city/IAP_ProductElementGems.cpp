@@ -18,7 +18,8 @@ std::optional<float> gemsOf(const std::string& productId) {
     const auto& config = OberServerConfig::current;
     if (!config) return std::nullopt;
     auto it = config->paymentItems.find(productId);
-    if (it == config->paymentItems.end() || !it->second.globalResources || it->second.globalResources->empty())
+    if (it == config->paymentItems.end() || !it->second.globalResources ||
+        it->second.globalResources->empty())
         return std::nullopt;
     return it->second.globalResources->front().amount;
 }
@@ -52,7 +53,8 @@ void IAP_ProductElementGems::update() {
         if (text) relativeBonus->label()->text = *text;
     }
     if (firstBuyDoubleHint) {
-        const auto& record = G::S && G::S->globalMeManager ? G::S->globalMeManager->getGlobalMe() : std::nullopt;
+        const auto& record =
+            G::S && G::S->globalMeManager ? G::S->globalMeManager->getGlobalMe() : std::nullopt;
         const bool bought = record && std::find(record->boughtGemPacks.begin(), record->boughtGemPacks.end(),
                                                 product_id) != record->boughtGemPacks.end();
         firstBuyDoubleHint->setActive(!bought);

@@ -36,17 +36,26 @@ void ShopMenu::openAt(float position, std::optional<std::string> search, bool st
     if (shop->cardScrollRect) shop->cardScrollRect->setHorizontalNormalizedPosition(position);
 }
 
-void ShopMenu::openToBuyGems(bool stackOnTop) { openAt(1.0f, std::nullopt, stackOnTop); }
-void ShopMenu::openToBuyPremium(bool stackOnTop) { openAt(0.0f, std::string("premium"), stackOnTop); }
-void ShopMenu::openToBuyGoldenPass(bool stackOnTop) { openAt(0.0f, std::string("goldenpass"), stackOnTop); }
-void ShopMenu::openToBuyTimedOffer(bool stackOnTop) { openAt(0.0f, std::nullopt, stackOnTop); }
+void ShopMenu::openToBuyGems(bool stackOnTop) {
+    openAt(1.0f, std::nullopt, stackOnTop);
+}
+void ShopMenu::openToBuyPremium(bool stackOnTop) {
+    openAt(0.0f, std::string("premium"), stackOnTop);
+}
+void ShopMenu::openToBuyGoldenPass(bool stackOnTop) {
+    openAt(0.0f, std::string("goldenpass"), stackOnTop);
+}
+void ShopMenu::openToBuyTimedOffer(bool stackOnTop) {
+    openAt(0.0f, std::nullopt, stackOnTop);
+}
 
 // ---- the menu
 
 bool ShopMenu::isAllowedToOpen() {
     if (G::S && G::S->iapManager && G::S->iapManager->isAvailable()) return true;
     MyTaskManager::reportException(std::runtime_error("SHOP WAS NOT INITIALIZED !!!"));
-    if (G::S && G::S->toastManager) G::S->toastManager->postWarningMessage(MenuText::get("shop_not_available_error"));
+    if (G::S && G::S->toastManager)
+        G::S->toastManager->postWarningMessage(MenuText::get("shop_not_available_error"));
     return false;
 }
 
@@ -60,8 +69,8 @@ void ShopMenu::redisplayExternalStoreSwitch() {
 }
 
 void ShopMenu::toggleExternalStoreSwitch() {
-    SettingsManager::writeGlobalDiskSetting(FORCE_EXTERNAL_PAYMENT,
-                                            !SettingsManager::readGlobalDiskSettingAs<bool>(FORCE_EXTERNAL_PAYMENT));
+    SettingsManager::writeGlobalDiskSetting(
+        FORCE_EXTERNAL_PAYMENT, !SettingsManager::readGlobalDiskSettingAs<bool>(FORCE_EXTERNAL_PAYMENT));
     redisplayExternalStoreSwitch();
 }
 
@@ -89,7 +98,9 @@ void ShopMenu::onEnable() {
     accountChange = GlobalMeManager::onGlobalMeChange.subscribe([this] { redisplay(); });
 }
 
-void ShopMenu::onDisable() { accountChange.reset(); }
+void ShopMenu::onDisable() {
+    accountChange.reset();
+}
 
 // ---- the scene's objects
 
@@ -131,7 +142,8 @@ ShopMenu* ShopMenu::build(engine::GameObject& parent) {
     toggle->bindEditorListener([shop] { shop->toggleExternalStoreSwitch(); });
     shop->useNativeStoreSwitch = uiObject(*storeSwitch, "NativeStore");
     shop->useExternalStoreSwitch = uiObject(*storeSwitch, "ExternalStore");
-    shop->useExternalStoreText = &SmartText::build(*storeSwitch, "ExternalStoreText", "§useexternalstore§")->gameObject();
+    shop->useExternalStoreText =
+        &SmartText::build(*storeSwitch, "ExternalStoreText", "§useexternalstore§")->gameObject();
 
     engine::GameObject* view = uiObject(*root, "Cards");
     shop->cardScrollRect = view->addComponent<engine::ScrollRect>();
@@ -176,7 +188,8 @@ ShopMenu* ShopMenu::build(engine::GameObject& parent) {
     upgrade->full_price = SmartText::build(upgrade->gameObject(), "FullPrice", "");
     upgrade->full_price_product_id = "premium";
     productCard<IAP_ProductElement>(*row, "goldenpass", *shop)->detail_card = pass;
-    for (const char* id : {"timed_offer_halloween_t1", "timed_offer_christmas_t1", "timed_offer_newyear_t1"}) {
+    for (const char* id :
+         {"timed_offer_halloween_t1", "timed_offer_christmas_t1", "timed_offer_newyear_t1"}) {
         auto* timed = productCard<IAP_ProductElementTimed>(*row, id, *shop);
         timed->timeLeftText = SmartText::build(timed->gameObject(), "TimeLeft", "");
     }

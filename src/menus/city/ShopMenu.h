@@ -26,8 +26,8 @@ public:
     // ---- set when the scene is built
     std::vector<IAP_ProductElement*> allAvailableProducts;  // in row order
     engine::ScrollRect* cardScrollRect = nullptr;           // 0 = start, 1 = end (gem packs)
-    engine::GameObject* useNativeStoreSwitch = nullptr;    // the look of the phone-store state
-    engine::GameObject* useExternalStoreSwitch = nullptr;  // the look of the provider state
+    engine::GameObject* useNativeStoreSwitch = nullptr;     // the look of the phone-store state
+    engine::GameObject* useExternalStoreSwitch = nullptr;   // the look of the provider state
     engine::GameObject* useExternalStoreText = nullptr;
     SmartText* everythingCrossWorldExplanation = nullptr;
 

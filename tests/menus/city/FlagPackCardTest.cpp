@@ -20,7 +20,8 @@ TEST(MenuTextDecimal, SevenSignificantDigitsPointNoTrailingZeros) {
     };
     const Case cases[] = {
         {0.6f * 100.0f, "60"},  // 60.000004 as the float holds it
-        {0.25f * 100.0f, "25"}, {0.0f, "0"}, {12.5f, "12.5"}, {1.0f / 3.0f * 100.0f, "33.33334"}, {-0.0f, "0"},
+        {0.25f * 100.0f, "25"}, {0.0f, "0"}, {12.5f, "12.5"}, {1.0f / 3.0f * 100.0f, "33.33334"},
+        {-0.0f, "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.want);
@@ -44,7 +45,8 @@ TEST(FlagPackCardChances, HighestTierAndLines) {
         SCOPED_TRACE(::testing::PrintToString(c.weights));
         EXPECT_EQ(FlagPackCard::highestTier(c.weights), c.highest);
         for (size_t i = 0; i < c.weights.size(); ++i)
-            EXPECT_EQ(FlagPackCard::infoLine(c.weights, i), "flagtier" + std::to_string(i) + ":     " + c.percents[i] + "%");
+            EXPECT_EQ(FlagPackCard::infoLine(c.weights, i),
+                      "flagtier" + std::to_string(i) + ":     " + c.percents[i] + "%");
     }
 }
 

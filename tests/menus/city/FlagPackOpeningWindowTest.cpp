@@ -35,7 +35,9 @@ protected:
         window->flagChestAnimator->fireEvent(FlagPackOpeningWindow::CHEST_OPENED_EVENT);
         for (int i = 0; i < 5; ++i) eng->step(FlagPackOpeningWindow::REVEAL_STEP_SECONDS);
     }
-    static Chest chest(int32_t tier) { return {tier, {{Type::GOLDFLAG, 0}, {Type::FOODFLAG, 2}, {Type::SCIENCEFLAG, 3}}}; }
+    static Chest chest(int32_t tier) {
+        return {tier, {{Type::GOLDFLAG, 0}, {Type::FOODFLAG, 2}, {Type::SCIENCEFLAG, 3}}};
+    }
 
     FlagPackOpeningWindow* window = nullptr;
 };
@@ -68,13 +70,15 @@ TEST_F(FlagPackOpeningWindowTest, TapsWhileTheAnimationsRunDoNothing) {
 }
 
 TEST_F(FlagPackOpeningWindowTest, EffectTierAndColourByFlagTier) {
-    const std::pair<int32_t, int32_t> tiers[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2},
-                                                 {6, 3}, {7, 3}, {8, 4}, {12, 4}};
-    for (const auto& [tier, effect] : tiers) EXPECT_EQ(FlagPackOpeningWindow::getEffectTier(tier), effect) << tier;
+    const std::pair<int32_t, int32_t> tiers[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2},
+                                                 {5, 2}, {6, 3}, {7, 3}, {8, 4}, {12, 4}};
+    for (const auto& [tier, effect] : tiers)
+        EXPECT_EQ(FlagPackOpeningWindow::getEffectTier(tier), effect) << tier;
     window->openFlagChests({{0, {{Type::GOLDFLAG, 8}, {Type::GOLDFLAG, 1}, {Type::GOLDFLAG, 0}}}});
     engine::GameObject* place = window->objectsSpawnParents[0]->parent();
     EXPECT_EQ(place->child(1)->getComponent<engine::RichText>()->color, g->uiStorage->lootTierColors[4]);
-    engine::GameObject* flag = window->objectsSpawnParents[0]->child(window->objectsSpawnParents[0]->childCount() - 1);
+    engine::GameObject* flag =
+        window->objectsSpawnParents[0]->child(window->objectsSpawnParents[0]->childCount() - 1);
     EXPECT_TRUE(flag->child(4)->activeSelf());
     EXPECT_FALSE(flag->child(0)->activeSelf());
 }
@@ -118,8 +122,9 @@ TEST_F(FlagPackOpeningWindowTest, AStorePurchaseWithFlagChestsOpensItInGameOnly)
     const auto& chests = ig->flagPackOpeningWindow->chests();
     ASSERT_EQ(chests.size(), 1u);
     EXPECT_EQ(chests[0].first, 3);
-    EXPECT_EQ(chests[0].second, (std::vector<FlagPackOpeningWindow::Flag>{
-                                    {Type::GOLDFLAG, 1}, {Type::BASERESOURCEFLAG, 2}, {Type::BUILDINGSPEEDFLAG, 0}}));
+    EXPECT_EQ(chests[0].second,
+              (std::vector<FlagPackOpeningWindow::Flag>{
+                  {Type::GOLDFLAG, 1}, {Type::BASERESOURCEFLAG, 2}, {Type::BUILDINGSPEEDFLAG, 0}}));
     OverlayMenu::closeAll();
 
     // A purchase without chests opens nothing.

@@ -34,7 +34,8 @@ protected:
         return element->child(child)->getComponent<engine::RichText>()->text;
     }
     // Level indices whose element shows that child.
-    std::vector<int32_t> showing(const std::vector<engine::GameObject*>& row, int32_t child, size_t count) const {
+    std::vector<int32_t> showing(const std::vector<engine::GameObject*>& row, int32_t child,
+                                 size_t count) const {
         std::vector<int32_t> out;
         for (size_t k = 0; k < count && k < row.size(); ++k)
             if (on(row[k], child)) out.push_back(static_cast<int32_t>(k));
@@ -96,7 +97,8 @@ TEST_F(GoldenPassScreenTest, PointsLevelAndSliders) {
     // Reached checkpoints 0 to 2.
     EXPECT_EQ(menu->checkpoints().size(), 11u);
     EXPECT_EQ(menu->checkpoints()[2]->getComponent<engine::Image>()->spriteName, menu->checkpointReachedIcon);
-    EXPECT_EQ(menu->checkpoints()[3]->getComponent<engine::Image>()->spriteName, menu->checkpointNotReachedIcon);
+    EXPECT_EQ(menu->checkpoints()[3]->getComponent<engine::Image>()->spriteName,
+              menu->checkpointNotReachedIcon);
 }
 
 TEST_F(GoldenPassScreenTest, NoPointsPerLevelReachesNothingAndOneLevelHasNoTrack) {
@@ -144,7 +146,8 @@ TEST_F(GoldenPassScreenTest, ClaimsSendTheLevelOrMinusOne) {
     record["pass"] = {{"Item1", 1}, {"Item2", -1}, {"Item3", 1300}, {"Item4", 9}, {"Item5", 30}};
     useRecord(record);
     setAccount({{"goldenPassUntil", eng->nowMs() + DAY}});
-    routes->setSettings(testserver::ActionRoutes::Settings{[] { return ActionFixtureClock::now(); }, false, true});
+    routes->setSettings(
+        testserver::ActionRoutes::Settings{[] { return ActionFixtureClock::now(); }, false, true});
     menu->rebuild();
     menu->open(false);
     ASSERT_TRUE(on(menu->freeElements()[2], M::CLAIM_BUTTON));

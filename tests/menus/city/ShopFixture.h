@@ -59,13 +59,16 @@ protected:
             {"gems_t1", 500, 0, false, false, {}}, {"gems_t2", 1200, 0, false, false, {}}};
         for (const auto& p : products) shopRoutes->addProduct(p);
         nlohmann::json items = testserver::ShopRoutes::paymentItems(products);
-        items.push_back({{"productID", "goldenpass"}, {"type", 0}, {"goldenPass", 30 * 86'400'000LL}, {"premium", 0}});
-        items.push_back({{"productID", "premium"}, {"type", 0}, {"goldenPass", 0}, {"premium", 7 * 86'400'000LL}});
+        items.push_back(
+            {{"productID", "goldenpass"}, {"type", 0}, {"goldenPass", 30 * 86'400'000LL}, {"premium", 0}});
+        items.push_back(
+            {{"productID", "premium"}, {"type", 0}, {"goldenPass", 0}, {"premium", 7 * 86'400'000LL}});
         for (const char* id : {"early_offer_t1", "early_offer_t2", "early_offer_t3", "early_offer_t4",
                                "timed_offer_halloween_t1", "offerwithoutunderscore", "flag_chest_pack"})
             items.push_back({{"productID", id}, {"type", 0}, {"goldenPass", 0}, {"premium", 0}});
         const nlohmann::json doc = {{"minimalFrontendVersionGoogle", "1.0.0"}, {"paymentItems", items}};
-        OberServerConfig::current = std::make_shared<OberServerConfig>(*OberServerConfig::fromJson(doc.dump()));
+        OberServerConfig::current =
+            std::make_shared<OberServerConfig>(*OberServerConfig::fromJson(doc.dump()));
         auto& store = doubles->doubles().phoneStore;
         store.addProduct({"gems_t1", "Gems", "", "4,99 €", 4.99});
         store.addProduct({"gems_t2", "Gems", "", "9,99 €", 9.99});

@@ -43,9 +43,15 @@ TEST_F(ShopMenuTest, CardRules) {
     // In order: each case's account record replaces the previous one, which redisplays the open shop.
     const Case cases[] = {
         {"an offer not bought yet", {{"registeredAt", now}}, "early_offer_t1", true},
-        {"sold once", {{"onlyBuyableOnce", {"early_offer_t1"}}, {"registeredAt", now}}, "early_offer_t1", false},
+        {"sold once",
+         {{"onlyBuyableOnce", {"early_offer_t1"}}, {"registeredAt", now}},
+         "early_offer_t1",
+         false},
         {"an early offer before its day", {{"registeredAt", now}}, "early_offer_t2", false},
-        {"its rule turned true: still hidden in this scene", {{"registeredAt", now - 2 * DAY}}, "early_offer_t2", false},
+        {"its rule turned true: still hidden in this scene",
+         {{"registeredAt", now - 2 * DAY}},
+         "early_offer_t2",
+         false},
         {"premium without a pass", {{"goldenPassUntil", 0}}, "premium", true},
         {"premium while the pass runs", {{"goldenPassUntil", now + DAY}}, "premium", false},
     };
@@ -92,9 +98,9 @@ TEST_F(ShopMenuTest, BrokenCardsHideAndAreReported) {
         const char* kind;
     };
     const Case cases[] = {
-        {"no_such_product", "plain"},      // unknown to the store
+        {"no_such_product", "plain"},         // unknown to the store
         {"offerwithoutunderscore", "timed"},  // its own sale name, which has no timer
-        {"premium", "gems"},               // a gem card whose payment item gives no gems
+        {"premium", "gems"},                  // a gem card whose payment item gives no gems
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.productId);
