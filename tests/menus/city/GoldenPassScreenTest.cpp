@@ -101,6 +101,20 @@ TEST_F(GoldenPassScreenTest, PointsLevelAndSliders) {
               menu->checkpointNotReachedIcon);
 }
 
+TEST_F(GoldenPassScreenTest, FinishedActionsRedisplayOnlyTheShownScreen) {
+    setPass(1, -1, 90, -1, false);
+    menu->rebuild();
+    menu->open(false);
+    menu->close();
+    GoldenPassMenu::pointQuestDone(GoldenPassMenu::GoldenPassActionType::BUILDING_UPGRADE_FINISHED);
+    EXPECT_EQ(menu->currentPoints->label()->text, "90/100") << "closed: only the mark";
+    EXPECT_TRUE(menu->lootClaimableIndicator->activeSelf());
+    menu->open(false);
+    GoldenPassMenu::pointQuestDone(GoldenPassMenu::GoldenPassActionType::BUILDING_UPGRADE_FINISHED);
+    EXPECT_EQ(menu->currentPoints->label()->text, "10/100");
+    EXPECT_EQ(menu->nextPassLevel->label()->text, "2");
+}
+
 TEST_F(GoldenPassScreenTest, NoPointsPerLevelReachesNothingAndOneLevelHasNoTrack) {
     ConfigManager::editTables([](ConfigManager::Tables& t) { t.goldenPassLootConfig.pointsPerLevel = 0; });
     setPass(1, -1, 350, -1, true);
