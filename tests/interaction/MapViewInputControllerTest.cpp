@@ -152,4 +152,51 @@ TEST_F(MapViewInputWorldTest, OnlyMyOwnCitiesAreEntered) {
     EXPECT_EQ(camera->actSpeed, engine::Vector2::zero);
 }
 
+TEST_F(MapViewInputWorldTest, ARuinOpensOnlyInPlayModeForASpawnedPlayerOutsideTheTutorials) {
+    Ruine ruine;
+    ruine.p = {13, 8};
+    input->ruins[ruine.p] = {&ruine};
+    const auto hooksBefore = MapViewInputController::hooks;
+    struct Case {
+        const char* name;
+        RemotePlayerState state;
+        bool playMode, inTutorial;
+        bool opens;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"play mode", RemotePlayerState::SPAWNEDANDALIVE, true, false, true, ""},
+        {"a replay", RemotePlayerState::SPAWNEDANDALIVE, false, false, false, "onlyinplaymode"},
+        {"defeated", RemotePlayerState::DEFEAT, true, false, false, ""},
+        // No explorer is unlocked in the fixture's record.
+        {"in a tutorial", RemotePlayerState::SPAWNEDANDALIVE, true, true, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ig->ruinenMenu->close();
+        g->toastManager->messageWarning->setActive(false);
+        GameStateLoader::currState->playerState = c.state;
+        MapView::currentTick = c.playMode ? 4 : 0;
+        const bool tutorial = c.inTutorial;
+        MapViewInputController::hooks.inAnyTutorial = [tutorial] { return tutorial; };
+        tap(ruine.p);
+        EXPECT_EQ(ig->ruinenMenu->isOpen(), c.opens);
+        EXPECT_EQ(warningText(), c.warning);
+        camera->focusOn(Utils::coordToVec({12, 8}, 0.0f), CameraController::TransitionMode::INSTANT, 0.0f);
+    }
+    MapViewInputController::hooks = hooksBefore;
+}
+
+TEST_F(MapViewInputWorldTest, APendingChatPingTakesTheTappedHex) {
+    place<MilitaryUnit>({12, 8}, 1, MY_ID, PlayerEntityType::SPEARMAN);
+    const auto hooksBefore = MapViewInputController::hooks;
+    std::vector<Int2D> pinged;
+    MapViewInputController::hooks.isPingingTile = [] { return true; };
+    MapViewInputController::hooks.sendTilePing = [&](Int2D hex) { pinged.push_back(hex); };
+    tap({12, 8});
+    MapViewInputController::hooks = hooksBefore;
+    EXPECT_EQ(pinged, std::vector<Int2D>{Int2D(12, 8)});
+    EXPECT_EQ(input->getSelectedEntity(), nullptr);
+}
+
 }  // namespace
