@@ -22,6 +22,7 @@
 #include "interaction/MapViewCanvasController.h"
 #include "interaction/MapViewInputController.h"
 #include "interaction/MinimapMenu.h"
+#include "interaction/RuinenMenu.h"
 #include "interaction/SharedCanvasController.h"
 #include "map/streaming/Aufblende.h"
 #include "map/views/BuildingModelController.h"
@@ -160,20 +161,26 @@ IG* build(engine::Engine& e) {
     light->transform().setLocalEulerAngles({50.0f, -30.0f, 0.0f});
     auto* sun = light->addComponent<engine::Light>();
 
-    // The map view and its camera rig; the view wakes once its rig and input are set.
-    GameObject* rig = e.createObject("MapCameraRig");
+    // The map view and its camera rig; the view wakes once its rig and input are set. The rig's
+    // camera is the main camera while the map is shown; the rig goes with the view, so that the city
+    // view's camera takes over when the map is left.
+    GameObject* view = e.createObject("MapView");
+    view->setActive(false);
+    GameObject* rig = e.createObject("MapCameraRig", view);
     rig->transform().localPosition = {0.0f, CAMERA_HEIGHT, 0.0f};
     auto* camera = rig->addComponent<CameraController>();
     GameObject* cam = e.createObject("cam", rig);
+    cam->setTag(engine::Camera::MAIN_CAMERA_TAG);
     cam->transform().setLocalEulerAngles({CAMERA_PITCH, 0.0f, 0.0f});
     cam->addComponent<engine::Camera>();
     camera->cam = &cam->transform();
 
-    GameObject* input = e.createObject("MapViewInput");
-    ig->mapViewInputController = input->addComponent<MapViewInputController>();
-    GameObject* view = e.createObject("MapView");
-    view->setActive(false);
+    ig->mapViewInputController = MapViewInputController::build(nullptr);
     ig->mapView = view->addComponent<MapView>();
+    ig->mapViewInputController->entityContext = ig->mapView;
+    GameObject* ruins = e.createObject("RuinenMenu", view);
+    ruins->setActive(false);
+    ig->ruinenMenu = ruins->addComponent<RuinenMenu>();
     ig->mapView->cameraController = camera;
     ig->mapView->inputController = ig->mapViewInputController;
     ig->mapView->inputSuggestionParent = e.createObject("InputSuggestions", view);

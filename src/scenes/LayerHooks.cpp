@@ -20,10 +20,12 @@
 #include "core/lang/LanguageStorage.h"
 #include "core/net/MyTaskManager.h"
 #include "engine/GameObject.h"
+#include "guidance/QuestController.h"
 #include "guidance/TutorialManager.h"
 #include "interaction/CivSelectMenu.h"
 #include "interaction/EventBar.h"
 #include "interaction/MapViewCanvasController.h"
+#include "interaction/MapViewInputController.h"
 #include "interaction/MinimapMenu.h"
 #include "interaction/SharedCanvasController.h"
 #include "interaction/UnitCommandManager.h"
@@ -163,6 +165,22 @@ void installDirector() {
     h.initMinimap = [] {
         if (IG::S && IG::S->minimapMenu) IG::S->minimapMenu->init();
     };
+    h.closeRuineIfOpen = [] {
+        if (IG::S && IG::S->mapViewInputController) IG::S->mapViewInputController->closeRuineIfOpen();
+    };
+}
+
+// The map input (interaction) asking the chat, the quests and the tutorials.
+void installMapInput() {
+    auto& h = MapViewInputController::hooks;
+    h.isPingingTile = [] { return IG::S && IG::S->chatMenu && IG::S->chatMenu->isPingingTile(); };
+    h.sendTilePing = [](Int2D hex) {
+        if (IG::S && IG::S->chatMenu) IG::S->chatMenu->sendTilePing(hex);
+    };
+    h.questEntitySelected = [](PlayerEntity* entity) {
+        if (IG::S && IG::S->questController) IG::S->questController->onEntitySelected(entity);
+    };
+    h.inAnyTutorial = TutorialManager::inAnyTutorial;
 }
 
 }  // namespace
@@ -172,4 +190,5 @@ void installLayerHooks() {
     installAccount();
     installWorld();
     installDirector();
+    installMapInput();
 }

@@ -106,8 +106,9 @@ void CEO::onFullscreenMenu(bool open) {
         activeView->cameraController->gameObject().setActive(!open);
 }
 
-// There is no ruins pop-up on the map yet.
-void CEO::closeRuineIfOpen() {}
+void CEO::closeRuineIfOpen() {
+    if (hooks.closeRuineIfOpen) hooks.closeRuineIfOpen();
+}
 
 void CEO::awake() {
     OverlayMenuServices::setScene(this, lifeToken());
