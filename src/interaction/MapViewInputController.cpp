@@ -1,6 +1,7 @@
 #include "interaction/MapViewInputController.h"
 
 #include "map/streaming/MapManager.h"
+#include "map/views/IG.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/IUnit.h"
 #include "world/model/LocalMe.h"
@@ -32,11 +33,12 @@ std::optional<UnitInputController::MapArea> MapViewInputController::getMapArea()
 }
 
 std::vector<PlayerEntity*> MapViewInputController::getAllEntitiesAt(Int2D hex) const {
-    return MapManager::getAllEntitiesAt(hex);
+    if (!IG::S || !IG::S->mapManager) return {};
+    return IG::S->mapManager->getAllEntitiesAt<PlayerEntity>(hex).value_or(std::vector<PlayerEntity*>{});
 }
 
 PlayerEntity* MapViewInputController::getById(Int2D pos, int64_t id) const {
-    return MapManager::getByID(pos, id);
+    return IG::S && IG::S->mapManager ? IG::S->mapManager->getByID<PlayerEntity>(pos, id) : nullptr;
 }
 
 const UnitCommand* MapViewInputController::getCommandForUnit(const IUnit& unit) const {

@@ -23,7 +23,9 @@
 #include "interaction/MapViewInputController.h"
 #include "interaction/MinimapMenu.h"
 #include "interaction/SharedCanvasController.h"
+#include "map/replay/GPUBufferManager.h"
 #include "map/streaming/Aufblende.h"
+#include "map/streaming/MapManager.h"
 #include "map/views/BuildingModelController.h"
 #include "map/views/CEO.h"
 #include "map/views/CameraController.h"
@@ -152,6 +154,10 @@ IG* build(engine::Engine& e) {
     FlagController::build(*registry, *ig);
     TuppesController::build(*registry, *ig);
     registry->setActive(true);
+
+    // The shader buffers before the chunks that write into them.
+    ig->gpuBufferManager = e.createObject("GPUBufferManager")->addComponent<GPUBufferManager>();
+    ig->mapManager = MapManager::build(e);
 
     GameObject* light = e.createObject("DirectionalLight");
     light->transform().setLocalEulerAngles({50.0f, -30.0f, 0.0f});
