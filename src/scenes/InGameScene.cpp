@@ -1,5 +1,6 @@
 #include "scenes/InGameScene.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/ui/SmartText.h"
@@ -66,6 +67,20 @@ Menu* menu(engine::Engine& e, const char* name, GameObject* parent) {
     o->setActive(false);
     return m;
 }
+
+// The cover's closing animation: once "Close" is triggered, the cover's image fades out over
+// COVER_FADE_SECONDS.
+constexpr float COVER_FADE_SECONDS = 0.5f;
+class CoverFade final : public engine::Component {
+public:
+    void update(float dt) override {
+        if (!animator || !image || !animator->getTrigger("Close")) return;
+        image->color.a = std::max(0.0f, image->color.a - dt / COVER_FADE_SECONDS);
+    }
+
+    engine::Animator* animator = nullptr;
+    engine::Image* image = nullptr;
+};
 
 // The layer of the building models that a tap in the city view hits.
 constexpr int CLICK_PLANE_LAYER = 8;
@@ -201,6 +216,9 @@ IG* build(engine::Engine& e) {
     ig->aufblende->image->color = engine::Color::black;
     ig->aufblende->animator = cover->addComponent<engine::Animator>();
     ig->aufblende->animator->addParameter("Close", engine::Animator::ParameterType::TRIGGER);
+    auto* fade = cover->addComponent<CoverFade>();
+    fade->animator = ig->aufblende->animator;
+    fade->image = ig->aufblende->image;
 
     GameObject* menus = uiObject(e, "MenuCanvas", nullptr);
     menus->addComponent<engine::Canvas>();

@@ -61,6 +61,11 @@ std::optional<Int2D> MapManager::cameraChunk(engine::Vector3 p) {
     return Int2D{*x, *y};
 }
 
+engine::Vector3 MapManager::chunkPosition(Int2D c) {
+    const auto z = static_cast<int32_t>(Config::chunksize_y * static_cast<float>(c.y));
+    return {static_cast<float>(c.x * Config::chunksize_x), 0.0f, static_cast<float>(z)};
+}
+
 TerrainChunkCapsule* MapManager::generatedChunk(Int2D chunk) const {
     const auto it = generatedChunks.find(chunk);
     return it == generatedChunks.end() ? nullptr : it->second;
@@ -96,6 +101,12 @@ void MapManager::requestTickChange(Int2D chunk, bool forceJump) {
 void MapManager::clearChunkTickChangeRequests() {
     std::lock_guard lock(requestedTickChangesLock);
     requestedTickChanges.clear();
+}
+
+std::optional<bool> MapManager::pendingTickChange(Int2D chunk) const {
+    std::lock_guard lock(requestedTickChangesLock);
+    const bool* pending = requestedTickChanges.tryGet(chunk);
+    return pending ? std::optional<bool>(*pending) : std::nullopt;
 }
 
 size_t MapManager::pendingTickChangeCount() const {
@@ -181,8 +192,7 @@ void MapManager::createChunk(Int2D c, bool initiallyActive) {
         return;
     }
     object->setName("Chunk " + c.toText());
-    object->transform().setPosition({static_cast<float>(c.x * Config::chunksize_x), 0.0f,
-                                     static_cast<float>(static_cast<int32_t>(Config::chunksize_y * static_cast<float>(c.y)))});
+    object->transform().setPosition(chunkPosition(c));
     generatedChunks[c] = capsule;
     capsule->init(c, initiallyActive);
     object->setActive(true);

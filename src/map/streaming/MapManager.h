@@ -59,6 +59,8 @@ public:
     static Int2D oddrToChunkCoord(Int2D hex) { return hex / 10; }
     // The chunk under a camera at that world position; none for a non-finite or far-off position.
     static std::optional<Int2D> cameraChunk(engine::Vector3 position);
+    // Where a chunk's capsule stands: rows start at whole world units, 207 or 208 apart.
+    static engine::Vector3 chunkPosition(Int2D chunk);
     // The owner's player id at the shown tick; NO_OWNER when unclaimed or its chunk is not ready.
     int64_t getTileOwner(Int2D hex) const;
     DiplomacyStatus getTileStatus(Int2D hex, int64_t perspectiveUserId) const;
@@ -80,6 +82,8 @@ public:
     // Main thread. Drops every pending request.
     void clearChunkTickChangeRequests();
     size_t pendingTickChangeCount() const;
+    // The pending request's forceJump; none when the chunk has not asked.
+    std::optional<bool> pendingTickChange(Int2D chunk) const;
     // Main thread, after the map view announced a new position: frees the scene objects of the
     // entities that vanished.
     void onTickChange();
