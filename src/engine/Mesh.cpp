@@ -11,7 +11,8 @@ void Mesh::recalculateNormals() {
         const Vector3 pa = vertices[static_cast<size_t>(a)];
         // Clockwise seen from the front: (b - a) x (c - a) points to the front, its length twice
         // the area.
-        const Vector3 n = Vector3::cross(vertices[static_cast<size_t>(b)] - pa, vertices[static_cast<size_t>(c)] - pa);
+        const Vector3 n =
+            Vector3::cross(vertices[static_cast<size_t>(b)] - pa, vertices[static_cast<size_t>(c)] - pa);
         for (int32_t v : {a, b, c}) normals[static_cast<size_t>(v)] += n;
     }
     for (Vector3& n : normals) n = n.normalized();

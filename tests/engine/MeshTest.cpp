@@ -54,7 +54,8 @@ TEST(Mesh, NormalsPointToTheClockwiseSideAndTheSnapshotCountsTheMesh) {
     mesh->triangles = {0, 1, 2, 2, 1, 3};
     mesh->recalculateNormals();
     ASSERT_EQ(mesh->normals.size(), 5u);
-    for (int v = 0; v < 4; ++v) EXPECT_TRUE(engine::Vector3::approxEqual(mesh->normals[static_cast<size_t>(v)], {0, 1, 0}));
+    for (int v = 0; v < 4; ++v)
+        EXPECT_TRUE(engine::Vector3::approxEqual(mesh->normals[static_cast<size_t>(v)], {0, 1, 0}));
     EXPECT_EQ(mesh->normals[4], engine::Vector3{});
 
     engine::GameObject* holder = eng.createObject("Terrain");

@@ -13,7 +13,9 @@ class AssetPool {
 public:
     static void freeEntityContainer(Entity& /*entity*/) {}
     // The hex's decorations; none while there are no decoration templates.
-    static std::optional<TerrainChunk::MapAssetList> getMapAssets(const HexTile& /*tile*/) { return std::nullopt; }
+    static std::optional<TerrainChunk::MapAssetList> getMapAssets(const HexTile& /*tile*/) {
+        return std::nullopt;
+    }
     // Parks the objects of the list.
     static void freeMapAssets(TerrainChunk::MapAssetList& /*list*/, const HexTile& /*tile*/) {}
 };

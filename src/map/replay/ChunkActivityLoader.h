@@ -22,7 +22,8 @@ public:
     int64_t getTileOwner(Int2D /*hex*/) const { return -10; }
     // The shown tick's entities of kind T on the hex; none while the round has no record.
     template <class T>
-    std::optional<std::vector<T*>> getAllEntitiesAt(int32_t /*roundIndex*/, int32_t /*tick*/, Int2D /*hex*/) const {
+    std::optional<std::vector<T*>> getAllEntitiesAt(int32_t /*roundIndex*/, int32_t /*tick*/,
+                                                    Int2D /*hex*/) const {
         return std::nullopt;
     }
     template <class T>

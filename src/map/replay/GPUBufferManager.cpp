@@ -42,7 +42,8 @@ std::shared_ptr<engine::ComputeBuffer> makeBuffer(size_t words, const GPUBufferM
 
 size_t GPUBufferManager::wordsFor(int32_t side, int32_t bitsPerHex) {
     if (side <= 0 || bitsPerHex <= 0) return 0;
-    const uint64_t bits = static_cast<uint64_t>(side) * static_cast<uint64_t>(side) * static_cast<uint64_t>(bitsPerHex);
+    const uint64_t bits =
+        static_cast<uint64_t>(side) * static_cast<uint64_t>(side) * static_cast<uint64_t>(bitsPerHex);
     return static_cast<size_t>((bits + 31) / 32);
 }
 
@@ -125,8 +126,9 @@ bool GPUBufferManager::allocateRound(VisionMaps& maps, int32_t roundIndex, const
         return false;
     }
     auto& ticks = maps[static_cast<size_t>(roundIndex)];
-    if (ticks.empty()) ticks.assign(static_cast<size_t>(std::max(1, tickCounts[static_cast<size_t>(roundIndex)])),
-                                    Words(visionWords, 0u));
+    if (ticks.empty())
+        ticks.assign(static_cast<size_t>(std::max(1, tickCounts[static_cast<size_t>(roundIndex)])),
+                     Words(visionWords, 0u));
     return true;
 }
 
@@ -218,10 +220,12 @@ void GPUBufferManager::onTickChange() {
     const int32_t r = MapView::currentRoundIndex, t = MapView::currentTick;
     if (r < 0 || static_cast<size_t>(r) >= halfVisionPerRoundIndex.size() || t < 0) return;
     const auto& half = halfVisionPerRoundIndex[static_cast<size_t>(r)];
-    if (halfVisionBuffer && static_cast<size_t>(t) < half.size()) halfVisionBuffer->setData(half[static_cast<size_t>(t)]);
+    if (halfVisionBuffer && static_cast<size_t>(t) < half.size())
+        halfVisionBuffer->setData(half[static_cast<size_t>(t)]);
     std::lock_guard lock(FULLVISIONLOCK);
     const auto& full = fullVisionPerRoundIndex[static_cast<size_t>(r)];
-    if (fullVisionBuffer && static_cast<size_t>(t) < full.size()) fullVisionBuffer->setData(full[static_cast<size_t>(t)]);
+    if (fullVisionBuffer && static_cast<size_t>(t) < full.size())
+        fullVisionBuffer->setData(full[static_cast<size_t>(t)]);
 }
 
 GPUBufferManager::Words GPUBufferManager::fullVisionMap(int32_t roundIndex, int32_t tick) const {
@@ -234,7 +238,8 @@ GPUBufferManager::Words GPUBufferManager::fullVisionMap(int32_t roundIndex, int3
 
 int32_t GPUBufferManager::fullVisionWriterCount(int32_t roundIndex) const {
     std::lock_guard lock(FULLVISIONLOCK);
-    if (roundIndex < 0 || static_cast<size_t>(roundIndex) >= fullVisionWriterCountsPerRoundIndex.size()) return 0;
+    if (roundIndex < 0 || static_cast<size_t>(roundIndex) >= fullVisionWriterCountsPerRoundIndex.size())
+        return 0;
     return fullVisionWriterCountsPerRoundIndex[static_cast<size_t>(roundIndex)];
 }
 
@@ -298,7 +303,8 @@ void GPUBufferManager::bindMaterials() {
     fog.setBuffer("_novision", halfVisionBuffer);
     sizes(fog);
     std::vector<engine::Material*> fullVision{&terrain, &materials.get(assets->waterMaterial)};
-    for (const std::string& name : assets->needHalfVisionInfoMaterials) fullVision.push_back(&materials.get(name));
+    for (const std::string& name : assets->needHalfVisionInfoMaterials)
+        fullVision.push_back(&materials.get(name));
     for (engine::Material* m : fullVision) {
         m->setBuffer("_halfvision", fullVisionBuffer);
         sizes(*m);
@@ -306,8 +312,8 @@ void GPUBufferManager::bindMaterials() {
 }
 
 void GPUBufferManager::onDestroy() {
-    for (auto* buffer : {&humidityBuffer, &humidityBufferMinimap, &terrainBuffer, &diplomacyBuffer, &entityBuffer,
-                         &halfVisionBuffer, &fullVisionBuffer}) {
+    for (auto* buffer : {&humidityBuffer, &humidityBufferMinimap, &terrainBuffer, &diplomacyBuffer,
+                         &entityBuffer, &halfVisionBuffer, &fullVisionBuffer}) {
         if (*buffer) (*buffer)->release();
         buffer->reset();
     }

@@ -76,8 +76,8 @@ public:
     // Releases the seven buffers.
     void onDestroy() override;
 
-    std::shared_ptr<engine::ComputeBuffer> humidityBuffer, humidityBufferMinimap, terrainBuffer, diplomacyBuffer,
-        entityBuffer, halfVisionBuffer, fullVisionBuffer;
+    std::shared_ptr<engine::ComputeBuffer> humidityBuffer, humidityBufferMinimap, terrainBuffer,
+        diplomacyBuffer, entityBuffer, halfVisionBuffer, fullVisionBuffer;
     Words _humidityBuffer, _humidityBufferMinimap, _terrainBuffer, _diplomacyBuffer, _entityBuffer;
     VisionMaps halfVisionPerRoundIndex;
     VisionMaps fullVisionPerRoundIndex;  // guarded by FULLVISIONLOCK
@@ -93,8 +93,8 @@ private:
     void uploadFullVision(int32_t roundIndex);
     void bindMaterials();
 
-    int32_t side = 0;          // t, the map side in hexes
-    size_t visionWords = 0;    // words of one vision map
+    int32_t side = 0;                 // t, the map side in hexes
+    size_t visionWords = 0;           // words of one vision map
     std::vector<int32_t> tickCounts;  // per known round index, taken when the component wakes
     mutable std::mutex FULLVISIONLOCK;
     std::vector<int32_t> fullVisionWriterCountsPerRoundIndex;  // guarded by FULLVISIONLOCK

@@ -128,7 +128,8 @@ void MapManager::serveTickChange(engine::Vector3 camera) {
         float bestDistance = 0.0f;
         bool found = false;
         for (const auto& [chunk, force] : requestedTickChanges) {
-            const float dx = camera.x - (static_cast<float>(chunk.x) + 0.5f) * static_cast<float>(Config::chunksize_x);
+            const float dx =
+                camera.x - (static_cast<float>(chunk.x) + 0.5f) * static_cast<float>(Config::chunksize_x);
             const float dz = camera.z - (static_cast<float>(chunk.y) + 0.5f) * Config::chunksize_y;
             const float distance = std::sqrt(dx * dx + camera.y * camera.y + dz * dz);
             if (!found || distance < bestDistance) {
@@ -167,7 +168,8 @@ void MapManager::rebuildWindows(Int2D camera) {
         old[i] = currentActiveblChunk + toActiveOffsets[i];
     }
     for (Int2D c : old)
-        if (!contains(active, c) && generatedChunk(c) && !contains(chunksToDeactivate, c)) scheduleDeactivation(c);
+        if (!contains(active, c) && generatedChunk(c) && !contains(chunksToDeactivate, c))
+            scheduleDeactivation(c);
     for (Int2D c : active)
         if (!contains(old, c) && generatedChunk(c) && !contains(chunksToActivate, c)) scheduleActivation(c);
     for (Int2D offset : toGenerateOffsets) {
@@ -207,13 +209,16 @@ engine::Vector3 MapManager::cameraPosition() const {
 
 void MapManager::update(float /*dt*/) {
     const engine::Vector3 camera = cameraPosition();
-    if (const auto chunk = cameraChunk(camera); chunk && *chunk != currentActiveblChunk) rebuildWindows(*chunk);
+    if (const auto chunk = cameraChunk(camera); chunk && *chunk != currentActiveblChunk)
+        rebuildWindows(*chunk);
     if (!chunksToDeactivate.empty()) {
-        if (TerrainChunkCapsule* capsule = generatedChunk(chunksToDeactivate.front())) capsule->setChunkActive(false);
+        if (TerrainChunkCapsule* capsule = generatedChunk(chunksToDeactivate.front()))
+            capsule->setChunkActive(false);
         chunksToDeactivate.erase(chunksToDeactivate.begin());
     }
     if (!chunksToActivate.empty()) {
-        if (TerrainChunkCapsule* capsule = generatedChunk(chunksToActivate.front())) capsule->setChunkActive(true);
+        if (TerrainChunkCapsule* capsule = generatedChunk(chunksToActivate.front()))
+            capsule->setChunkActive(true);
         chunksToActivate.erase(chunksToActivate.begin());
     }
     serveTickChange(camera);

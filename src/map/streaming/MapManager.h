@@ -25,7 +25,7 @@
 namespace engine {
 class Engine;
 class GameObject;
-}
+}  // namespace engine
 
 // Keeps the chunks around the map camera alive (the in-game scene's IG.S.mapManager): creates a
 // chunk's capsule once it enters the 6 x 5 generation window, keeps the 4 x 3 active window switched on
@@ -91,6 +91,9 @@ public:
     // Windows, then one switch off, one switch on and one tick request served.
     void update(float dt) override;
 
+    // Makes the chunk's capsule from the template under this object and starts its terrain job.
+    void createChunk(Int2D chunk, bool initiallyActive);
+
     // Registers the chunk template and builds the manager's object.
     static MapManager* build(engine::Engine& e);
 
@@ -102,7 +105,6 @@ public:
 
 private:
     void rebuildWindows(Int2D camera);
-    void createChunk(Int2D chunk, bool initiallyActive);
     void scheduleDeactivation(Int2D chunk);
     void scheduleActivation(Int2D chunk);
     void serveTickChange(engine::Vector3 camera);
@@ -123,7 +125,8 @@ std::optional<std::vector<T*>> MapManager::getAllEntitiesAt(Int2D hex) const {
     auto found = capsule->chunk->getAllEntitiesAt<T>(MapView::currentRoundIndex, MapView::currentTick, hex);
     if (!found || found->empty()) return std::nullopt;
     std::stable_sort(found->begin(), found->end(), [](const T* a, const T* b) {
-        return Entity::EntityHierarchyComparer{}(static_cast<const Entity*>(a), static_cast<const Entity*>(b));
+        return Entity::EntityHierarchyComparer{}(static_cast<const Entity*>(a),
+                                                 static_cast<const Entity*>(b));
     });
     return found;
 }

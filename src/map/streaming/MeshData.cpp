@@ -15,7 +15,8 @@ MeshData::MeshData(int32_t w, int32_t h) {
 
 void MeshData::AddTriangle(int32_t a, int32_t b, int32_t c) {
     if (triangleIndex < 0 || static_cast<size_t>(triangleIndex) + 3 > triangles.size()) {
-        MyTaskManager::reportException(std::length_error("MeshData.AddTriangle: no room for another triangle"));
+        MyTaskManager::reportException(
+            std::length_error("MeshData.AddTriangle: no room for another triangle"));
         return;
     }
     const auto at = static_cast<size_t>(triangleIndex);

@@ -53,7 +53,8 @@ int32_t MeshGenerator::meshHeightOf(int32_t chunkY) {
     return rows + 1 + (next - start > rows ? 1 : 0);
 }
 
-MeshGenerator::Meshes MeshGenerator::generateMeshes(Int2D chunk, int32_t trueChunkPosZ, const ChunkTiles& tiles,
+MeshGenerator::Meshes MeshGenerator::generateMeshes(Int2D chunk, int32_t trueChunkPosZ,
+                                                    const ChunkTiles& tiles,
                                                     engine::AnimationCurve islandNoiseCurve,
                                                     engine::AnimationCurve hexSmoothingNoiseCurve) {
     const int32_t w = Config::chunksize_x + 1;
@@ -100,7 +101,8 @@ MeshGenerator::Meshes MeshGenerator::generateMeshes(Int2D chunk, int32_t trueChu
 
 std::unique_ptr<MeshData> MeshGenerator::GenerateTerrainMesh(const std::vector<float>& heightMap, int32_t w,
                                                              int32_t h) {
-    if (w <= 0 || h <= 0 || heightMap.size() < static_cast<size_t>(w) * static_cast<size_t>(h)) return nullptr;
+    if (w <= 0 || h <= 0 || heightMap.size() < static_cast<size_t>(w) * static_cast<size_t>(h))
+        return nullptr;
     std::vector<engine::Vector3> kept;
     std::vector<GridPoint> points;
     kept.reserve(KEPT_CAPACITY);

@@ -32,7 +32,7 @@ public:
     private:
         Int2D chunk, origin;
         int32_t side = 0;
-        std::vector<HexTile> cells;     // row by row from origin
+        std::vector<HexTile> cells;    // row by row from origin
         std::vector<uint8_t> present;  // 1 where cells holds a stored tile
     };
 
@@ -53,8 +53,8 @@ public:
 
     // The kept samples of the w x h height field (index x + w z) joined into triangles that run
     // clockwise seen from above; null for a grid smaller than 2 x 2.
-    static std::unique_ptr<MeshData> GenerateTerrainMesh(const std::vector<float>& heightMap, int32_t meshWidth,
-                                                         int32_t meshHeight);
+    static std::unique_ptr<MeshData> GenerateTerrainMesh(const std::vector<float>& heightMap,
+                                                         int32_t meshWidth, int32_t meshHeight);
     // A flat sizex x (sizey - 1) rectangle of two triangles at height 0.
     static std::unique_ptr<MeshData> GenerateWaterMesh(int32_t sizex, int32_t sizey);
 };

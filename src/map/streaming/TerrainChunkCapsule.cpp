@@ -105,7 +105,8 @@ void TerrainChunkCapsule::awake() {
             if (!own) reportLoaded();
         } catch (const std::exception& e) {
             // A chunk whose terrain failed shows nothing; the cover must not wait for it.
-            MyTaskManager::reportException(std::runtime_error("terrain of chunk " + job->coord.toText() + ": " + e.what()));
+            MyTaskManager::reportException(
+                std::runtime_error("terrain of chunk " + job->coord.toText() + ": " + e.what()));
             reportLoaded();
         }
     });
@@ -119,7 +120,8 @@ void TerrainChunkCapsule::finalizeChunk(std::unique_ptr<MeshData> terrain, std::
     }
     if (terrainParent) {
         if (terrain) {
-            if (auto* filter = terrainParent->getComponent<engine::MeshFilter>()) filter->mesh = terrain->CreateMesh();
+            if (auto* filter = terrainParent->getComponent<engine::MeshFilter>())
+                filter->mesh = terrain->CreateMesh();
         } else {
             engine().destroy(terrainParent);
             terrainParent = nullptr;

@@ -11,7 +11,7 @@
 namespace engine {
 class Engine;
 class GameObject;
-}
+}  // namespace engine
 class ChunkActivityLoader;
 class TerrainChunk;
 
@@ -37,7 +37,7 @@ public:
 
     Int2D coord;
     int32_t trueChunkPosZ = 0;
-    TerrainChunk* chunk = nullptr;              // set in the template
+    TerrainChunk* chunk = nullptr;                // set in the template
     engine::GameObject* terrainParent = nullptr;  // set in the template
     engine::GameObject* waterParent = nullptr;    // set in the template
     // Read on the main thread only after the finished meshes arrived.

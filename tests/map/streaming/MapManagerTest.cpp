@@ -85,8 +85,9 @@ TEST(MapManager, ANonFiniteOrFarCameraBuildsNoWindow) {
     const float inf = std::numeric_limits<float>::infinity();
     EXPECT_EQ(MapManager::cameraChunk({0.0f, 60.0f, 0.0f}), (Int2D{0, 0}));
     EXPECT_EQ(MapManager::cameraChunk({-500.0f, 60.0f, 1000.0f}), (Int2D{-2, 4}));
-    for (const engine::Vector3 p : {engine::Vector3{std::nanf(""), HEIGHT, 0.0f}, engine::Vector3{0.0f, HEIGHT, -inf},
-                                    engine::Vector3{1e30f, HEIGHT, 0.0f}, engine::Vector3{0.0f, HEIGHT, -1e10f}}) {
+    for (const engine::Vector3 p :
+         {engine::Vector3{std::nanf(""), HEIGHT, 0.0f}, engine::Vector3{0.0f, HEIGHT, -inf},
+          engine::Vector3{1e30f, HEIGHT, 0.0f}, engine::Vector3{0.0f, HEIGHT, -1e10f}}) {
         SCOPED_TRACE(std::to_string(p.x) + " " + std::to_string(p.z));
         EXPECT_FALSE(MapManager::cameraChunk(p));
         Streaming s(10, {}, false);

@@ -42,11 +42,13 @@ MeshGenerator::Meshes generate(const Curves& c, Int2D chunk, const TileStore::Ti
 
 TEST(MeshGenerator, ChunkRowsStartAtWholeUnitsAndSpan208Or209Samples) {
     const int32_t starts[] = {0, 207, 415, 623};
-    for (int32_t y = 0; y < 4; ++y) EXPECT_EQ(MapManager::chunkPosition({3, y}).z, static_cast<float>(starts[y])) << y;
+    for (int32_t y = 0; y < 4; ++y)
+        EXPECT_EQ(MapManager::chunkPosition({3, y}).z, static_cast<float>(starts[y])) << y;
     EXPECT_EQ(MapManager::chunkPosition({3, 1}).x, 720.0f);
     EXPECT_EQ(static_cast<int32_t>(MapManager::chunkPosition({0, 6}).z), 1247);
     EXPECT_EQ(static_cast<int32_t>(MapManager::chunkPosition({0, 7}).z), 1454);
-    for (int32_t y = 0; y <= 9; ++y) EXPECT_EQ(MeshGenerator::meshHeightOf(y), y == 0 || y == 6 ? 208 : 209) << y;
+    for (int32_t y = 0; y <= 9; ++y)
+        EXPECT_EQ(MeshGenerator::meshHeightOf(y), y == 0 || y == 6 ? 208 : 209) << y;
 
     const auto water = MeshGenerator::GenerateWaterMesh(240, 209);
     ASSERT_TRUE(water);
@@ -104,7 +106,8 @@ TEST(MeshGenerator, KeepsCornersBorderStepsAndInteriorBends) {
         std::set<std::pair<int32_t, int32_t>> want = c.kept;
         for (auto corner : {std::pair{0, 0}, {4, 0}, {0, 4}, {4, 4}}) want.insert(corner);
         std::set<std::pair<int32_t, int32_t>> got;
-        for (const auto& v : mesh->vertices) got.insert({static_cast<int32_t>(v.x), static_cast<int32_t>(v.z)});
+        for (const auto& v : mesh->vertices)
+            got.insert({static_cast<int32_t>(v.x), static_cast<int32_t>(v.z)});
         EXPECT_EQ(got, want);
     }
     EXPECT_FALSE(MeshGenerator::GenerateTerrainMesh({1.0f}, 1, 1));
@@ -135,7 +138,8 @@ void expectDelaunayGrid(const MeshData& mesh, int32_t w, int32_t h) {
     const size_t n = v.size();
     size_t border = 0;
     for (size_t k = 0; k < n; ++k) {
-        if (v[k].x == 0 || v[k].z == 0 || v[k].x == static_cast<float>(w - 1) || v[k].z == static_cast<float>(h - 1))
+        if (v[k].x == 0 || v[k].z == 0 || v[k].x == static_cast<float>(w - 1) ||
+            v[k].z == static_cast<float>(h - 1))
             ++border;
         // Vertices in the order of the scan, row by row.
         if (k > 0) {

@@ -94,7 +94,8 @@ struct Streaming {
 };
 
 // Tiles of one kind over a rectangle of hexes, inclusive.
-inline TileStore::TileMap tilesOver(Int2D from, Int2D to, HexTerrain terrain, int32_t fR = 0, int32_t fT = 0) {
+inline TileStore::TileMap tilesOver(Int2D from, Int2D to, HexTerrain terrain, int32_t fR = 0,
+                                    int32_t fT = 0) {
     TileStore::TileMap tiles;
     for (int32_t y = from.y; y <= to.y; ++y) {
         for (int32_t x = from.x; x <= to.x; ++x) {
