@@ -53,13 +53,12 @@ int32_t MeshGenerator::meshHeightOf(int32_t chunkY) {
     return rows + 1 + (next - start > rows ? 1 : 0);
 }
 
-MeshGenerator::Meshes MeshGenerator::generateMeshes(Int2D chunk, int32_t trueChunkPosZ,
-                                                    const ChunkTiles& tiles,
-                                                    engine::AnimationCurve islandNoiseCurve,
-                                                    engine::AnimationCurve hexSmoothingNoiseCurve) {
+std::optional<std::vector<float>> MeshGenerator::heightMap(
+    Int2D chunk, int32_t trueChunkPosZ, const ChunkTiles& tiles,
+    const engine::AnimationCurve& islandNoiseCurve, const engine::AnimationCurve& hexSmoothingNoiseCurve) {
     const int32_t w = Config::chunksize_x + 1;
     const int32_t h = meshHeightOf(chunk.y);
-    std::vector<float> heightMap(static_cast<size_t>(w) * static_cast<size_t>(h));
+    std::vector<float> heights(static_cast<size_t>(w) * static_cast<size_t>(h));
     constexpr float blendDistance = Config::maxHexDist * 1.1f;
     const HexTile water = HexTile::getDefault({});
     bool known = false;
@@ -88,13 +87,23 @@ MeshGenerator::Meshes MeshGenerator::generateMeshes(Int2D chunk, int32_t trueChu
                     v = sum != 0.0f ? acc / sum : acc;
                 }
             }
-            heightMap[static_cast<size_t>(x) + static_cast<size_t>(w) * static_cast<size_t>(z)] =
+            heights[static_cast<size_t>(x) + static_cast<size_t>(w) * static_cast<size_t>(z)] =
                 islandNoiseCurve.evaluate(v) * Config::meshHeightFactor;
         }
     }
+    if (!known) return std::nullopt;
+    return heights;
+}
+
+MeshGenerator::Meshes MeshGenerator::generateMeshes(Int2D chunk, int32_t trueChunkPosZ,
+                                                    const ChunkTiles& tiles,
+                                                    engine::AnimationCurve islandNoiseCurve,
+                                                    engine::AnimationCurve hexSmoothingNoiseCurve) {
     Meshes out;
-    if (!known) return out;
-    out.terrain = GenerateTerrainMesh(heightMap, w, h);
+    const auto heights = heightMap(chunk, trueChunkPosZ, tiles, islandNoiseCurve, hexSmoothingNoiseCurve);
+    if (!heights) return out;
+    const int32_t h = meshHeightOf(chunk.y);
+    out.terrain = GenerateTerrainMesh(*heights, Config::chunksize_x + 1, h);
     out.water = GenerateWaterMesh(Config::chunksize_x, h);
     return out;
 }
@@ -107,26 +116,25 @@ std::unique_ptr<MeshData> MeshGenerator::GenerateTerrainMesh(const std::vector<f
     std::vector<GridPoint> points;
     kept.reserve(KEPT_CAPACITY);
     points.reserve(KEPT_CAPACITY);
-    const auto at = [&](int32_t j, int32_t i) {
-        return heightMap[static_cast<size_t>(j) + static_cast<size_t>(w) * static_cast<size_t>(i)];
+    // A neighbour outside the grid reads as the point itself.
+    const auto keep = [&](int32_t j, int32_t i, float c, float up, float down, float right, float left,
+                          bool border) {
+        const bool corner = (i == 0 || i == h - 1) && (j == 0 || j == w - 1);
+        const bool borderStep = border && (up != c || down != c || right != c || left != c);
+        const bool bends = std::fabs((up + down + right + left) / 4.0f - c) > Config::meshOptThreshold;
+        if (!corner && !borderStep && !bends) return;
+        kept.push_back({static_cast<float>(j), c, static_cast<float>(i)});
+        points.push_back({j, i});
     };
     for (int32_t i = 0; i < h; ++i) {
+        const float* row = heightMap.data() + static_cast<size_t>(w) * static_cast<size_t>(i);
+        const float* above = i + 1 < h ? row + w : row;
+        const float* below = i > 0 ? row - w : row;
         const bool rowBorder = i == 0 || i == h - 1;
-        for (int32_t j = 0; j < w; ++j) {
-            const float c = at(j, i);
-            const float up = i + 1 < h ? at(j, i + 1) : c;
-            const float down = i > 0 ? at(j, i - 1) : c;
-            const float right = j + 1 < w ? at(j + 1, i) : c;
-            const float left = j > 0 ? at(j - 1, i) : c;
-            const bool columnBorder = j == 0 || j == w - 1;
-            const bool corner = rowBorder && columnBorder;
-            const bool borderStep =
-                (rowBorder || columnBorder) && (up != c || down != c || right != c || left != c);
-            const bool bends = std::fabs((up + down + right + left) / 4.0f - c) > Config::meshOptThreshold;
-            if (!corner && !borderStep && !bends) continue;
-            kept.push_back({static_cast<float>(j), c, static_cast<float>(i)});
-            points.push_back({j, i});
-        }
+        keep(0, i, row[0], above[0], below[0], w > 1 ? row[1] : row[0], row[0], true);
+        for (int32_t j = 1; j + 1 < w; ++j)
+            keep(j, i, row[j], above[j], below[j], row[j + 1], row[j - 1], rowBorder);
+        if (w > 1) keep(w - 1, i, row[w - 1], above[w - 1], below[w - 1], row[w - 1], row[w - 2], true);
     }
     if (kept.size() < 3) return nullptr;
     const std::vector<int32_t> counterClockwise = delaunayTriangles(points);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/geometry/Int2D.h"
@@ -44,6 +45,13 @@ public:
     // The samples of chunk row y run from its first world row to the next chunk row's first
     // inclusive: 208 rows or, where the rows' integer starts lie 208 apart, 209.
     static int32_t meshHeightOf(int32_t chunkY);
+
+    // The chunk's height field: meshHeightOf rows of chunksize_x + 1 samples, index x + w z; none
+    // when no sample lies on a stored hex.
+    static std::optional<std::vector<float>> heightMap(Int2D chunk, int32_t trueChunkPosZ,
+                                                       const ChunkTiles& tiles,
+                                                       const engine::AnimationCurve& islandNoiseCurve,
+                                                       const engine::AnimationCurve& hexSmoothingNoiseCurve);
 
     // The two meshes of a chunk whose first sample row lies at world z trueChunkPosZ; the curves
     // are this job's own copies.
