@@ -25,6 +25,7 @@ namespace {
 struct FinishedChunk {
     std::unique_ptr<MeshData> terrain, water;
     std::unique_ptr<ChunkActivityLoader> loader;
+    bool containsAnyOwnTiles = false;
 };
 
 }  // namespace
@@ -73,6 +74,8 @@ void TerrainChunkCapsule::awake() {
     job->capsuleAlive = lifeToken();
     job->chunk = chunk;
     job->queues = tasks->callbackQueues();
+    // The job touches nothing of the capsule itself, which the scene may destroy while the job runs;
+    // what it made reaches the capsule through the main thread's liveness-checked queue.
     tasks->queueChunkTask(coord, [this, job] {
         if (!job->capsuleAlive.alive()) return;
         const auto reportLoaded = [&job] {
@@ -89,14 +92,15 @@ void TerrainChunkCapsule::awake() {
                 job->coord, job->trueChunkPosZ, *tiles, std::move(job->island), std::move(job->smoothing));
             const bool own = tiles->containsAnyOwnTile();
             if (meshes.terrain) {
-                containsAnyOwnTiles = own;
                 auto finished = std::make_shared<FinishedChunk>();
+                finished->containsAnyOwnTiles = own;
                 finished->terrain = std::move(meshes.terrain);
                 finished->water = std::move(meshes.water);
                 if (own && job->chunk) finished->loader = std::make_unique<ChunkActivityLoader>(*job->chunk);
                 const engine::LifeToken alive = job->capsuleAlive;
                 job->queues->addInstant(
                     [this, finished] {
+                        containsAnyOwnTiles = finished->containsAnyOwnTiles;
                         finalizeChunk(std::move(finished->terrain), std::move(finished->water),
                                       std::move(finished->loader));
                     },

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -40,8 +39,8 @@ public:
     TerrainChunk* chunk = nullptr;                // set in the template
     engine::GameObject* terrainParent = nullptr;  // set in the template
     engine::GameObject* waterParent = nullptr;    // set in the template
-    // Read on the main thread only after the finished meshes arrived.
-    std::atomic<bool> containsAnyOwnTiles{false};
+    // Set on the main thread when the finished meshes arrive.
+    bool containsAnyOwnTiles = false;
     bool fullyInitialized = false;
     bool initiallyActive = false;
 

@@ -81,9 +81,10 @@ struct Streaming {
         return manager;
     }
 
-    // Frames of zero time until `done` holds or two seconds of real time passed.
+    // Frames of zero time until `done` holds or 30 seconds of real time passed (sanitizer builds make
+    // the terrain jobs slow).
     bool pumpUntil(const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done()) {
             if (std::chrono::steady_clock::now() > until) return false;
             eng.step(0.0f);
