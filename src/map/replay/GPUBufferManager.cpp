@@ -158,8 +158,10 @@ void GPUBufferManager::addHalfVision(int32_t roundIndex, int32_t tick, Int2D hex
 }
 
 void GPUBufferManager::finishWritingHalfVision(int32_t roundIndex) {
-    if (roundIndex != MapView::currentRoundIndex || !halfVisionBuffer) return;
-    const auto& ticks = halfVisionPerRoundIndex.at(static_cast<size_t>(roundIndex));
+    if (roundIndex != MapView::currentRoundIndex || !halfVisionBuffer || roundIndex < 0 ||
+        static_cast<size_t>(roundIndex) >= halfVisionPerRoundIndex.size())
+        return;
+    const auto& ticks = halfVisionPerRoundIndex[static_cast<size_t>(roundIndex)];
     if (MapView::currentTick >= 0 && static_cast<size_t>(MapView::currentTick) < ticks.size())
         halfVisionBuffer->setData(ticks[static_cast<size_t>(MapView::currentTick)]);
 }
@@ -211,7 +213,8 @@ void GPUBufferManager::finishWritingFullVision(int32_t roundIndex) {
 void GPUBufferManager::uploadFullVision(int32_t roundIndex) {
     if (roundIndex != MapView::currentRoundIndex || !fullVisionBuffer) return;
     std::lock_guard lock(FULLVISIONLOCK);
-    const auto& ticks = fullVisionPerRoundIndex.at(static_cast<size_t>(roundIndex));
+    if (roundIndex < 0 || static_cast<size_t>(roundIndex) >= fullVisionPerRoundIndex.size()) return;
+    const auto& ticks = fullVisionPerRoundIndex[static_cast<size_t>(roundIndex)];
     if (MapView::currentTick >= 0 && static_cast<size_t>(MapView::currentTick) < ticks.size())
         fullVisionBuffer->setData(ticks[static_cast<size_t>(MapView::currentTick)]);
 }
