@@ -91,11 +91,12 @@ void MapViewInputController::onEntitySelect() {
 }
 
 std::vector<PlayerEntity*> MapViewInputController::getAllEntitiesAt(Int2D hex) const {
-    return MapManager::getAllEntitiesAt(hex);
+    if (!IG::S || !IG::S->mapManager) return {};
+    return IG::S->mapManager->getAllEntitiesAt<PlayerEntity>(hex).value_or(std::vector<PlayerEntity*>{});
 }
 
 PlayerEntity* MapViewInputController::getById(Int2D pos, int64_t id) const {
-    return MapManager::getByID(pos, id);
+    return IG::S && IG::S->mapManager ? IG::S->mapManager->getByID<PlayerEntity>(pos, id) : nullptr;
 }
 
 bool MapViewInputController::allowedToCommandUnits() const {

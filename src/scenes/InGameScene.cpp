@@ -1,5 +1,6 @@
 #include "scenes/InGameScene.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/ui/SmartText.h"
@@ -24,7 +25,9 @@
 #include "interaction/MinimapMenu.h"
 #include "interaction/RuinenMenu.h"
 #include "interaction/SharedCanvasController.h"
+#include "map/replay/GPUBufferManager.h"
 #include "map/streaming/Aufblende.h"
+#include "map/streaming/MapManager.h"
 #include "map/views/BuildingModelController.h"
 #include "map/views/CEO.h"
 #include "map/views/CameraController.h"
@@ -68,6 +71,20 @@ Menu* menu(engine::Engine& e, const char* name, GameObject* parent) {
     o->setActive(false);
     return m;
 }
+
+// The cover's closing animation: once "Close" is triggered, the cover's image fades out over
+// COVER_FADE_SECONDS.
+constexpr float COVER_FADE_SECONDS = 0.5f;
+class CoverFade final : public engine::Component {
+public:
+    void update(float dt) override {
+        if (!animator || !image || !animator->getTrigger("Close")) return;
+        image->color.a = std::max(0.0f, image->color.a - dt / COVER_FADE_SECONDS);
+    }
+
+    engine::Animator* animator = nullptr;
+    engine::Image* image = nullptr;
+};
 
 // The layer of the building models that a tap in the city view hits.
 constexpr int CLICK_PLANE_LAYER = 8;
@@ -157,6 +174,10 @@ IG* build(engine::Engine& e) {
     TuppesController::build(*registry, *ig);
     registry->setActive(true);
 
+    // The shader buffers before the chunks that write into them.
+    ig->gpuBufferManager = e.createObject("GPUBufferManager")->addComponent<GPUBufferManager>();
+    ig->mapManager = MapManager::build(e);
+
     GameObject* light = e.createObject("DirectionalLight");
     light->transform().setLocalEulerAngles({50.0f, -30.0f, 0.0f});
     auto* sun = light->addComponent<engine::Light>();
@@ -205,6 +226,9 @@ IG* build(engine::Engine& e) {
     ig->aufblende->image->color = engine::Color::black;
     ig->aufblende->animator = cover->addComponent<engine::Animator>();
     ig->aufblende->animator->addParameter("Close", engine::Animator::ParameterType::TRIGGER);
+    auto* fade = cover->addComponent<CoverFade>();
+    fade->animator = ig->aufblende->animator;
+    fade->image = ig->aufblende->image;
 
     GameObject* menus = uiObject(e, "MenuCanvas", nullptr);
     menus->addComponent<engine::Canvas>();

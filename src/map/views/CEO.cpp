@@ -58,7 +58,7 @@ void CEO::slowSceneLeave(const std::string& sceneName, bool force) {
     if (newSceneName) return;
     if (G::S && G::S->myTaskManager) G::S->myTaskManager->clearChunkTasks();
     if (IG::S && IG::S->mapView && IG::S->mapView->cameraController) IG::S->mapView->cameraController->stop();
-    MapManager::clearChunkTickChangeRequests();
+    if (IG::S && IG::S->mapManager) IG::S->mapManager->clearChunkTickChangeRequests();
     newSceneName = sceneName;
     forceSceneLeave = force;
 }
