@@ -28,6 +28,8 @@ public:
 
     // What the chunks do when the shown position changes; nothing while none is generated.
     static void onTickChange() {}
+    // Any thread. Asks for the chunk to show the replay position again; no chunk is generated yet.
+    static void requestTickChange(Int2D /*chunk*/, bool /*forceJump*/) {}
     // Drops the chunks' pending tick changes; none are asked for yet.
     static void clearChunkTickChangeRequests() {}
 };
