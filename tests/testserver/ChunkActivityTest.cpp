@@ -24,11 +24,9 @@ constexpr int64_t ME = 1'000;
 struct WholeMap {
     explicit WholeMap(const testserver::WorldGenerator& world) {
         const ChunkActivity activity(world, ME);
-        const int32_t chunks = world.recipe().mapSize / 10;
         for (const auto& r : world.rounds())
-            for (int32_t cy = 0; cy < chunks; ++cy)
-                for (int32_t cx = 0; cx < chunks; ++cx)
-                    if (auto wedge = activity.roundOfChunk(r.round, cx, cy)) lines[{r.round, cx, cy}] = *wedge;
+            for (auto& [chunk, wedge] : activity.roundByChunk(r.round))
+                lines[{r.round, chunk.first, chunk.second}] = std::move(wedge);
     }
     std::map<std::tuple<int32_t, int32_t, int32_t>, json> lines;  // (round, chunk x, chunk y)
 };

@@ -33,7 +33,7 @@ const char* unitTag(int32_t type) {
     return "MU";
 }
 
-bool inChunk(int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t margin = 0) {
+bool inChunk(int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t margin) {
     return x >= 10 * cx - margin && x <= 10 * cx + 9 + margin && y >= 10 * cy - margin && y <= 10 * cy + 9 + margin;
 }
 
@@ -163,31 +163,42 @@ json ChunkActivity::actionsAt(int32_t round, int32_t tick) const {
 }
 
 std::optional<json> ChunkActivity::roundOfChunk(int32_t round, int32_t cx, int32_t cy) const {
+    auto all = roundByChunk(round);
+    auto it = all.find({cx, cy});
+    if (it == all.end()) return std::nullopt;
+    return std::move(it->second);
+}
+
+std::map<std::pair<int32_t, int32_t>, json> ChunkActivity::roundByChunk(int32_t round) const {
+    std::map<std::pair<int32_t, int32_t>, json> out;
     const int32_t ticks = tickCount(round);
-    if (ticks == 0) return std::nullopt;
-    json entityticks = json::array(), actionticks = json::array(), claimedbyticks = json::array();
-    bool any = false;
-    auto here = [&](const json& record, int32_t margin = 0) {
+    const int32_t chunks = world.recipe().mapSize / 10;
+    // The chunk's round, with an empty list for every tick until something is put in.
+    auto of = [&](int32_t cx, int32_t cy) -> json& {
+        auto [it, isNew] = out.try_emplace({cx, cy});
+        if (isNew) {
+            json empty = json::array();
+            for (int32_t t = 0; t < ticks; ++t) empty.push_back(json::array());
+            it->second = {{"entityticks", empty}, {"actionticks", empty}, {"claimedbyticks", empty}};
+        }
+        return it->second;
+    };
+    auto put = [&](const char* key, int32_t t, json record) {
         const auto [x, y] = parseHex(record["p"]);
-        return inChunk(x, y, cx, cy, margin);
+        of(x / 10, y / 10)[key][static_cast<size_t>(t)].push_back(std::move(record));
     };
     for (int32_t t = 0; t < ticks; ++t) {
-        json entities = json::array(), actions = json::array(), owners = json::array();
-        for (auto& e : entitiesAt(round, t))
-            if (here(e)) entities.push_back(std::move(e));
-        for (auto& a : actionsAt(round, t))
-            if (here(a)) actions.push_back(std::move(a));
+        for (auto& e : entitiesAt(round, t)) put("entityticks", t, std::move(e));
+        for (auto& a : actionsAt(round, t)) put("actionticks", t, std::move(a));
+        // A claim counts for its chunk and as a neighbour for the chunks around.
         for (const auto& [hex, owner] : claims)
-            if (inChunk(hex.x, hex.y, cx, cy, 1)) owners.push_back({{"Item1", hexText(hex.x, hex.y)}, {"Item2", owner}});
-        any = any || !entities.empty() || !actions.empty() || !owners.empty();
-        entityticks.push_back(std::move(entities));
-        actionticks.push_back(std::move(actions));
-        claimedbyticks.push_back(std::move(owners));
+            for (int32_t cy = std::max(0, (hex.y - 1) / 10); cy <= std::min(chunks - 1, (hex.y + 1) / 10); ++cy)
+                for (int32_t cx = std::max(0, (hex.x - 1) / 10); cx <= std::min(chunks - 1, (hex.x + 1) / 10); ++cx)
+                    if (inChunk(hex.x, hex.y, cx, cy, 1))
+                        of(cx, cy)["claimedbyticks"][static_cast<size_t>(t)].push_back(
+                            {{"Item1", hexText(hex.x, hex.y)}, {"Item2", owner}});
     }
-    if (!any) return std::nullopt;
-    return json{{"entityticks", std::move(entityticks)},
-                {"actionticks", std::move(actionticks)},
-                {"claimedbyticks", std::move(claimedbyticks)}};
+    return out;
 }
 
 std::string ChunkActivity::line(int32_t cx, int32_t cy, int32_t round, const json& wedge) {

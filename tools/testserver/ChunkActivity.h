@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,8 @@ public:
     // The round in the wire form, restricted to one chunk (entities and actions on its hexes, claims on
     // them and their ring around), or none when the chunk has nothing in that round.
     std::optional<nlohmann::json> roundOfChunk(int32_t round, int32_t chunkX, int32_t chunkY) const;
+    // The same for every chunk with something in the round, made in one pass: by (chunk x, chunk y).
+    std::map<std::pair<int32_t, int32_t>, nlohmann::json> roundByChunk(int32_t round) const;
 
     // The answer text for rounds first..last: one line per round with something in the chunk,
     // {"Item1": "x-y", "Item2": {"Item1": round, "Item2": wedge}}, separated by "\n".
