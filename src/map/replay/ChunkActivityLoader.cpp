@@ -42,8 +42,12 @@ public:
         if (G::S && G::S->myTaskManager) G::S->myTaskManager->queueChunkTask(chunk, std::move(task));
     }
     void requestChunkActivity(std::string body, std::function<void(const WebanswerSmall&)> callback) override {
-        // The request layer starts from the main thread's side of the capsule; it only queues.
-        if (capsule) capsule->requestWithCallbackOnMe(false, ROUTE, std::move(callback), std::move(body), true);
+        // Requests start on the main thread, which reads the registry for them: one frame later.
+        if (!capsule) return;
+        ResponsibleBehaviour* owner = capsule;
+        capsule->instantCallbackOnMe([owner, body = std::move(body), callback = std::move(callback)]() mutable {
+            owner->requestWithCallbackOnMe(false, ROUTE, std::move(callback), std::move(body), true);
+        });
     }
     void requestTickChange(Int2D chunk, bool forceJump) override { MapManager::requestTickChange(chunk, forceJump); }
     void reportChunkLoaded() override {
