@@ -156,12 +156,6 @@ const json* tickList(const json& obj, const char* key, const jsonread::Path& p) 
     return &jsonread::requireArray(*it, jsonread::Path{&p, key, 0});
 }
 
-template <class Map>
-std::optional<size_t> agreeingCount(const Map& a, const Map& b, const Map& c) {
-    if (a.size() != b.size() || a.size() != c.size()) return std::nullopt;
-    return a.size();
-}
-
 }  // namespace
 
 bool isInChunk(Int2D chunk, Int2D hex) {

@@ -10,6 +10,7 @@
 
 #include "core/app/G.h"
 #include "core/net/JsonRecordReader.h"
+#include "core/net/MyTaskManager.h"
 #include "core/net/ResponsibleBehaviour.h"
 #include "core/net/WebanswerSmall.h"
 #include "core/storage/DiskUtils.h"
@@ -176,33 +177,30 @@ std::optional<int32_t> ChunkActivityLoader::roundOfFileLine(std::string_view lin
 void ChunkActivityLoader::readFile() {
     std::ifstream in(filePath, std::ios::binary);
     if (!in) return;
-    auto dropFile = [&](const std::string& why) {
-        report(why);
-        std::lock_guard lock(LOCKER);
-        rawRoundActivity.assign(rawRoundActivity.size(), std::nullopt);
-        return true;
-    };
-    bool drop = false;
+    // A damaged or foreign file is dropped whole: every round is then fetched again.
+    std::optional<std::string> damage;
     std::string line;
-    while (!drop && std::getline(in, line)) {
+    while (!damage && std::getline(in, line)) {
         const auto round = roundOfFileLine(line);
+        const int32_t r = round ? roundIndexForRound(*round) : -1;
         if (!round) {
-            drop = dropFile("DISK ACTIVITY LINE CORRUPTED: " + line);
-            break;
+            damage = "DISK ACTIVITY LINE CORRUPTED: " + line;
+        } else if (r < 0 || r >= knownRoundCount()) {
+            damage = "DISK ACTIVITY OUT OR RANGE";
+        } else {
+            std::lock_guard lock(LOCKER);
+            rawRoundActivity[static_cast<size_t>(r)] = std::move(line);
         }
-        const int32_t r = roundIndexForRound(*round);
-        if (r < 0 || r >= knownRoundCount()) {
-            drop = dropFile("DISK ACTIVITY OUT OR RANGE");
-            break;
-        }
-        std::lock_guard lock(LOCKER);
-        rawRoundActivity[static_cast<size_t>(r)] = std::move(line);
     }
     in.close();
-    if (drop) {
-        std::error_code ignored;
-        std::filesystem::remove(filePath, ignored);
+    if (!damage) return;
+    report(*damage);
+    {
+        std::lock_guard lock(LOCKER);
+        rawRoundActivity.assign(rawRoundActivity.size(), std::nullopt);
     }
+    std::error_code ignored;
+    std::filesystem::remove(filePath, ignored);
 }
 
 std::string ChunkActivityLoader::fileLine(int32_t round, const ActivityRound* activity) {
@@ -271,10 +269,6 @@ bool ChunkActivityLoader::isLoaded(int32_t roundIndex) const {
     return getActivity(roundIndex) || isKnownEmpty(roundIndex);
 }
 
-bool ChunkActivityLoader::loadedLocked(int32_t roundIndex) const {
-    return isLoaded(roundIndex);
-}
-
 // ---- main thread
 
 void ChunkActivityLoader::onTickChange(bool /*forceJump*/) {
@@ -289,7 +283,7 @@ void ChunkActivityLoader::checkLoadWindow(int32_t current, int32_t tick) {
     int32_t from = -1, to = -1;
     {
         std::lock_guard lock(LOCKER);
-        auto missing = [&](int32_t r) { return !loadedLocked(r) && !runningRoundRequestIndices[static_cast<size_t>(r)]; };
+        auto missing = [&](int32_t r) { return !isLoaded(r) && !runningRoundRequestIndices[static_cast<size_t>(r)]; };
         bool trigger = false;
         for (int32_t r = std::max(0, current - WINDOW_TRIGGER); r <= std::min(count - 1, current + WINDOW_TRIGGER); ++r) {
             if (missing(r)) {

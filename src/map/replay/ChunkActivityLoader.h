@@ -7,13 +7,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/geometry/Int2D.h"
-#include "core/net/MyTaskManager.h"
 #include "map/replay/ActivityRound.h"
 #include "map/views/MapView.h"
-#include "world/model/PlayerEntity.h"
 
 class TerrainChunk;
 class ResponsibleBehaviour;
@@ -125,7 +124,6 @@ private:
     // Throws ActivityRound::ConversionError when a record's tick lists do not have the round's ticks.
     void checkTicks(int32_t roundIndex, std::optional<size_t> ticks) const;
     int32_t roundIndexForRound(int32_t round) const;
-    bool loadedLocked(int32_t roundIndex) const;  // with LOCKER held
     void writeFile();
     static void report(const std::string& text);
 
