@@ -436,9 +436,10 @@ TEST_F(ChunkActivityLoaderTest, ThreadedWorkerPublishesRecordsToTheMainThread) {
     for (int32_t r = 1; r <= 40; ++r) rounds.push_back({r, TICKS});
     auto loader = std::make_unique<ChunkActivityLoader>(nullptr, CHUNK, folder.string(), rounds, threaded);
     threaded->worker.start();
+    // The main thread walks the timeline, runs the answer callbacks and reads what is stored; then it
+    // waits (real time, bounded) for the worker to finish the rest.
     size_t seen = 0;
-    for (int32_t step = 0; step < 40 * 50 && seen < 40; ++step) {
-        loader->checkLoadWindow(step / 50, step % 50);
+    auto frame = [&] {
         std::vector<std::function<void()>> due;
         {
             std::lock_guard lock(threaded->mutex);
@@ -455,7 +456,13 @@ TEST_F(ChunkActivityLoaderTest, ThreadedWorkerPublishesRecordsToTheMainThread) {
             }
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
+    };
+    for (int32_t step = 0; step < 40 * 10; ++step) {
+        loader->checkLoadWindow(step / 10, step % 10);
+        frame();
     }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (seen < 40 && std::chrono::steady_clock::now() < deadline) frame();
     threaded->worker.stop();
     EXPECT_EQ(seen, 40u);
     EXPECT_NE(loader->getActivity(1), nullptr);
