@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/net/GameServerInstance.h"
+#include "core/net/MyTaskManager.h"
 #include "core/net/NetworkManager.h"
 #include "core/storage/DiskUtils.h"
 #include "map/replay/ChunkActivityLoader.h"
@@ -52,6 +53,7 @@ protected:
         MapView::currentTick = 0;
     }
     void TearDown() override {
+        workerIdle();
         loader.reset();
         LocalServerFixture::TearDown();
         GameStateLoader::currState.reset();
@@ -61,8 +63,16 @@ protected:
         fs::remove_all(home, ec);
     }
 
+    // The worker runs one job at a time: once a job queued now has run, the loader's jobs are done.
+    void workerIdle() {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        tasks->queueChunkTask(chunk, [done] { done->store(true); });
+        EXPECT_TRUE(pumpUntil([&] { return done->load(); }));
+    }
+
     // A loader made as the chunk makes it, shown the newest round until its window is loaded.
     void showNewestRound() {
+        if (loader) workerIdle();
         loader = std::make_unique<ChunkActivityLoader>(nullptr, chunk, newAsker("Capsule"));
         loader->onTickChange(false);
         const int32_t newest = MapView::currentRoundIndex;
