@@ -37,8 +37,10 @@ json wedge(int32_t round) {
         for (int32_t u = 0; u < UNITS; ++u) {
             const int32_t y = 30 + u / 5, x = xAt(u, t);
             const int64_t id = 70'000 + u;
-            es.push_back({{"$type", "MU"}, {"i", id}, {"p", hex(x, y)}, {"t", 3}, {"o", 7}, {"l", 1}, {"h", 10}});
-            json from = {{"i", id}, {"aT", 3}, {"s", true}, {"t", 3}, {"l", 1}, {"p", hex(xAt(u, t + 1), y)}, {"v", true}};
+            es.push_back(
+                {{"$type", "MU"}, {"i", id}, {"p", hex(x, y)}, {"t", 3}, {"o", 7}, {"l", 1}, {"h", 10}});
+            json from = {{"i", id},  {"aT", 3}, {"s", true}, {"t", 3}, {"l", 1}, {"p", hex(xAt(u, t + 1), y)},
+                         {"v", true}};
             json to = {{"i", id}, {"aT", 3}, {"s", false}, {"t", 3}, {"l", 1}, {"p", hex(x, y)}, {"v", true}};
             json a = from, b = to;
             a["c"] = to;
@@ -46,7 +48,8 @@ json wedge(int32_t round) {
             as.push_back(std::move(a));
             as.push_back(std::move(b));
         }
-        for (int32_t k = 0; k < 20; ++k) cs.push_back({{"Item1", hex(20 + k % 10, 30 + k / 10)}, {"Item2", 7 + round % 2}});
+        for (int32_t k = 0; k < 20; ++k)
+            cs.push_back({{"Item1", hex(20 + k % 10, 30 + k / 10)}, {"Item2", 7 + round % 2}});
         entities.push_back(std::move(es));
         actions.push_back(std::move(as));
         claims.push_back(std::move(cs));

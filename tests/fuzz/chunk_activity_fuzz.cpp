@@ -46,7 +46,8 @@ public:
 
 void checkStored(const ChunkActivityLoader& loader) {
     for (int32_t r = 0; r < ROUNDS; ++r)
-        if (const ActivityRound* a = loader.getActivity(r); a && a->tickCount() != std::optional<size_t>(TICKS))
+        if (const ActivityRound* a = loader.getActivity(r);
+            a && a->tickCount() != std::optional<size_t>(TICKS))
             std::abort();
 }
 

@@ -36,19 +36,21 @@ TEST(ChunkActivity, EveryChunkRoundConvertsCleanlyAndTellsAConsistentStory) {
     const WholeMap map(world);
     ReportLog reports;
     std::map<int64_t, std::set<std::pair<int32_t, int32_t>>> chunksOfId;  // id: chunks it ever stood in
-    std::map<int32_t, int> kills;                                          // round: killed entities
+    std::map<int32_t, int> kills;                                         // round: killed entities
     std::set<std::string> claimed;
     size_t borderMoves = 0;
     for (const auto& [key, wedgeJson] : map.lines) {
         const auto [round, cx, cy] = key;
         SCOPED_TRACE(std::to_string(round) + " " + std::to_string(cx) + "-" + std::to_string(cy));
         auto wedge = ActivityRound::ActivityRoundWedge::fromJson(wedgeJson, jsonread::Path{});
-        ASSERT_EQ(wedge.tickCount(), std::optional<size_t>(world.rounds()[static_cast<size_t>(round - 1)].ticks.size()));
+        ASSERT_EQ(wedge.tickCount(),
+                  std::optional<size_t>(world.rounds()[static_cast<size_t>(round - 1)].ticks.size()));
         for (const auto& tick : wedge.actionticks)
             for (const auto& a : tick) {
                 if (a->k) ++kills[round];
                 // A move whose other half stands in another chunk.
-                if (a->aT == EntityAction::ActionType::MOVE && !a->s && !isInChunk({cx, cy}, a->c->p)) ++borderMoves;
+                if (a->aT == EntityAction::ActionType::MOVE && !a->s && !isInChunk({cx, cy}, a->c->p))
+                    ++borderMoves;
             }
         ActivityRound converted = wedge.toActivityRound(Int2D{cx, cy});
         for (const auto& tick : converted.entityticks)
@@ -96,16 +98,20 @@ TEST(ChunkActivity, ThreadedRouteRecordsBodiesAndFailsOnPurpose) {
     for (char c : *plain.text) lines += c == '\n';
     EXPECT_EQ(lines, 6u);  // the capital's chunk has something in every round
     EXPECT_EQ(client.request("getChunkActivity", json{{"Item1", 5}}.dump()).responseCode, 400);
-    EXPECT_EQ(client.request("getChunkActivity", json{{"Item1", "0-0"}, {"Item2", 50}, {"Item3", 60}}.dump()).text,
-              std::optional<std::string>(""));
+    EXPECT_EQ(
+        client.request("getChunkActivity", json{{"Item1", "0-0"}, {"Item2", 50}, {"Item3", 60}}.dump()).text,
+        std::optional<std::string>(""));
 
     using Fault = testserver::WorldStateRoutes::ActivityFault;
-    auto firstLine = [](const WebanswerSmall& a) { return json::parse(a.text->substr(0, a.text->find('\n'))); };
+    auto firstLine = [](const WebanswerSmall& a) {
+        return json::parse(a.text->substr(0, a.text->find('\n')));
+    };
     servers.worldState().setActivityFault(Fault::UNKNOWN_ROUND_LINE);
     EXPECT_EQ(firstLine(client.request("getChunkActivity", body))["Item2"]["Item1"], 56);
     servers.worldState().setActivityFault(Fault::SHORT_RECORD);
     const auto first = firstLine(client.request("getChunkActivity", body));
-    EXPECT_EQ(first["Item2"]["Item2"]["entityticks"].size() + 1, servers.worldState().world().rounds()[0].ticks.size());
+    EXPECT_EQ(first["Item2"]["Item2"]["entityticks"].size() + 1,
+              servers.worldState().world().rounds()[0].ticks.size());
     servers.worldState().setActivityFault(Fault::NONE);
 
     const auto recorded = servers.worldServer().requests("getChunkActivity");

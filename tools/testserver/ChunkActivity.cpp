@@ -34,13 +34,15 @@ const char* unitTag(int32_t type) {
 }
 
 bool inChunk(int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t margin) {
-    return x >= 10 * cx - margin && x <= 10 * cx + 9 + margin && y >= 10 * cy - margin && y <= 10 * cy + 9 + margin;
+    return x >= 10 * cx - margin && x <= 10 * cx + 9 + margin && y >= 10 * cy - margin &&
+           y <= 10 * cy + 9 + margin;
 }
 
 json half(const json& record, int32_t type, bool source, int32_t x, int32_t y, bool visible = true,
           bool killed = false, float amount = 0) {
-    return {{"i", record["i"]}, {"aT", type},      {"s", source}, {"t", record["t"]}, {"l", record.value("l", 0)},
-            {"p", hexText(x, y)}, {"v", visible}, {"k", killed}, {"a", amount}};
+    return {
+        {"i", record["i"]},   {"aT", type},   {"s", source}, {"t", record["t"]}, {"l", record.value("l", 0)},
+        {"p", hexText(x, y)}, {"v", visible}, {"k", killed}, {"a", amount}};
 }
 
 // The two halves of a pair, each carrying the other under "c".
@@ -66,38 +68,63 @@ ChunkActivity::ChunkActivity(const WorldGenerator& world, int64_t myPlayerId) : 
         const auto [x, y] = parseHex(u["Item2"]);
         if (type == 3) spearman = walkers.size();
         if (type == 4) archer = walkers.size();
-        addWalker({{"$type", unitTag(type)}, {"i", u["Item1"]}, {"t", type}, {"o", me}, {"l", 2}, {"h", 20}}, x, y);
+        addWalker({{"$type", unitTag(type)}, {"i", u["Item1"]}, {"t", type}, {"o", me}, {"l", 2}, {"h", 20}},
+                  x, y);
     }
     for (const auto& player : world.otherPlayers())
         for (const auto& u : player["units"]) {
             const int32_t type = u["Item4"];
             const auto [x, y] = parseHex(u["Item2"]);
-            addWalker({{"$type", unitTag(type)}, {"i", u["Item1"]}, {"t", type}, {"o", player["playerId"]}, {"l", 1}, {"h", 10}},
+            addWalker({{"$type", unitTag(type)},
+                       {"i", u["Item1"]},
+                       {"t", type},
+                       {"o", player["playerId"]},
+                       {"l", 1},
+                       {"h", 10}},
                       x, y);
         }
     // To and fro over the border of the capital's chunk.
     const auto [capX, capY] = world.myCityPositions().front();
     const int32_t cx = capX / 10;
     Walker border{{{"$type", "MU"}, {"i", BORDER_WALKER}, {"t", SWORDSMAN}, {"o", -1}, {"l", 0}, {"h", 10}},
-                  10 * cx + 9, capY, 10 * cx + 10, capY};
+                  10 * cx + 9,
+                  capY,
+                  10 * cx + 10,
+                  capY};
     if (10 * cx + 10 >= n) border.x = 10 * cx, border.nx = 10 * cx - 1;
     walkers.push_back(std::move(border));
 
     std::set<std::pair<int32_t, int32_t>> claimed;
     for (const auto& city : own["cities"]) {
         const auto [x, y] = parseHex(city["p"]);
-        staticEntities.push_back({{"$type", "C"}, {"i", city["i"]}, {"p", hexText(x, y)}, {"t", CITY}, {"o", me},
-                                  {"l", city["l"]}, {"h", city["h"]}, {"name", city["name"]}, {"pp", city["pp"]},
-                                  {"iC", city["iC"]}, {"iCa", city["iCa"]}, {"cF", city["cF"]}, {"pt", city["pt"]}});
+        staticEntities.push_back({{"$type", "C"},
+                                  {"i", city["i"]},
+                                  {"p", hexText(x, y)},
+                                  {"t", CITY},
+                                  {"o", me},
+                                  {"l", city["l"]},
+                                  {"h", city["h"]},
+                                  {"name", city["name"]},
+                                  {"pp", city["pp"]},
+                                  {"iC", city["iC"]},
+                                  {"iCa", city["iCa"]},
+                                  {"cF", city["cF"]},
+                                  {"pt", city["pt"]}});
         for (const auto& field : city["cF"]) {
             const auto hex = parseHex(field);
             if (claimed.insert(hex).second) claims.push_back({{hex.first, hex.second}, me});
         }
     }
     auto onMap = [n](int32_t v) { return std::clamp(v, 0, n - 1); };
-    staticEntities.push_back({{"$type", "P"}, {"i", PIRATE_BASE}, {"p", hexText(onMap(capX + 3), onMap(capY + 3))},
-                              {"t", PIRATEBASELAND}, {"o", -1}, {"l", 0}, {"h", 40}});
-    staticEntities.push_back({{"$type", "R"}, {"i", RUIN}, {"p", hexText(onMap(capX - 3), onMap(capY - 3))}, {"t", 0}, {"pS", 0}});
+    staticEntities.push_back({{"$type", "P"},
+                              {"i", PIRATE_BASE},
+                              {"p", hexText(onMap(capX + 3), onMap(capY + 3))},
+                              {"t", PIRATEBASELAND},
+                              {"o", -1},
+                              {"l", 0},
+                              {"h", 40}});
+    staticEntities.push_back(
+        {{"$type", "R"}, {"i", RUIN}, {"p", hexText(onMap(capX - 3), onMap(capY - 3))}, {"t", 0}, {"pS", 0}});
 }
 
 int32_t ChunkActivity::tickCount(int32_t round) const {
@@ -129,8 +156,13 @@ json ChunkActivity::entitiesAt(int32_t round, int32_t tick) const {
     if (tick < ATTACK_TICK_MELEE) {
         const Hex s = walkerAt(walkers[spearman], round, ATTACK_TICK_MELEE);
         const int32_t ry = s.y + 1 < world.recipe().mapSize ? s.y + 1 : s.y - 1;
-        out.push_back({{"$type", "MU"}, {"i", RAIDER_BASE + round}, {"p", hexText(s.x, ry)}, {"t", SWORDSMAN},
-                       {"o", -1}, {"l", 1}, {"h", 13 - 3 * tick}});
+        out.push_back({{"$type", "MU"},
+                       {"i", RAIDER_BASE + round},
+                       {"p", hexText(s.x, ry)},
+                       {"t", SWORDSMAN},
+                       {"o", -1},
+                       {"l", 1},
+                       {"h", 13 - 3 * tick}});
     }
     return out;
 }
@@ -192,8 +224,10 @@ std::map<std::pair<int32_t, int32_t>, json> ChunkActivity::roundByChunk(int32_t 
         for (auto& a : actionsAt(round, t)) put("actionticks", t, std::move(a));
         // A claim counts for its chunk and as a neighbour for the chunks around.
         for (const auto& [hex, owner] : claims)
-            for (int32_t cy = std::max(0, (hex.y - 1) / 10); cy <= std::min(chunks - 1, (hex.y + 1) / 10); ++cy)
-                for (int32_t cx = std::max(0, (hex.x - 1) / 10); cx <= std::min(chunks - 1, (hex.x + 1) / 10); ++cx)
+            for (int32_t cy = std::max(0, (hex.y - 1) / 10); cy <= std::min(chunks - 1, (hex.y + 1) / 10);
+                 ++cy)
+                for (int32_t cx = std::max(0, (hex.x - 1) / 10); cx <= std::min(chunks - 1, (hex.x + 1) / 10);
+                     ++cx)
                     if (inChunk(hex.x, hex.y, cx, cy, 1))
                         of(cx, cy)["claimedbyticks"][static_cast<size_t>(t)].push_back(
                             {{"Item1", hexText(hex.x, hex.y)}, {"Item2", owner}});

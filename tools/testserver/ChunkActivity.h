@@ -43,9 +43,9 @@ public:
 
 private:
     struct Walker {
-        nlohmann::json record;  // tagged, without "p"
-        int32_t x = 0, y = 0;   // where every round ends
-        int32_t nx = 0, ny = 0; // the other hex it steps to
+        nlohmann::json record;   // tagged, without "p"
+        int32_t x = 0, y = 0;    // where every round ends
+        int32_t nx = 0, ny = 0;  // the other hex it steps to
     };
     struct Hex {
         int32_t x = 0, y = 0;
@@ -59,7 +59,8 @@ private:
 
     const WorldGenerator& world;
     int64_t me;
-    std::vector<Walker> walkers;  // own units first (spearman, archer by type), then others, then the border walker
+    std::vector<Walker>
+        walkers;  // own units first (spearman, archer by type), then others, then the border walker
     nlohmann::json staticEntities = nlohmann::json::array();  // cities, the pirate base, the ruin
     std::vector<std::pair<Hex, int64_t>> claims;
     Hex raiderHex;

@@ -192,15 +192,17 @@ void WorldStateRoutes::install(TestServer& server) const {
     server.handle("getChunkActivity", [s, unauthorized](const RecordedRequest& r) {
         const auto body = json::parse(r.body, nullptr, false);
         const bool shaped = r.method == "POST" && body.is_object() && body.contains("Item1") &&
-                            body["Item1"].is_string() && body.contains("Item2") && body["Item2"].is_number_integer() &&
-                            body.contains("Item3") && body["Item3"].is_number_integer();
+                            body["Item1"].is_string() && body.contains("Item2") &&
+                            body["Item2"].is_number_integer() && body.contains("Item3") &&
+                            body["Item3"].is_number_integer();
         int32_t cx = 0, cy = 0;
         if (shaped) {
             const auto& text = body["Item1"].get_ref<const std::string&>();
             const size_t dash = text.find('-', 1);
             auto a = std::from_chars(text.data(), text.data() + std::min(dash, text.size()), cx);
-            auto b = dash == std::string::npos ? std::from_chars_result{text.data(), std::errc::invalid_argument}
-                                               : std::from_chars(text.data() + dash + 1, text.data() + text.size(), cy);
+            auto b = dash == std::string::npos
+                         ? std::from_chars_result{text.data(), std::errc::invalid_argument}
+                         : std::from_chars(text.data() + dash + 1, text.data() + text.size(), cy);
             if (a.ec != std::errc() || b.ec != std::errc() || b.ptr != text.data() + text.size())
                 return badRequest("expected a chunk as \"x-y\"");
         } else {
@@ -229,7 +231,8 @@ void WorldStateRoutes::install(TestServer& server) const {
                 for (int32_t round = first; round <= last; ++round) {
                     auto wedge = activity.roundOfChunk(round, cx, cy);
                     if (!wedge) continue;
-                    for (const char* key : {"entityticks", "actionticks", "claimedbyticks"}) (*wedge)[key].erase((*wedge)[key].size() - 1);
+                    for (const char* key : {"entityticks", "actionticks", "claimedbyticks"})
+                        (*wedge)[key].erase((*wedge)[key].size() - 1);
                     text = ChunkActivity::line(cx, cy, round, *wedge) + (text.empty() ? "" : "\n" + text);
                     break;
                 }

@@ -165,8 +165,8 @@ bool isInChunk(Int2D chunk, Int2D hex) {
 
 // ---- conversion
 
-std::vector<ActionPtr> ActivityRound::ActivityRoundWedge::preprocessActions(const std::vector<ActionPtr>& group,
-                                                                             std::optional<Int2D> chunk) {
+std::vector<ActionPtr> ActivityRound::ActivityRoundWedge::preprocessActions(
+    const std::vector<ActionPtr>& group, std::optional<Int2D> chunk) {
     if (group.empty()) return {};
     const EntityAction& first = *group.front();
     if (!first.isPairedActionType()) {
@@ -196,7 +196,8 @@ ActivityRound ActivityRound::ActivityRoundWedge::toActivityRound(std::optional<I
         EntityTick& map = out.entityticks.emplace_back(tick.size());
         for (const auto& e : tick) {
             // Ids are unique within the tick, so a second unit on the hex has another id.
-            if (auto* unit = dynamic_cast<IUnit*>(e.get())) unit->setOtherUnitOnSameField(unitsOnHex[e->p] > 1);
+            if (auto* unit = dynamic_cast<IUnit*>(e.get()))
+                unit->setOtherUnitOnSameField(unitsOnHex[e->p] > 1);
             map.insert(e->i, e);
         }
     }
@@ -259,7 +260,9 @@ json ActivityRound::ActivityRoundWedge::toJson() const {
         json& list = claims.emplace_back(json::array());
         for (const auto& c : tick) list.push_back({{"Item1", c.hex.toText()}, {"Item2", c.owner}});
     }
-    return {{ENTITY_TICKS, std::move(entities)}, {ACTION_TICKS, std::move(actions)}, {CLAIM_TICKS, std::move(claims)}};
+    return {{ENTITY_TICKS, std::move(entities)},
+            {ACTION_TICKS, std::move(actions)},
+            {CLAIM_TICKS, std::move(claims)}};
 }
 
 ActivityRound::ActivityRoundWedge ActivityRound::ActivityRoundWedge::fromJson(const json& j,
@@ -275,7 +278,8 @@ ActivityRound::ActivityRoundWedge ActivityRound::ActivityRoundWedge::fromJson(co
             auto& list = w.entityticks.emplace_back();
             if (tick.is_null()) continue;
             size_t n = 0;
-            for (const auto& e : jsonread::requireArray(tick, tp)) list.push_back(settings.read(e, {&tp, nullptr, n++}));
+            for (const auto& e : jsonread::requireArray(tick, tp))
+                list.push_back(settings.read(e, {&tp, nullptr, n++}));
         }
     }
     if (const json* ticks = tickList(obj, ACTION_TICKS, p)) {
@@ -367,7 +371,8 @@ ActivityRound ActivityRound::fromJson(const ojson& j, const jsonread::Path& p) {
             for (const auto& [key, value] : requireObject(tick, tp).items()) {
                 const int64_t id = keyOf(key, tp);
                 auto a = EntityAction::fromJson(toPlain(value), {&tp, key.c_str(), 0});
-                if (a->i != id) throw ConversionError("action of " + std::to_string(a->i) + " under key " + key);
+                if (a->i != id)
+                    throw ConversionError("action of " + std::to_string(a->i) + " under key " + key);
                 if (!map.insert(id, std::move(a))) jsonread::fail(tp, "key " + key + " twice");
             }
         }

@@ -42,26 +42,34 @@ public:
     void queueChunkTask(Int2D chunk, std::function<void()> task) override {
         if (G::S && G::S->myTaskManager) G::S->myTaskManager->queueChunkTask(chunk, std::move(task));
     }
-    void requestChunkActivity(std::string body, std::function<void(const WebanswerSmall&)> callback) override {
+    void requestChunkActivity(std::string body,
+                              std::function<void(const WebanswerSmall&)> callback) override {
         // Requests start on the main thread, which reads the registry for them: one frame later.
         if (!capsule) return;
         ResponsibleBehaviour* owner = capsule;
-        capsule->instantCallbackOnMe([owner, body = std::move(body), callback = std::move(callback)]() mutable {
-            owner->requestWithCallbackOnMe(false, ROUTE, std::move(callback), std::move(body), true);
-        });
+        capsule->instantCallbackOnMe(
+            [owner, body = std::move(body), callback = std::move(callback)]() mutable {
+                owner->requestWithCallbackOnMe(false, ROUTE, std::move(callback), std::move(body), true);
+            });
     }
-    void requestTickChange(Int2D chunk, bool forceJump) override { MapManager::requestTickChange(chunk, forceJump); }
+    void requestTickChange(Int2D chunk, bool forceJump) override {
+        MapManager::requestTickChange(chunk, forceJump);
+    }
     void reportChunkLoaded() override {
         if (!capsule) return;
         capsule->instantCallbackOnMe([] {
             if (IG::S && IG::S->aufblende) IG::S->aufblende->activatedChunkFullyLoaded();
         });
     }
-    void startWritingFullVision(int32_t roundIndex) override { GPUBufferManager::startWritingFullVision(roundIndex); }
+    void startWritingFullVision(int32_t roundIndex) override {
+        GPUBufferManager::startWritingFullVision(roundIndex);
+    }
     void addFullVision(int32_t roundIndex, int32_t tick, Int2D center, int32_t rings) override {
         GPUBufferManager::addFullVision(roundIndex, tick, center, rings);
     }
-    void finishWritingFullVision(int32_t roundIndex) override { GPUBufferManager::finishWritingFullVision(roundIndex); }
+    void finishWritingFullVision(int32_t roundIndex) override {
+        GPUBufferManager::finishWritingFullVision(roundIndex);
+    }
 
 private:
     ResponsibleBehaviour* capsule;
@@ -115,12 +123,14 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 // ---- construction and the file
 
-ChunkActivityLoader::ChunkActivityLoader(TerrainChunk* terrainChunk, Int2D chunk, ResponsibleBehaviour* capsule)
+ChunkActivityLoader::ChunkActivityLoader(TerrainChunk* terrainChunk, Int2D chunk,
+                                         ResponsibleBehaviour* capsule)
     : ChunkActivityLoader(terrainChunk, chunk, loadedWorldFolder(), loadedRounds(),
                           std::make_shared<RegistryOutside>(capsule)) {}
 
 ChunkActivityLoader::ChunkActivityLoader(TerrainChunk* terrainChunk, Int2D chunk, std::string worldFolder,
-                                         std::vector<KnownRound> knownRounds, std::shared_ptr<Outside> outside)
+                                         std::vector<KnownRound> knownRounds,
+                                         std::shared_ptr<Outside> outside)
     : terrainChunk(terrainChunk),
       chunk(chunk),
       knownRounds(std::move(knownRounds)),
@@ -140,7 +150,8 @@ ChunkActivityLoader::ChunkActivityLoader(TerrainChunk* terrainChunk, Int2D chunk
 }
 
 ChunkActivityLoader::~ChunkActivityLoader() {
-    for (int32_t r = 0; r < knownRoundCount(); ++r) delete activityPerRoundIndex[static_cast<size_t>(r)].load();
+    for (int32_t r = 0; r < knownRoundCount(); ++r)
+        delete activityPerRoundIndex[static_cast<size_t>(r)].load();
 }
 
 void ChunkActivityLoader::report(const std::string& text) {
@@ -218,12 +229,14 @@ std::string ChunkActivityLoader::requestBody(Int2D chunk, int32_t firstRound, in
 void ChunkActivityLoader::checkTicks(int32_t roundIndex, std::optional<size_t> ticks) const {
     const KnownRound& known = knownRounds[static_cast<size_t>(roundIndex)];
     if (!ticks || *ticks != static_cast<size_t>(std::max(0, known.ticks)))
-        throw ActivityRound::ConversionError("round " + std::to_string(known.round) + ": tick lists of " +
-                                             (ticks ? std::to_string(*ticks) : std::string("different lengths")) +
-                                             " ticks, the round has " + std::to_string(known.ticks));
+        throw ActivityRound::ConversionError(
+            "round " + std::to_string(known.round) + ": tick lists of " +
+            (ticks ? std::to_string(*ticks) : std::string("different lengths")) + " ticks, the round has " +
+            std::to_string(known.ticks));
 }
 
-ChunkActivityLoader::ParsedLine ChunkActivityLoader::parseFileLine(int32_t roundIndex, const std::string& line) const {
+ChunkActivityLoader::ParsedLine ChunkActivityLoader::parseFileLine(int32_t roundIndex,
+                                                                   const std::string& line) const {
     const ojson doc = ojson::parse(line);
     if (!doc.is_object()) throw jsonread::ReadError("file line: expected an object");
     ParsedLine out;
@@ -231,10 +244,12 @@ ChunkActivityLoader::ParsedLine ChunkActivityLoader::parseFileLine(int32_t round
     if (item1 == doc.end()) throw jsonread::ReadError("file line: no round");
     out.round = jsonread::readInteger<int32_t>(json(*item1), jsonread::Path{nullptr, "Item1", 0});
     if (out.round != knownRounds[static_cast<size_t>(roundIndex)].round)
-        throw jsonread::ReadError("file line: round " + std::to_string(out.round) + " at another round's place");
+        throw jsonread::ReadError("file line: round " + std::to_string(out.round) +
+                                  " at another round's place");
     auto item2 = doc.find("Item2");
     if (item2 == doc.end() || item2->is_null()) return out;
-    out.activity = std::make_unique<ActivityRound>(ActivityRound::fromJson(*item2, jsonread::Path{nullptr, "Item2", 0}));
+    out.activity =
+        std::make_unique<ActivityRound>(ActivityRound::fromJson(*item2, jsonread::Path{nullptr, "Item2", 0}));
     checkTicks(roundIndex, out.activity->tickCount());
     return out;
 }
@@ -283,16 +298,20 @@ void ChunkActivityLoader::checkLoadWindow(int32_t current, int32_t tick) {
     int32_t from = -1, to = -1;
     {
         std::lock_guard lock(LOCKER);
-        auto missing = [&](int32_t r) { return !isLoaded(r) && !runningRoundRequestIndices[static_cast<size_t>(r)]; };
+        auto missing = [&](int32_t r) {
+            return !isLoaded(r) && !runningRoundRequestIndices[static_cast<size_t>(r)];
+        };
         bool trigger = false;
-        for (int32_t r = std::max(0, current - WINDOW_TRIGGER); r <= std::min(count - 1, current + WINDOW_TRIGGER); ++r) {
+        for (int32_t r = std::max(0, current - WINDOW_TRIGGER);
+             r <= std::min(count - 1, current + WINDOW_TRIGGER); ++r) {
             if (missing(r)) {
                 trigger = true;
                 break;
             }
         }
         if (!trigger) return;
-        for (int32_t r = std::max(0, current - WINDOW_LOAD); r <= std::min(count - 1, current + WINDOW_LOAD); ++r) {
+        for (int32_t r = std::max(0, current - WINDOW_LOAD); r <= std::min(count - 1, current + WINDOW_LOAD);
+             ++r) {
             if (!missing(r)) continue;
             runningRoundRequestIndices[static_cast<size_t>(r)] = 1;
             if (from < 0) from = r;
@@ -350,17 +369,17 @@ void ChunkActivityLoader::loadActivityData(int32_t from, int32_t to) {
     if (requestFrom < 0) return;
     const int32_t firstRound = knownRounds[static_cast<size_t>(requestFrom)].round;
     const int32_t lastRound = knownRounds[static_cast<size_t>(requestTo)].round;
-    outside->requestChunkActivity(requestBody(chunk, firstRound, lastRound),
-                                  [this, requestFrom, requestTo](const WebanswerSmall& answer) {
-                                      if (!answer.asExpected()) {
-                                          outside->reportChunkLoaded();
-                                          return;
-                                      }
-                                      outside->queueChunkTask(chunk, [this, text = answer.text.value_or(""),
-                                                                      requestFrom, requestTo] {
-                                          onNewActivityDataReceived(text, requestTo, requestFrom);
-                                      });
-                                  });
+    outside->requestChunkActivity(
+        requestBody(chunk, firstRound, lastRound),
+        [this, requestFrom, requestTo](const WebanswerSmall& answer) {
+            if (!answer.asExpected()) {
+                outside->reportChunkLoaded();
+                return;
+            }
+            outside->queueChunkTask(chunk, [this, text = answer.text.value_or(""), requestFrom, requestTo] {
+                onNewActivityDataReceived(text, requestTo, requestFrom);
+            });
+        });
 }
 
 void ChunkActivityLoader::addActivityToRAM(int32_t r, std::unique_ptr<ActivityRound> activity) {
@@ -389,8 +408,8 @@ void ChunkActivityLoader::addActivityToRAM(int32_t r, std::unique_ptr<ActivityRo
             const DiplomacyStatus status = diplomacy->statusOf(pe->o);
             if (status == DiplomacyStatus::ENEMY) continue;
             // Allies count only for rounds after both joined the alliance.
-            if (status == DiplomacyStatus::ALLY &&
-                (diplomacy->myClanJoinedInGlobalRound >= round || diplomacy->clanJoinedRoundOf(pe->o) >= round))
+            if (status == DiplomacyStatus::ALLY && (diplomacy->myClanJoinedInGlobalRound >= round ||
+                                                    diplomacy->clanJoinedRoundOf(pe->o) >= round))
                 continue;
             int32_t visionRange = 0;
             try {
@@ -401,7 +420,8 @@ void ChunkActivityLoader::addActivityToRAM(int32_t r, std::unique_ptr<ActivityRo
             }
             outside->addFullVision(r, t, pe->p, visionRange);
             if (const auto* city = dynamic_cast<const City*>(pe))
-                for (const Int2D& field : city->cF) outside->addFullVision(r, t, field, rules->cityFieldVisionRange);
+                for (const Int2D& field : city->cF)
+                    outside->addFullVision(r, t, field, rules->cityFieldVisionRange);
             if (diplomacy->selectingSpawnPoint)
                 outside->addFullVision(r, t, diplomacy->capitalPosition, SPAWN_CHOICE_VISION);
         }
@@ -411,7 +431,8 @@ void ChunkActivityLoader::addActivityToRAM(int32_t r, std::unique_ptr<ActivityRo
 
 void ChunkActivityLoader::onNewActivityDataReceived(const std::string& received, int32_t maxI, int32_t minI) {
     if (minI < 0 || maxI >= knownRoundCount() || minI > maxI) {
-        report("getChunkActivity: span " + std::to_string(minI) + ".." + std::to_string(maxI) + " outside the rounds");
+        report("getChunkActivity: span " + std::to_string(minI) + ".." + std::to_string(maxI) +
+               " outside the rounds");
         return;
     }
     struct Result {

@@ -35,7 +35,8 @@ public:
         virtual void queueChunkTask(Int2D chunk, std::function<void()> task) = 0;
         // Chunk worker. Sends "getChunkActivity" with the body (world server, retried while there is
         // no answer); the callback runs on the main thread while the chunk lives.
-        virtual void requestChunkActivity(std::string body, std::function<void(const WebanswerSmall&)> callback) = 0;
+        virtual void requestChunkActivity(std::string body,
+                                          std::function<void(const WebanswerSmall&)> callback) = 0;
         // Any thread. The map shows the chunk's tick again.
         virtual void requestTickChange(Int2D chunk, bool forceJump) = 0;
         // Any thread. One load report to the loading cover, on the main thread while the chunk lives.
@@ -78,7 +79,8 @@ public:
     // The tick's entities that are a T and stand on the hex, possibly none; none when the round has
     // no record.
     template <class T>
-    std::optional<std::vector<std::shared_ptr<T>>> getAllEntitiesAt(int32_t roundIndex, int32_t tick, Int2D hex) const;
+    std::optional<std::vector<std::shared_ptr<T>>> getAllEntitiesAt(int32_t roundIndex, int32_t tick,
+                                                                    Int2D hex) const;
     // The entity with that id at the current round index and tick; null without a record, without the
     // id, or (reported) when it is not a T.
     template <class T>
@@ -143,8 +145,9 @@ private:
 };
 
 template <class T>
-std::optional<std::vector<std::shared_ptr<T>>> ChunkActivityLoader::getAllEntitiesAt(int32_t roundIndex, int32_t tick,
-                                                                                      Int2D hex) const {
+std::optional<std::vector<std::shared_ptr<T>>> ChunkActivityLoader::getAllEntitiesAt(int32_t roundIndex,
+                                                                                     int32_t tick,
+                                                                                     Int2D hex) const {
     const auto* entities = getEntities(roundIndex, tick);
     if (!entities) {
         if (getActivity(roundIndex)) return std::vector<std::shared_ptr<T>>{};

@@ -45,7 +45,8 @@ std::shared_ptr<const DiplomacySnapshot> DiplomacySnapshot::capture() {
     }
     if (mine) {
         out->myClanJoinedInGlobalRound = mine->clan_joined_in_global_round;
-        if (auto* local = dynamic_cast<const LocalMe*>(mine.get())) out->capitalPosition = local->capitalPosition;
+        if (auto* local = dynamic_cast<const LocalMe*>(mine.get()))
+            out->capitalPosition = local->capitalPosition;
     }
     out->selectingSpawnPoint = state->playerState == GameStateLoader::RemotePlayerState::SELECTINGSPAWNPOINT;
     return out;

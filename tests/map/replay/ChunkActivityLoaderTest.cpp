@@ -119,8 +119,8 @@ class ChunkActivityLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = fs::temp_directory_path() /
-                 ("chunk_activity_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 ("chunk_activity_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                  "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -213,7 +213,9 @@ TEST_F(ChunkActivityLoaderTest, PartialAnswerKeepsRoundsLoadedMeanwhile) {
     EXPECT_EQ(loader->getActivity(2)->entityticks[0].keys(), std::vector<int64_t>{70'001});
     for (int32_t r : {0, 3, 4, 5, 6}) EXPECT_TRUE(loader->isKnownEmpty(r)) << r;
     const std::string text = fileText();
-    EXPECT_EQ(text.rfind("{\"Item1\":1}\n{\"Item1\":2,\"Item2\":{\"entityticks\":[{\"70001\":{\"$type\":\"MU\"", 0), 0u);
+    EXPECT_EQ(
+        text.rfind("{\"Item1\":1}\n{\"Item1\":2,\"Item2\":{\"entityticks\":[{\"70001\":{\"$type\":\"MU\"", 0),
+        0u);
     EXPECT_EQ(text.find("\"Item1\":3"), std::string::npos);  // no new line for the round loaded meanwhile
     EXPECT_EQ(outside->tickChanges, 1);                      // the shown round became known empty
 }
@@ -304,9 +306,10 @@ TEST_F(ChunkActivityLoaderTest, AnswerLinesOutsideTheSpanAreSkippedWithAReport) 
     outside->runTasks();
     outside->answer(answerLine(99, wedge()) + "\n" + answerLine(6, wedge()) + "\n" + answerLine(2, wedge()));
     outside->runTasks();
-    EXPECT_EQ(reports.texts(), (std::vector<std::string>{
-                                   "getChunkActivity: skipped the line of round 99, outside the requested rounds",
-                                   "getChunkActivity: skipped the line of round 6, outside the requested rounds"}));
+    EXPECT_EQ(reports.texts(),
+              (std::vector<std::string>{
+                  "getChunkActivity: skipped the line of round 99, outside the requested rounds",
+                  "getChunkActivity: skipped the line of round 6, outside the requested rounds"}));
     EXPECT_FALSE(loader->isLoaded(5));
     EXPECT_NE(loader->getActivity(1), nullptr);
     EXPECT_TRUE(loader->isKnownEmpty(0));
@@ -319,8 +322,10 @@ TEST_F(ChunkActivityLoaderTest, FailingAnswerWritesNothingAndStillLiftsTheCover)
     };
     const Case cases[] = {
         {"fewer ticks than its round", answerLine(1, wedge()) + "\n" + answerLine(2, wedge(TICKS - 1))},
-        {"entity twice", answerLine(2, json{{"entityticks", {wedge()["entityticks"][0][0], wedge()["entityticks"][0][0]}},
-                                            {"actionticks", json::array()}, {"claimedbyticks", json::array()}})},
+        {"entity twice",
+         answerLine(2, json{{"entityticks", {wedge()["entityticks"][0][0], wedge()["entityticks"][0][0]}},
+                            {"actionticks", json::array()},
+                            {"claimedbyticks", json::array()}})},
         {"cut body", answerLine(1, wedge()).substr(0, 40)},
     };
     for (const auto& c : cases) {
@@ -399,11 +404,13 @@ TEST_F(ChunkActivityLoaderTest, FullVisionFollowsThePublishedDiplomacy) {
               {"actionticks", {json::array()}},
               {"claimedbyticks", {json::array()}}};
     auto loader = makeLoader();
-    loader->addActivityToRAM(2, std::make_unique<ActivityRound>(
-                                    ActivityRound::ActivityRoundWedge::fromJson(w, {}).toActivityRound(CHUNK)));
+    loader->addActivityToRAM(2,
+                             std::make_unique<ActivityRound>(
+                                 ActivityRound::ActivityRoundWedge::fromJson(w, {}).toActivityRound(CHUNK)));
     using V = std::tuple<int32_t, int32_t, Int2D, int32_t>;
-    EXPECT_EQ(outside->vision, (std::vector<V>{{2, 0, {31, 41}, 2}, {2, 0, {32, 41}, 2}, {2, 0, {35, 41}, 2},
-                                               {2, 0, {36, 41}, 1}}));
+    EXPECT_EQ(
+        outside->vision,
+        (std::vector<V>{{2, 0, {31, 41}, 2}, {2, 0, {32, 41}, 2}, {2, 0, {35, 41}, 2}, {2, 0, {36, 41}, 1}}));
     DiplomacySnapshot::publish(nullptr);
     ConfigManager::editTables([&](ConfigManager::Tables& rules) { rules = *savedRules; });
 }
@@ -416,14 +423,18 @@ TEST_F(ChunkActivityLoaderTest, ThreadedWorkerPublishesRecordsToTheMainThread) {
         std::mutex mutex;
         std::vector<std::function<void()>> mainThread;
 
-        void queueChunkTask(Int2D chunk, std::function<void()> task) override { worker.queue(chunk, std::move(task)); }
-        void requestChunkActivity(std::string body, std::function<void(const WebanswerSmall&)> callback) override {
+        void queueChunkTask(Int2D chunk, std::function<void()> task) override {
+            worker.queue(chunk, std::move(task));
+        }
+        void requestChunkActivity(std::string body,
+                                  std::function<void(const WebanswerSmall&)> callback) override {
             const json b = json::parse(body);
             std::string text;
             for (int32_t round = b["Item2"]; round <= b["Item3"].get<int32_t>(); ++round)
                 if (round % 2 == 0) text += (text.empty() ? "" : "\n") + answerLine(round, wedge());
             std::lock_guard lock(mutex);
-            mainThread.push_back([callback, text] { callback(WebanswerSmall("getChunkActivity", text, 200)); });
+            mainThread.push_back(
+                [callback, text] { callback(WebanswerSmall("getChunkActivity", text, 200)); });
         }
         void requestTickChange(Int2D, bool) override {}
         void reportChunkLoaded() override {}
