@@ -65,7 +65,8 @@ TEST(ChunkActivity, EveryChunkRoundConvertsCleanlyAndTellsAConsistentStory) {
     for (const auto& r : world.rounds()) EXPECT_EQ(kills[r.round], 1) << "round " << r.round;
     EXPECT_GT(borderMoves, 0u);
     EXPECT_EQ(chunksOfId[ChunkActivity::BORDER_WALKER].size(), 2u);
-    for (const auto& city : world.ownRecord(ME, 0)["cities"])
+    const json own = world.ownRecord(ME, 0);
+    for (const auto& city : own["cities"])
         for (const auto& field : city["cF"]) EXPECT_TRUE(claimed.count(field.get<std::string>())) << field;
 }
 
@@ -76,7 +77,8 @@ TEST(ChunkActivity, TheNewestRoundEndsWhereThePlayerRecordsStand) {
     std::map<int64_t, std::string> at;
     for (const auto& e : activity.entitiesAt(newest.round, static_cast<int32_t>(newest.ticks.size()) - 1))
         at[e["i"].get<int64_t>()] = e["p"];
-    for (const auto& u : world.ownRecord(ME, 0)["units"]) EXPECT_EQ(at[u["Item1"]], u["Item2"]) << u;
+    const json own = world.ownRecord(ME, 0);
+    for (const auto& u : own["units"]) EXPECT_EQ(at[u["Item1"]], u["Item2"]) << u;
     for (const auto& player : world.otherPlayers())
         for (const auto& u : player["units"]) EXPECT_EQ(at[u["Item1"]], u["Item2"]) << u;
     // And it is the same text every time.

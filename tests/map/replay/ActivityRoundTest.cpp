@@ -58,13 +58,13 @@ std::string describe(const ActivityRound::ActionTick& tick) {
 TEST(ActivityRound, ChoosesOneActionPerEntityAndReports) {
     struct Case {
         const char* name;
-        json actions;  // one tick
+        std::vector<json> actions;  // one tick
         std::optional<Int2D> chunk;
         std::string want;
         std::vector<std::string> reports;
     };
     const Case cases[] = {
-        {"no actions", json::array(), std::nullopt, "", {}},
+        {"no actions", {}, std::nullopt, "", {}},
         {"a single action twice",
          {act(1, HEAL, false, "1-1", nullptr, true, false, 3), act(1, HEAL, false, "1-1")},
          std::nullopt,
@@ -158,7 +158,8 @@ TEST(ActivityRound, ChoosesOneActionPerEntityAndReports) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ReportLog reports;
-        auto w = wedge({json::array()}, {c.actions}, {json::array()});
+        auto w =
+            wedge(json::array({json::array()}), json::array({json(c.actions)}), json::array({json::array()}));
         ActivityRound round = w.toActivityRound(c.chunk);
         ASSERT_EQ(round.actionticks.size(), 1u);
         EXPECT_EQ(describe(round.actionticks[0]), c.want);
@@ -171,7 +172,8 @@ TEST(ActivityRound, FlagsUnitsSharingAHexAndKeepsClaims) {
                      unit(2, "2-2", "CU"),
                      unit(3, "4-4"),
                      {{"$type", "C"}, {"i", 4}, {"p", "4-4"}, {"t", 17}, {"o", 7}}}},
-                   {json::array()}, {{{{"Item1", "2-2"}, {"Item2", 7}}, {{"Item1", "11-2"}, {"Item2", 8}}}});
+                   json::array({json::array()}),
+                   {{{{"Item1", "2-2"}, {"Item2", 7}}, {{"Item1", "11-2"}, {"Item2", 8}}}});
     ActivityRound round = w.toActivityRound(Int2D{0, 0});
     auto shares = [&](int64_t id) {
         return dynamic_cast<IUnit&>(*round.entityticks[0].at(id)).isOtherUnitOnSameField();
@@ -190,15 +192,16 @@ TEST(ActivityRound, FailsOnABrokenTickWithoutChangingIt) {
         json entities, actions, claims;
     };
     const Case cases[] = {
-        {"entity id twice", {{unit(1, "1-1"), unit(1, "2-1")}}, {json::array()}, {json::array()}},
+        {"entity id twice",
+         {{unit(1, "1-1"), unit(1, "2-1")}},
+         json::array({json::array()}),
+         json::array({json::array()})},
         {"hex claimed twice",
-         {json::array()},
-         {json::array()},
+         json::array({json::array()}),
+         json::array({json::array()}),
          {{{{"Item1", "1-1"}, {"Item2", 7}}, {{"Item1", "1-1"}, {"Item2", 8}}}}},
-        {"paired action without counterpart",
-         {json::array()},
-         {{act(1, MOVE, true, "1-1")}},
-         {json::array()}},
+        {"paired action without counterpart", json::array({json::array()}),
+         json::array({json::array({act(1, MOVE, true, "1-1")})}), json::array({json::array()})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,15 +213,19 @@ TEST(ActivityRound, FailsOnABrokenTickWithoutChangingIt) {
 }
 
 TEST(ActivityRound, ReplayFormRoundTrips) {
-    auto w =
-        wedge({{unit(30, "1-1"),
-                unit(4, "2-1", "CU"),
-                {{"$type", "TU"}, {"i", 12}, {"p", "3-1"}, {"t", 12}, {"o", 7}, {"a", {unit(13, "3-1")}}}},
-               json::array()},
-              {{act(30, RANGE, false, "1-1", act(4, RANGE, true, "2-1", nullptr, false), true, true, 2),
-                act(12, MOVE, false, "3-1", act(5, MOVE, true, "2-2"))},
-               json::array()},
-              {{{{"Item1", "9-9"}, {"Item2", 7}}, {{"Item1", "1-1"}, {"Item2", -1}}}, json::array()});
+    auto w = wedge({{unit(30, "1-1"),
+                     unit(4, "2-1", "CU"),
+                     {{"$type", "TU"},
+                      {"i", 12},
+                      {"p", "3-1"},
+                      {"t", 12},
+                      {"o", 7},
+                      {"a", json::array({unit(13, "3-1")})}}},
+                    json::array()},
+                   {{act(30, RANGE, false, "1-1", act(4, RANGE, true, "2-1", nullptr, false), true, true, 2),
+                     act(12, MOVE, false, "3-1", act(5, MOVE, true, "2-2"))},
+                    json::array()},
+                   {{{{"Item1", "9-9"}, {"Item2", 7}}, {{"Item1", "1-1"}, {"Item2", -1}}}, json::array()});
     ActivityRound round = w.toActivityRound(std::nullopt);
     const auto written = round.toJson();
     // Map order stays as converted: 30 before 4, though "30" sorts after "4".

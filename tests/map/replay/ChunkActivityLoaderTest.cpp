@@ -401,8 +401,8 @@ TEST_F(ChunkActivityLoaderTest, FullVisionFollowsThePublishedDiplomacy) {
                  {{"$type", "MU"}, {"i", 3}, {"p", "33-41"}, {"t", 3}, {"o", 9}},
                  {{"$type", "MU"}, {"i", 4}, {"p", "34-41"}, {"t", 3}, {"o", 10}},
                  {{"$type", "C"}, {"i", 5}, {"p", "35-41"}, {"t", 17}, {"o", 7}, {"cF", {"36-41"}}}}}},
-              {"actionticks", {json::array()}},
-              {"claimedbyticks", {json::array()}}};
+              {"actionticks", json::array({json::array()})},
+              {"claimedbyticks", json::array({json::array()})}};
     auto loader = makeLoader();
     loader->addActivityToRAM(2,
                              std::make_unique<ActivityRound>(
