@@ -110,6 +110,9 @@ TEST(ChunkActivity, ThreadedRouteRecordsBodiesAndFailsOnPurpose) {
     };
     servers.worldState().setActivityFault(Fault::UNKNOWN_ROUND_LINE);
     EXPECT_EQ(firstLine(client.request("getChunkActivity", body))["Item2"]["Item1"], 56);
+    servers.worldState().setActivityFault(Fault::OUTSIDE_SPAN_LINE);
+    const std::string later = json{{"Item1", chunk}, {"Item2", 3}, {"Item3", 6}}.dump();
+    EXPECT_EQ(firstLine(client.request("getChunkActivity", later))["Item2"]["Item1"], 2);
     servers.worldState().setActivityFault(Fault::SHORT_RECORD);
     const auto first = firstLine(client.request("getChunkActivity", body));
     EXPECT_EQ(first["Item2"]["Item2"]["entityticks"].size() + 1,
@@ -117,7 +120,7 @@ TEST(ChunkActivity, ThreadedRouteRecordsBodiesAndFailsOnPurpose) {
     servers.worldState().setActivityFault(Fault::NONE);
 
     const auto recorded = servers.worldServer().requests("getChunkActivity");
-    ASSERT_EQ(recorded.size(), 5u);
+    ASSERT_EQ(recorded.size(), 6u);
     EXPECT_EQ(recorded.front().body, body);
 }
 
