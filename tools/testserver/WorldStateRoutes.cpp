@@ -1,6 +1,7 @@
 #include "testserver/WorldStateRoutes.h"
 
 #include "testserver/Base64Url.h"
+#include "testserver/ChunkActivity.h"
 
 #include <charconv>
 #include <chrono>
@@ -188,6 +189,59 @@ void WorldStateRoutes::install(TestServer& server) const {
         return Reply{200, s->config};
     });
 
+    server.handle("getChunkActivity", [s, unauthorized](const RecordedRequest& r) {
+        const auto body = json::parse(r.body, nullptr, false);
+        const bool shaped = r.method == "POST" && body.is_object() && body.contains("Item1") &&
+                            body["Item1"].is_string() && body.contains("Item2") &&
+                            body["Item2"].is_number_integer() && body.contains("Item3") &&
+                            body["Item3"].is_number_integer();
+        int32_t cx = 0, cy = 0;
+        if (shaped) {
+            const auto& text = body["Item1"].get_ref<const std::string&>();
+            const size_t dash = text.find('-', 1);
+            auto a = std::from_chars(text.data(), text.data() + std::min(dash, text.size()), cx);
+            auto b = dash == std::string::npos
+                         ? std::from_chars_result{text.data(), std::errc::invalid_argument}
+                         : std::from_chars(text.data() + dash + 1, text.data() + text.size(), cy);
+            if (a.ec != std::errc() || b.ec != std::errc() || b.ptr != text.data() + text.size())
+                return badRequest("expected a chunk as \"x-y\"");
+        } else {
+            return badRequest("expected {\"Item1\": \"x-y\", \"Item2\": first round, \"Item3\": last round}");
+        }
+        const int32_t first = body["Item2"], last = body["Item3"];
+        std::lock_guard lock(s->mutex);
+        const auto id = s->caller(r);
+        if (!id) return unauthorized();
+        const ChunkActivity activity(s->world, *id);
+        std::string text = activity.answer(cx, cy, first, last);
+        switch (s->activityFault) {
+            case ActivityFault::NONE:
+                break;
+            case ActivityFault::UNKNOWN_ROUND_LINE:
+            case ActivityFault::OUTSIDE_SPAN_LINE: {
+                const int32_t round = s->activityFault == ActivityFault::UNKNOWN_ROUND_LINE
+                                          ? s->world.currentRound() + 50
+                                          : (first > 1 ? first - 1 : last + 1);
+                auto wedge = activity.roundOfChunk(std::min(round, s->world.currentRound()), cx, cy);
+                const std::string extra = ChunkActivity::line(cx, cy, round, wedge.value_or(json::object()));
+                text = text.empty() ? extra : extra + "\n" + text;
+                break;
+            }
+            case ActivityFault::SHORT_RECORD: {
+                for (int32_t round = first; round <= last; ++round) {
+                    auto wedge = activity.roundOfChunk(round, cx, cy);
+                    if (!wedge) continue;
+                    for (const char* key : {"entityticks", "actionticks", "claimedbyticks"})
+                        (*wedge)[key].erase((*wedge)[key].size() - 1);
+                    text = ChunkActivity::line(cx, cy, round, *wedge) + (text.empty() ? "" : "\n" + text);
+                    break;
+                }
+                break;
+            }
+        }
+        return Reply{200, text, TEXT};
+    });
+
     server.handle("getAllPlayers", [s, unauthorized](const RecordedRequest& r) {
         std::lock_guard lock(s->mutex);
         const auto id = s->caller(r);
@@ -240,6 +294,11 @@ void WorldStateRoutes::setClock(std::function<int64_t()> clock) {
 void WorldStateRoutes::setVerifier(std::function<std::optional<int64_t>(std::string_view)> verifyToken) {
     std::lock_guard lock(state->mutex);
     state->settings.verifyToken = std::move(verifyToken);
+}
+
+void WorldStateRoutes::setActivityFault(ActivityFault fault) {
+    std::lock_guard lock(state->mutex);
+    state->activityFault = fault;
 }
 
 void WorldStateRoutes::advanceRound() {

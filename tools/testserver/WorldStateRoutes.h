@@ -30,6 +30,8 @@ namespace testserver {
 //   "getPlayerSpecificInformation"   [{"Item1": round, "Item2": tick count}, ...]
 //   "v1/getMiniMapTiles"             {"Item1": first round} -> the binary tile delta from that round on
 //   "setFCMToken"                    {"Item1": token} -> 200
+//   "getChunkActivity"               {"Item1": "x-y" chunk, "Item2": first round, "Item3": last round}
+//                                    -> one line per round with activity in the chunk (ChunkActivity)
 // ("getSettings" and "saveSettings" are the settings routes every local server has.) The caller is the
 // player of the bearer token: checked by the verifier when one is set (401 without a valid token on
 // every route but the two open ones), else read from the token's "sub" claim, else the recipe's
@@ -52,6 +54,11 @@ public:
     static constexpr int32_t NORMAL = 3;
 
     static constexpr int64_t ROUND_LENGTH_MS = 3'600'000;
+
+    // Broken "getChunkActivity" answers on purpose, on top of the server's own scripts (no answer,
+    // status, cut body): an extra line of a round the world does not know, an extra line of a known
+    // round outside the asked span, or the first line's record one tick short.
+    enum class ActivityFault { NONE, UNKNOWN_ROUND_LINE, OUTSIDE_SPAN_LINE, SHORT_RECORD };
 
     WorldStateRoutes(WorldRecipe recipe, std::string configDocument, Settings settings = {});
 
@@ -79,6 +86,7 @@ public:
     void setStanding(int64_t playerId, int32_t standing);
     void setRespawnCounter(int64_t playerId, int32_t counter);
     void setConfigDocument(std::string text);
+    void setActivityFault(ActivityFault fault);
 
     // ---- reading the world
     int32_t currentRound() const;
@@ -99,6 +107,7 @@ private:
         std::optional<int64_t> nextRoundAt;
         std::map<int64_t, int32_t> standings;
         std::map<int64_t, int32_t> respawnCounters;
+        ActivityFault activityFault = ActivityFault::NONE;
 
         int64_t now() const;        // with the mutex held
         int64_t nextRound() const;  // with the mutex held

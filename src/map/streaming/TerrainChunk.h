@@ -41,12 +41,18 @@ public:
     template <class T>
     std::optional<std::vector<T*>> getAllEntitiesAt(int32_t roundIndex, int32_t tick, Int2D hex) const {
         if (!isFullyInitialized() || !activityLoader) return std::nullopt;
-        return activityLoader->getAllEntitiesAt<T>(roundIndex, tick, hex);
+        // The records own their entities and live as long as the loader; callers get plain pointers.
+        auto found = activityLoader->getAllEntitiesAt<T>(roundIndex, tick, hex);
+        if (!found) return std::nullopt;
+        std::vector<T*> out;
+        out.reserve(found->size());
+        for (const auto& e : *found) out.push_back(e.get());
+        return out;
     }
     template <class T>
     T* getEntityByID(int64_t id) const {
         if (!isFullyInitialized() || !activityLoader) return nullptr;
-        return activityLoader->getEntityByID<T>(id);
+        return activityLoader->getEntityByID<T>(id).get();
     }
     // Clears the stored tile's forest and gives the hex's decorations back to the pool; they return
     // with the next change of the replay position.

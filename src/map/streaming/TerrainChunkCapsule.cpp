@@ -59,6 +59,10 @@ void TerrainChunkCapsule::awake() {
         engine::LifeToken coverAlive, capsuleAlive;
         TerrainChunk* chunk;
         std::shared_ptr<CallbackQueues> queues;
+        // What the activity loader needs of the registries, taken here.
+        std::string worldFolder;
+        std::vector<ChunkActivityLoader::KnownRound> knownRounds;
+        std::shared_ptr<ChunkActivityLoader::Outside> activityOutside;
     };
     auto job = std::make_shared<Job>();
     job->coord = coord;
@@ -74,6 +78,9 @@ void TerrainChunkCapsule::awake() {
     job->capsuleAlive = lifeToken();
     job->chunk = chunk;
     job->queues = tasks->callbackQueues();
+    job->worldFolder = ChunkActivityLoader::loadedWorldFolder();
+    job->knownRounds = ChunkActivityLoader::loadedRounds();
+    job->activityOutside = ChunkActivityLoader::registryOutside(this);
     // The job touches nothing of the capsule itself, which the scene may destroy while the job runs;
     // what it made reaches the capsule through the main thread's liveness-checked queue.
     tasks->queueChunkTask(coord, [this, job] {
@@ -96,7 +103,8 @@ void TerrainChunkCapsule::awake() {
                 finished->containsAnyOwnTiles = own;
                 finished->terrain = std::move(meshes.terrain);
                 finished->water = std::move(meshes.water);
-                if (own && job->chunk) finished->loader = std::make_unique<ChunkActivityLoader>(*job->chunk);
+                if (own && job->chunk) finished->loader = std::make_unique<ChunkActivityLoader>(
+                        job->chunk, job->coord, job->worldFolder, job->knownRounds, job->activityOutside);
                 const engine::LifeToken alive = job->capsuleAlive;
                 job->queues->addInstant(
                     [this, finished] {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+#include "map/replay/DiplomacySnapshot.h"
 #include "world/actions/InGameControllers.h"
 
 class Aufblende;
@@ -95,4 +98,8 @@ public:
 
     void awake() override;
     void onDestroy() override;
+
+private:
+    // Keeps the chunk worker's diplomacy snapshot current while the scene lives.
+    std::unique_ptr<DiplomacySnapshot::Follower> diplomacyFollower;
 };

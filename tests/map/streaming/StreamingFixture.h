@@ -1,14 +1,19 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <thread>
 
+#include <unistd.h>
+
 #include "core/app/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/net/MyTaskManager.h"
+#include "core/storage/DiskUtils.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "map/replay/GPUBufferManager.h"
@@ -32,10 +37,18 @@ struct Streaming {
     Aufblende* cover = nullptr;
     GPUBufferManager* buffers = nullptr;
     MapManager* manager = nullptr;
+    // The chunks' activity files go to a folder of this fixture's own.
+    std::filesystem::path home;
 
     Streaming(int32_t chunksPerSide, TileStore::TileMap tiles, bool worker,
               std::map<int32_t, int32_t> ticksPerRound = {{5, 8}, {6, 8}}) {
         eng.dontDestroyOnLoad(keep);
+        static std::atomic<int> counter{0};
+        home = std::filesystem::temp_directory_path() /
+               ("streaming-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
+        std::filesystem::create_directories(home);
+        eng.app().persistentDataPath = home.string();
+        DiskUtils::init();
         g->prefabStorage = PrefabStorage::build(*keep);
         if (worker) g->myTaskManager = keep->addComponent<MyTaskManager>();
         auto state = std::make_shared<GameStateLoader::State>();
@@ -46,6 +59,7 @@ struct Streaming {
         state->tileStore.tiles = std::move(tiles);
         state->nextRoundAt = eng.nowMs() + 3'600'000;
         GameStateLoader::currState = state;
+        DiskUtils::initWorld(state->id, 0);
         MapView::currentRoundIndex = MapView::getKnownRoundCount() - 1;
         MapView::currentTick = MapView::getTickCountOfCurrentRound() - 1;
         ig = eng.createObject("IG")->addComponent<IG>();
@@ -71,6 +85,8 @@ struct Streaming {
         GameStateLoader::currState.reset();
         MapView::currentRoundIndex = 0;
         MapView::currentTick = 0;
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
     }
 
     // The streaming, with the camera rig at `camera` for its first frame.
