@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "account/MyTcpClient.h"
 #include "core/ui/SmartText.h"
 #include "engine/Animator.h"
 #include "engine/AudioSource.h"
@@ -203,6 +204,7 @@ IG* build(engine::Engine& e) {
     ig->researchMenu = menu<ResearchMenu>(e, "ResearchMenu", menus);
     ig->premiumMenu = menu<PremiumMenu>(e, "PremiumMenu", menus);
     ig->chatMenu = menu<ChatMenu>(e, "ChatMenu", menus);
+    ig->myTcpClient = e.createObject("MyTcpClient")->addComponent<MyTcpClient>();
 
     ig->cityView = buildCityView(e, menus);
 
