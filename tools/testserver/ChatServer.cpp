@@ -173,15 +173,17 @@ struct ChatServer::Impl {
         } else {
             s.messageBytes.append(bytes);
         }
-        const Split split = splitObjects(s.messageBytes);
         std::vector<nlohmann::json> messages;
-        for (std::string_view text : split.objects)
-            messages.push_back(nlohmann::json::parse(text, nullptr, false));
-        if (split.malformed) {
-            close(s, Close::RST);
-            return;
+        for (;;) {
+            const Split split = splitObjects(s.messageBytes);
+            for (std::string_view text : split.objects)
+                messages.push_back(nlohmann::json::parse(text, nullptr, false));
+            s.messageBytes.erase(0, split.consumed);
+            if (!split.malformed) break;
+            // Bytes that start no object (recorded above) are skipped up to the next "{".
+            const size_t next = s.messageBytes.find('{');
+            s.messageBytes.erase(0, next == std::string::npos ? s.messageBytes.size() : next);
         }
-        s.messageBytes.erase(0, split.consumed);
         for (nlohmann::json& m : messages) relay(s, std::move(m));
     }
 
