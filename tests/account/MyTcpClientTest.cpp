@@ -338,3 +338,37 @@ TEST_F(MyTcpClientThreaded, TheTokenComesFirstOnEveryConnectionWhileSendsRaceThe
     for (const auto& r : reports()) EXPECT_EQ((r.type + r.message + r.where).find(token), std::string::npos);
     for (const auto& e : notices->errors) EXPECT_EQ(e.find(token), std::string::npos);
 }
+
+TEST_F(MyTcpClientThreaded, AWriteStuckOnAServerThatStopsReadingEndsWithTheConnection) {
+    testing::internal::CaptureStderr();
+    startClient(200);
+    ASSERT_TRUE(tokenArrives(1));
+    ASSERT_TRUE(announced(1));
+    chat().setReading(false);
+    // Far more than the socket buffers hold: a write soon waits for room that never comes.
+    const std::string big = json{{"type", 0}, {"receiver", -1}, {"text", std::string(65'536, 'q')}}.dump();
+    std::atomic<int> sent{0};
+    std::thread sender([&] {
+        while (client->isConnected() && sent < 400) {
+            client->sendMessage(big);
+            ++sent;
+        }
+    });
+    // Stuck: no message went out for 200 ms.
+    int sentBeforeDrop = -1;
+    for (int i = 0; i < 50 && sent != sentBeforeDrop; ++i) {
+        sentBeforeDrop = sent;
+        std::this_thread::sleep_for(200ms);
+    }
+    chat().closeConnection(1, ChatServer::Close::RST);
+    sender.join();  // the stuck write gave up with the connection
+    EXPECT_LT(sentBeforeDrop, 400);
+    chat().setReading(true);
+    ASSERT_TRUE(tokenArrives(2));
+    EXPECT_EQ(chat().connection(2)->received, token);
+    eng->destroy(clientObject);
+    eng->step(0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Socket exception: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("qqqq"), std::string::npos);
+}

@@ -141,34 +141,33 @@ struct ChatServer::Impl {
     }
 
     void received(Session& s, std::string_view bytes) {
-        {
-            std::lock_guard lock(mutex);
-            records[s.index - 1].received.append(bytes);
-        }
-        changed.notify_all();
+        // The bytes and, when they complete the token, the player are recorded together, so that a
+        // reader never sees the token's bytes without its verdict.
+        bool identifiedNow = false;
+        size_t brace = std::string::npos;
         if (!s.player) {
             s.tokenBytes.append(bytes);
-            const size_t brace = s.tokenBytes.find('{');
-            const std::string_view candidate = std::string_view(s.tokenBytes).substr(0, brace);
+            brace = s.tokenBytes.find('{');
             Verifier check;
             {
                 std::lock_guard lock(mutex);
                 check = verifier;
             }
-            std::optional<int64_t> id = check ? check(candidate) : std::nullopt;
-            if (!id) {
-                if (brace != std::string::npos || s.tokenBytes.size() > MAX_TOKEN_BYTES) close(s, Close::RST);
-                return;
-            }
-            s.player = id;
-            {
-                std::lock_guard lock(mutex);
-                records[s.index - 1].player = id;
-            }
-            changed.notify_all();
-            if (brace == std::string::npos) return;
-            bytes = std::string_view(s.tokenBytes).substr(brace);
-            s.messageBytes.assign(bytes);
+            s.player = check ? check(std::string_view(s.tokenBytes).substr(0, brace)) : std::nullopt;
+            identifiedNow = s.player.has_value();
+        }
+        {
+            std::lock_guard lock(mutex);
+            records[s.index - 1].received.append(bytes);
+            if (identifiedNow) records[s.index - 1].player = s.player;
+        }
+        changed.notify_all();
+        if (!s.player) {
+            if (brace != std::string::npos || s.tokenBytes.size() > MAX_TOKEN_BYTES) close(s, Close::RST);
+            return;
+        }
+        if (identifiedNow) {
+            s.messageBytes = brace == std::string::npos ? std::string() : s.tokenBytes.substr(brace);
             s.tokenBytes.clear();
         } else {
             s.messageBytes.append(bytes);
