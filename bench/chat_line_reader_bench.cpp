@@ -22,12 +22,16 @@ constexpr size_t LINES = 10'000;
 
 std::vector<std::string> makeLines() {
     std::mt19937 random(37);
-    const char* texts[] = {"hello", "Grüße aus Köln", "漢字とかなの混じった文", "🙂🙂 ok", "attack at dawn"};
+    const char* texts[] = {"hello", "Grüße aus Köln", "漢字とかなの混じった文", "🙂🙂 ok",
+                           "attack at dawn"};
     std::vector<std::string> lines;
     lines.reserve(LINES);
     for (size_t i = 0; i < LINES; ++i) {
-        json m = {{"type", 0},          {"timestamp", 1'767'225'600'000 + int64_t(i)}, {"round", 6},
-                  {"sender", 1000 + i % 50}, {"receiver", i % 3 == 0 ? -1 : -2}};
+        json m = {{"type", 0},
+                  {"timestamp", 1'767'225'600'000 + int64_t(i)},
+                  {"round", 6},
+                  {"sender", 1000 + i % 50},
+                  {"receiver", i % 3 == 0 ? -1 : -2}};
         switch (random() % 4) {
             case 0:
             case 1:
@@ -36,12 +40,16 @@ std::vector<std::string> makeLines() {
             case 2:
                 m["text"] = "Ping";
                 m["ping"] = {{"pos", std::to_string(random() % 300) + "-" + std::to_string(random() % 300)},
-                             {"playerId", 1000 + i % 50}, {"entityType", 2}, {"entityLevel", 3}};
+                             {"playerId", 1000 + i % 50},
+                             {"entityType", 2},
+                             {"entityLevel", 3}};
                 break;
             default:
                 m["type"] = 1 + random() % 7;
-                if (m["type"] == 7) m["evt"] = {{"type", 8}, {"parameters", {"Player", "Köln", 12}}};
-                else m["text"] = "TAG";
+                if (m["type"] == 7)
+                    m["evt"] = {{"type", 8}, {"parameters", {"Player", "Köln", 12}}};
+                else
+                    m["text"] = "TAG";
                 break;
         }
         lines.push_back(m.dump());

@@ -45,8 +45,8 @@ struct MyTcpClient::Loop {
     asio::steady_timer timer{context};
 
     // Runs handlers until `done` is set, or until `deadline` passed (false then).
-    bool run(const bool& done, std::chrono::steady_clock::time_point deadline =
-                                   std::chrono::steady_clock::time_point::max()) {
+    bool run(const bool& done,
+             std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max()) {
         while (!done) {
             if (std::chrono::steady_clock::now() >= deadline) return false;
             if (context.stopped()) context.restart();
@@ -81,7 +81,8 @@ void MyTcpClient::start() {
     if (EditorLogin::dontKickUser) return;
     G* g = G::S;
     if (!g || !g->myTaskManager || !g->networkManager) {
-        MyTaskManager::reportException(std::logic_error("the chat channel starts before the app-wide services"));
+        MyTaskManager::reportException(
+            std::logic_error("the chat channel starts before the app-wide services"));
         return;
     }
     inEditor = engine().app().isEditor;
@@ -97,7 +98,9 @@ void MyTcpClient::start() {
     clientReceiveThread = std::thread([this] { keepConnectionToServer(); });
 }
 
-void MyTcpClient::onApplicationPause(bool paused) { appInBackground = paused; }
+void MyTcpClient::onApplicationPause(bool paused) {
+    appInBackground = paused;
+}
 
 void MyTcpClient::onDestroy() {
     shuttingDown = true;

@@ -92,8 +92,8 @@ TEST(MyTcpClient, RemovesLineBreaksAsOnThePhoneOrInTheEditor) {
         const char* want;
     };
     const Case cases[] = {
-        {"a\nb", false, "ab"},     {"a\r\nb", false, "a\rb"}, {"a\r\nb", true, "ab"},
-        {"a\nb", true, "a\nb"},    {"\n\n", false, ""},       {"a\r\r\nb", true, "a\rb"},
+        {"a\nb", false, "ab"},  {"a\r\nb", false, "a\rb"}, {"a\r\nb", true, "ab"},
+        {"a\nb", true, "a\nb"}, {"\n\n", false, ""},       {"a\r\r\nb", true, "a\rb"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + (c.editor ? " (editor)" : ""));
@@ -281,7 +281,9 @@ TEST_F(MyTcpClientThreaded, LinesCutIntoTinyPiecesArriveWholeAndInOrder) {
     chat().segmentWrites(7, 1, 7);
     std::vector<json> sent;
     for (int i = 0; i < 1'000; ++i) {
-        sent.push_back({{"type", 0}, {"receiver", -1}, {"text", "\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x99\x82 #" + std::to_string(i)}});
+        sent.push_back({{"type", 0},
+                        {"receiver", -1},
+                        {"text", "\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x99\x82 #" + std::to_string(i)}});
         ASSERT_EQ(chat().sendTo(player, sent.back()), 1u);
     }
     ASSERT_TRUE(pumpUntil([&] { return messages.size() >= sent.size(); }, 20s));
@@ -300,7 +302,8 @@ TEST_F(MyTcpClientThreaded, TheTokenComesFirstOnEveryConnectionWhileSendsRaceThe
     std::atomic<bool> stop{false};
     std::thread sender([&] {
         for (int i = 0; !stop; ++i) {
-            client->sendMessage(json{{"type", 0}, {"receiver", -1}, {"text", "loop " + std::to_string(i)}}.dump());
+            client->sendMessage(
+                json{{"type", 0}, {"receiver", -1}, {"text", "loop " + std::to_string(i)}}.dump());
             std::this_thread::sleep_for(200us);
         }
     });

@@ -21,7 +21,9 @@ constexpr int64_t ALLIANCE_CHAT = -2;
 constexpr int32_t MSG = 0;
 constexpr size_t READ_BYTES = 64 * 1024;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 }  // namespace
 
@@ -43,9 +45,12 @@ ChatServer::Split ChatServer::splitObjects(std::string_view bytes) {
         for (; i < bytes.size(); ++i) {
             const char c = bytes[i];
             if (inString) {
-                if (escaped) escaped = false;
-                else if (c == '\\') escaped = true;
-                else if (c == '"') inString = false;
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == '"')
+                    inString = false;
             } else if (c == '"') {
                 inString = true;
             } else if (c == '{' || c == '[') {
@@ -211,7 +216,8 @@ struct ChatServer::Impl {
                                               std::chrono::system_clock::now().time_since_epoch())
                                               .count();
         message["round"] = roundNow ? roundNow() : 0;
-        const std::string line = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        const std::string line =
+            message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
         for (auto& [index, s] : sessions) {
             if (s->closed || !s->player) continue;
             const int64_t p = *s->player;
@@ -315,7 +321,9 @@ struct ChatServer::Impl {
 
 ChatServer::ChatServer() : impl(std::make_unique<Impl>()) {}
 
-ChatServer::~ChatServer() { stop(); }
+ChatServer::~ChatServer() {
+    stop();
+}
 
 int ChatServer::start(int port) {
     if (impl->running) return impl->listenPort;
@@ -325,7 +333,8 @@ int ChatServer::start(int port) {
     } catch (const std::exception& e) {
         asio::error_code ignored;
         impl->acceptor.close(ignored);
-        throw std::runtime_error("chat server: cannot listen on port " + std::to_string(port) + ": " + e.what());
+        throw std::runtime_error("chat server: cannot listen on port " + std::to_string(port) + ": " +
+                                 e.what());
     }
     impl->work.emplace(impl->context.get_executor());
     impl->running = true;
@@ -338,7 +347,8 @@ void ChatServer::stop() {
     impl->onIoThread([this] {
         asio::error_code ignored;
         impl->acceptor.close(ignored);
-        for (auto& s : impl->sessionsWhere([](const Impl::Session&) { return true; })) impl->close(*s, Close::RST);
+        for (auto& s : impl->sessionsWhere([](const Impl::Session&) { return true; }))
+            impl->close(*s, Close::RST);
         return 0;
     });
     impl->work.reset();
@@ -347,7 +357,9 @@ void ChatServer::stop() {
     impl->running = false;
 }
 
-int ChatServer::port() const { return impl->listenPort; }
+int ChatServer::port() const {
+    return impl->listenPort;
+}
 
 void ChatServer::setVerifier(Verifier verifier) {
     std::lock_guard lock(impl->mutex);
@@ -366,8 +378,10 @@ void ChatServer::setRound(std::function<int32_t()> round) {
 
 void ChatServer::setAlliance(int64_t playerId, std::optional<int64_t> allianceId) {
     std::lock_guard lock(impl->mutex);
-    if (allianceId) impl->alliances[playerId] = *allianceId;
-    else impl->alliances.erase(playerId);
+    if (allianceId)
+        impl->alliances[playerId] = *allianceId;
+    else
+        impl->alliances.erase(playerId);
 }
 
 size_t ChatServer::sendTo(int64_t playerId, const nlohmann::json& value) {

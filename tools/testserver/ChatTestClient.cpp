@@ -15,8 +15,8 @@ struct ChatTestClient::Impl {
 
     // Waits until the socket is readable; false on the timeout.
     bool readable(std::chrono::steady_clock::time_point deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd p{socket.native_handle(), POLLIN, 0};
         return ::poll(&p, 1, static_cast<int>(left.count())) > 0;
@@ -46,7 +46,9 @@ ChatTestClient::ChatTestClient(int port, std::string_view token) : impl(std::mak
 
 ChatTestClient::~ChatTestClient() = default;
 
-void ChatTestClient::send(const nlohmann::json& message) { sendRaw(message.dump()); }
+void ChatTestClient::send(const nlohmann::json& message) {
+    sendRaw(message.dump());
+}
 
 void ChatTestClient::sendRaw(std::string_view bytes) {
     asio::error_code ec;

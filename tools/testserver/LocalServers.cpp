@@ -8,7 +8,8 @@
 namespace testserver {
 
 LocalServers::LocalServers(int mainPort, int worldPort, int chatPort)
-    : main("main", certs), world("world", certs),
+    : main("main", certs),
+      world("world", certs),
       worldStateRoutes(WorldRecipe{}, WorldStateRoutes::fixtureConfigDocument()) {
     worldStateRoutes.install(world);
     main.handle("open/getConfig", [](const RecordedRequest&) { return Reply{200, defaultConfigDocument()}; });
@@ -31,7 +32,8 @@ void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
     accountRoutes->install(main);
     shopRoutes = std::make_unique<ShopRoutes>(*accountRoutes);
     shopRoutes->install(main);
-    worldListRoutes = std::make_unique<WorldListRoutes>(*accountRoutes, "127.0.0.1", world.port(), chat.port());
+    worldListRoutes =
+        std::make_unique<WorldListRoutes>(*accountRoutes, "127.0.0.1", world.port(), chat.port());
     worldListRoutes->installMain(main);
     // The sample list names the generated world; its record comes last so it is the one joined.
     worldListRoutes->addSampleWorlds(nowMs);
@@ -76,8 +78,10 @@ void LocalServers::addSettingsRoutes(TestServer& server) {
 }
 
 void LocalServers::writePortFile(const std::filesystem::path& file) const {
-    const nlohmann::json doc = {
-        {"main", main.port()}, {"world", world.port()}, {"chat", chat.port()}, {"caFile", certs.caFile().string()}};
+    const nlohmann::json doc = {{"main", main.port()},
+                                {"world", world.port()},
+                                {"chat", chat.port()},
+                                {"caFile", certs.caFile().string()}};
     const auto tmp = std::filesystem::path(file.string() + ".tmp");
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);

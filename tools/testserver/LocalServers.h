@@ -7,8 +7,8 @@
 #include <string>
 
 #include "testserver/AccountRoutes.h"
-#include "testserver/ChatServer.h"
 #include "testserver/Certificates.h"
+#include "testserver/ChatServer.h"
 #include "testserver/ShopRoutes.h"
 #include "testserver/TestServer.h"
 #include "testserver/WorldListRoutes.h"
@@ -16,10 +16,10 @@
 
 namespace testserver {
 
-// The local main server and one world server with its chat server, with one certificate authority made at start-up, as
-// the tests and the program's default run use them. They answer the routes the client needs so far
-// with small fixed documents; the world server serves a whole generated world (worldState). Tests
-// script or replace any route.
+// The local main server and one world server with its chat server, with one certificate authority made at
+// start-up, as the tests and the program's default run use them. They answer the routes the client needs so
+// far with small fixed documents; the world server serves a whole generated world (worldState). Tests script
+// or replace any route.
 class LocalServers {
 public:
     // Starts the servers on free loopback ports (or the given ones).

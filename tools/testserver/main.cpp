@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
     std::string portFile;
     cli.add_option("--main-port", mainPort, "Port of the main server (0: a free one)");
     cli.add_option("--world-port", worldPort, "Port of the world server (0: a free one)");
-    cli.add_option("--port-file", portFile, "Write {\"main\", \"world\", \"chat\", \"caFile\"} as JSON to this file");
+    cli.add_option("--port-file", portFile,
+                   "Write {\"main\", \"world\", \"chat\", \"caFile\"} as JSON to this file");
     CLI11_PARSE(cli, argc, argv);
 
     sigset_t stopSignals;

@@ -121,7 +121,8 @@ ChatLineReader::Result ChatLineReader::feed(std::string_view bytes) {
         } else {
             parsed = parseLine(piece, out);
         }
-        if (!parsed) return fail(std::move(out), "chat line of " + std::to_string(length) + " bytes is not JSON");
+        if (!parsed)
+            return fail(std::move(out), "chat line of " + std::to_string(length) + " bytes is not JSON");
         start = end + 1;
         newline = static_cast<const char*>(std::memchr(bytes.data() + start, '\n', bytes.size() - start));
         if (!newline) break;

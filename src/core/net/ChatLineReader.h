@@ -41,6 +41,6 @@ private:
     bool parseLine(std::string_view line, Result& out);
     Result fail(Result out, std::string why);
 
-    std::string pending;  // bytes after the last "\n", none of them a "\n"
+    std::string pending;   // bytes after the last "\n", none of them a "\n"
     std::string repaired;  // scratch for decodeUtf8
 };

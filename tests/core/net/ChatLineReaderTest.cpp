@@ -55,7 +55,13 @@ TEST(ChatLineReader, CutsLinesAcrossReads) {
         {"an empty line fails", {"1\n\n2\n"}, {1}, true, 0},
         {"not json between good lines fails and drops the rest", {"1\nnot json\n2\n"}, {1}, true, 0},
         {"two values on one line fail", {"1 2\n"}, {}, true, 0},
-        {"0xFF in a string becomes U+FFFD", {"\"a\xFF" "b\"\n"}, {"a\xEF\xBF\xBD" "b"}, false, 0},
+        {"0xFF in a string becomes U+FFFD",
+         {"\"a\xFF"
+          "b\"\n"},
+         {"a\xEF\xBF\xBD"
+          "b"},
+         false,
+         0},
         {"1 MiB + 1 without a newline fails", {big}, {}, true, 0},
         {"... also when it arrives in pieces", {"1\n", big.substr(0, 10), big.substr(10)}, {1}, true, 0},
         {"exactly 1 MiB stays pending", {big.substr(1)}, {}, false, ChatLineReader::MAX_LINE_BYTES},
@@ -84,9 +90,16 @@ TEST(ChatLineReader, IllFormedUtf8BecomesOneReplacementPerMaximalSubpart) {
         std::string in, want;
     };
     const Case cases[] = {
-        {"well-formed stays", "a\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x99\x82", "a\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x99\x82"},
-        {"lone continuation", "a\x80" "b", "a" + R + "b"},
-        {"truncated three-byte sequence", "\xE6\xBC" "b", R + "b"},
+        {"well-formed stays", "a\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x99\x82",
+         "a\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x99\x82"},
+        {"lone continuation",
+         "a\x80"
+         "b",
+         "a" + R + "b"},
+        {"truncated three-byte sequence",
+         "\xE6\xBC"
+         "b",
+         R + "b"},
         {"truncated four-byte sequence at the end", "\xF0\x9F\x99", R},
         {"overlong two-byte form", "\xC0\xAF", R + R},
         {"surrogate", "\xED\xA0\x80", R + R + R},
