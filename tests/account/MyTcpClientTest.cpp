@@ -1,6 +1,10 @@
 #include "account/MyTcpClient.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -40,11 +44,11 @@ protected:
         LocalServerFixture::TearDown();
     }
 
-    void joinWorld(std::optional<std::string> worldToken) {
+    void joinWorld(std::optional<std::string> worldToken, int chatPort = 0) {
         GameServerInstance world;
         world.ip = "127.0.0.1";
         world.port = servers->worldServer().port();
-        world.chatPort = chat().port();
+        world.chatPort = chatPort ? chatPort : chat().port();
         net->setGameServer(world, std::move(worldToken));
     }
 
@@ -273,6 +277,37 @@ TEST_F(MyTcpClientThreaded, DestroyingEndsAnyWaitAtOnceAndAnnouncesNothingAfter)
         EXPECT_EQ(chat().connections().size(), connections);
         eng->setPaused(false);
     }
+}
+
+TEST_F(MyTcpClientThreaded, DestroyingEndsABlockedConnectAtOnce) {
+    // A port whose accept queue is full: the kernel drops further handshakes, so a connect hangs.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    std::this_thread::sleep_for(50ms);
+    joinWorld(token, ntohs(address.sin_port));
+    startClient(MyTcpClient::RECONNECT_DELAY_MS);
+    settle(300ms);
+    EXPECT_TRUE(states.empty()) << "the connect is not blocked, so this shows nothing";
+
+    const auto t0 = std::chrono::steady_clock::now();
+    eng->destroy(clientObject);
+    eng->step(0);
+    EXPECT_LE(std::chrono::steady_clock::now() - t0, 200ms);
+    settle(100ms);
+    EXPECT_TRUE(states.empty());
+    for (int fd : fillers) ::close(fd);
+    ::close(listener);
 }
 
 TEST_F(MyTcpClientThreaded, LinesCutIntoTinyPiecesArriveWholeAndInOrder) {
