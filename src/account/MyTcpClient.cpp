@@ -87,7 +87,7 @@ void MyTcpClient::start() {
     }
     inEditor = engine().app().isEditor;
     mainQueue = g->myTaskManager->callbackQueues();
-    alive = lifeToken();
+    aliveToken = lifeToken();
     // The joined world stays the same for the whole in-game scene: leaving it destroys this component.
     if (const GameServerInstance* world = g->networkManager->getCurrentGameServerInstance()) {
         peer.ip = world->ip;
@@ -131,7 +131,7 @@ void MyTcpClient::postToMainThread(std::function<void()> action) {
         instantCallbackOnMe(std::move(action));
         return;
     }
-    mainQueue->addInstant(std::move(action), [token = alive] { return token.alive(); });
+    mainQueue->addInstant(std::move(action), [token = aliveToken] { return token.alive(); });
 }
 
 void MyTcpClient::sendMessage(const std::string& text) {

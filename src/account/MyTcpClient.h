@@ -99,5 +99,5 @@ private:
     bool inEditor = false;
     // The main-thread queue, taken at start: the socket thread never reads the registry.
     std::shared_ptr<CallbackQueues> mainQueue;
-    engine::LifeToken alive;
+    engine::LifeToken aliveToken;  // taken at start, for the checks of what the socket thread posts
 };
