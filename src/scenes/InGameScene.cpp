@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "account/MyTcpClient.h"
 #include "core/ui/SmartText.h"
 #include "engine/Animator.h"
 #include "engine/AudioSource.h"
@@ -240,6 +241,7 @@ IG* build(engine::Engine& e) {
     ig->shopMenu = ShopMenu::build(*menus);
     ig->goldenPassMenu = GoldenPassMenu::build(*menus, canvas);
     ig->flagPackOpeningWindow = FlagPackOpeningWindow::build(*menus);
+    ig->myTcpClient = e.createObject("MyTcpClient")->addComponent<MyTcpClient>();
 
     ig->cityView = buildCityView(e, menus);
 

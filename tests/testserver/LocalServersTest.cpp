@@ -69,6 +69,7 @@ TEST_F(LocalServersThreaded, PortFileTellsWhereTheServersListen) {
     const auto doc = nlohmann::json::parse(in);
     EXPECT_EQ(doc.at("main"), servers.mainServer().port());
     EXPECT_EQ(doc.at("world"), servers.worldServer().port());
+    EXPECT_EQ(doc.at("chat"), servers.chatServer().port());
     EXPECT_EQ(doc.at("caFile"), servers.caFile().string());
     std::filesystem::remove(file);
 }
@@ -90,6 +91,9 @@ TEST_F(LocalServersThreaded, WorldListAndJoinTellTheSameJoinStatus) {
         SCOPED_TRACE(w.dump());
         const int status = w.at("joinStatus").get<int>();
         EXPECT_EQ(status, w.at("id").get<int32_t>() == worldId ? 1 : 0);
+        if (status) {
+            EXPECT_EQ(w.at("chatPort"), servers.chatServer().port());
+        }
         joined += status != 0;
     }
     EXPECT_EQ(joined, 1);

@@ -7,8 +7,9 @@
 
 namespace testserver {
 
-LocalServers::LocalServers(int mainPort, int worldPort)
-    : main("main", certs), world("world", certs),
+LocalServers::LocalServers(int mainPort, int worldPort, int chatPort)
+    : main("main", certs),
+      world("world", certs),
       worldStateRoutes(WorldRecipe{}, WorldStateRoutes::fixtureConfigDocument()) {
     worldStateRoutes.install(world);
     main.handle("open/getConfig", [](const RecordedRequest&) { return Reply{200, defaultConfigDocument()}; });
@@ -16,6 +17,9 @@ LocalServers::LocalServers(int mainPort, int worldPort)
     addSettingsRoutes(world);
     main.start(mainPort);
     world.start(worldPort);
+    chat.start(chatPort);
+    const WorldStateRoutes* state = &worldStateRoutes;
+    chat.setRound([state] { return state->currentRound(); });
 }
 
 void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
@@ -23,20 +27,24 @@ void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
     AccountRoutes::Settings settings;
     settings.tokenKey = AccountRoutes::randomKey();
     settings.worldPort = world.port();
+    settings.chatPort = chat.port();
     accountRoutes = std::make_unique<AccountRoutes>(settings);
     accountRoutes->install(main);
     shopRoutes = std::make_unique<ShopRoutes>(*accountRoutes);
     shopRoutes->install(main);
-    worldListRoutes = std::make_unique<WorldListRoutes>(*accountRoutes, "127.0.0.1", world.port());
+    worldListRoutes =
+        std::make_unique<WorldListRoutes>(*accountRoutes, "127.0.0.1", world.port(), chat.port());
     worldListRoutes->installMain(main);
     // The sample list names the generated world; its record comes last so it is the one joined.
     worldListRoutes->addSampleWorlds(nowMs);
-    worldListRoutes->addWorld(worldStateRoutes.instanceRecord("127.0.0.1", world.port()));
+    worldListRoutes->addWorld(worldStateRoutes.instanceRecord("127.0.0.1", world.port(), chat.port()));
     AccountRoutes* accounts = accountRoutes.get();
     worldStateRoutes.setVerifier([accounts](std::string_view token) { return accounts->verifyToken(token); });
+    chat.setVerifier([accounts](std::string_view token) { return accounts->verifyToken(token); });
 }
 
 LocalServers::~LocalServers() {
+    chat.stop();
     main.stop();
     world.stop();
 }
@@ -70,8 +78,10 @@ void LocalServers::addSettingsRoutes(TestServer& server) {
 }
 
 void LocalServers::writePortFile(const std::filesystem::path& file) const {
-    const nlohmann::json doc = {
-        {"main", main.port()}, {"world", world.port()}, {"caFile", certs.caFile().string()}};
+    const nlohmann::json doc = {{"main", main.port()},
+                                {"world", world.port()},
+                                {"chat", chat.port()},
+                                {"caFile", certs.caFile().string()}};
     const auto tmp = std::filesystem::path(file.string() + ".tmp");
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);

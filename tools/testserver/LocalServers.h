@@ -8,6 +8,7 @@
 
 #include "testserver/AccountRoutes.h"
 #include "testserver/Certificates.h"
+#include "testserver/ChatServer.h"
 #include "testserver/ShopRoutes.h"
 #include "testserver/TestServer.h"
 #include "testserver/WorldListRoutes.h"
@@ -15,18 +16,20 @@
 
 namespace testserver {
 
-// The local main server and one world server, with one certificate authority made at start-up, as
-// the tests and the program's default run use them. They answer the routes the client needs so far
-// with small fixed documents; the world server serves a whole generated world (worldState). Tests
-// script or replace any route.
+// The local main server and one world server with its chat server, with one certificate authority made at
+// start-up, as the tests and the program's default run use them. They answer the routes the client needs so
+// far with small fixed documents; the world server serves a whole generated world (worldState). Tests script
+// or replace any route.
 class LocalServers {
 public:
-    // Starts both servers on free loopback ports (or the given ones).
-    explicit LocalServers(int mainPort = 0, int worldPort = 0);
+    // Starts the servers on free loopback ports (or the given ones).
+    explicit LocalServers(int mainPort = 0, int worldPort = 0, int chatPort = 0);
     ~LocalServers();
 
     TestServer& mainServer() { return main; }
     TestServer& worldServer() { return world; }
+    // The world's chat port; its tokens verify once serveAccountsAndWorlds ran.
+    ChatServer& chatServer() { return chat; }
     // The generated world the world server answers the world-state load from.
     WorldStateRoutes& worldState() { return worldStateRoutes; }
     const std::filesystem::path& caFile() const { return certs.caFile(); }
@@ -38,7 +41,8 @@ public:
     // Set by serveAccountsAndWorlds; null before.
     AccountRoutes* accounts() { return accountRoutes.get(); }
 
-    // {"main": port, "world": port, "caFile": path}, written whole (temporary file, then rename).
+    // {"main": port, "world": port, "chat": port, "caFile": path}, written whole (temporary file, then
+    // rename).
     void writePortFile(const std::filesystem::path& file) const;
 
     // The main server's configuration document served at "open/getConfig".
@@ -50,6 +54,7 @@ private:
     Certificates certs;
     TestServer main;
     TestServer world;
+    ChatServer chat;
     WorldStateRoutes worldStateRoutes;
     std::unique_ptr<AccountRoutes> accountRoutes;
     std::unique_ptr<ShopRoutes> shopRoutes;
