@@ -68,7 +68,9 @@ ChunkActivity::ChunkActivity(const WorldGenerator& world, int64_t myPlayerId) : 
         const auto [x, y] = parseHex(u["Item2"]);
         if (type == 3) spearman = walkers.size();
         if (type == 4) archer = walkers.size();
-        addWalker({{"$type", unitTag(type)}, {"i", u["Item1"]}, {"t", type}, {"o", me}, {"l", 2}, {"h", 20}},
+        // Military series have three levels; civil units and ships one.
+        const int32_t level = std::string_view(unitTag(type)) == "MU" ? 2 : 0;
+        addWalker({{"$type", unitTag(type)}, {"i", u["Item1"]}, {"t", type}, {"o", me}, {"l", level}, {"h", 20}},
                   x, y);
     }
     for (const auto& player : world.otherPlayers())
