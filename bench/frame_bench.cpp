@@ -16,6 +16,7 @@
 #include "core/net/WebanswerSmall.h"
 #include "map/replay/ActivityRound.h"
 #include "map/replay/ChunkActivityLoader.h"
+#include "support/InlineActivityOutside.h"
 
 namespace {
 
@@ -57,25 +58,6 @@ json wedge(int32_t round) {
     return {{"entityticks", entities}, {"actionticks", actions}, {"claimedbyticks", claims}};
 }
 
-class Quiet final : public ChunkActivityLoader::Outside {
-public:
-    std::string answer;
-    std::vector<std::function<void()>> tasks;
-    void queueChunkTask(Int2D, std::function<void()> task) override { tasks.push_back(std::move(task)); }
-    void requestChunkActivity(std::string, std::function<void(const WebanswerSmall&)> callback) override {
-        callback(WebanswerSmall("getChunkActivity", answer, 200));
-    }
-    void requestTickChange(Int2D, bool) override {}
-    void reportChunkLoaded() override {}
-    void startWritingFullVision(int32_t) override {}
-    void addFullVision(int32_t, int32_t, Int2D, int32_t) override {}
-    void finishWritingFullVision(int32_t) override {}
-    void run() {
-        for (size_t i = 0; i < tasks.size(); ++i) tasks[i]();
-        tasks.clear();
-    }
-};
-
 struct Data {
     std::filesystem::path folder = std::filesystem::temp_directory_path() / "frame_bench_activity";
     std::vector<ChunkActivityLoader::KnownRound> rounds;
@@ -86,8 +68,8 @@ struct Data {
         for (int32_t r = 1; r <= ROUNDS; ++r) {
             rounds.push_back({r, TICKS});
             const json w = wedge(r);
-            answer += (answer.empty() ? "" : "\n") +
-                      json{{"Item1", CHUNK.toText()}, {"Item2", {{"Item1", r}, {"Item2", w}}}}.dump();
+            if (!answer.empty()) answer += '\n';
+            answer += json{{"Item1", CHUNK.toText()}, {"Item2", {{"Item1", r}, {"Item2", w}}}}.dump();
             ActivityRound round = ActivityRound::ActivityRoundWedge::fromJson(w, {}).toActivityRound(CHUNK);
             file += ChunkActivityLoader::fileLine(r, &round) + "\n";
         }
@@ -105,7 +87,7 @@ Data& data() {
 void ChunkActivityFromFile(benchmark::State& state) {
     Data& d = data();
     for (auto _ : state) {
-        auto outside = std::make_shared<Quiet>();
+        auto outside = std::make_shared<InlineActivityOutside>();
         ChunkActivityLoader loader(nullptr, CHUNK, d.folder.string(), d.rounds, outside);
         loader.checkLoadWindow(3, 0);  // the whole 7 rounds
         outside->run();
@@ -121,8 +103,8 @@ void ChunkActivityFromAnswer(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(d.folder / "answer" / "Chunk_2-3_Activity");
-        auto outside = std::make_shared<Quiet>();
-        outside->answer = d.answer;
+        auto outside = std::make_shared<InlineActivityOutside>();
+        outside->answerText = d.answer;
         state.ResumeTiming();
         ChunkActivityLoader loader(nullptr, CHUNK, (d.folder / "answer").string(), d.rounds, outside);
         loader.checkLoadWindow(3, 0);

@@ -18,31 +18,11 @@
 #include "core/net/WebanswerSmall.h"
 #include "map/replay/ActivityRound.h"
 #include "map/replay/ChunkActivityLoader.h"
+#include "support/InlineActivityOutside.h"
 
 namespace {
 
 constexpr int32_t ROUNDS = 4, TICKS = 2;
-
-class Inline final : public ChunkActivityLoader::Outside {
-public:
-    std::string answerText;
-    std::vector<std::function<void()>> tasks;
-
-    void queueChunkTask(Int2D, std::function<void()> task) override { tasks.push_back(std::move(task)); }
-    void requestChunkActivity(std::string, std::function<void(const WebanswerSmall&)> callback) override {
-        callback(WebanswerSmall("getChunkActivity", answerText, 200));
-    }
-    void requestTickChange(Int2D, bool) override {}
-    void reportChunkLoaded() override {}
-    void startWritingFullVision(int32_t) override {}
-    void addFullVision(int32_t, int32_t, Int2D, int32_t) override {}
-    void finishWritingFullVision(int32_t) override {}
-
-    void run() {
-        for (size_t i = 0; i < tasks.size(); ++i) tasks[i]();
-        tasks.clear();
-    }
-};
 
 void checkStored(const ChunkActivityLoader& loader) {
     for (int32_t r = 0; r < ROUNDS; ++r)
@@ -73,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (data[0] % 3) {
         case 0: {  // the file
             FuzzHome::put(file, text);
-            auto outside = std::make_shared<Inline>();
+            auto outside = std::make_shared<InlineActivityOutside>();
             ChunkActivityLoader loader(nullptr, Int2D{1, 2}, folder, rounds, outside);
             loader.checkLoadWindow(1, 0);
             outside->run();
@@ -82,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         case 1: {  // an answer
             std::filesystem::remove(file);
-            auto outside = std::make_shared<Inline>();
+            auto outside = std::make_shared<InlineActivityOutside>();
             outside->answerText = text;
             ChunkActivityLoader loader(nullptr, Int2D{1, 2}, folder, rounds, outside);
             loader.checkLoadWindow(1, 0);
