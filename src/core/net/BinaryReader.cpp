@@ -6,13 +6,13 @@
 
 BinaryReader::BinaryReader(std::string_view data) : cur(data.data()), end(data.data() + data.size()) {}
 
-BinaryReader::BinaryReader(std::istream& in) : in(&in), buffer(BUFFER_SIZE) {}
+BinaryReader::BinaryReader(std::istream& in) : in(&in), buffer(new char[BUFFER_SIZE]) {}
 
 bool BinaryReader::refill() {
     if (!in) return false;
-    in->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    in->read(buffer.get(), static_cast<std::streamsize>(BUFFER_SIZE));
     const auto got = in->gcount();
-    cur = buffer.data();
+    cur = buffer.get();
     end = cur + got;
     return got > 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -64,7 +65,7 @@ private:
     bool refill();
 
     std::istream* in = nullptr;
-    std::vector<char> buffer;
+    std::unique_ptr<char[]> buffer;  // BUFFER_SIZE bytes for a stream, written before they are read
     const char* cur = nullptr;
     const char* end = nullptr;
     uint64_t consumed = 0;
