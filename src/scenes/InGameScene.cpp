@@ -23,6 +23,7 @@
 #include "interaction/MapViewInputController.h"
 #include "interaction/MinimapMenu.h"
 #include "interaction/SharedCanvasController.h"
+#include "map/objects/AssetPool.h"
 #include "map/streaming/Aufblende.h"
 #include "map/views/BuildingModelController.h"
 #include "map/views/CEO.h"
@@ -174,6 +175,12 @@ IG* build(engine::Engine& e) {
     ig->mapView->cameraController = camera;
     ig->mapView->inputController = ig->mapViewInputController;
     ig->mapView->inputSuggestionParent = e.createObject("InputSuggestions", view);
+
+    // The pool of entity objects and decorations, with the parents of what it makes.
+    GameObject* pool = e.createObject("AssetPool");
+    ig->assetPool = pool->addComponent<AssetPool>();
+    ig->assetPool->entityParent = e.createObject("Entities", pool);
+    ig->assetPool->assetParent = e.createObject("MapAssets", pool);
 
     // The map canvas: the spawn-choice panel (shown by the director) and the timeline label.
     GameObject* canvas = uiObject(e, "MapCanvas", nullptr);
