@@ -5,7 +5,8 @@
 namespace engine {
 
 AnimationCurve::AnimationCurve(std::vector<Key> keys) : keyList(std::move(keys)) {
-    std::stable_sort(keyList.begin(), keyList.end(), [](const Key& a, const Key& b) { return a.time < b.time; });
+    std::stable_sort(keyList.begin(), keyList.end(),
+                     [](const Key& a, const Key& b) { return a.time < b.time; });
 }
 
 float AnimationCurve::evaluate(float t) const {

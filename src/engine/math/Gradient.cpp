@@ -52,9 +52,11 @@ Color Gradient::evaluate(float t) const {
     t = Mathf::clamp01(t);
     Color out = Color::white;
     if (!colors.empty())
-        out = sample(colors, t, colorOf, [](Color x, Color y, float f) { return Color::lerpUnclamped(x, y, f); });
-    out.a = alphas.empty() ? 1.f
-                           : sample(alphas, t, alphaOf, [](float x, float y, float f) { return x + (y - x) * f; });
+        out = sample(colors, t, colorOf,
+                     [](Color x, Color y, float f) { return Color::lerpUnclamped(x, y, f); });
+    out.a = alphas.empty()
+                ? 1.f
+                : sample(alphas, t, alphaOf, [](float x, float y, float f) { return x + (y - x) * f; });
     return out;
 }
 

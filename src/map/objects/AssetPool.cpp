@@ -74,7 +74,8 @@ void AssetPool::assignEntityContainer(Entity& entity, bool anonymous) {
     } else if (auto* playerEntity = dynamic_cast<PlayerEntity*>(&entity)) {
         container = getExistingPlayerEntityContainer(playerEntity->t, playerEntity->l);
         reused = container != nullptr;
-        if (!container) container = createNewPlayerEntityContainer(playerEntity->t, playerEntity->l, entityParent, view);
+        if (!container)
+            container = createNewPlayerEntityContainer(playerEntity->t, playerEntity->l, entityParent, view);
     }
     if (!container) return;  // the template was missing, and has been reported
     container->entity = &entity;
@@ -144,7 +145,8 @@ PlayerEntityContainer* AssetPool::createNewPlayerEntityContainer(PlayerEntityTyp
     return container;
 }
 
-MapEntityContainer* AssetPool::createNewMapEntityContainer(MapEntity::MapEntityType type, EntityContext* context) {
+MapEntityContainer* AssetPool::createNewMapEntityContainer(MapEntity::MapEntityType type,
+                                                           EntityContext* context) {
     if (!G::S || !G::S->prefabStorage) return nullptr;
     const std::string* name =
         AssetIndex::at(G::S->prefabStorage->specialEntities, static_cast<int64_t>(type), "specialEntities");
@@ -166,7 +168,8 @@ int32_t AssetPool::getMapAssetSubType(MapAssetType type, const HexTile& tile) co
             return humidity;
         case MapAssetType::RESOURCE:
             if (tile.gR) {
-                if (*tile.gR != GlobalResource::GOLD) return LOCAL_RESOURCE_COUNT + static_cast<int32_t>(*tile.gR);
+                if (*tile.gR != GlobalResource::GOLD)
+                    return LOCAL_RESOURCE_COUNT + static_cast<int32_t>(*tile.gR);
                 // Gold shows a luxury good of the hex's climate, or of the sea.
                 const int32_t luxury = LOCAL_RESOURCE_COUNT + GLOBAL_RESOURCE_COUNT;
                 return tile.t == HexTerrain::WATER ? luxury + 5 : luxury + humidity;
@@ -230,7 +233,8 @@ GameObject* AssetPool::createMapAsset(MapAssetType type, const HexTile& tile) {
             asset = prefabs.getRandomLuxuryResourceAsset(tile.t, tile.h);
             frameTemplate = &prefabs.luxuryResourceIconFrame;
         } else if (tile.gR) {
-            asset = AssetIndex::at(prefabs.globalResources, static_cast<int64_t>(*tile.gR), "globalResources");
+            asset =
+                AssetIndex::at(prefabs.globalResources, static_cast<int64_t>(*tile.gR), "globalResources");
         } else if (tile.lR) {
             asset = AssetIndex::at(prefabs.localResources, static_cast<int64_t>(*tile.lR), "localResources");
         }
@@ -241,10 +245,12 @@ GameObject* AssetPool::createMapAsset(MapAssetType type, const HexTile& tile) {
             frame->setSiblingIndex(0);
             if (frame->childCount() > 0) {
                 GameObject* icon = frame->child(0);
-                icon->transform().localPosition = {asset->spriteLocalOffset.x, asset->spriteLocalOffset.y, 0.f};
+                icon->transform().localPosition = {asset->spriteLocalOffset.x, asset->spriteLocalOffset.y,
+                                                   0.f};
                 if (auto* sprite = icon->getComponent<engine::SpriteRenderer>()) sprite->sprite = asset->icon;
                 if (icon->childCount() > 0)
-                    if (auto* inner = icon->child(0)->getComponent<engine::SpriteRenderer>()) inner->sprite = asset->icon;
+                    if (auto* inner = icon->child(0)->getComponent<engine::SpriteRenderer>())
+                        inner->sprite = asset->icon;
             }
         }
         return model;
@@ -254,8 +260,9 @@ GameObject* AssetPool::createMapAsset(MapAssetType type, const HexTile& tile) {
         name = AssetIndex::at(prefabs.forests, static_cast<int64_t>(tile.h), "forests");
     } else {
         const int32_t variant = getMapAssetVariant(type, tile);
-        name = getMapAssetSubType(type, tile) == 1 ? AssetIndex::at(prefabs.mountainsDesert, variant, "mountainsDesert")
-                                                   : AssetIndex::at(prefabs.mountains, variant, "mountains");
+        name = getMapAssetSubType(type, tile) == 1
+                   ? AssetIndex::at(prefabs.mountainsDesert, variant, "mountainsDesert")
+                   : AssetIndex::at(prefabs.mountains, variant, "mountains");
     }
     return name ? engine().instantiate(*name, assetParent) : nullptr;
 }
@@ -341,15 +348,17 @@ void AssetPool::registerTemplates(engine::Engine& eng, const PrefabStorage& pref
                                                                   : prefabs.unitMats_AntikeInfantry;
             material = family.empty() ? "materials/units/default" : family.front();
         }
-        for (const auto& level : prefabs.unitSeriesPrefabs[t].levelPrefabs) registerEntityModel(eng, level.model, material);
+        for (const auto& level : prefabs.unitSeriesPrefabs[t].levelPrefabs)
+            registerEntityModel(eng, level.model, material);
     }
     for (const auto& name : prefabs.specialEntities) registerModel(eng, name, "materials/entities/ruine");
     for (const auto& name : prefabs.mountains) registerModel(eng, name, "materials/decorations/mountain");
-    for (const auto& name : prefabs.mountainsDesert) registerModel(eng, name, "materials/decorations/mountain_desert");
+    for (const auto& name : prefabs.mountainsDesert)
+        registerModel(eng, name, "materials/decorations/mountain_desert");
     for (const auto& name : prefabs.forests) registerModel(eng, name, "materials/decorations/forest");
-    for (const auto* list : {&prefabs.globalResources, &prefabs.localResources, &prefabs.luxuryDesert,
-                             &prefabs.luxurySavannah, &prefabs.luxuryPlain, &prefabs.luxuryGras, &prefabs.luxuryJungle,
-                             &prefabs.luxuryWater})
+    for (const auto* list :
+         {&prefabs.globalResources, &prefabs.localResources, &prefabs.luxuryDesert, &prefabs.luxurySavannah,
+          &prefabs.luxuryPlain, &prefabs.luxuryGras, &prefabs.luxuryJungle, &prefabs.luxuryWater})
         for (const auto& asset : *list) registerModel(eng, asset.model, "materials/decorations/resource");
     registerIconFrame(eng, prefabs.resourceIconFrame, "ui/resource_frame");
     registerIconFrame(eng, prefabs.luxuryResourceIconFrame, "ui/luxury_resource_frame");

@@ -79,8 +79,8 @@ void EntityContainer::AnimPosRotScale::updateAnim(Transform& transform, float t)
 
 const std::vector<const char*>& EntityContainer::animationStateNames() {
     static const std::vector<const char*> names = {
-        "isCrouching", "isBombarded",    "isBombarding", "isFighting", "isRunning",    "isDying",
-        "isSurrendering", "isIdle", "isCitybuilding", "isSpawning", "isCollecting", "isHealing"};
+        "isCrouching",    "isBombarded", "isBombarding",   "isFighting", "isRunning",    "isDying",
+        "isSurrendering", "isIdle",      "isCitybuilding", "isSpawning", "isCollecting", "isHealing"};
     return names;
 }
 
@@ -197,7 +197,8 @@ void EntityContainer::spawnPopupText(EntityAction::ActionType type, float amount
     if (!number) return;
     number->transform().setPosition(transform().position() + Vector3{0.f, 5.f, 5.f});
     number->transform().setRotation(Quaternion::identity);
-    if (auto* popup = number->getComponent<PopupText>()) popup->show(type, amount, globalResource, localResource);
+    if (auto* popup = number->getComponent<PopupText>())
+        popup->show(type, amount, globalResource, localResource);
     registerAsDependentObject(number);
 }
 

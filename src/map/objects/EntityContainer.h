@@ -60,7 +60,7 @@ public:
         float progress(float t) const;
         size_t pendingActionCount() const { return timedActions ? timedActions->size() : 0; }
 
-        float length;     // s
+        float length;      // s
         int32_t meshAnim;  // the animation state shown during the part
         // Trigger time (s from the part's start) to action; made on the first add.
         std::optional<SortedDuplicateList<float, TimedAction>> timedActions;
@@ -174,7 +174,8 @@ public:
     // ---- animation
     // Starts playing the action: its parts go behind any still queued (reported), and a queue left
     // empty with destroy set hands the container back at once.
-    void playAction(std::shared_ptr<EntityAction> action, bool wasEntityThereInLastTick, bool overrideDestroy);
+    void playAction(std::shared_ptr<EntityAction> action, bool wasEntityThereInLastTick,
+                    bool overrideDestroy);
     // Stops the animation: the dependent objects go unless kept; with a running action the state
     // returns to idle and the queue empties. The running sound is left alone.
     void resetAnim(bool keepDependendObjects);
@@ -185,7 +186,8 @@ public:
 
     // ---- what the parts spawn
     // A damage, heal or loot number above the entity; none for an amount of 0 or out of view.
-    void spawnPopupText(EntityAction::ActionType type, float amount, std::optional<GlobalResource> globalResource,
+    void spawnPopupText(EntityAction::ActionType type, float amount,
+                        std::optional<GlobalResource> globalResource,
                         std::optional<LocalResource> localResource);
     // Near the focus only; the sound before is stopped unless it must finish. A sound plays no
     // longer than the running part unless it must finish.
@@ -202,7 +204,7 @@ public:
     // ---- fields
     Entity* entity = nullptr;  // linked both ways with entity->container by the driver
     EntityContext* context = nullptr;
-    bool anonymous = false;  // banners, flags, badges and health displays neither shown nor updated
+    bool anonymous = false;         // banners, flags, badges and health displays neither shown nor updated
     float animTimeLeft = 0.f;       // s
     float animTimeSet = 0.f;        // s
     float currentTimeOffset = 0.f;  // s, summed length of the finished parts

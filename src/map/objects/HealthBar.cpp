@@ -13,7 +13,8 @@ void HealthBar::updateHealthbar(float h) {
         if (fillC) fillC->color = gradient.evaluate(h);
         return;
     }
-    if (fillTransform) fillTransform->localPosition = {0.f, PositionYEmpty + h * (PositionYFull - PositionYEmpty), 0.f};
+    if (fillTransform)
+        fillTransform->localPosition = {0.f, PositionYEmpty + h * (PositionYFull - PositionYEmpty), 0.f};
     if (fill) {
         fill->size = {FILL_WIDTH, HeightEmpty + h * (HeightFull - HeightEmpty)};
         fill->color = gradient.evaluate(h);
@@ -26,8 +27,9 @@ void HealthBar::registerTemplate(engine::Engine& eng, const std::string& name) {
         auto* bar = root.addComponent<HealthBar>();
         bar->isCanvas = false;
         // Red when nearly dead, yellow at half, green at full.
-        bar->gradient.setKeys({{{0.85f, 0.1f, 0.1f}, 0.f}, {{0.95f, 0.85f, 0.1f}, 0.5f}, {{0.2f, 0.85f, 0.25f}, 1.f}},
-                              {{1.f, 0.f}});
+        bar->gradient.setKeys(
+            {{{0.85f, 0.1f, 0.1f}, 0.f}, {{0.95f, 0.85f, 0.1f}, 0.5f}, {{0.2f, 0.85f, 0.25f}, 1.f}},
+            {{1.f, 0.f}});
         engine::GameObject* back = root.engine().createObject("Background", &root);
         auto* backSprite = back->addComponent<engine::SpriteRenderer>();
         backSprite->sprite = "ui/healthbar_background";

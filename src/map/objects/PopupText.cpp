@@ -28,8 +28,9 @@ void PopupText::show(ActionType type, float amount, std::optional<GlobalResource
         case ActionType::COLLECT:
             color = collectColor;
             if (ui)
-                icon = globalResource ? ui->getGlobalResourceSprite(*globalResource)
-                                      : (localResource ? ui->getLocalResourceSprite(*localResource) : nullptr);
+                icon = globalResource
+                           ? ui->getGlobalResourceSprite(*globalResource)
+                           : (localResource ? ui->getLocalResourceSprite(*localResource) : nullptr);
             break;
         case ActionType::HEALING:
             color = healthColor;

@@ -33,8 +33,8 @@ public:
     // The number's template, under the name the interface registry gives it; once per engine.
     static void registerTemplate(engine::Engine& eng, const std::string& name);
 
-    float lifeTime = 1.5f;  // s
-    float timeLived = 0.f;  // s
+    float lifeTime = 1.5f;                          // s
+    float timeLived = 0.f;                          // s
     engine::AnimationCurve speedCurve, scaleCurve;  // over the life fraction 0..1
     engine::Color collectColor, dmgColor, healthColor;
     engine::SpriteRenderer* iconSprite = nullptr;

@@ -38,6 +38,7 @@ void UnitContainer::changeAnimationInternal(int32_t newAnimState) {
 void UnitContainer::playActionInternal(bool /*wasEntityThereInLastTick*/) {
     const EntityAction& action = *runningAction;
     if (action.aT != EntityAction::ActionType::MOVE || !action.c) return;
-    queue<AnimPosRot>(ANIM_LENGTH_RUNNING, isRunning, transform().localPosition, Utils::coordToVec(action.c->p, 0.f),
-                      transform().localRotation, action.getEndRotation());
+    queue<AnimPosRot>(ANIM_LENGTH_RUNNING, isRunning, transform().localPosition,
+                      Utils::coordToVec(action.c->p, 0.f), transform().localRotation,
+                      action.getEndRotation());
 }

@@ -153,7 +153,8 @@ void MapView::start() {
     if (!state || state->playerState != RemotePlayerState::SELECTINGSPAWNPOINT) return;
     const Int2D capital = PlayerManager::getMyself().capitalPosition;
     // A ring count beyond the map's side reaches nothing more of the map.
-    const int32_t rings = std::clamp(ConfigManager::tables().spawnRingCount, 0, std::max(0, 2 * state->tiles_p_a));
+    const int32_t rings =
+        std::clamp(ConfigManager::tables().spawnRingCount, 0, std::max(0, 2 * state->tiles_p_a));
     for (int32_t r = 0; r < getKnownRoundCount(); ++r) {
         GPUBufferManager::startWritingFullVision(r);
         for (int32_t t = 0; t < getTickCountOfRoundIndex(r); ++t)

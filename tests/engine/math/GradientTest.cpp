@@ -10,7 +10,8 @@ using engine::Gradient;
 
 TEST(Gradient, BlendsBetweenKeysAndHoldsOutside) {
     // Red to green with a key for yellow in the middle given out of order; alpha fades out after 0.5.
-    const Gradient g({{Color::green, 1.f}, {Color::red, 0.f}, {{1.f, 1.f, 0.f}, 0.5f}}, {{1.f, 0.5f}, {0.f, 1.f}});
+    const Gradient g({{Color::green, 1.f}, {Color::red, 0.f}, {{1.f, 1.f, 0.f}, 0.5f}},
+                     {{1.f, 0.5f}, {0.f, 1.f}});
     struct Case {
         float t;
         Color want;
