@@ -299,7 +299,8 @@ void registerModel(engine::Engine& eng, const std::string& name, const std::stri
     eng.templates().registerTemplate(name, [material](GameObject& root) { addMesh(root, *material); });
 }
 
-// A model with an animator that carries the twelve state booleans, idle set.
+// A model with an animator that carries the twelve state booleans, idle set, and a state of each
+// name.
 void registerEntityModel(engine::Engine& eng, const std::string& name, const std::string& materialName) {
     if (name.empty() || eng.templates().has(name)) return;
     engine::Material* material = &eng.materials().get(materialName);
@@ -310,7 +311,7 @@ void registerEntityModel(engine::Engine& eng, const std::string& name, const std
             animator->addParameter(state, engine::Animator::ParameterType::BOOL,
                                    std::string_view(state) == "isIdle" ? 1.f : 0.f);
         for (const char* state : EntityContainer::animationStateNames())
-            animator->addState({state, 1.f, true, {}, {}});
+            animator->addState({state, 0.f, false, {}, {}});  // a pose without a timeline
         animator->play("isIdle");
     });
 }
