@@ -224,7 +224,9 @@ TEST(EntityContainer, NumbersAndSoundsOnlyNearTheFocusWhileThePartsPlayEverywher
         });
         s.w.eng.step(0.25f);
         EXPECT_EQ(s.c->dependendObjects.size(), c.number ? 1u : 0u);
-        if (c.sound) EXPECT_EQ(s.c->runningSound.has_value(), *c.sound);
+        if (c.sound) {
+            EXPECT_EQ(s.c->runningSound.has_value(), *c.sound);
+        }
         for (int i = 0; i < 4; ++i) s.w.eng.step(0.25f);
         EXPECT_TRUE(s.resting());
         // Single precision about the parent's origin, some 300 units away.
