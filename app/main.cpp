@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "OpenMenuOption.h"
 #include "core/app/GameInitializer.h"
 #include "core/net/NetworkManager.h"
 #include "core/storage/SettingsManager.h"
@@ -56,8 +57,17 @@ int main(int argc, char** argv) {
     cli.add_option("--data-path", dataPath, "Folder for settings and caches");
     cli.add_flag("--world-list", worldList,
                  "Local test servers only: the account has no last world, so the login opens the world list");
+    std::string openMenu;
+    cli.add_option("--open-menu", openMenu,
+                   "Local test servers only: once the in-game scene is ready, open this menu")
+        ->check(CLI::IsMember(OpenMenuOption::names()));
     cli.add_flag("--editor", editor, "Run as inside the engine's editor (detailed logs, editor login)");
     CLI11_PARSE(cli, argc, argv);
+
+    if (!openMenu.empty() && !mainServerHost.empty()) {
+        std::cerr << "--open-menu needs the local test servers (no --main-server-host)\n";
+        return 2;
+    }
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
@@ -122,6 +132,7 @@ int main(int argc, char** argv) {
     auto frameStart = std::chrono::steady_clock::now();
     for (int i = 0; (frames < 0 || i < frames) && !interrupted.load(); ++i) {
         eng.frame();
+        if (!openMenu.empty() && OpenMenuOption::tryOpen(openMenu)) openMenu.clear();
         const std::string menus = menuSignature();
         if (eng.activeSceneName() != shownScene || menus != shownMenus) {
             shownScene = eng.activeSceneName();

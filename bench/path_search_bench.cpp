@@ -1,7 +1,7 @@
 // The map view's hex path search beside Boost Graph's A* over the same disc of 91 hexes: the same
 // step costs (2 into a forest, else 1), the same estimate and the same goal. The Boost graph is built
 // before the timing, so its loop pays for no tile or entity queries; ours asks the input controller
-// for every step as the game does.
+// about each hex it may step on, once per search, as the game does.
 #include <benchmark/benchmark.h>
 
 #include <array>

@@ -373,7 +373,9 @@ void IAPManager::onFinishAnswer(StoreType type, const std::string& productId,
         G::S->globalMeManager->refetchGlobalMe();
         return;
     }
+    const bool chests = accepted->flagChestsOpened;
     G::S->globalMeManager->setGlobalMe(std::move(accepted->globalMe));
+    if (chests && showOpenedFlagChests && answer.text) showOpenedFlagChests(*answer.text);
 }
 
 void IAPManager::triggerOnPurchaseEvent() {

@@ -36,6 +36,9 @@ public:
     // from a world the player has left does not say in which world a purchase is made. Installed at
     // start-up by the layers that know the in-game scene and the loaded world.
     static inline std::function<std::optional<int32_t>()> playedWorldId;
+    // Shows the flag chests that an accepted purchase drew, given the answer's whole text; the layers
+    // that know the in-game scene install it, and it shows nothing outside that scene.
+    static inline std::function<void(const std::string& answerText)> showOpenedFlagChests;
 
     // A product as the screens show it.
     struct MyProduct {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "engine/ComputeBuffer.h"
 
 namespace engine {
 
@@ -20,9 +23,26 @@ public:
         return it == floats.end() ? std::nullopt : std::optional<float>(it->second);
     }
 
+    void setInt(const std::string& property, int value) { ints[property] = value; }
+    std::optional<int> getInt(const std::string& property) const {
+        auto it = ints.find(property);
+        return it == ints.end() ? std::nullopt : std::optional<int>(it->second);
+    }
+    // Binds a GPU buffer to the property; the material keeps it while bound.
+    void setBuffer(const std::string& property, std::shared_ptr<ComputeBuffer> buffer) {
+        buffers[property] = std::move(buffer);
+    }
+    // Null while no buffer was bound to the property.
+    const ComputeBuffer* getBuffer(const std::string& property) const {
+        auto it = buffers.find(property);
+        return it == buffers.end() ? nullptr : it->second.get();
+    }
+
 private:
     std::string materialName;
     std::map<std::string, float> floats;
+    std::map<std::string, int> ints;
+    std::map<std::string, std::shared_ptr<ComputeBuffer>> buffers;
 };
 
 // The materials of the app by name; they outlive scene loads, as assets do.

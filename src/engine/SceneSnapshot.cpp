@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/Engine.h"
+#include "engine/MeshFilter.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RichText.h"
@@ -59,6 +60,10 @@ void describe(std::string& out, const Component& c) {
         out += " | slider " + number(slider->value()) + " of " + number(slider->minValue()) + ".." +
                number(slider->maxValue());
         if (!slider->isInteractable()) out += " not interactable";
+    } else if (auto* filter = dynamic_cast<const MeshFilter*>(&c)) {
+        if (!filter->mesh) return;
+        out += " | mesh " + std::to_string(filter->mesh->vertices.size()) + " vertices " +
+               std::to_string(filter->mesh->triangleCount()) + " triangles";
     } else if (auto* input = dynamic_cast<const InputField*>(&c)) {
         out += " | input ";
         quoted(out, input->displayText());

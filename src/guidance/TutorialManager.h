@@ -21,6 +21,8 @@ public:
     // Whether the tutorial's stage index is at or past its number of stages. False for an id outside
     // 0 to 6.
     static bool tutorialFinished(int32_t tutorialId);
+    // Whether a tutorial is running now; none runs yet.
+    static bool inAnyTutorial() { return false; }
 
     // Stage index by tutorial id, as loaded by init.
     static inline std::vector<int32_t> tutorialStages = std::vector<int32_t>(TUTORIAL_COUNT, 0);

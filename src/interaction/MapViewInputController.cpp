@@ -1,20 +1,160 @@
 #include "interaction/MapViewInputController.h"
 
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "core/app/G.h"
+#include "core/app/PrefabStorage.h"
+#include "core/geometry/Utils.h"
+#include "core/net/MyTaskManager.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Transform.h"
+#include "engine/physics/Layers.h"
+#include "engine/physics/PlaneCollider.h"
+#include "interaction/RuinenMenu.h"
+#include "map/streaming/Aufblende.h"
 #include "map/streaming/MapManager.h"
+#include "map/views/CEO.h"
+#include "map/views/CameraController.h"
+#include "map/views/EntityContext.h"
+#include "map/views/IG.h"
+#include "map/views/MapView.h"
+#include "world/actions/CityCommandManager.h"
+#include "world/actions/ResearchController.h"
 #include "world/loading/GameStateLoader.h"
-#include "world/model/IUnit.h"
+#include "world/model/City.h"
 #include "world/model/LocalMe.h"
-#include "world/model/PlayerEntity.h"
 #include "world/model/PlayerManager.h"
+#include "world/model/RealtimeCity.h"
+#include "world/model/Ruine.h"
+#include "world/rules/ConfigManager.h"
+#include "world/rules/RuleMath.h"
+#include "world/rules/RulesContext.h"
+
+using engine::GameObject;
+using engine::Vector3;
+using Mode = UnitInputController::ControlMode;
 
 namespace {
+
+// The layer of the map's ground, which every touch on the map hits.
+constexpr int CLICK_PLANE_LAYER = 8;
+constexpr int SPAWN_SEARCH_RINGS = 3;
 
 int32_t mapSide() {
     const auto& state = GameStateLoader::currState;
     return state ? state->tiles_p_a : 0;
 }
 
+bool playerStateIs(RemotePlayerState s) {
+    const auto& state = GameStateLoader::currState;
+    return state && state->playerState == s;
+}
+
+// My record, or null while none is loaded.
+LocalMe* myself() {
+    auto* state = GameStateLoader::currState.get();
+    auto* record = state ? state->players.tryGet(PlayerManager::myPlayerId()) : nullptr;
+    return record ? dynamic_cast<LocalMe*>(record->get()) : nullptr;
+}
+
+RealtimeCity* myCity(int64_t cityId) {
+    LocalMe* me = myself();
+    return me ? me->realtimeCities.tryGet(cityId) : nullptr;
+}
+
+CameraController* mapCamera(const EntityContext* context) {
+    return context ? context->cameraController : nullptr;
+}
+
+void report(const std::string& what) {
+    MyTaskManager::reportException(std::runtime_error(what));
+}
+
 }  // namespace
+
+// ---- the shared operations
+
+void MapViewInputController::awake() {
+    UnitInputController::awake();
+    const LocalMe* me = myself();
+    cityTabIndex = RotatingIndex(me ? static_cast<int32_t>(me->realtimeCities.size()) - 1 : -1);
+    if (playerStateIs(RemotePlayerState::SELECTINGSPAWNPOINT))
+        fadeAwayStart = Aufblende::onFadeAwayStart->subscribe([this] { spawnSearch(); });
+}
+
+void MapViewInputController::onEntitySelect() {
+    UnitInputController::onEntitySelect();
+    if (hooks.questEntitySelected) hooks.questEntitySelected(getSelectedEntity());
+}
+
+std::vector<PlayerEntity*> MapViewInputController::getAllEntitiesAt(Int2D hex) const {
+    if (!IG::S || !IG::S->mapManager) return {};
+    return IG::S->mapManager->getAllEntitiesAt<PlayerEntity>(hex).value_or(std::vector<PlayerEntity*>{});
+}
+
+PlayerEntity* MapViewInputController::getById(Int2D pos, int64_t id) const {
+    return IG::S && IG::S->mapManager ? IG::S->mapManager->getByID<PlayerEntity>(pos, id) : nullptr;
+}
+
+bool MapViewInputController::allowedToCommandUnits() const {
+    return MapView::isInLastRoundAndTick();
+}
+
+const UnitCommand* MapViewInputController::getCommandForUnit(const IUnit& unit) const {
+    if (!GameStateLoader::currState || !unit.e().isMine()) return nullptr;
+    const LocalMe* me = myself();
+    if (!me || !me->units) return nullptr;
+    const Player::RealtimeUnit* record = me->units->tryGet(unit.e().i);
+    return record && record->command ? &*record->command : nullptr;
+}
+
+bool MapViewInputController::tapIntercept(Int2D hex, const std::vector<PlayerEntity*>& players,
+                                          const std::vector<MapEntity*>& mapEntities) {
+    closeRuineIfOpen();
+    if (playerStateIs(RemotePlayerState::SELECTINGSPAWNPOINT)) {
+        const HexTile tile = getTileOrDefault(hex);
+        LocalMe* me = myself();
+        if (!players.empty() || !mapEntities.empty() || tile.fR == -1 || tile.t != HexTerrain::LAND || !me) {
+            warn("cantspawnherewarning");
+        } else {
+            me->capitalPosition = hex;
+            playSound(&SoundStorage::selectTickButton);
+            repositionSpawnSelectSettler(hex);
+        }
+        return true;
+    }
+    if (hooks.isPingingTile && hooks.isPingingTile()) {
+        if (hooks.sendTilePing) hooks.sendTilePing(hex);
+        return true;
+    }
+    if (controlMode == Mode::PLANNING_CITY_EXPANSION) fieldClaimTap(hex);
+    return false;
+}
+
+void MapViewInputController::selectMapEntity(MapEntity& entity) {
+    auto* ruine = dynamic_cast<Ruine*>(&entity);
+    if (!ruine) return;
+    if (playerStateIs(RemotePlayerState::DEFEAT) || playerStateIs(RemotePlayerState::SELECTINGSPAWNPOINT))
+        return;
+    if (hooks.inAnyTutorial && hooks.inAnyTutorial()) {
+        const ResearchController* research = IG::S ? IG::S->researchController : nullptr;
+        if (!research || research->getUnlockedTuppiCount() == 0) return;
+    }
+    if (!allowedToCommandUnits()) return warn("onlyinplaymode");
+    resetAllSelections();
+    if (CameraController* camera = mapCamera(entityContext))
+        camera->focusOn(Utils::coordToVec(ruine->p, 0.0f) + Vector3{0.0f, 0.0f, 30.0f},
+                        CameraController::TransitionMode::SMOOTH, 0.7f);
+    if (IG::S && IG::S->ruinenMenu) IG::S->ruinenMenu->open(*ruine);
+    playSound(&SoundStorage::ruineClicked);
+}
+
+void MapViewInputController::onResetAllSelections() {
+    cancelFieldClaimPlanning();
+}
 
 HexTile MapViewInputController::getTileOrDefault(Int2D hex) const {
     return MapManager::getTileOrDefault(hex);
@@ -31,18 +171,204 @@ std::optional<UnitInputController::MapArea> MapViewInputController::getMapArea()
     return MapArea{{BORDER, BORDER}, {last, last}};
 }
 
-std::vector<PlayerEntity*> MapViewInputController::getAllEntitiesAt(Int2D hex) const {
-    return MapManager::getAllEntitiesAt(hex);
+void MapViewInputController::confirmNewUnitCommand(const UnitCommand& /*command*/) {}
+
+void MapViewInputController::deleteUnitCommand() {}
+
+std::vector<const Player::Units*> MapViewInputController::getAllyUnitDicts() const {
+    std::vector<const Player::Units*> out;
+    if (!GameStateLoader::currState) return out;
+    for (const auto& player : PlayerManager::getAlliesAndMyself())
+        if (player && player->units) out.push_back(&*player->units);
+    return out;
 }
 
-PlayerEntity* MapViewInputController::getById(Int2D pos, int64_t id) const {
-    return MapManager::getByID(pos, id);
+IUnit::EquippedItems MapViewInputController::getItemsOfPlayer(int64_t playerId) const {
+    const auto player = GameStateLoader::currState ? PlayerManager::tryGetPlayer(playerId) : nullptr;
+    return player ? player->equippedItems : IUnit::EquippedItems{};
 }
 
-const UnitCommand* MapViewInputController::getCommandForUnit(const IUnit& unit) const {
-    if (!GameStateLoader::currState || !unit.e().isMine()) return nullptr;
-    const LocalMe& me = PlayerManager::getMyself();
-    if (!me.units) return nullptr;
-    const Player::RealtimeUnit* record = me.units->tryGet(unit.e().i);
-    return record && record->command ? &*record->command : nullptr;
+DiplomacyStatus MapViewInputController::getTileStatus(Int2D hex) const {
+    return RulesContext::current().getTileStatus(hex, PlayerManager::myPlayerId());
+}
+
+// ---- the world map's own
+
+void MapViewInputController::citySelected(const City& city) {
+    const RealtimeCity* mine = myCity(city.i);
+    if (!mine) return report("citySelected: city " + std::to_string(city.i) + " is not one of mine");
+    resetAllSelections();
+    if (CameraController* camera = mapCamera(entityContext)) {
+        camera->setSpeed(0.0f, 0.0f);
+        camera->setZoomSpeed(0.0f);
+    }
+    if (IG::S && IG::S->ceo) IG::S->ceo->switchToCityView(*mine);
+}
+
+void MapViewInputController::closeRuineIfOpen() {
+    if (IG::S && IG::S->ruinenMenu) IG::S->ruinenMenu->close();
+}
+
+void MapViewInputController::repositionSpawnSelectSettler(Int2D hex) {
+    if (!spawnSelectSettler) return;
+    spawnSelectSettler->setActive(true);
+    spawnSelectSettler->transform().localPosition = Utils::coordToVec(hex, 0.0f);
+}
+
+void MapViewInputController::spawnSearch() {
+    // Runs once: the subscription goes with its first call.
+    fadeAwayStart.reset();
+    LocalMe* me = myself();
+    if (!me || !entityContext) return;
+    for (Int2D hex : entityContext->getNeighbourRingsInMap(me->capitalPosition, SPAWN_SEARCH_RINGS)) {
+        if (getTileOrDefault(hex).t == HexTerrain::LAND && getAllEntitiesAt<Entity>(hex).empty()) {
+            me->capitalPosition = hex;
+            break;
+        }
+    }
+    repositionSpawnSelectSettler(me->capitalPosition);
+}
+
+// ---- field claims
+
+void MapViewInputController::startFieldClaimPlanning(int64_t cityId) {
+    const RealtimeCity* city = myCity(cityId);
+    if (!city)
+        return report("startFieldClaimPlanning: city " + std::to_string(cityId) + " is not one of mine");
+    if (controlMode == Mode::PLANNING_CITY_EXPANSION) {
+        const int64_t planned = planningExpansionForCityId;
+        resetAllSelections();
+        if (planned == cityId) return playSound(&SoundStorage::standardButton2);
+    } else {
+        resetAllSelections();
+    }
+    const PrefabStorage* prefabs = G::S ? G::S->prefabStorage : nullptr;
+    const int32_t range = ConfigManager::tables().cityMaxExpansionRange;
+    for (Int2D field : city->cF) {
+        showFieldYields(field);
+        for (Int2D n : Utils::neighbours_oddr(field)) {
+            if (Utils::oddr_distance(n, city->p) > range) continue;
+            if (getTileStatus(n) != DiplomacyStatus::NEUTRAL) continue;
+            const bool known = std::any_of(nonSelectedDecals.begin(), nonSelectedDecals.end(),
+                                           [n](const auto& c) { return c.first == n; });
+            if (known) continue;
+            GameObject* marker = nullptr;
+            if (prefabs) {
+                const bool mountain = getTileOrDefault(n).t == HexTerrain::MOUNTAIN;
+                marker = placeMarker(mountain ? prefabs->notPlannedBorderExtensionDecal
+                                              : prefabs->notPlannedBorderExtensionSprite,
+                                     n);
+            }
+            nonSelectedDecals.emplace_back(n, marker);
+            showFieldYields(n);
+        }
+    }
+    if (city->claimedforNextRound != Int2D{0, 0}) markClaimedField(city->claimedforNextRound);
+    planningExpansionForCityId = cityId;
+    controlMode = Mode::PLANNING_CITY_EXPANSION;
+    playSound(&SoundStorage::standardButton);
+}
+
+void MapViewInputController::showFieldYields(Int2D hex) {
+    if (!G::S || !G::S->prefabStorage) return;
+    const PrefabStorage& prefabs = *G::S->prefabStorage;
+    const HexTile tile = getTileOrDefault(hex);
+    auto place = [&](const std::string& name, Vector3 at) {
+        GameObject* icon = placeMarker(name, hex);
+        if (!icon) return;
+        icon->transform().localPosition = at;
+        icon->transform().localRotation = engine::Quaternion::identity;
+        displayedFieldYields.push_back(icon);
+    };
+    int32_t food = 0;
+    try {
+        food = rulemath::roundHalfEven(
+            ConfigManager::getTileBaseFoodBonusFactor(RuleTile{tile.t, tile.h, tile.f}) * 50.0f);
+    } catch (const std::exception& e) {
+        MyTaskManager::reportException(e);
+    }
+    // A yield that rounds to nothing shows no icon.
+    if (food > 0 && !prefabs.foodIcon.empty()) {
+        const size_t index = std::min(static_cast<size_t>(food - 1), prefabs.foodIcon.size() - 1);
+        place(prefabs.foodIcon[index], Utils::coordToVec(hex, 10.0f) - Vector3{0.0f, 0.0f, 8.0f});
+    }
+    if (tile.t == HexTerrain::MOUNTAIN)
+        place(prefabs.scienceMapIcon, Utils::coordToVec(hex, 16.0f) - Vector3{0.0f, 0.0f, 4.0f});
+}
+
+void MapViewInputController::markClaimedField(Int2D hex) {
+    if (selectedDecal.second && selectedDecal.first == hex) return;
+    const Int2D previous = selectedDecal.first;
+    const bool hadChosen = static_cast<bool>(selectedDecal.second);
+    for (auto& [n, marker] : nonSelectedDecals) {
+        if (n == hex) {
+            if (GameObject* m = marker.get()) m->setActive(false);
+            if (GameObject* old = selectedDecal.second.get()) engine().destroy(old);
+            GameObject* chosen = nullptr;
+            if (G::S && G::S->prefabStorage) {
+                const bool mountain = getTileOrDefault(hex).t == HexTerrain::MOUNTAIN;
+                chosen = placeMarker(mountain ? G::S->prefabStorage->plannedBorderExtensionDecal
+                                              : G::S->prefabStorage->plannedBorderExtensionSprite,
+                                     hex);
+            }
+            selectedDecal.second = chosen;
+        } else if (hadChosen && n == previous) {
+            if (GameObject* m = marker.get()) m->setActive(true);
+        }
+    }
+    selectedDecal.first = hex;
+}
+
+void MapViewInputController::fieldClaimTap(Int2D hex) {
+    bool matched = false;
+    for (const auto& candidate : nonSelectedDecals) {
+        if (candidate.first != hex) continue;
+        matched = true;
+        CityCommandManager::newFieldPrioRequest(planningExpansionForCityId, hex);
+        markClaimedField(hex);
+        playSound(&SoundStorage::standardButton2);
+        break;
+    }
+    if (!matched) cancelFieldClaimPlanning();
+}
+
+void MapViewInputController::cancelFieldClaimPlanning() {
+    if (controlMode != Mode::PLANNING_CITY_EXPANSION) return;
+    controlMode = Mode::NO_ENTITY_SELECTED;
+    if (GameObject* chosen = selectedDecal.second.get()) engine().destroy(chosen);
+    selectedDecal = {};
+    for (const auto& candidate : nonSelectedDecals)
+        if (GameObject* m = candidate.second.get()) engine().destroy(m);
+    nonSelectedDecals.clear();
+    planningExpansionForCityId = -1;
+    for (const auto& icon : displayedFieldYields)
+        if (GameObject* live = icon.get()) engine().destroy(live);
+    displayedFieldYields.clear();
+}
+
+// ---- scene
+
+MapViewInputController* MapViewInputController::build(engine::GameObject* parent) {
+    GameObject* root = engine::Engine::current()->createObject("MapViewInput", parent);
+    auto* input = root->addComponent<MapViewInputController>();
+    buildParts(*input);
+    return input;
+}
+
+void MapViewInputController::buildParts(MapViewInputController& input) {
+    engine::Engine& e = input.engine();
+    registerMarkerTemplates();
+    engine::Layers::define(CLICK_PLANE_LAYER, "ClickPlane");
+    GameObject* root = &input.gameObject();
+    GameObject* ground = e.createObject("ClickPlane", root);
+    ground->setLayer(CLICK_PLANE_LAYER);
+    ground->transform().localPosition = {0.0f, CameraController::GROUND_HEIGHT, 0.0f};
+    ground->addComponent<engine::PlaneCollider>();
+    input.unitCircleDecal = e.createObject("UnitCircleDecal", root);
+    input.unitCircleDecal->setActive(false);
+    input.enemyUnitCircleDecal = e.createObject("EnemyUnitCircleDecal", root);
+    input.enemyUnitCircleDecal->setActive(false);
+    input.visibleUnitCommandParent = e.createObject("VisibleUnitCommands", root);
+    input.spawnSelectSettler = e.createObject("SpawnSelectSettler", root);
+    input.spawnSelectSettler->setActive(false);
 }

@@ -1,5 +1,6 @@
 #include "scenes/InGameScene.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/ui/SmartText.h"
@@ -22,9 +23,12 @@
 #include "interaction/MapViewCanvasController.h"
 #include "interaction/MapViewInputController.h"
 #include "interaction/MinimapMenu.h"
+#include "interaction/RuinenMenu.h"
 #include "interaction/SharedCanvasController.h"
 #include "map/objects/AssetPool.h"
+#include "map/replay/GPUBufferManager.h"
 #include "map/streaming/Aufblende.h"
+#include "map/streaming/MapManager.h"
 #include "map/views/BuildingModelController.h"
 #include "map/views/CEO.h"
 #include "map/views/CameraController.h"
@@ -32,8 +36,11 @@
 #include "map/views/IG.h"
 #include "map/views/InnerCityMenu.h"
 #include "map/views/MapView.h"
+#include "menus/city/FlagPackOpeningWindow.h"
+#include "menus/city/GoldenPassMenu.h"
 #include "menus/city/PremiumMenu.h"
 #include "menus/city/ResearchMenu.h"
+#include "menus/city/ShopMenu.h"
 #include "menus/social/ChatMenu.h"
 #include "world/actions/BuildingController.h"
 #include "world/actions/CraftingController.h"
@@ -65,6 +72,20 @@ Menu* menu(engine::Engine& e, const char* name, GameObject* parent) {
     o->setActive(false);
     return m;
 }
+
+// The cover's closing animation: once "Close" is triggered, the cover's image fades out over
+// COVER_FADE_SECONDS.
+constexpr float COVER_FADE_SECONDS = 0.5f;
+class CoverFade final : public engine::Component {
+public:
+    void update(float dt) override {
+        if (!animator || !image || !animator->getTrigger("Close")) return;
+        image->color.a = std::max(0.0f, image->color.a - dt / COVER_FADE_SECONDS);
+    }
+
+    engine::Animator* animator = nullptr;
+    engine::Image* image = nullptr;
+};
 
 // The layer of the building models that a tap in the city view hits.
 constexpr int CLICK_PLANE_LAYER = 8;
@@ -154,33 +175,42 @@ IG* build(engine::Engine& e) {
     TuppesController::build(*registry, *ig);
     registry->setActive(true);
 
-    GameObject* light = e.createObject("DirectionalLight");
-    light->transform().setLocalEulerAngles({50.0f, -30.0f, 0.0f});
-    auto* sun = light->addComponent<engine::Light>();
-
-    // The map view and its camera rig; the view wakes once its rig and input are set.
-    GameObject* rig = e.createObject("MapCameraRig");
-    rig->transform().localPosition = {0.0f, CAMERA_HEIGHT, 0.0f};
-    auto* camera = rig->addComponent<CameraController>();
-    GameObject* cam = e.createObject("cam", rig);
-    cam->transform().setLocalEulerAngles({CAMERA_PITCH, 0.0f, 0.0f});
-    cam->addComponent<engine::Camera>();
-    camera->cam = &cam->transform();
-
-    GameObject* input = e.createObject("MapViewInput");
-    ig->mapViewInputController = input->addComponent<MapViewInputController>();
-    GameObject* view = e.createObject("MapView");
-    view->setActive(false);
-    ig->mapView = view->addComponent<MapView>();
-    ig->mapView->cameraController = camera;
-    ig->mapView->inputController = ig->mapViewInputController;
-    ig->mapView->inputSuggestionParent = e.createObject("InputSuggestions", view);
-
-    // The pool of entity objects and decorations, with the parents of what it makes.
+    // The shader buffers and the pool of entity objects and decorations (with the parents of what it
+    // makes) before the chunks that write into the one and take from the other.
+    ig->gpuBufferManager = e.createObject("GPUBufferManager")->addComponent<GPUBufferManager>();
     GameObject* pool = e.createObject("AssetPool");
     ig->assetPool = pool->addComponent<AssetPool>();
     ig->assetPool->entityParent = e.createObject("Entities", pool);
     ig->assetPool->assetParent = e.createObject("MapAssets", pool);
+    ig->mapManager = MapManager::build(e);
+
+    GameObject* light = e.createObject("DirectionalLight");
+    light->transform().setLocalEulerAngles({50.0f, -30.0f, 0.0f});
+    auto* sun = light->addComponent<engine::Light>();
+
+    // The map view and its camera rig; the view wakes once its rig and input are set. The rig's
+    // camera is the main camera while the map is shown; the rig goes with the view, so that the city
+    // view's camera takes over when the map is left.
+    GameObject* view = e.createObject("MapView");
+    view->setActive(false);
+    GameObject* rig = e.createObject("MapCameraRig", view);
+    rig->transform().localPosition = {0.0f, CAMERA_HEIGHT, 0.0f};
+    auto* camera = rig->addComponent<CameraController>();
+    GameObject* cam = e.createObject("cam", rig);
+    cam->setTag(engine::Camera::MAIN_CAMERA_TAG);
+    cam->transform().setLocalEulerAngles({CAMERA_PITCH, 0.0f, 0.0f});
+    cam->addComponent<engine::Camera>();
+    camera->cam = &cam->transform();
+
+    ig->mapViewInputController = MapViewInputController::build(nullptr);
+    ig->mapView = view->addComponent<MapView>();
+    ig->mapViewInputController->entityContext = ig->mapView;
+    GameObject* ruins = e.createObject("RuinenMenu", view);
+    ruins->setActive(false);
+    ig->ruinenMenu = ruins->addComponent<RuinenMenu>();
+    ig->mapView->cameraController = camera;
+    ig->mapView->inputController = ig->mapViewInputController;
+    ig->mapView->inputSuggestionParent = e.createObject("InputSuggestions", view);
 
     // The map canvas: the spawn-choice panel (shown by the director) and the timeline label.
     GameObject* canvas = uiObject(e, "MapCanvas", nullptr);
@@ -202,6 +232,9 @@ IG* build(engine::Engine& e) {
     ig->aufblende->image->color = engine::Color::black;
     ig->aufblende->animator = cover->addComponent<engine::Animator>();
     ig->aufblende->animator->addParameter("Close", engine::Animator::ParameterType::TRIGGER);
+    auto* fade = cover->addComponent<CoverFade>();
+    fade->animator = ig->aufblende->animator;
+    fade->image = ig->aufblende->image;
 
     GameObject* menus = uiObject(e, "MenuCanvas", nullptr);
     menus->addComponent<engine::Canvas>();
@@ -210,6 +243,9 @@ IG* build(engine::Engine& e) {
     ig->researchMenu = menu<ResearchMenu>(e, "ResearchMenu", menus);
     ig->premiumMenu = menu<PremiumMenu>(e, "PremiumMenu", menus);
     ig->chatMenu = menu<ChatMenu>(e, "ChatMenu", menus);
+    ig->shopMenu = ShopMenu::build(*menus);
+    ig->goldenPassMenu = GoldenPassMenu::build(*menus, canvas);
+    ig->flagPackOpeningWindow = FlagPackOpeningWindow::build(*menus);
 
     ig->cityView = buildCityView(e, menus);
 

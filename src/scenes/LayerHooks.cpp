@@ -1,6 +1,10 @@
 #include "scenes/LayerHooks.h"
 
 #include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "account/EditorLogin.h"
 #include "account/IAPManager.h"
@@ -14,22 +18,27 @@
 #include "core/app/GameInitializer.h"
 #include "core/app/PrefabStorage.h"
 #include "core/lang/LanguageStorage.h"
+#include "core/net/MyTaskManager.h"
 #include "engine/GameObject.h"
+#include "guidance/QuestController.h"
 #include "guidance/TutorialManager.h"
 #include "interaction/CivSelectMenu.h"
 #include "interaction/EventBar.h"
 #include "interaction/MapViewCanvasController.h"
+#include "interaction/MapViewInputController.h"
 #include "interaction/MinimapMenu.h"
 #include "interaction/SharedCanvasController.h"
 #include "interaction/UnitCommandManager.h"
 #include "map/views/CEO.h"
 #include "map/views/IG.h"
 #include "map/views/MapView.h"
+#include "menus/city/FlagPackOpeningWindow.h"
 #include "menus/city/GoldenPassMenu.h"
 #include "menus/city/PremiumMenu.h"
 #include "menus/city/ResearchMenu.h"
 #include "menus/social/ChatMenu.h"
 #include "scenes/KeepAlive.h"
+#include "world/actions/ApiAnswerPurchase.h"
 #include "world/actions/InGameControllers.h"
 #include "world/actions/WorldRulesContext.h"
 #include "world/loading/GameStateLoader.h"
@@ -77,6 +86,19 @@ void installAccount() {
         return GameStateLoader::currState->id;
     };
     SystemNotificationManager::noticesOfLoadedWorld = dueNoticesOfLoadedWorld;
+    IAPManager::showOpenedFlagChests = [](const std::string& answerText) {
+        if (!IG::S || !IG::S->flagPackOpeningWindow) return;
+        std::string error;
+        auto answer = ApiAnswerPurchase::fromJson(nlohmann::json::parse(answerText, nullptr, false), &error);
+        if (!answer) {
+            MyTaskManager::reportException(std::runtime_error("purchaseProduct: flag chests: " + error));
+            return;
+        }
+        if (!answer->flagChestsOpened) return;
+        std::vector<FlagPackOpeningWindow::Chest> chests;
+        for (auto& [kind, flags] : *answer->flagChestsOpened) chests.emplace_back(kind, std::move(flags));
+        IG::S->flagPackOpeningWindow->openFlagChests(std::move(chests));
+    };
 }
 
 // The world's controllers and facades telling the in-game screens. The loader hands a loaded state to
@@ -134,8 +156,8 @@ void installDirector() {
             IG::S->mapViewCanvasController->chooseSpawnLocationParent->setActive(true);
     };
     h.setUpMenusOnce = [] {
-        GoldenPassMenu::rebuild();
         if (!IG::S) return;
+        if (IG::S->goldenPassMenu) IG::S->goldenPassMenu->rebuild();
         if (IG::S->researchMenu) IG::S->researchMenu->rebuild();
         if (IG::S->premiumMenu) IG::S->premiumMenu->init();
         if (IG::S->chatMenu) IG::S->chatMenu->init();
@@ -143,6 +165,22 @@ void installDirector() {
     h.initMinimap = [] {
         if (IG::S && IG::S->minimapMenu) IG::S->minimapMenu->init();
     };
+    h.closeRuineIfOpen = [] {
+        if (IG::S && IG::S->mapViewInputController) IG::S->mapViewInputController->closeRuineIfOpen();
+    };
+}
+
+// The map input (interaction) asking the chat, the quests and the tutorials.
+void installMapInput() {
+    auto& h = MapViewInputController::hooks;
+    h.isPingingTile = [] { return IG::S && IG::S->chatMenu && IG::S->chatMenu->isPingingTile(); };
+    h.sendTilePing = [](Int2D hex) {
+        if (IG::S && IG::S->chatMenu) IG::S->chatMenu->sendTilePing(hex);
+    };
+    h.questEntitySelected = [](PlayerEntity* entity) {
+        if (IG::S && IG::S->questController) IG::S->questController->onEntitySelected(entity);
+    };
+    h.inAnyTutorial = TutorialManager::inAnyTutorial;
 }
 
 }  // namespace
@@ -152,4 +190,5 @@ void installLayerHooks() {
     installAccount();
     installWorld();
     installDirector();
+    installMapInput();
 }

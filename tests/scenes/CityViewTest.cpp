@@ -7,6 +7,7 @@
 #include <string>
 
 #include "InGameFixture.h"
+#include "core/geometry/Utils.h"
 #include "core/storage/DiskUtils.h"
 #include "core/storage/SettingsManager.h"
 #include "core/ui/SmartText.h"
@@ -16,9 +17,14 @@
 #include "engine/physics/Layers.h"
 #include "engine/physics/RaycastHit.h"
 #include "engine/ui/RichText.h"
+#include "engine/ui/Slider.h"
 #include "map/views/BuildingModelController.h"
 #include "map/views/InnerCityMenu.h"
+#include "world/actions/BuildingController.h"
+#include "world/actions/WorldRulesContext.h"
 #include "world/model/RealtimeCity.h"
+#include "world/rules/ConfigManager.h"
+#include "world/rules/RulesTestSupport.h"
 
 namespace {
 
@@ -27,13 +33,15 @@ namespace fs = std::filesystem;
 constexpr int64_t TOWN = 11;
 
 // The in-game scene with my town of a FARM at level 3 and a LUMBERJACK at level 0 (its upgrade
-// running, the FARM's queued behind it), on a desert hex, with world settings in folder.
+// running, the FARM's queued behind it), on a desert hex, with the settings of that world in folder.
 struct Town : InGame {
-    explicit Town(const fs::path& folder) : InGame(RemotePlayerState::SPAWNEDANDALIVE, 3'600'000) {
+    explicit Town(const fs::path& folder, int32_t world = 3)
+        : InGame(RemotePlayerState::SPAWNEDANDALIVE, 3'600'000) {
         eng.app().persistentDataPath = folder.string();
+        GameStateLoader::currState->id = world;
         DiskUtils::init();
-        DiskUtils::initWorld(3, ME);
-        SettingsManager::initWorldSettings(3, ME);
+        DiskUtils::initWorld(world, ME);
+        SettingsManager::initWorldSettings(world, ME);
         RealtimeCity town;
         town.i = TOWN;
         town.p = {50, 50};
@@ -56,6 +64,10 @@ struct Town : InGame {
         return out + (m.bauarbeiter->activeSelf() ? " builder" : "") +
                (m.clickIndicator->activeSelf() ? " marker" : "");
     }
+    void tapAt(engine::Vector3 at) {
+        TouchReader::touchEnd.invoke(TouchReader::MyTouch(engine::TouchPhase::ENDED, 0, at.x, at.y, 0, 0),
+                                     true);
+    }
     void tap(BuildingType type) {
         const engine::Camera* cam = engine::Camera::main();
         ASSERT_TRUE(cam);
@@ -64,9 +76,53 @@ struct Town : InGame {
         engine::RaycastHit hit;
         ASSERT_TRUE(TouchReader::raycast({at.x, at.y}, hit, engine::Layers::getMask({"ClickPlane"})));
         ASSERT_EQ(hit.gameObject(), &model(type).gameObject());
-        TouchReader::touchEnd.invoke(TouchReader::MyTouch(engine::TouchPhase::ENDED, 0, at.x, at.y, 0, 0),
-                                     true);
+        tapAt(at);
     }
+};
+
+// The in-game scene on the rules of the test world, with my town of 2 villagers (the next costs 500
+// food) whose level-3 FARM makes 660 food an hour, 40 in store, shown in the city view.
+struct Economy : InGame {
+    std::shared_ptr<const ConfigManager::Tables> saved = ConfigManager::snapshot();
+    RealtimeCity* town = nullptr;
+
+    Economy() : InGame(RemotePlayerState::SPAWNEDANDALIVE, 3'600'000) {
+        rulestest::loadFixtureConfig();
+        WorldRulesContext::install();
+        PlayerResources& mine = me->playerResources;
+        mine.last_update_realtime = Utils::Now();
+        mine.global_resource_storage.assign(GLOBAL_RESOURCE_COUNT, 0.f);
+        mine.global_resource_rates.assign(GLOBAL_RESOURCE_COUNT, 0.f);
+        mine.global_resource_science_boni.assign(GLOBAL_RESOURCE_COUNT, 1.f);
+        mine.global_resource_pass_boni.assign(GLOBAL_RESOURCE_COUNT, 1.f);
+        mine.local_resource_science_boni.assign(LOCAL_RESOURCE_COUNT, 1.f);
+        mine.local_resource_pass_boni.assign(LOCAL_RESOURCE_COUNT, 1.f);
+        RealtimeCity city;
+        city.i = TOWN;
+        city.p = {50, 50};
+        city.name = "Aquincum";
+        city.pp = 2;
+        city.buildings.resize(11);
+        city.buildings[0] = RealtimeCity::Building{BuildingType::FARM, 3, std::nullopt};
+        for (BuildingType t : {BuildingType::LUMBERJACK, BuildingType::STONEMASON, BuildingType::STORAGE})
+            city.buildings[static_cast<size_t>(t)] = RealtimeCity::Building{t, 1, std::nullopt};
+        city.cityResources = {Utils::Now(),
+                              std::vector<float>(GLOBAL_RESOURCE_COUNT, 1.f),
+                              std::vector<float>(GLOBAL_RESOURCE_COUNT, 0.f),
+                              {0.f, 0.f, 40.f},
+                              {1.f, 1.f, 1.f},
+                              {0.f, 0.f, 0.f}};
+        me->realtimeCities.insert_or_assign(TOWN, city);
+        town = me->realtimeCities.tryGet(TOWN);
+        IG::S->ceo->switchToCityView(*town);
+    }
+    ~Economy() {
+        WorldRulesContext::uninstall();
+        ConfigManager::editTables([&](ConfigManager::Tables& t) { t = *saved; });
+    }
+    // Food in store now, so that none grows before the next readout.
+    void storeFood(float food) const { town->setLocalResourceStorages({0.f, 0.f, food}, Utils::Now()); }
+    static std::string food() { return IG::S->cityView->foodForNextVillagerText->label()->text; }
 };
 
 struct Folder {
@@ -115,6 +171,67 @@ TEST(CityView, ATapOnABuiltBuildingOpensItsMenuOnceForGood) {
     EXPECT_EQ(Town::shown(again.model(BuildingType::FARM)), "1111");
     IG::S->ceo->switchToMapView();
     EXPECT_EQ(IG::S->ceo->getActiveViewType(), CEO::ViewType::MAP);
+}
+
+TEST(CityView, MarkersAreRememberedPerWorld) {
+    Folder folder;
+    {
+        Town t(folder.path, 3);
+        t.tap(BuildingType::FARM);
+        EXPECT_EQ(Town::shown(t.model(BuildingType::FARM)), "1111");
+    }
+    {
+        Town other(folder.path, 4);
+        EXPECT_EQ(Town::shown(other.model(BuildingType::FARM)), "1111 marker");
+    }
+    Town again(folder.path, 3);
+    EXPECT_EQ(Town::shown(again.model(BuildingType::FARM)), "1111");
+}
+
+TEST(CityView, OnlyTheShownCitysUpgradesAndTapsOnABuildingChangeIt) {
+    Folder folder;
+    Town t(folder.path);
+    t.me->realtimeCities.tryGet(TOWN)->buildings[0]->level = 1;
+    BuildingController::buildingUpdate.invoke(TOWN + 1);
+    EXPECT_EQ(Town::shown(t.model(BuildingType::FARM)), "1111 marker");
+    BuildingController::buildingUpdate.invoke(TOWN);
+    EXPECT_EQ(Town::shown(t.model(BuildingType::FARM)), "1100 marker");
+    // The screen's corner shows no building.
+    t.tapAt({1, 1, 0});
+    EXPECT_FALSE(OverlayMenu::anyOpen(false));
+}
+
+TEST(CityView, TheReadoutShowsTheFoodForTheNextVillagerOncePerSecondOfFrameTime) {
+    Economy e;
+    e.eng.step(0.25f);
+    // The first frame shows it.
+    EXPECT_EQ(Economy::food(), "40/500");
+    EXPECT_NEAR(IG::S->cityView->foodSlider->value(), 0.08f, 1e-3f);
+    EXPECT_EQ(IG::S->cityView->currentCityPopulationText->label()->text, "2");
+    // Then every frame that completes a second: at 1, 2 and 3 s.
+    std::vector<int> refreshed;
+    for (int frame = 2; frame <= 12; ++frame) {
+        e.storeFood(100.f + 10.f * static_cast<float>(frame));
+        const std::string before = Economy::food();
+        e.eng.step(0.25f);
+        if (Economy::food() != before) refreshed.push_back(frame);
+    }
+    EXPECT_EQ(refreshed, (std::vector<int>{4, 8, 12}));
+    EXPECT_EQ(Economy::food(), "220/500");
+    // The food of the last hour counts.
+    e.town->setLocalResourceStorages({0.f, 0.f, 40.f}, Utils::Now() - 3'600'000);
+    e.eng.step(1.0f);
+    EXPECT_EQ(Economy::food(), "700/500");
+}
+
+TEST(CityView, APopulationThatCostsNothingMoreShowsAFullSlider) {
+    Economy e;
+    ConfigManager::editTables([](ConfigManager::Tables& t) { t.populationIncreaseThresholds.assign(8, 0); });
+    e.town->buildings[0]->level = 0;  // no food comes in: 0 of 0
+    e.storeFood(0.f);
+    e.eng.step(0.25f);
+    EXPECT_EQ(Economy::food(), "0/0");
+    EXPECT_EQ(IG::S->cityView->foodSlider->value(), 1.0f);
 }
 
 }  // namespace

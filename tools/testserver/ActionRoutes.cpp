@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -22,6 +23,8 @@ constexpr int32_t HARBOR = 9;
 constexpr int32_t DIAMOND = 4;
 constexpr int32_t SETTLER = 0;
 constexpr int32_t WARLORD = 2;
+constexpr int FLAGS_PER_PACK = 3;
+constexpr uint32_t FLAG_PACK_SEED = 31;
 
 // A failed check: the status and the reason, which becomes the answer.
 struct Refusal {
@@ -147,6 +150,7 @@ struct World {
     json me;
     const json& config;
     ActionRoutes::Settings settings;
+    std::mt19937* random = nullptr;  // the server's draws (flag packs), from a fixed seed
 
     int64_t now() const {
         if (settings.clock) return settings.clock();
@@ -560,6 +564,47 @@ struct World {
         upper["Item2"] = upper.value("Item2", 0) + 1;
     }
 
+    // ---- flag packs
+    // The owned count of a flag, the inventory grown to hold it.
+    json& ownedFlag(int32_t type, int32_t level) {
+        json& flags = me["flags"];
+        if (!flags.is_array()) flags = json::array();
+        while (flags.size() <= static_cast<size_t>(type)) flags.push_back(json::array());
+        json& levels = flags[static_cast<size_t>(type)];
+        while (levels.size() <= static_cast<size_t>(level)) levels.push_back(tuple({0, 0}));
+        return levels[static_cast<size_t>(level)];
+    }
+
+    json openFlagPack(const Body& b) {
+        const int32_t id = b.int32(1);
+        const json* pack = nullptr;
+        if (config.contains("flagpacks") && config.at("flagpacks").is_array())
+            for (const json& p : config.at("flagpacks"))
+                if (p.value("id", -1) == id) pack = &p;
+        if (!pack) refuse("no flag pack " + std::to_string(id));
+        const int32_t gems = pack->value("gems", 0);
+        json& diamonds = globalStorage()[DIAMOND];
+        if (diamonds.get<double>() < gems) refuse("not enough gems");
+        const std::vector<int32_t> weights = pack->value("levelprobability", std::vector<int32_t>{});
+        int64_t sum = 0;
+        for (int32_t w : weights) sum += std::max(w, 0);
+        const size_t types = config.contains("flags") ? config.at("flags").size() : 0;
+        if (sum <= 0 || types == 0) refuse("flag pack " + std::to_string(id) + " holds nothing");
+        diamonds = diamonds.get<double>() - gems;
+        json loot = json::array();
+        for (int place = 0; place < FLAGS_PER_PACK; ++place) {
+            int64_t r = static_cast<int64_t>((*random)() % static_cast<uint64_t>(sum));
+            int32_t tier = 0;
+            while (r >= std::max(weights[static_cast<size_t>(tier)], 0))
+                r -= std::max(weights[static_cast<size_t>(tier++)], 0);
+            const auto type = static_cast<int32_t>((*random)() % types);
+            json& owned = ownedFlag(type, tier);
+            owned["Item2"] = owned.value("Item2", 0) + 1;
+            loot.push_back(tuple({type, tier}));
+        }
+        return {{"loot", loot}};
+    }
+
     // ---- season pass
     json claimPass(const Body& b) {
         const int32_t until = b.int32(1);
@@ -674,6 +719,7 @@ struct ActionRoutes::State {
     json config;
     Settings settings;
     PlayerRoutes players;
+    std::mt19937 random{FLAG_PACK_SEED};
 };
 
 ActionRoutes::ActionRoutes(json record, json configDocument, Settings settings)
@@ -695,7 +741,7 @@ void ActionRoutes::install(TestServer& server) const {
             try {
                 const Body body(r);
                 // Every check runs on a copy, so a refusal half-way leaves the record as it was.
-                World world{s->me, s->config, s->settings};
+                World world{s->me, s->config, s->settings, &s->random};
                 const int64_t t = world.now();
                 world.finishByClock(t);
                 json answer = action(world, body, t);
@@ -732,6 +778,7 @@ void ActionRoutes::install(TestServer& server) const {
         s.craftFlag(b);
         return json();
     });
+    serve("openFlagPack", [](World& s, const Body& b, int64_t) { return s.openFlagPack(b); });
     serve("claimPassLevel", [](World& s, const Body& b, int64_t) { return s.claimPass(b); });
     serve("sendTuppes", [](World& s, const Body& b, int64_t t) { return s.sendTuppes(b, t); });
     serve("collectTuppes", [](World& s, const Body& b, int64_t t) { return s.collectTuppes(b, t); });

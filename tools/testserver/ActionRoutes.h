@@ -33,6 +33,12 @@ namespace testserver {
 //   "setFlag" ("x-y" city, type, level), "removeFlag" {"Item1": "x-y" city} -> flag answer
 //   "craftFlag"                  (type, target level)       -> 200, empty
 //   "claimPassLevel"             {"Item1": level or -1}     -> the whole record, without its type tag
+//   "openFlagPack"               {"Item1": flag pack id}    -> {"loot": 3 x (flag type, tier)}: the
+//                                                              pack's gems leave DIAMOND, each flag's
+//                                                              tier drawn by "levelprobability" and its
+//                                                              type evenly, from a fixed seed, and
+//                                                              owned; an unknown pack or too few gems
+//                                                              refuse
 //   "sendTuppes" ("x-y" ruin, explorer id), "collectTuppes" {"Item1": explorer id} -> explorer answer
 //   "trainUnit" ("x-y" city, type, tier, research id), "cancelTrainUnit" ("x-y" city, building type)
 //                                                           -> train answer (a cancel answers the

@@ -51,10 +51,10 @@ std::vector<ShopRoutes::Purchase> ShopRoutes::purchases() const {
 
 std::vector<ShopRoutes::Product> ShopRoutes::defaultProducts() {
     return {
-        {"gems_small", 500, 0, false, false},
-        {"additional_server_slot", 0, 1, false, false},
-        {"early_offer_t1", 200, 0, true, false},
-        {"starter_chest_pack", 0, 0, false, true},
+        {"gems_small", 500, 0, false, false, {}},
+        {"additional_server_slot", 0, 1, false, false, {}},
+        {"early_offer_t1", 200, 0, true, false, {}},
+        {"starter_chest_pack", 0, 0, false, true, {}},
     };
 }
 
@@ -115,7 +115,16 @@ void ShopRoutes::install(TestServer& mainServer) const {
         }
         p.credited = fresh;
         s->purchases.push_back(p);
-        return Reply{200, json{{"globalMe", *s->accounts.record(*id)}, {"flagChestsOpened", nullptr}}.dump()};
+        json chests = nullptr;
+        if (!product->second.flagChests.empty()) {
+            chests = json::array();
+            for (const auto& [kind, flags] : product->second.flagChests) {
+                json list = json::array();
+                for (const auto& [type, tier] : flags) list.push_back({{"Item1", type}, {"Item2", tier}});
+                chests.push_back({{"Item1", kind}, {"Item2", list}});
+            }
+        }
+        return Reply{200, json{{"globalMe", *s->accounts.record(*id)}, {"flagChestsOpened", chests}}.dump()};
     });
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -16,7 +17,7 @@ namespace testserver {
 //   "getXSollaToken"  GET, {"token": a fresh provider access token}
 //   "purchaseProduct" {"Item1": product id, "Item2"?: transaction or order id, "Item3": store type,
 //                      "Item4": world id or -1}; answers {"globalMe": the account record,
-//                      "flagChestsOpened": null}
+//                      "flagChestsOpened": the product's flag chests, or null without any}
 // A purchase is credited once per (store type, transaction id): a repeated completion answers 200
 // with the record as it is. Products the shop does not know answer 404. Every route answers 401
 // without a valid token. Everything may be called from any thread while the server runs.
@@ -28,6 +29,8 @@ public:
         int32_t extraWorldSlots = 0;   // added to maxConcurrentServers
         bool onlyBuyableOnce = false;  // recorded in onlyBuyableOnce
         bool worldSpecific = false;    // refused (400) with world id -1
+        // Flag chests the purchase opens: (chest kind, flags as (flag type, tier)).
+        std::vector<std::pair<int32_t, std::vector<std::pair<int32_t, int32_t>>>> flagChests;
     };
     struct Purchase {
         int64_t playerId = 0;

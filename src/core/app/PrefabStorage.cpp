@@ -122,6 +122,10 @@ PrefabStorage* PrefabStorage::build(engine::GameObject& owner) {
     p->fpsCaps = {30, 60, 120};
     p->graphicSettings = {{"low", 0.5f, 40.f}, {"medium", 1.f, 80.f}, {"high", 2.f, 150.f}};
 
+    // Water at 3.0 lies under the sea sheet at 4.25; land at 5.01 is the height of the hex centres.
+    p->islandNoiseCurve = engine::AnimationCurve({{0.0f, 0.6f, 0.0f, 0.0f}, {1.0f, 1.002f, 0.0f, 0.0f}});
+    p->hexSmoothingNoiseCurve = engine::AnimationCurve({{0.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 0.0f}});
+
     p->terrainMaterial = "materials/terrain";
     p->waterMaterial = "materials/water";
     p->noVisionFoWMaterial = "materials/fog_of_war";

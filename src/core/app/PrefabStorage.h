@@ -8,6 +8,7 @@
 
 #include "core/audio/SoundStorage.h"
 #include "core/types/WorldEnums.h"
+#include "engine/AnimationCurve.h"
 #include "engine/Component.h"
 #include "engine/math/Vector2.h"
 
@@ -94,6 +95,10 @@ public:
     std::vector<ResourceAsset> localResources;   // by LocalResource
     std::vector<ResourceAsset> luxuryDesert, luxurySavannah, luxuryPlain, luxuryGras, luxuryJungle,
         luxuryWater;
+
+    // ---- terrain shaping: land value 0 (water) .. 1 (land) to height / 5, and a blended hex's
+    // closeness 0 .. 1 to its weight
+    engine::AnimationCurve islandNoiseCurve, hexSmoothingNoiseCurve;
 
     // ---- settings tables
     std::vector<int> fpsCaps;                     // by the setting "fpscap"

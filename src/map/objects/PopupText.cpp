@@ -69,8 +69,9 @@ void PopupText::registerTemplate(engine::Engine& eng, const std::string& name) {
         auto* popup = root.addComponent<PopupText>();
         popup->lifeTime = 1.5f;
         // Fast at first, coming to rest; it grows in quickly and shrinks a little at the end.
-        popup->speedCurve = engine::AnimationCurve({{0.f, 12.f}, {1.f, 0.f}});
-        popup->scaleCurve = engine::AnimationCurve({{0.f, 0.4f}, {0.15f, 1.2f}, {0.3f, 1.f}, {1.f, 0.8f}});
+        popup->speedCurve = engine::AnimationCurve({{0.f, 12.f, -12.f, -12.f}, {1.f, 0.f, -12.f, -12.f}});
+        popup->scaleCurve = engine::AnimationCurve(
+            {{0.f, 0.4f, 0.f, 0.f}, {0.15f, 1.2f, 0.f, 0.f}, {0.3f, 1.f, 0.f, 0.f}, {1.f, 0.8f, 0.f, 0.f}});
         popup->collectColor = {1.f, 0.85f, 0.2f, 1.f};
         popup->dmgColor = {0.95f, 0.2f, 0.15f, 1.f};
         popup->healthColor = {0.3f, 0.9f, 0.35f, 1.f};

@@ -5,8 +5,8 @@
 
 #include "core/types/GlobalResource.h"
 #include "core/types/LocalResource.h"
+#include "engine/AnimationCurve.h"
 #include "engine/Component.h"
-#include "engine/math/AnimationCurve.h"
 #include "engine/math/Color.h"
 #include "world/model/EntityAction.h"
 

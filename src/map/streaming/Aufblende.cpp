@@ -15,6 +15,11 @@ bool Aufblende::isReady() const {
     return entityManagerTicksCount >= static_cast<int32_t>(MapManager::toActiveOffsets.size());
 }
 
+int32_t Aufblende::reportCount() const {
+    std::lock_guard lock(LOCKER);
+    return entityManagerTicksCount;
+}
+
 void Aufblende::update(float /*dt*/) {
     if (!isReady()) return;
     if (!closeAnimationRunning) {

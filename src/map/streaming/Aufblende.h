@@ -31,6 +31,8 @@ public:
     void activatedChunkFullyLoaded();
     // As many reports as the active window has chunks. Any thread.
     bool isReady() const;
+    // The reports counted so far. Any thread.
+    int32_t reportCount() const;
 
     void update(float dt) override;
     void onDestroy() override;

@@ -58,7 +58,7 @@ void CEO::slowSceneLeave(const std::string& sceneName, bool force) {
     if (newSceneName) return;
     if (G::S && G::S->myTaskManager) G::S->myTaskManager->clearChunkTasks();
     if (IG::S && IG::S->mapView && IG::S->mapView->cameraController) IG::S->mapView->cameraController->stop();
-    MapManager::clearChunkTickChangeRequests();
+    if (IG::S && IG::S->mapManager) IG::S->mapManager->clearChunkTickChangeRequests();
     newSceneName = sceneName;
     forceSceneLeave = force;
 }
@@ -106,8 +106,9 @@ void CEO::onFullscreenMenu(bool open) {
         activeView->cameraController->gameObject().setActive(!open);
 }
 
-// There is no ruins pop-up on the map yet.
-void CEO::closeRuineIfOpen() {}
+void CEO::closeRuineIfOpen() {
+    if (hooks.closeRuineIfOpen) hooks.closeRuineIfOpen();
+}
 
 void CEO::awake() {
     OverlayMenuServices::setScene(this, lifeToken());

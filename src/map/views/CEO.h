@@ -44,6 +44,8 @@ public:
         // Season pass, research tree, premium overview, chat, in this order.
         std::function<void()> setUpMenusOnce;
         std::function<void()> initMinimap;
+        // The map input's ruins pop-up.
+        std::function<void()> closeRuineIfOpen;
     };
     static inline Hooks hooks;
 

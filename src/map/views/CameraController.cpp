@@ -2,96 +2,159 @@
 
 #include <cmath>
 
+#include "core/ui/OverlayMenuServices.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
 #include "engine/math/Mathf.h"
+#include "engine/math/Quaternion.h"
 
 using engine::Mathf;
+using engine::Vector2;
 using engine::Vector3;
 
 namespace {
 
-// Velocities fall to this share of themselves per second once input stops.
-constexpr float DAMPING_PER_SECOND = 0.02f;
+// Reached means within this many world units.
+constexpr float REACHED_DISTANCE = 0.01f;
 
 }  // namespace
 
-void CameraController::stop() {
-    panVelocity = Vector3::zero;
-    zoomVelocity = 0.0f;
+// ---- input
+
+float CameraController::zoomFraction() const {
+    return maxCamOffset == 0.0f ? 0.0f : Mathf::clamp01(actCamOffset / maxCamOffset);
 }
 
-void CameraController::focusOn(Vector3 focus, TransitionMode mode, float zoomLevel) {
-    stop();
-    const Vector3 now = transform().localPosition;
-    const float height = zoomLevel == -1.0f ? now.y : Mathf::lerp(minHeight, maxHeight, zoomLevel);
-    const float pitch = cam ? cam->localEulerAngles().x : 90.0f;
-    const float back = (height - FOCUS_HEIGHT) * std::tan((90.0f - pitch) * Mathf::Deg2Rad);
-    const Vector3 to{focus.x, height, focus.z - back};
-    if (mode == TransitionMode::INSTANT) {
-        gliding = false;
-        transform().localPosition = to;
-        return;
-    }
-    gliding = true;
-    glideSmooth = mode == TransitionMode::SMOOTH;
-    glideTime = 0.0f;
-    glideFrom = now;
-    glideTo = to;
+void CameraController::onInput() {
+    // The ruins pop-up belongs to the world map; outside the in-game scene there is none.
+    if (MenuStackScene* scene = OverlayMenuServices::scene()) scene->closeRuineIfOpen();
+    isInSmoothTransition = false;
+    isInLinearTransition = false;
 }
 
-void CameraController::setSpeed(float x, float y) {
-    if (!directInputEnabled) return;
-    gliding = false;
-    panVelocity = Vector3{x, 0.0f, y} * panSpeed;
+void CameraController::applySpeed(Vector2 speed) {
+    const float factor = panSpeedZoomedOut + (panspeedZoomedIn - panSpeedZoomedOut) * zoomFraction();
+    actSpeed = speed * factor;
+    onInput();
+}
+
+void CameraController::applyZoomSpeed(float speed) {
+    actScrollSpeed = -zoomspeed * speed;
+    onInput();
+}
+
+void CameraController::setSpeed(Vector2 speed) {
+    if (directInputEnabled) applySpeed(speed);
 }
 
 void CameraController::setZoomSpeed(float speed) {
-    if (!directInputEnabled) return;
-    gliding = false;
-    zoomVelocity = speed;
+    if (directInputEnabled) applyZoomSpeed(speed);
 }
 
-Vector3 CameraController::getFocusPoint() const {
-    const Vector3 rig = transform().localPosition;
-    const float pitch = cam ? cam->localEulerAngles().x : 90.0f;
-    return {rig.x, FOCUS_HEIGHT, rig.z + (rig.y - FOCUS_HEIGHT) * std::tan((90.0f - pitch) * Mathf::Deg2Rad)};
+void CameraController::stop() {
+    actScrollSpeed = 0.0f;
+    actSpeed = Vector2::zero;
 }
 
-bool CameraController::isInCameraFrustum(Vector3 point, bool useEffectDistance) const {
-    const Vector3 focus = getFocusPoint();
-    if (Vector3::distance(point, focus + Vector3{0.0f, 0.0f, 140.0f}) < 240.0f) return true;
-    return useEffectDistance && Vector3::distance(point, focus) < 150.0f;
+// ---- moves by the game
+
+void CameraController::focusOn(Vector3 focus, TransitionMode mode, float zoomLevel) {
+    applySpeed(Vector2::zero);
+    applyZoomSpeed(0.0f);
+    if (zoomLevel == -1.0f) zoomLevel = zoomFraction();
+    const float h = transform().localPosition.y;
+    const float back = (h - focus.y) * std::tan((90.0f - pitch()) * Mathf::Deg2Rad);
+    moveTo({focus.x, h, focus.z - back}, mode, zoomLevel);
 }
 
-float CameraController::zoomLevelOf(float height) const {
-    return Mathf::inverseLerp(minHeight, maxHeight, height);
-}
-
-void CameraController::clampToBounds() {
-    Vector3& p = transform().localPosition;
-    p.x = Mathf::clamp(p.x, minX, maxX);
-    p.z = Mathf::clamp(p.z, minZ, maxZ);
-}
-
-void CameraController::update(float dt) {
-    if (gliding) {
-        glideTime += dt;
-        float t = Mathf::clamp01(glideTime / TRANSITION_SECONDS);
-        if (glideSmooth) t = Mathf::smoothStep(0.0f, 1.0f, t);
-        transform().localPosition = Vector3::lerp(glideFrom, glideTo, t);
-        if (t >= 1.0f) gliding = false;
+void CameraController::moveTo(Vector3 newPos, TransitionMode mode, float zoomLevel) {
+    Vector3& rig = transform().localPosition;
+    const Vector3 target{newPos.x, rig.y, newPos.z};
+    const float zoom = Mathf::clamp(maxCamOffset * zoomLevel, 0.0f, maxCamOffset);
+    const float distance = Vector3::distance(target, rig);
+    if (mode != TransitionMode::INSTANT && distance < transitionThreshold) {
+        isInSmoothTransition = mode == TransitionMode::SMOOTH;
+        isInLinearTransition = mode == TransitionMode::LINEAR;
+        transitionTargetPosition = target;
+        transitionTargetZoom = zoom;
+        if (mode == TransitionMode::LINEAR) {
+            if (distance > 0.0f) {
+                // Zoom and position arrive together.
+                linearTransitionZoomSpeed =
+                    std::fabs(zoom - actCamOffset) / (distance / linearTransitionPositionSpeed);
+            } else {
+                // Nowhere to go: the zoom is set at once rather than at a speed of 0 / 0.
+                linearTransitionZoomSpeed = 0.0f;
+                actCamOffset = zoom;
+                placeCam();
+            }
+        }
         return;
     }
-    if (panVelocity == Vector3::zero && zoomVelocity == 0.0f) return;
-    Vector3& p = transform().localPosition;
-    p += panVelocity * dt;
-    if (zoomVelocity != 0.0f)
-        p.y = Mathf::lerp(minHeight, maxHeight, Mathf::clamp01(zoomLevelOf(p.y) + zoomVelocity * dt));
-    clampToBounds();
-    const float keep = std::pow(DAMPING_PER_SECOND, dt);
-    panVelocity *= keep;
-    zoomVelocity *= keep;
-    if (panVelocity.magnitude() < 0.01f) panVelocity = Vector3::zero;
-    if (std::fabs(zoomVelocity) < 0.0001f) zoomVelocity = 0.0f;
+    rig = target;
+    actCamOffset = zoom;
+    placeCam();
+}
+
+bool CameraController::reachedTransitionTarget() const {
+    return Vector3::distance(transform().localPosition, clampedToBounds(transitionTargetPosition)) <=
+           REACHED_DISTANCE;
+}
+
+// ---- queries
+
+float CameraController::pitch() const {
+    if (!cam) return 90.0f;
+    return Mathf::repeat(cam->eulerAngles().x, 360.0f);
+}
+
+void CameraController::refreshFocusCache() const {
+    const engine::Transform& rig = transform();
+    const Vector3 focus = computeFocusPoint();
+    focusCache = {true,
+                  rig.localPosition,
+                  rig.localRotation,
+                  cam ? cam->localRotation : engine::Quaternion::identity,
+                  focus,
+                  focus + Vector3{0.0f, 0.0f, VIEW_SHIFT}};
+}
+
+Vector3 CameraController::computeFocusPoint() const {
+    const Vector3 rig = transform().localPosition;
+    return {rig.x, GROUND_HEIGHT,
+            rig.z + (rig.y - GROUND_HEIGHT) * std::tan((90.0f - pitch()) * Mathf::Deg2Rad)};
+}
+
+Vector3 CameraController::clampedToBounds(Vector3 p) const {
+    return {Mathf::clamp(p.x, minX, maxX), p.y, Mathf::clamp(p.z, minZ, maxZ)};
+}
+
+void CameraController::placeCam() {
+    if (cam) cam->localPosition = cam->localRotation * Vector3::forward * actCamOffset;
+}
+
+// ---- frame
+
+void CameraController::update(float dt) {
+    const Vector3 p = transform().localPosition;
+    const float yaw = cam ? cam->eulerAngles().y : transform().eulerAngles().y;
+    const Vector3 v = engine::Quaternion::euler({0.0f, yaw, 0.0f}) * Vector3{actSpeed.x, 0.0f, actSpeed.y};
+
+    actCamOffset = Mathf::clamp(actCamOffset + actScrollSpeed * dt, 0.0f, maxCamOffset);
+    actSpeed = actSpeed / (1.0f + panBreakStrength * dt);
+    actScrollSpeed = actScrollSpeed / (1.0f + scrollBreakStrength * dt);
+
+    Vector3 n = p + v * dt;
+    if (isInSmoothTransition) {
+        const float t = Mathf::clamp01(smoothTransitionPositionSpeed * dt);
+        const float tz = Mathf::clamp01(smoothTransitionZoomSpeed * dt);
+        actCamOffset += (transitionTargetZoom - actCamOffset) * tz;
+        n += (transitionTargetPosition - n) * t;
+    } else if (isInLinearTransition) {
+        n = Vector3::moveTowards(n, transitionTargetPosition, linearTransitionPositionSpeed * dt);
+        actCamOffset = Mathf::moveTowards(actCamOffset, transitionTargetZoom, linearTransitionZoomSpeed * dt);
+    }
+    actCamOffset = Mathf::clamp(actCamOffset, 0.0f, maxCamOffset);
+    transform().localPosition = clampedToBounds(n);
+    placeCam();
 }

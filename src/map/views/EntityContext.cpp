@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
 
 #include "core/app/G.h"
 #include "core/app/PrefabStorage.h"
@@ -47,40 +50,120 @@ constexpr std::array<int32_t, 6> CELL_STEP = [] {
     return out;
 }();
 
+// Steps from the start to the cell at that offset.
+constexpr int32_t ringOf(Int2D o) {
+    const int32_t q = o.x < 0 ? -o.x : o.x, r = o.y < 0 ? -o.y : o.y,
+                  s = o.x + o.y < 0 ? -(o.x + o.y) : o.x + o.y;
+    return (q + r + s) / 2;
+}
+
 // Whether a cell lies within PATH_RADIUS steps of the start. Within that many steps is within that
 // many tile widths: the disc's corners lie at exactly that distance (single precision puts two of
 // them a rounding error beyond it), and every hex one step further out lies beyond it.
 constexpr std::array<bool, CELLS> IN_DISC = [] {
     std::array<bool, CELLS> out{};
-    for (int32_t c = 0; c < CELLS; ++c) {
-        const Int2D o = offsetOf(c);
-        const int32_t q = o.x < 0 ? -o.x : o.x, r = o.y < 0 ? -o.y : o.y,
-                      s = o.x + o.y < 0 ? -(o.x + o.y) : o.x + o.y;
-        out[static_cast<size_t>(c)] = (q + r + s) / 2 <= EntityContext::PATH_RADIUS;
-    }
+    for (int32_t c = 0; c < CELLS; ++c)
+        out[static_cast<size_t>(c)] = ringOf(offsetOf(c)) <= EntityContext::PATH_RADIUS;
     return out;
 }();
 
-// The open queue: (score, cell) by descending score, so that the entry taken next is the last one.
-// An entry goes behind the entries of equal score, so of equal scores the newest leaves first.
+// The cells of the disc ring by ring from the start outwards; ring r holds the cells
+// CELLS_BY_RING[RING_BEGIN[r]] up to, not including, CELLS_BY_RING[RING_BEGIN[r + 1]].
+constexpr int32_t DISC_CELLS = 1 + 3 * EntityContext::PATH_RADIUS * (EntityContext::PATH_RADIUS + 1);
+constexpr std::array<int32_t, EntityContext::PATH_RADIUS + 2> RING_BEGIN = [] {
+    std::array<int32_t, EntityContext::PATH_RADIUS + 2> out{};
+    for (int32_t r = 0; r <= EntityContext::PATH_RADIUS; ++r)
+        out[static_cast<size_t>(r) + 1] = 1 + 3 * r * (r + 1);
+    return out;
+}();
+constexpr std::array<uint8_t, DISC_CELLS> CELLS_BY_RING = [] {
+    std::array<uint8_t, DISC_CELLS> out{};
+    size_t next = 0;
+    for (int32_t r = 0; r <= EntityContext::PATH_RADIUS; ++r)
+        for (int32_t c = 0; c < CELLS; ++c)
+            if (ringOf(offsetOf(c)) == r) out[next++] = static_cast<uint8_t>(c);
+    return out;
+}();
+// Every cell's ring.
+constexpr std::array<int8_t, CELLS> RING = [] {
+    std::array<int8_t, CELLS> out{};
+    for (int32_t c = 0; c < CELLS; ++c)
+        out[static_cast<size_t>(c)] = static_cast<int8_t>(ringOf(offsetOf(c)));
+    return out;
+}();
+
+// Every cell's hex offset from the start, read instead of computed.
+constexpr std::array<Int2D, CELLS> OFFSET = [] {
+    std::array<Int2D, CELLS> out{};
+    for (int32_t c = 0; c < CELLS; ++c) out[static_cast<size_t>(c)] = offsetOf(c);
+    return out;
+}();
+
+constexpr uint8_t NO_CELL = 0xFF;
+static_assert(CELLS <= NO_CELL);
+
+// What a search knows of one cell of the square.
+struct SearchCell {
+    // From the start: +inf until reached, -inf where no step may end (outside the disc, or the input
+    // controller said no), so that one comparison with a new cost skips both.
+    float cost;
+    float entryCost;  // of a step into the cell
+    uint8_t from;     // cell of the predecessor; NO_CELL for the start
+    int8_t step;      // index in CELL_STEP of the step from the predecessor; -1 for the start
+    bool asked;       // whether the input controller was asked about the cell
+    bool queued;      // ever queued
+};
+
+constexpr float INF = std::numeric_limits<float>::infinity();
+
+// The cells before a search: those of the disc not asked yet, the rest never entered.
+constexpr std::array<SearchCell, CELLS> FRESH_CELLS = [] {
+    std::array<SearchCell, CELLS> out{};
+    for (size_t c = 0; c < out.size(); ++c)
+        out[c] = IN_DISC[c] ? SearchCell{INF, 0.0f, NO_CELL, -1, false, false}
+                            : SearchCell{-INF, 0.0f, NO_CELL, -1, true, false};
+    return out;
+}();
+
+// The open queue: the entry taken next has the lowest score, and of equal scores it is the newest.
+// Step costs are whole numbers but for the small bonus, and with a goal test the estimate is one
+// constant, so many entries share a score: the queue keeps each score once, in descending order
+// with the lowest last, and the cells of a score on a stack.
 class OpenQueue {
 public:
     bool empty() const { return count == 0; }
     void push(float score, int32_t cell) {
-        auto* at = std::upper_bound(entries.begin(), entries.begin() + count, score,
-                                    [](float s, const Entry& e) { return s > e.score; });
-        std::move_backward(at, entries.begin() + count, entries.begin() + count + 1);
-        *at = {score, cell};
+        // New scores mostly lie at or a little above the lowest: look from that end.
+        size_t at = count;
+        while (at > 0 && scores[at - 1].score < score) --at;
+        if (at > 0 && scores[at - 1].score == score) {
+            below[static_cast<size_t>(cell)] = scores[at - 1].top;
+            scores[at - 1].top = static_cast<int16_t>(cell);
+            return;
+        }
+        std::move_backward(scores.begin() + static_cast<std::ptrdiff_t>(at),
+                           scores.begin() + static_cast<std::ptrdiff_t>(count),
+                           scores.begin() + static_cast<std::ptrdiff_t>(count) + 1);
         ++count;
+        scores[at] = {score, static_cast<int16_t>(cell)};
+        below[static_cast<size_t>(cell)] = -1;
     }
-    int32_t pop() { return entries[--count].cell; }
+    int32_t pop() {
+        Score& lowest = scores[count - 1];
+        const int32_t cell = lowest.top;
+        lowest.top = below[static_cast<size_t>(cell)];
+        if (lowest.top < 0) --count;
+        return cell;
+    }
 
 private:
-    struct Entry {
+    struct Score {
         float score;
-        int32_t cell;
+        int16_t top;  // the newest cell queued with it
     };
-    std::array<Entry, CELLS> entries{};  // each cell is queued at most once
+    // Each cell is queued at most once, so neither runs out.
+    std::array<Score, CELLS> scores;
+    std::array<int16_t, CELLS> below;  // by cell: the cell queued before it with the same score, or -1
     size_t count = 0;
 };
 
@@ -162,31 +245,23 @@ std::vector<Int2D> EntityContext::findPath(const IUnit& unit, Int2D target,
     // distanceInTilewidthFractions to the target, with the target's centre computed once.
     const Vector3 targetCentre = Utils::coordToVec(target);
     auto estimate = [&](Int2D hex) {
-        return targetFunction ? 100000.0f : Vector3::distance(Utils::coordToVec(hex), targetCentre) / 24.0f;
+        return Vector3::distance(Utils::coordToVec(hex), targetCentre) / 24.0f;
     };
-    struct Node {
-        float cost = 0.0f;    // from the start
-        int32_t from = -1;    // cell of the predecessor; -1 for the start
-        int8_t step = -1;     // the step (in NEIGHBOUR_ORDER) from the predecessor; -1 for the start
-        bool known = false;   // cost is set
-        bool queued = false;  // ever queued
-        // What the input controller said of the hex, asked once per search: its answers do not
-        // change while the search runs.
-        int8_t walkable = -1;  // -1 not asked yet
-        float entryCost = 0.0f;
+    auto hexOf = [&](int32_t cell) {
+        return Utils::axial_to_oddr(startAxial + OFFSET[static_cast<size_t>(cell)]);
     };
-    std::array<Node, CELLS> nodes{};
-    auto hexOf = [&](int32_t cell) { return Utils::axial_to_oddr(startAxial + offsetOf(cell)); };
-    auto walkable = [&](int32_t cell) {
-        Node& n = nodes[static_cast<size_t>(cell)];
-        if (n.walkable < 0) {
-            const Int2D hex = hexOf(cell);
-            const HexTile tile = inputController->getTileOrDefault(hex);
-            n.walkable = inputController->tileSafelyWalkable(hex, tile, unit, avoidEnemies) ? 1 : 0;
-            n.entryCost = static_cast<float>(tile.getMovementCost());
-        }
-        return n.walkable != 0;
+    std::array<SearchCell, CELLS> cells = FRESH_CELLS;
+    // What the input controller says of a hex is asked once per search: its answers do not change
+    // while the search runs.
+    auto ask = [&](SearchCell& c, int32_t cell) {
+        const Int2D hex = hexOf(cell);
+        const HexTile tile = inputController->getTileOrDefault(hex);
+        c.asked = true;
+        c.entryCost = static_cast<float>(tile.getMovementCost());
+        if (!inputController->tileSafelyWalkable(hex, tile, unit, avoidEnemies)) c.cost = -INF;
     };
+    const int32_t startCell = cellOf({0, 0});
+    int32_t targetCell = startCell;
     // A target other than the start is only ever reached by a step into it: when it lies outside the
     // disc or cannot be entered, the search would run through the whole disc and find nothing.
     if (!targetFunction && target != start) {
@@ -194,43 +269,62 @@ std::vector<Int2D> EntityContext::findPath(const IUnit& unit, Int2D target,
         const int64_t dy = int64_t(target.y) - startAxial.y;
         const int64_t dx = int64_t(target.x) - (int64_t(target.y) >> 1) - startAxial.x;
         if (dx < -PAD || dx > PAD || dy < -PAD || dy > PAD) return {};
-        const int32_t targetCell = cellOf({static_cast<int32_t>(dx), static_cast<int32_t>(dy)});
-        if (!IN_DISC[static_cast<size_t>(targetCell)] || !walkable(targetCell)) return {};
+        targetCell = cellOf({static_cast<int32_t>(dx), static_cast<int32_t>(dy)});
+        SearchCell& t = cells[static_cast<size_t>(targetCell)];
+        if (!t.asked) ask(t, targetCell);
+        if (t.cost < 0.0f) return {};
     }
+    // The start is never entered again (every step costs more than nothing), so it is not asked.
+    cells[startCell] = SearchCell{0.0f, 0.0f, NO_CELL, -1, true, true};
     OpenQueue open;
-    const int32_t startCell = cellOf({0, 0});
-    nodes[startCell].known = nodes[startCell].queued = true;
     open.push(0.0f, startCell);
-
-    while (!open.empty()) {
-        const int32_t cell = open.pop();
-        if (targetFunction ? targetFunction(hexOf(cell)) : hexOf(cell) == target) {
-            std::vector<Int2D> path;
-            for (int32_t c = cell; c != -1; c = nodes[c].from) path.push_back(hexOf(c));
-            std::reverse(path.begin(), path.end());
-            return path;
+    // Ordered by cost alone, the search grows ring by ring round the start: the answers of a whole
+    // ring are asked as soon as a step may reach it. Towards a target they are asked hex by hex.
+    auto search = [&](auto withGoalTest) -> std::vector<Int2D> {
+        constexpr bool byRings = decltype(withGoalTest)::value;
+        int32_t ringsAsked = 0;
+        while (!open.empty()) {
+            const int32_t cell = open.pop();
+            if (byRings ? targetFunction(hexOf(cell)) : cell == targetCell) {
+                size_t length = 0;
+                for (int32_t c = cell; c != NO_CELL; c = cells[static_cast<size_t>(c)].from) ++length;
+                std::vector<Int2D> path(length);
+                for (int32_t c = cell; c != NO_CELL; c = cells[static_cast<size_t>(c)].from)
+                    path[--length] = hexOf(c);
+                return path;
+            }
+            if constexpr (byRings) {
+                const int32_t reach = std::min<int32_t>(RING[static_cast<size_t>(cell)] + 1, PATH_RADIUS);
+                for (; ringsAsked < reach; ++ringsAsked)
+                    for (int32_t i = RING_BEGIN[static_cast<size_t>(ringsAsked) + 1];
+                         i < RING_BEGIN[static_cast<size_t>(ringsAsked) + 2]; ++i) {
+                        SearchCell& c = cells[CELLS_BY_RING[static_cast<size_t>(i)]];
+                        if (!c.asked) ask(c, CELLS_BY_RING[static_cast<size_t>(i)]);
+                    }
+            }
+            const float cost = cells[static_cast<size_t>(cell)].cost;
+            const int8_t lastStep = cells[static_cast<size_t>(cell)].step;
+            for (int8_t k = 0; k < 6; ++k) {
+                const int32_t nextCell = cell + CELL_STEP[static_cast<size_t>(k)];
+                SearchCell& n = cells[static_cast<size_t>(nextCell)];
+                if constexpr (!byRings)
+                    if (!n.asked) ask(n, nextCell);
+                // Keeping the direction of the step before costs a little less, so straight lines win.
+                const float tentative = cost + (k == lastStep ? n.entryCost - 0.0001f : n.entryCost);
+                if (!(tentative < n.cost)) continue;
+                n.cost = tentative;
+                n.from = static_cast<uint8_t>(cell);
+                n.step = k;
+                // A hex queued before keeps its entry and score; one already taken is not queued
+                // again.
+                if (n.queued) continue;
+                n.queued = true;
+                open.push(tentative + (byRings ? 100000.0f : estimate(hexOf(nextCell))), nextCell);
+            }
         }
-        const float cost = nodes[cell].cost;
-        const int8_t lastStep = nodes[cell].step;
-        for (int8_t k = 0; k < 6; ++k) {
-            const int32_t nextCell = cell + CELL_STEP[k];
-            if (!IN_DISC[nextCell]) continue;
-            if (!walkable(nextCell)) continue;
-            Node& n = nodes[nextCell];
-            // Keeping the direction of the step before costs a little less, so straight lines win.
-            const float tentative = cost + (k == lastStep ? n.entryCost - 0.0001f : n.entryCost);
-            if (n.known && !(tentative < n.cost)) continue;
-            n.from = cell;
-            n.step = k;
-            n.cost = tentative;
-            n.known = true;
-            // A hex queued before keeps its entry and score; one already taken is not queued again.
-            if (n.queued) continue;
-            n.queued = true;
-            open.push(tentative + estimate(hexOf(nextCell)), nextCell);
-        }
-    }
-    return {};
+        return {};
+    };
+    return targetFunction ? search(std::true_type{}) : search(std::false_type{});
 }
 
 std::vector<Int2D> EntityContext::getNeighbourRingsInMap(Int2D center, int32_t rings) const {

@@ -119,8 +119,8 @@ void MapView::onTickChange() {
     if (IG::S && IG::S->mapView && IG::S->mapView->inputController)
         IG::S->mapView->inputController->resetAllSelections();
     onTickChanged.invoke();
-    MapManager::onTickChange();
-    GPUBufferManager::onTickChange();
+    if (IG::S && IG::S->mapManager) IG::S->mapManager->onTickChange();
+    if (IG::S && IG::S->gpuBufferManager) IG::S->gpuBufferManager->onTickChange();
     if (canvasTickChange) canvasTickChange();
 }
 
@@ -155,11 +155,13 @@ void MapView::start() {
     // A ring count beyond the map's side reaches nothing more of the map.
     const int32_t rings =
         std::clamp(ConfigManager::tables().spawnRingCount, 0, std::max(0, 2 * state->tiles_p_a));
+    GPUBufferManager* buffers = IG::S ? IG::S->gpuBufferManager : nullptr;
+    if (!buffers) return;
     for (int32_t r = 0; r < getKnownRoundCount(); ++r) {
-        GPUBufferManager::startWritingFullVision(r);
+        buffers->startWritingFullVision(r);
         for (int32_t t = 0; t < getTickCountOfRoundIndex(r); ++t)
-            GPUBufferManager::addFullVision(r, t, capital, rings);
-        GPUBufferManager::finishWritingFullVision(r);
+            buffers->addFullVision(r, t, capital, rings);
+        buffers->finishWritingFullVision(r);
     }
 }
 

@@ -1,14 +1,44 @@
 #include "menus/city/GoldenPassMenu.h"
 
+#include <algorithm>
+#include <stdexcept>
 #include <tuple>
 
 #include "account/GlobalMeManager.h"
 #include "core/app/G.h"
+#include "core/app/UiStorage.h"
+#include "core/geometry/Utils.h"
+#include "core/net/MyTaskManager.h"
+#include "core/types/GlobalResource.h"
+#include "core/ui/SmartButton.h"
+#include "core/ui/SmartText.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RichText.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Slider.h"
+#include "map/views/IG.h"
+#include "menus/city/MenuText.h"
+#include "menus/city/ShopMenu.h"
+#include "world/actions/GoldenPassController.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 
 namespace {
+
+constexpr const char* PAY_ELEMENT = "GoldenPassPayElement";
+constexpr const char* FREE_ELEMENT = "GoldenPassFreeElement";
+constexpr const char* FREE_EMPTY_ELEMENT = "GoldenPassFreeEmptyElement";
+constexpr const char* CHECKPOINT = "GoldenPassCheckpoint";
+constexpr const char* INFINITE_CHECKPOINT = "GoldenPassInfiniteCheckpoint";
+
+const char* const ACTION_NAMES[] = {"BUILDING_UPGRADE_FINISHED", "EXPLORER_FINISHED", "KILL_UNIT",
+                                    "RESEARCH_FINISH",           "FOUND_CITY",        "CAPTURE_CITY",
+                                    "DESTROY_PIRATEBASE"};
 
 LocalMe* myself() {
     auto* state = GameStateLoader::currState.get();
@@ -16,7 +46,71 @@ LocalMe* myself() {
     return record ? dynamic_cast<LocalMe*>(record->get()) : nullptr;
 }
 
+bool passActive() {
+    return G::S && G::S->globalMeManager && G::S->globalMeManager->myGoldenPassStatus();
+}
+
+// Levels reached with these points; none without a positive number of points per level.
+int32_t reachedLevel(int32_t points, int32_t perLevel) {
+    return perLevel > 0 ? points / perLevel : 0;
+}
+
+engine::GameObject* childOf(engine::GameObject* o, int32_t i) {
+    return o && i >= 0 && i < o->childCount() ? o->child(i) : nullptr;
+}
+
+void setActive(engine::GameObject* o, bool on) {
+    if (o) o->setActive(on);
+}
+
+void setText(engine::GameObject* o, const std::string& text) {
+    if (auto* label = o ? o->getComponent<engine::RichText>() : nullptr) label->text = text;
+}
+
+void setText(SmartText* t, const std::string& text) {
+    if (t && t->label()) t->label()->text = text;
+}
+
+void setSprite(engine::GameObject* o, const std::string& sprite) {
+    if (auto* img = o ? o->getComponent<engine::Image>() : nullptr) img->spriteName = sprite;
+}
+
+std::string listEntry(const std::vector<std::string>* list, int32_t i) {
+    if (list && i >= 0 && static_cast<size_t>(i) < list->size()) return (*list)[static_cast<size_t>(i)];
+    return "";
+}
+
+engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
+    engine::GameObject* o = parent.engine().createObject(name, &parent);
+    o->addComponent<engine::RectTransform>();
+    return o;
+}
+
+// A reward element: background, resource image with its percent badge, flag image with its count,
+// chest holder, amount, claimed mark, claim button, locked mark.
+void buildRewardElement(engine::GameObject& root) {
+    root.addComponent<engine::RectTransform>();
+    uiObject(root, "Background")->addComponent<engine::Image>();
+    engine::GameObject* resource = uiObject(root, "ResourceImage");
+    resource->addComponent<engine::Image>();
+    uiObject(*resource, "PercentBadge");
+    engine::GameObject* flag = uiObject(root, "FlagImage");
+    flag->addComponent<engine::Image>();
+    SmartText::build(*flag, "Count", "");
+    uiObject(root, "ChestHolder");
+    SmartText::build(root, "Amount", "");
+    uiObject(root, "ClaimedMark");
+    SmartButton::build(root, "ClaimButton");
+    uiObject(root, "LockedMark");
+}
+
+void registerOnce(engine::Engine& e, const std::string& name, engine::Templates::Builder build) {
+    if (!e.templates().has(name)) e.templates().registerTemplate(name, std::move(build));
+}
+
 }  // namespace
+
+// ---- entry points
 
 void GoldenPassMenu::pointQuestDone(GoldenPassActionType actionType) {
     LocalMe* me = myself();
@@ -25,24 +119,335 @@ void GoldenPassMenu::pointQuestDone(GoldenPassActionType actionType) {
     const auto k = static_cast<size_t>(actionType);
     if (k < perAction.size()) std::get<2>(me->pass) += perAction[k];
     updateLootAvailableIndicator();
+    GoldenPassMenu* menu = IG::S ? IG::S->goldenPassMenu : nullptr;
+    if (menu && menu->gameObject().activeInHierarchy()) menu->redisplay();
 }
 
 void GoldenPassMenu::updateLootAvailableIndicator() {
     const LocalMe* me = myself();
+    bool shown = false;
+    if (me) {
+        const auto& config = ConfigManager::tables().goldenPassLootConfig;
+        const int32_t reached = reachedLevel(std::get<2>(me->pass), config.pointsPerLevel);
+        const int32_t lastFree = std::get<1>(me->pass);
+        int32_t belowReached = 0, claimed = 0;
+        for (const auto& level : config.levelList) {
+            if (!level.rewardNonPremium) continue;
+            if (level.id < reached) ++belowReached;
+            if (level.id <= lastFree) ++claimed;
+        }
+        shown = belowReached > claimed || (passActive() && std::get<3>(me->pass) < reached - 1);
+    }
+    lootAvailableIndicatorShown = shown;
+    GoldenPassMenu* menu = IG::S ? IG::S->goldenPassMenu : nullptr;
+    if (menu && menu->lootClaimableIndicator) menu->lootClaimableIndicator->setActive(shown);
+}
+
+// ---- the screen
+
+void GoldenPassMenu::rebuild() {
+    const LocalMe* me = myself();
     if (!me) {
-        lootAvailableIndicatorShown = false;
+        MyTaskManager::reportException(std::runtime_error("season pass: my record is not loaded"));
         return;
     }
     const auto& config = ConfigManager::tables().goldenPassLootConfig;
-    const int32_t points = std::get<2>(me->pass);
-    const int32_t reached = config.pointsPerLevel > 0 ? points / config.pointsPerLevel : 0;
-    const int32_t lastFree = std::get<1>(me->pass);
-    int32_t belowReached = 0, claimed = 0;
-    for (const auto& level : config.levelList) {
-        if (!level.rewardNonPremium) continue;
-        if (level.id < reached) ++belowReached;
-        if (level.id <= lastFree) ++claimed;
+    const int32_t round = GameStateLoader::currState ? GameStateLoader::currState->current_GLOBAL_Round : 0;
+    setText(seasonEndingTimer, std::to_string(std::get<4>(me->pass) - round) + " " + MenuText::get("turns"));
+    for (size_t i = 0; i < config.pointsPerAction.size() && i < pointQuestExplanations.size(); ++i) {
+        const std::string name = i < std::size(ACTION_NAMES) ? ACTION_NAMES[i] : std::to_string(i);
+        setText(pointQuestExplanations[i],
+                MenuText::get("goldenpass_" + name + "_desc", {config.pointsPerAction[i]}));
     }
-    const bool paid = G::S && G::S->globalMeManager && G::S->globalMeManager->myGoldenPassStatus();
-    lootAvailableIndicatorShown = belowReached > claimed || (paid && std::get<3>(me->pass) < reached - 1);
+
+    if (payPassListParent) Utils::clearChildren(payPassListParent, 0);
+    if (freePassListParent) Utils::clearChildren(freePassListParent, 0);
+    if (checkpointListParent) Utils::clearChildren(checkpointListParent, 1);
+    payRow.clear();
+    freeRow.clear();
+    checkpointRow.clear();
+    hasFreeReward.clear();
+    infiniteCheckPointCounterText = nullptr;
+
+    engine::Engine& e = engine();
+    for (size_t k = 0; k < config.levelList.size(); ++k) {
+        const auto& level = config.levelList[k];
+        const auto claimIndex = static_cast<int32_t>(k);
+        engine::GameObject* checkpoint = e.instantiate(checkpointPrefab, checkpointListParent);
+        setText(childOf(checkpoint, 0), std::to_string(level.id + 1));
+        checkpointRow.push_back(checkpoint);
+
+        engine::GameObject* paid = e.instantiate(payPassPrefab, payPassListParent);
+        if (paid) {
+            if (level.rewardPremium) {
+                fillElement(*paid, *level.rewardPremium, claimIndex);
+            } else {
+                Utils::print("PASS REWARD ERROR", "no paid reward on level", level.id);
+            }
+        }
+        payRow.push_back(paid);
+
+        engine::GameObject* free =
+            e.instantiate(level.rewardNonPremium ? freePassPrefab : freePassEmptyPrefab, freePassListParent);
+        if (free && level.rewardNonPremium) fillElement(*free, *level.rewardNonPremium, claimIndex);
+        freeRow.push_back(free);
+        hasFreeReward.push_back(level.rewardNonPremium.has_value());
+    }
+    engine::GameObject* endless = e.instantiate(infiniteCheckpointPrefab, checkpointListParent);
+    if (engine::GameObject* counter = childOf(childOf(endless, 0), 1))
+        infiniteCheckPointCounterText = counter->getComponent<SmartText>();
+    checkpointRow.push_back(endless);
+    engine::GameObject* endlessReward = e.instantiate(payPassPrefab, payPassListParent);
+    if (endlessReward && config.infiniteReward) {
+        fillElement(*endlessReward, *config.infiniteReward, -1);
+    } else if (endlessReward) {
+        Utils::print("PASS REWARD ERROR", "no endless reward");
+    }
+    payRow.push_back(endlessReward);
+
+    updateLootAvailableIndicator();
+}
+
+void GoldenPassMenu::fillElement(engine::GameObject& element, const Reward& r, int32_t claimIndex) {
+    if (engine::GameObject* b = childOf(&element, CLAIM_BUTTON))
+        if (auto* button = b->getComponent<SmartButton>()) {
+            button->resetOnClickListeners();
+            button->addOnClickListener([claimIndex] {
+                if (IG::S && IG::S->goldenPassController)
+                    IG::S->goldenPassController->requestGoldenPassClaim(claimIndex);
+            });
+        }
+    const bool resource = r.globalResourceID || r.localResourceID || r.isBuildingSpeed;
+    const bool flag = r.flagTier != -1;
+    engine::GameObject* resourceImage = childOf(&element, RESOURCE_IMAGE);
+    engine::GameObject* flagImage = childOf(&element, FLAG_IMAGE);
+    engine::GameObject* chestHolder = childOf(&element, CHEST_HOLDER);
+    engine::GameObject* amount = childOf(&element, AMOUNT_TEXT);
+    setActive(resourceImage, resource);
+    setActive(flagImage, flag);
+    setActive(chestHolder, r.chestTier != -1);
+    setActive(amount, resource || flag);
+
+    const auto& config = ConfigManager::tables().goldenPassLootConfig;
+    const LocalMe* me = myself();
+    const int32_t base = me ? std::get<0>(me->pass) : 0;
+    auto multiplier = [base](int32_t perKind) { return static_cast<float>(std::max(1, base * perKind)); };
+    const UiStorage* ui = G::S ? G::S->uiStorage : nullptr;
+    auto percentText = [&] {
+        return std::to_string(static_cast<int64_t>(Utils::roundHalfEven(r.amount * 100.0f))) + "%";
+    };
+
+    if (r.globalResourceID || r.localResourceID) {
+        setSprite(resourceImage, r.globalResourceID ? listEntry(ui ? &ui->globalResourceSprites : nullptr,
+                                                                static_cast<int32_t>(*r.globalResourceID))
+                                                    : listEntry(ui ? &ui->localResourceSprites : nullptr,
+                                                                static_cast<int32_t>(*r.localResourceID)));
+        if (r.isPercent) {
+            setText(amount, percentText());
+        } else {
+            const bool gems = r.globalResourceID == GlobalResource::DIAMOND;
+            const float m = gems ? 1.0f : multiplier(config.passLevelRewardMultiplierResource);
+            setText(amount, Utils::roundValue(r.amount * m, false));
+        }
+        setActive(childOf(resourceImage, 0), r.isPercent);
+    } else if (r.isBuildingSpeed) {
+        setSprite(resourceImage, ui ? ui->buildingSpeedBoostIcon : "");
+        setActive(childOf(resourceImage, 0), true);
+        setText(amount, percentText());
+    } else if (flag) {
+        setSprite(flagImage, listEntry(ui ? &ui->playerFlagTierSprites : nullptr, r.flagTier));
+        setText(childOf(flagImage, 0),
+                Utils::roundValue(r.amount * multiplier(config.passLevelRewardMultiplierFlag), false));
+        setText(amount, MenuText::get("flagtier" + std::to_string(r.flagTier)));
+    } else if (r.chestTier != -1) {
+        const std::string chestTemplate = listEntry(ui ? &ui->chestPrefabs : nullptr, r.chestTier);
+        engine::GameObject* chest =
+            chestTemplate.empty() ? nullptr : engine().instantiate(chestTemplate, chestHolder);
+        setText(childOf(chest, 0), MenuText::get("chest" + std::to_string(r.chestTier)));
+        setText(childOf(chest, 1),
+                Utils::roundValue(r.amount * multiplier(config.passLevelRewardMultiplierChest), false));
+    } else {
+        Utils::print("PASS REWARD ERROR");
+    }
+}
+
+void GoldenPassMenu::redisplay() {
+    const LocalMe* me = myself();
+    if (!me) return;
+    const auto& config = ConfigManager::tables().goldenPassLootConfig;
+    const bool paid = passActive();
+    const auto [multiplierBase, lastFree, points, lastPaid, seasonEnd] = me->pass;
+    (void)multiplierBase;
+    (void)seasonEnd;
+    const int32_t perLevel = config.pointsPerLevel;
+    const int32_t reached = reachedLevel(points, perLevel);
+    const int32_t inLevel = perLevel > 0 ? points % perLevel : 0;
+    const auto n = static_cast<int32_t>(config.levelList.size());
+
+    setActive(activeSubscriptionInfos, paid);
+    setActive(buyPassButton, !paid);
+    setText(nextPassLevel, std::to_string(reached + 1));
+    setText(currentPoints, std::to_string(inLevel) + "/" + std::to_string(perLevel));
+    if (currentPointsSlider)
+        currentPointsSlider->setValue(
+            perLevel > 0 ? static_cast<float>(inLevel) / static_cast<float>(perLevel) : 0.0f);
+    if (currentLevelSlider) {
+        // A track of one level (or none) has no length to move along.
+        const float step = n > 1 ? 1.0f / static_cast<float>(n - 1) : 0.0f;
+        currentLevelSlider->setValue(step * static_cast<float>(std::clamp(reached - 1, 0, n)));
+    }
+
+    for (size_t k = 0; k < checkpointRow.size(); ++k)
+        setSprite(checkpointRow[k],
+                  static_cast<int32_t>(k) < reached ? checkpointReachedIcon : checkpointNotReachedIcon);
+
+    for (int32_t k = 0; k < n && static_cast<size_t>(k) < payRow.size(); ++k) {
+        engine::GameObject* p = payRow[static_cast<size_t>(k)];
+        setActive(childOf(p, CLAIMED_MARK), lastPaid >= k);
+        setActive(childOf(p, CLAIM_BUTTON), lastPaid < k && k < reached && paid);
+        setActive(childOf(p, LOCKED_MARK), lastPaid < k && !paid);
+        if (static_cast<size_t>(k) >= freeRow.size() || !hasFreeReward[static_cast<size_t>(k)]) continue;
+        engine::GameObject* f = freeRow[static_cast<size_t>(k)];
+        setActive(childOf(f, CLAIMED_MARK), lastFree >= k);
+        setActive(childOf(f, CLAIM_BUTTON), lastFree < k && k < reached);
+        setActive(childOf(f, LOCKED_MARK), false);
+    }
+    if (static_cast<size_t>(n) < payRow.size()) {
+        engine::GameObject* endless = payRow[static_cast<size_t>(n)];
+        setActive(childOf(endless, CLAIMED_MARK), false);
+        setActive(childOf(endless, CLAIM_BUTTON), lastPaid < reached - 1 && n < reached && paid);
+        setActive(childOf(endless, LOCKED_MARK), !paid);
+    }
+    setText(infiniteCheckPointCounterText, std::to_string(std::max(lastPaid - n + 1, 0)));
+
+    refreshTimers();
+    updateLootAvailableIndicator();
+}
+
+void GoldenPassMenu::refreshTimers() {
+    if (!passActive() || !activeSubscriptionTimer) return;
+    const auto& account = G::S->globalMeManager->getGlobalMe();
+    const int64_t left = (account ? account->goldenPassUntil : 0) - Utils::Now();
+    setText(activeSubscriptionTimer,
+            MenuText::get("expiresin") + ": <color=green> " + Utils::formatTime(left));
+}
+
+void GoldenPassMenu::scrollToProgressed() {
+    const LocalMe* me = myself();
+    if (!me || !scrollRect || payRow.empty()) return;
+    const int32_t reached =
+        reachedLevel(std::get<2>(me->pass), ConfigManager::tables().goldenPassLootConfig.pointsPerLevel);
+    const int32_t lastPaid = std::get<3>(me->pass);
+    int32_t x = 0;
+    for (int32_t i = 0; static_cast<size_t>(i) < payRow.size(); ++i)
+        if (i < reached || lastPaid >= i) x = i;
+    scrollRect->setHorizontalNormalizedPosition(static_cast<float>(x) / static_cast<float>(payRow.size()));
+}
+
+void GoldenPassMenu::btn_openPointExplanation() {
+    setActive(pointsExplanationParent, true);
+    if (pointsExplPopUpAnimator) pointsExplPopUpAnimator->setTrigger(OpenButtonPressed);
+}
+
+void GoldenPassMenu::btn_closePointExplanation() {
+    setActive(pointsExplanationParent, false);
+}
+
+void GoldenPassMenu::onEnable() {
+    BetterBehaviour::onEnable();
+    passChange = GoldenPassController::goldenPassChange.subscribe([this] { redisplay(); });
+    redisplay();
+}
+
+void GoldenPassMenu::onDisable() {
+    passChange.reset();
+}
+
+void GoldenPassMenu::update(float dt) {
+    BetterBehaviour::update(dt);
+    refreshTimers();
+}
+
+void GoldenPassMenu::LateOnEnable() {
+    scrollToProgressed();
+}
+
+// ---- the scene's objects
+
+GoldenPassMenu* GoldenPassMenu::build(engine::GameObject& parent, engine::GameObject* markParent) {
+    engine::Engine& e = parent.engine();
+    registerOnce(e, PAY_ELEMENT, buildRewardElement);
+    registerOnce(e, FREE_ELEMENT, buildRewardElement);
+    registerOnce(e, FREE_EMPTY_ELEMENT,
+                 [](engine::GameObject& root) { root.addComponent<engine::RectTransform>(); });
+    registerOnce(e, CHECKPOINT, [](engine::GameObject& root) {
+        root.addComponent<engine::RectTransform>();
+        root.addComponent<engine::Image>();
+        SmartText::build(root, "Number", "");
+    });
+    registerOnce(e, INFINITE_CHECKPOINT, [](engine::GameObject& root) {
+        root.addComponent<engine::RectTransform>();
+        root.addComponent<engine::Image>();
+        engine::GameObject* inner = uiObject(root, "Endless");
+        uiObject(*inner, "Icon")->addComponent<engine::Image>();
+        SmartText::build(*inner, "Counter", "0");
+    });
+    // The chests of the rewards: a picture, its name and the count.
+    if (G::S && G::S->uiStorage)
+        for (const std::string& chest : G::S->uiStorage->chestPrefabs)
+            registerOnce(e, chest, [](engine::GameObject& root) {
+                root.addComponent<engine::RectTransform>();
+                root.addComponent<engine::Image>();
+                SmartText::build(root, "Name", "");
+                SmartText::build(root, "Count", "");
+            });
+
+    engine::GameObject* root = uiObject(parent, "GoldenPassMenu");
+    auto* m = root->addComponent<GoldenPassMenu>();
+    m->checkpointPrefab = CHECKPOINT;
+    m->infiniteCheckpointPrefab = INFINITE_CHECKPOINT;
+    m->payPassPrefab = PAY_ELEMENT;
+    m->freePassPrefab = FREE_ELEMENT;
+    m->freePassEmptyPrefab = FREE_EMPTY_ELEMENT;
+    m->checkpointReachedIcon = "pass/checkpoint_reached";
+    m->checkpointNotReachedIcon = "pass/checkpoint_not_reached";
+
+    engine::GameObject* header = uiObject(*root, "Header");
+    m->seasonEndingTimer = SmartText::build(*header, "SeasonEnd", "");
+    m->nextPassLevel = SmartText::build(*header, "NextLevel", "");
+    m->currentPoints = SmartText::build(*header, "Points", "");
+    m->currentPointsSlider = uiObject(*header, "PointsSlider")->addComponent<engine::Slider>();
+    m->activeSubscriptionInfos = uiObject(*header, "ActivePass");
+    m->activeSubscriptionTimer = SmartText::build(*m->activeSubscriptionInfos, "Timer", "");
+    auto* buy = SmartButton::build(*header, "BuyPass");
+    buy->bindEditorListener([] { ShopMenu::openToBuyGoldenPass(false); });
+    m->buyPassButton = &buy->gameObject();
+    auto* explain = SmartButton::build(*header, "PointsExplanationButton");
+    explain->bindEditorListener([m] { m->btn_openPointExplanation(); });
+
+    engine::GameObject* track = uiObject(*root, "Track");
+    m->scrollRect = track->addComponent<engine::ScrollRect>();
+    engine::GameObject* content = uiObject(*track, "Content");
+    m->scrollRect->content = content->getComponent<engine::RectTransform>();
+    m->currentLevelSlider = uiObject(*content, "LevelSlider")->addComponent<engine::Slider>();
+    m->checkpointListParent = uiObject(*content, "Checkpoints");
+    uiObject(*m->checkpointListParent, "Start");
+    m->payPassListParent = uiObject(*content, "PaidRow");
+    m->freePassListParent = uiObject(*content, "FreeRow");
+
+    m->pointsExplanationParent = uiObject(*root, "PointsExplanation");
+    m->pointsExplPopUpAnimator = m->pointsExplanationParent->addComponent<engine::Animator>();
+    m->pointsExplPopUpAnimator->addParameter("OpenButtonPressed", engine::Animator::ParameterType::TRIGGER);
+    for (const char* name : ACTION_NAMES)
+        m->pointQuestExplanations.push_back(SmartText::build(*m->pointsExplanationParent, name, ""));
+    auto* closeExplanation = SmartButton::build(*m->pointsExplanationParent, "Close");
+    closeExplanation->bindEditorListener([m] { m->btn_closePointExplanation(); });
+    m->pointsExplanationParent->setActive(false);
+
+    if (markParent) {
+        m->lootClaimableIndicator = uiObject(*markParent, "PassLootClaimable");
+        m->lootClaimableIndicator->setActive(false);
+    }
+    root->setActive(false);
+    return m;
 }

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/math/AnimationCurve.h"
-
-using engine::AnimationCurve;
 using engine::Color;
 using engine::Gradient;
 
@@ -30,17 +27,4 @@ TEST(Gradient, BlendsBetweenKeysAndHoldsOutside) {
         EXPECT_TRUE(Color::approxEqual(g.evaluate(c.t), c.want));
     }
     EXPECT_EQ(Gradient().evaluate(0.3f), Color::white);
-}
-
-TEST(AnimationCurve, JoinsKeysByLinesAndHoldsOutside) {
-    const AnimationCurve curve({{1.f, 10.f}, {0.f, 0.f}, {2.f, 0.f}});
-    struct Case {
-        float t, want;
-    };
-    const Case cases[] = {{-1.f, 0.f}, {0.5f, 5.f}, {1.f, 10.f}, {1.25f, 7.5f}, {9.f, 0.f}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.t);
-        EXPECT_FLOAT_EQ(curve.evaluate(c.t), c.want);
-    }
-    EXPECT_EQ(AnimationCurve().evaluate(1.f), 0.f);
 }

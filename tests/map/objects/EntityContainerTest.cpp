@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -193,8 +192,7 @@ TEST(EntityContainer, NumbersAndSoundsOnlyNearTheFocusWhileThePartsPlayEverywher
         const char* name;
         Vector3 fromFocus;  // the container's place, seen from the camera's focus
         float amount;
-        bool number;
-        std::optional<bool> sound;  // none: for the camera rig to decide
+        bool number, sound;
     };
     const Case cases[] = {
         {"at the focus", {0.f, 0.f, 0.f}, 12.f, true, true},
@@ -202,8 +200,9 @@ TEST(EntityContainer, NumbersAndSoundsOnlyNearTheFocusWhileThePartsPlayEverywher
         {"300 units in +x", {300.f, 0.f, 0.f}, 12.f, false, false},
         {"300 units in -x", {-300.f, 0.f, 0.f}, 12.f, false, false},
         {"300 units in -z", {0.f, 0.f, -300.f}, 12.f, false, false},
-        // The view looks ahead: the range of numbers is centred 140 units towards +z.
-        {"300 units in +z", {0.f, 0.f, 300.f}, 12.f, true, std::nullopt},
+        // Numbers show in a range centred 140 units ahead (+z), sounds only within 150 units.
+        {"300 units in +z", {0.f, 0.f, 300.f}, 12.f, true, false},
+        {"100 units in +z", {0.f, 0.f, 100.f}, 12.f, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,9 +223,7 @@ TEST(EntityContainer, NumbersAndSoundsOnlyNearTheFocusWhileThePartsPlayEverywher
         });
         s.w.eng.step(0.25f);
         EXPECT_EQ(s.c->dependendObjects.size(), c.number ? 1u : 0u);
-        if (c.sound) {
-            EXPECT_EQ(s.c->runningSound.has_value(), *c.sound);
-        }
+        EXPECT_EQ(s.c->runningSound.has_value(), c.sound);
         for (int i = 0; i < 4; ++i) s.w.eng.step(0.25f);
         EXPECT_TRUE(s.resting());
         // Single precision about the parent's origin, some 300 units away.

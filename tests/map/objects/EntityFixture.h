@@ -80,7 +80,9 @@ struct EntityWorld {
         g->soundStorage = SoundStorage::build(*keep);
         g->mainSoundSystem = MainSoundSystem::build(*keep);
         keep->setActive(true);
+        // The rig stays where a test puts it.
         camera = eng.createObject("rig")->addComponent<CameraController>();
+        camera->setEnabled(false);
         view = eng.createObject("view")->addComponent<RecordingView>();
         view->cameraController = camera;
         engine::GameObject* poolObject = eng.createObject("AssetPool");

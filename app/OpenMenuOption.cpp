@@ -1,0 +1,67 @@
+#include "OpenMenuOption.h"
+
+#include <functional>
+
+#include "core/ui/OverlayMenuServices.h"
+#include "map/views/CEO.h"
+#include "map/views/IG.h"
+#include "menus/city/GoldenPassMenu.h"
+#include "menus/city/ShopMenu.h"
+#include "world/model/LocalMe.h"
+#include "world/model/PlayerManager.h"
+
+namespace {
+
+struct Entry {
+    const char* name;
+    bool inCapitalCity;  // opened in the capital's city view
+    std::function<void(IG&)> open;
+};
+
+const std::vector<Entry>& table() {
+    static const std::vector<Entry> entries = {
+        {"SeasonPass", false,
+         [](IG& ig) {
+             if (ig.goldenPassMenu) ig.goldenPassMenu->open(false);
+         }},
+        {"Shop", false,
+         [](IG& ig) {
+             if (ig.shopMenu) ig.shopMenu->open(false);
+         }},
+    };
+    return entries;
+}
+
+const RealtimeCity* capital() {
+    for (const auto& [id, city] : PlayerManager::getMyself().realtimeCities)
+        if (city.iCa) return &city;
+    return nullptr;
+}
+
+}  // namespace
+
+namespace OpenMenuOption {
+
+std::vector<std::string> names() {
+    std::vector<std::string> out;
+    for (const Entry& e : table()) out.emplace_back(e.name);
+    return out;
+}
+
+bool tryOpen(const std::string& name) {
+    // Ready: the registry lives and the director has started the scene, so menus may open.
+    if (!IG::S || !IG::S->ceo || !OverlayMenuServices::scene()) return false;
+    for (const Entry& e : table()) {
+        if (name != e.name) continue;
+        if (e.inCapitalCity) {
+            const RealtimeCity* city = capital();
+            if (!city) return true;
+            IG::S->ceo->switchToCityView(*city);
+        }
+        e.open(*IG::S);
+        return true;
+    }
+    return true;
+}
+
+}  // namespace OpenMenuOption

@@ -1,0 +1,54 @@
+#include "menus/city/MenuText.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/app/G.h"
+#include "core/types/WorldEnums.h"
+
+namespace MenuText {
+
+std::string get(std::string_view key) {
+    if (G::S && G::S->languageStorage) return G::S->languageStorage->getText(key);
+    return std::string(key);
+}
+
+std::string get(std::string_view key, const std::vector<LanguageStorage::Arg>& values) {
+    if (G::S && G::S->languageStorage) return G::S->languageStorage->getText(key, values);
+    return std::string(key);
+}
+
+std::string decimal(float value) {
+    if (!std::isfinite(value)) return value != value ? "NaN" : (value > 0 ? "Infinity" : "-Infinity");
+    char buf[64];
+    // %g drops trailing zeros and never uses the locale's mark for "C"; 7 digits cover a float's
+    // precision without its last binary digits.
+    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));
+    std::string s = buf;
+    if (s == "-0") s = "0";
+    return s;
+}
+
+std::string flagTypeName(PlayerFlagType type) {
+    switch (type) {
+        case PlayerFlagType::NONE:
+            return "NONE";
+        case PlayerFlagType::BASERESOURCEFLAG:
+            return "BASERESOURCEFLAG";
+        case PlayerFlagType::CITYHEALINGFLAG:
+            return "CITYHEALINGFLAG";
+        case PlayerFlagType::FOODFLAG:
+            return "FOODFLAG";
+        case PlayerFlagType::SCIENCEFLAG:
+            return "SCIENCEFLAG";
+        case PlayerFlagType::GOLDFLAG:
+            return "GOLDFLAG";
+        case PlayerFlagType::STRATEGICRESOURCEFLAG:
+            return "STRATEGICRESOURCEFLAG";
+        case PlayerFlagType::BUILDINGSPEEDFLAG:
+            return "BUILDINGSPEEDFLAG";
+    }
+    return std::to_string(static_cast<int32_t>(type));
+}
+
+}  // namespace MenuText
