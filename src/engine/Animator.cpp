@@ -1,6 +1,7 @@
 #include "engine/Animator.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "engine/Engine.h"
 
@@ -43,6 +44,9 @@ void Animator::set(std::string_view name, int32_t hash, ParameterType type, floa
     const bool ok = p && p->type == type;
     if (ok) p->value = value;
     std::string shown = p ? p->name : (name.empty() ? "#" + std::to_string(hash) : std::string(name));
+    // Dropping the older half at once keeps the cost per change constant.
+    if (changes.size() >= 2 * LOG_LIMIT)
+        changes.erase(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(LOG_LIMIT));
     changes.push_back({std::move(shown), type, value, ok, engine().frameCount()});
 }
 

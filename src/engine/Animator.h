@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,8 +11,9 @@
 
 namespace engine {
 
-// An animation controller as data. Parameters (declared as the editor would) record every change in
-// a log that tests read; nothing is posed. States have a name, and optionally a length with named
+// An animation controller as data. Parameters (declared as the editor would) record their changes in
+// a log that tests read, bounded to the newest LOG_LIMIT to 2 x LOG_LIMIT changes so that a long
+// replay does not grow it; nothing is posed. States have a name, and optionally a length with named
 // events at set times and a follow-up state, so a timed state fires its events as engine time
 // passes; tests can also set the state or fire an event directly.
 class Animator final : public Component {
@@ -33,6 +35,9 @@ public:
         std::string next;  // played when a non-looping state ends; empty: it holds its last frame
         std::vector<std::pair<float, std::string>> events;  // (seconds into the state, event name)
     };
+
+    // The log keeps at least this many of the newest changes and never more than twice as many.
+    static constexpr size_t LOG_LIMIT = 256;
 
     // The fixed hash the setters also accept in place of a name.
     static int32_t stringToHash(std::string_view name);

@@ -26,6 +26,7 @@
 #include "interaction/MinimapMenu.h"
 #include "interaction/RuinenMenu.h"
 #include "interaction/SharedCanvasController.h"
+#include "map/objects/AssetPool.h"
 #include "map/replay/GPUBufferManager.h"
 #include "map/streaming/Aufblende.h"
 #include "map/streaming/MapManager.h"
@@ -175,8 +176,13 @@ IG* build(engine::Engine& e) {
     TuppesController::build(*registry, *ig);
     registry->setActive(true);
 
-    // The shader buffers before the chunks that write into them.
+    // The shader buffers and the pool of entity objects and decorations (with the parents of what it
+    // makes) before the chunks that write into the one and take from the other.
     ig->gpuBufferManager = e.createObject("GPUBufferManager")->addComponent<GPUBufferManager>();
+    GameObject* pool = e.createObject("AssetPool");
+    ig->assetPool = pool->addComponent<AssetPool>();
+    ig->assetPool->entityParent = e.createObject("Entities", pool);
+    ig->assetPool->assetParent = e.createObject("MapAssets", pool);
     ig->mapManager = MapManager::build(e);
 
     GameObject* light = e.createObject("DirectionalLight");

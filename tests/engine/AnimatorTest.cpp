@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/Animator.h"
 #include "engine/Engine.h"
 
@@ -77,6 +79,22 @@ TEST(AnimatorParameters, SetsAreAppliedAndLogged) {
     }
     anim->clearLog();
     EXPECT_TRUE(anim->log().empty());
+}
+
+TEST(AnimatorParameters, TheLogStaysBoundedThroughALongRun) {
+    Engine eng;
+    auto* anim = eng.createObject("model")->addComponent<Animator>();
+    anim->addParameter("isRunning", Type::BOOL);
+    const int sets = 100'000;
+    size_t most = 0;
+    for (int i = 0; i < sets; ++i) {
+        anim->setBool("isRunning", i % 2 == 0);
+        most = std::max(most, anim->log().size());
+    }
+    EXPECT_LE(most, 2 * Animator::LOG_LIMIT);
+    ASSERT_GE(anim->log().size(), Animator::LOG_LIMIT);
+    EXPECT_FLOAT_EQ(anim->log().back().value, 0.f);  // the newest change is kept: the last set was false
+    EXPECT_FLOAT_EQ(anim->log()[anim->log().size() - 2].value, 1.f);
 }
 
 namespace {

@@ -24,6 +24,16 @@
 #include "world/model/MilitaryUnit.h"
 #include "world/model/TransportUnit.h"
 
+// A container that only stands on its hex and plays nothing.
+class StandingContainer final : public EntityContainer {
+public:
+    void updateVisuals() override {}
+
+protected:
+    void changeAnimationInternal(int32_t) override {}
+    void playActionInternal(bool) override {}
+};
+
 // The world map's input over entities a test places by hand (the map's chunks are not involved), with
 // owners of hexes set by hand too; the orders it would send are kept.
 class HandBuiltMap final : public MapViewInputController {
@@ -181,7 +191,7 @@ protected:
     // A scene object for the entity, shown.
     engine::GameObject* giveModel(PlayerEntity& e, const std::string& name) {
         engine::GameObject* model = eng->createObject(name);
-        auto* container = model->addComponent<EntityContainer>();
+        auto* container = model->addComponent<StandingContainer>();
         container->entity = &e;
         e.container = container;
         return model;

@@ -166,7 +166,7 @@ PrefabStorage* PrefabStorage::build(engine::GameObject& owner) {
 
     p->mountains = numbered("Mountain", 4);
     p->mountainsDesert = numbered("MountainDesert", 3);
-    p->forests = numbered("Forest", 4);
+    p->forests = numbered("Forest", 5);  // one per humidity
     p->specialEntities = numbered("SpecialEntity", 3);
     p->foodIcon = numbered("FoodIcon", 3);
     struct Named {

@@ -115,8 +115,9 @@ size_t MapManager::pendingTickChangeCount() const {
 }
 
 void MapManager::onTickChange() {
+    AssetPool* pool = IG::S ? IG::S->assetPool : nullptr;
     for (const auto& entity : vanishingEntities)
-        if (entity && entity->container) AssetPool::freeEntityContainer(*entity);
+        if (pool && entity && entity->container) pool->freeEntityContainer(*entity);
     vanishingEntities.clear();
 }
 

@@ -78,15 +78,16 @@ bool TerrainChunk::onTickChangeSlow(bool forceJump) {
     if (r == currentLoadedRoundIndex && t == currentLoadedTick) return true;
     currentLoadedRoundIndex = r;
     currentLoadedTick = t;
+    AssetPool* pool = IG::S ? IG::S->assetPool : nullptr;
     for (int32_t x = 0; x < HEXES; ++x) {
         for (int32_t y = 0; y < HEXES; ++y) {
             const auto tile = storedTile(toGlobalPosition({x, y}));
             if (!tile) continue;
             auto& slot = activeMapAssets[static_cast<size_t>(x)][static_cast<size_t>(y)];
             if (seenAt(*tile, r, t)) {
-                if (!slot) slot = AssetPool::getMapAssets(*tile);
+                if (!slot && pool) slot = pool->getMapAssets(*tile);
             } else if (slot) {
-                AssetPool::freeMapAssets(*slot, *tile);
+                if (pool) pool->freeMapAssets(*slot, *tile);
                 slot.reset();
             }
         }
@@ -120,7 +121,7 @@ void TerrainChunk::removeForestAt(Int2D hex) {
     const Int2D local = toLocalPosition(hex);
     auto& slot = activeMapAssets[static_cast<size_t>(local.x)][static_cast<size_t>(local.y)];
     if (slot) {
-        AssetPool::freeMapAssets(*slot, *tile);
+        if (IG::S && IG::S->assetPool) IG::S->assetPool->freeMapAssets(*slot, *tile);
         slot.reset();
     }
 }
@@ -132,7 +133,7 @@ void TerrainChunk::freeMapAssets() {
             auto& slot = activeMapAssets[static_cast<size_t>(x)][static_cast<size_t>(y)];
             if (!slot) continue;
             if (const auto tile = storedTile(toGlobalPosition({x, y}))) {
-                AssetPool::freeMapAssets(*slot, *tile);
+                if (IG::S->assetPool) IG::S->assetPool->freeMapAssets(*slot, *tile);
                 slot.reset();
             }
         }

@@ -10,6 +10,7 @@
 #include "core/geometry/Int2D.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
+#include "map/objects/MapAssetType.h"
 #include "map/replay/ChunkActivityLoader.h"
 
 namespace engine {
@@ -23,7 +24,7 @@ struct HexTile;
 // round activity through its activity loader. Lives on a child of its capsule. Main thread.
 class TerrainChunk final : public engine::Component {
 public:
-    enum class MapAssetType { MOUNTAIN = 0, FOREST = 1, RESOURCE = 2 };
+    using MapAssetType = ::MapAssetType;
     using MapAssetList = std::vector<std::pair<MapAssetType, engine::GameObject*>>;
 
     // The capsule still exists, its meshes are finished and at least one of its hexes is stored.

@@ -127,7 +127,7 @@ void MapView::onTickChange() {
 // ---- as an entity view
 
 void MapView::freeEntityContainer(Entity& entity) {
-    AssetPool::freeEntityContainer(entity);
+    if (IG::S && IG::S->assetPool) IG::S->assetPool->freeEntityContainer(entity);
 }
 
 void MapView::awake() {
