@@ -386,7 +386,7 @@ void EntityContext::upkeepPathHint() {
     const PlayerEntity& unit = hint.unit->e();
     const UnitCommand* order = gone(unit) ? nullptr : inputController->getCommandForUnit(*hint.unit);
     if (gone(unit) || (order && order->commandType == UnitCommand::CommandType::MOVE &&
-                       !order->moveTo.empty() && order->moveTo.back() == hint.target)) {
+                       order->moveTo && !order->moveTo->empty() && order->moveTo->back() == hint.target)) {
         clearAllSuggestions();
         return;
     }
