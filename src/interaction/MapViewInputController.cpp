@@ -14,6 +14,8 @@
 #include "engine/physics/Layers.h"
 #include "engine/physics/PlaneCollider.h"
 #include "interaction/RuinenMenu.h"
+#include "interaction/UnitCommandManager.h"
+#include "core/app/ReportingSetup.h"
 #include "map/streaming/Aufblende.h"
 #include "map/streaming/MapManager.h"
 #include "map/views/CEO.h"
@@ -171,9 +173,47 @@ std::optional<UnitInputController::MapArea> MapViewInputController::getMapArea()
     return MapArea{{BORDER, BORDER}, {last, last}};
 }
 
-void MapViewInputController::confirmNewUnitCommand(const UnitCommand& /*command*/) {}
+void MapViewInputController::confirmNewUnitCommand(const UnitCommand& command) {
+    const PlayerEntity* unit = getSelectedEntity();
+    if (!unit || !unit->isMine()) return;
+    if (command.commandType == UnitCommand::CommandType::MOVE && (!command.moveTo || command.moveTo->empty()))
+        return;
+    auto order = std::make_shared<UnitCommand>(command);
+    order->uniqueid = unit->i;
+    order->startpoint = unit->p;
+    UnitCommandManager::sendNewUnitCommand(std::move(order));
+}
 
-void MapViewInputController::deleteUnitCommand() {}
+void MapViewInputController::deleteUnitCommand() {
+    if (const PlayerEntity* unit = getSelectedEntity()) UnitCommandManager::deleteUnitCommand(unit->p, unit->i);
+}
+
+void MapViewInputController::planSimpleOrder(UnitCommand::CommandType type) {
+    const PlayerEntity* unit = getSelectedEntity();
+    if (!unit || !unit->isMine()) return;
+    auto order = std::make_shared<UnitCommand>();
+    order->commandType = type;
+    order->uniqueid = unit->i;
+    order->startpoint = unit->p;
+    UnitCommandManager::sendNewUnitCommand(std::move(order));
+}
+
+void MapViewInputController::planCitySpawn() {
+    planSimpleOrder(UnitCommand::CommandType::CITYSPAWN);
+    if (G::S && G::S->reportingSetup) G::S->reportingSetup->logEvent("cityFoundCommand", {});
+}
+
+void MapViewInputController::planUnitDelete() {
+    planSimpleOrder(UnitCommand::CommandType::DELETE);
+}
+
+void MapViewInputController::planUnitSleep() {
+    planSimpleOrder(UnitCommand::CommandType::SLEEPING);
+}
+
+void MapViewInputController::planUnitUpgrade() {
+    planSimpleOrder(UnitCommand::CommandType::UPGRADE);
+}
 
 std::vector<const Player::Units*> MapViewInputController::getAllyUnitDicts() const {
     std::vector<const Player::Units*> out;
