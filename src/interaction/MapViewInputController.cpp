@@ -6,6 +6,7 @@
 
 #include "core/app/G.h"
 #include "core/app/PrefabStorage.h"
+#include "core/app/ReportingSetup.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
 #include "engine/Engine.h"
@@ -15,7 +16,6 @@
 #include "engine/physics/PlaneCollider.h"
 #include "interaction/RuinenMenu.h"
 #include "interaction/UnitCommandManager.h"
-#include "core/app/ReportingSetup.h"
 #include "map/streaming/Aufblende.h"
 #include "map/streaming/MapManager.h"
 #include "map/views/CEO.h"
@@ -185,7 +185,8 @@ void MapViewInputController::confirmNewUnitCommand(const UnitCommand& command) {
 }
 
 void MapViewInputController::deleteUnitCommand() {
-    if (const PlayerEntity* unit = getSelectedEntity()) UnitCommandManager::deleteUnitCommand(unit->p, unit->i);
+    if (const PlayerEntity* unit = getSelectedEntity())
+        UnitCommandManager::deleteUnitCommand(unit->p, unit->i);
 }
 
 void MapViewInputController::planSimpleOrder(UnitCommand::CommandType type) {
@@ -201,6 +202,15 @@ void MapViewInputController::planSimpleOrder(UnitCommand::CommandType type) {
 void MapViewInputController::planCitySpawn() {
     planSimpleOrder(UnitCommand::CommandType::CITYSPAWN);
     if (G::S && G::S->reportingSetup) G::S->reportingSetup->logEvent("cityFoundCommand", {});
+}
+
+bool MapViewInputController::farEnoughFromOtherCitiesToSpawn(Int2D pos) const {
+    if (!getAllEntitiesAt<City>(pos).empty()) return false;
+    const int32_t vision = ConfigManager::getUnitConfig(PlayerEntityType::SETTLER, 0).visionrange;
+    for (int32_t radius = 1; radius <= vision; ++radius)
+        for (Int2D hex : Utils::ring_oddr(pos, radius))
+            if (!getAllEntitiesAt<City>(hex).empty()) return false;
+    return true;
 }
 
 void MapViewInputController::planUnitDelete() {

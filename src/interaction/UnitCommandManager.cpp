@@ -1,18 +1,18 @@
 #include "interaction/UnitCommandManager.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
-#include <nlohmann/json.hpp>
 
 #include "core/app/G.h"
-#include "core/geometry/Utils.h"
-#include "interaction/MapViewInputController.h"
-#include "map/views/IG.h"
 #include "core/app/ReportingSetup.h"
 #include "core/app/ToastManager.h"
+#include "core/geometry/Utils.h"
 #include "core/lang/LanguageStorage.h"
 #include "core/net/MyTaskManager.h"
+#include "interaction/MapViewInputController.h"
+#include "map/views/IG.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 #include "world/model/ResourceManager.h"
@@ -82,8 +82,9 @@ void UnitCommandManager::sendNewUnitCommand(std::shared_ptr<UnitCommand> command
     if (command->commandType != UnitCommand::CommandType::MOVE) redrawOrders(false);
     const PlayerEntityType type = unit->t;
     if (G::S && G::S->reportingSetup)
-        G::S->reportingSetup->logEvent("setUnitCommand", {{"entityType", enumName(type)},
-                                                          {"commandType", commandTypeName(command->commandType)}});
+        G::S->reportingSetup->logEvent(
+            "setUnitCommand",
+            {{"entityType", enumName(type)}, {"commandType", commandTypeName(command->commandType)}});
     if (!IG::S) return;
     IG::S->requestWithCallbackOnMe(
         false, "setUnitCommand",
@@ -99,7 +100,8 @@ void UnitCommandManager::sendNewUnitCommand(std::shared_ptr<UnitCommand> command
                 }
                 return;
             }
-            if (isUpgrade(command.get()) || isUpgrade(oldCommand.get())) takeStorages(answer, "setUnitCommand");
+            if (isUpgrade(command.get()) || isUpgrade(oldCommand.get()))
+                takeStorages(answer, "setUnitCommand");
             clearOtherSideOfShip(*command, type);
         },
         command->toJson().dump());
@@ -123,12 +125,13 @@ void UnitCommandManager::clearOtherSideOfShip(const UnitCommand& command, Player
             if (cargo) clear(cargo->e().i);
         return redrawOrders(true);
     }
-    PlayerEntity* self = map.getById(command.startpoint, command.uniqueid);
-    auto* asUnit = dynamic_cast<IUnit*>(self);
+    const std::vector<TransportUnit*> ships = map.getAllEntitiesAt<TransportUnit>(command.startpoint);
+    auto* asUnit = dynamic_cast<IUnit*>(map.getById(command.startpoint, command.uniqueid));
+    for (const TransportUnit* s : ships)
+        for (const auto& cargo : s->a)
+            if (!asUnit && cargo && cargo->e().i == command.uniqueid) asUnit = cargo.get();
     if (!asUnit || !asUnit->isLoadedOnShip()) return;
-    TransportUnit* ship = nullptr;
-    for (PlayerEntity* e : map.getAllEntitiesAt(command.startpoint))
-        if ((ship = dynamic_cast<TransportUnit*>(e))) break;
+    TransportUnit* ship = ships.empty() ? nullptr : ships.front();
     if (!ship || !getCurrentCommand(ship->i)) return;
     warn("warning-transportship-command-aborted");
     clear(ship->i);

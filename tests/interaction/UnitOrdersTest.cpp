@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -54,9 +55,8 @@ TEST_F(UnitOrdersTest, AcceptedOrdersAreSentAsRecordedAndStoredOnTheServer) {
     ASSERT_TRUE(waitForAnswers("setUnitCommand", 2));
     auto sent = servers->worldServer().requests("setUnitCommand");
     if (sent[0].body.find("70002") == std::string::npos) std::swap(sent[0], sent[1]);
-    EXPECT_EQ(sent[0].body,
-              R"({"commandType":2,"uniqueid":70002,"startpoint":"12-9","destination":"0-0",)"
-              R"("moveTo":["12-10","12-11"],"speedOverride":0.0,"destroy":false})");
+    EXPECT_EQ(sent[0].body, R"({"commandType":2,"uniqueid":70002,"startpoint":"12-9","destination":"0-0",)"
+                            R"("moveTo":["12-10","12-11"],"speedOverride":0.0,"destroy":false})");
     EXPECT_EQ(sent[1].body.find("moveTo"), std::string::npos);
     EXPECT_EQ(serverOrder(SPEARMAN).at("moveTo"), (nlohmann::json{"12-10", "12-11"}));
     EXPECT_EQ(UnitCommandManager::getCurrentCommand(SPEARMAN)->moveTo->size(), 2u);
@@ -115,7 +115,8 @@ TEST_F(UnitOrdersTest, AnUpgradePaysAndItsDeletionRefundsAsTheServerAnswers) {
     ASSERT_TRUE(waitForAnswers("deleteUnitCommand", 1));
     EXPECT_FLOAT_EQ(wood(), before);
 
-    servers->worldServer().script("setUnitCommand", testserver::RouteScript::answer(200, R"({"Item1":1})").count(1));
+    servers->worldServer().script("setUnitCommand",
+                                  testserver::RouteScript::answer(200, R"({"Item1":1})").count(1));
     UnitCommandManager::sendNewUnitCommand(order(UnitCommand::CommandType::UPGRADE));
     ASSERT_TRUE(waitForAnswers("setUnitCommand", 2));
     EXPECT_FLOAT_EQ(wood(), before);  // a malformed answer changes no storage
@@ -130,6 +131,95 @@ TEST_F(UnitOrdersTest, FreeUnitsAreFoundInTurn) {
     UnitCommandManager::deleteUnitCommand({12, 9}, SPEARMAN);
     EXPECT_EQ(UnitCommandManager::getNextFreeUnit()->i, SPEARMAN);
     ASSERT_TRUE(waitForAnswers("deleteUnitCommand", 1));
+}
+
+TEST_F(UnitOrdersTest, AShipAndItsCargoNeverBothKeepAnOrder) {
+    constexpr int64_t SHIP = 70004, CARGO = 70005;
+    const Int2D sea{14, 9};
+    record["units"].push_back({{"Item1", SHIP}, {"Item2", "14-9"}, {"Item3", nullptr}, {"Item4", 12}});
+    record["units"].push_back({{"Item1", CARGO}, {"Item2", "14-9"}, {"Item3", nullptr}, {"Item4", 3}});
+    useRecord(record);
+    TransportUnit& ship = place<TransportUnit>(sea, SHIP, MY_ID, PlayerEntityType::TRANSPORTSHIP);
+    auto cargo = std::make_shared<MilitaryUnit>();
+    cargo->p = sea;
+    cargo->i = CARGO;
+    cargo->o = MY_ID;
+    cargo->b = true;
+    ship.a.push_back(cargo);
+
+    UnitCommandManager::sendNewUnitCommand(order(UnitCommand::CommandType::SLEEPING, CARGO, sea));
+    ASSERT_TRUE(waitForAnswers("setUnitCommand", 1));
+    EXPECT_EQ(warningText(), "");
+    UnitCommandManager::sendNewUnitCommand(order(UnitCommand::CommandType::SLEEPING, SHIP, sea));
+    ASSERT_TRUE(waitForAnswers("setUnitCommand", 2));
+    EXPECT_FALSE(UnitCommandManager::getCurrentCommand(CARGO));
+    EXPECT_EQ(warningText(), "warning-loaded-commands-aborted");
+    UnitCommandManager::sendNewUnitCommand(order(UnitCommand::CommandType::SLEEPING, CARGO, sea));
+    ASSERT_TRUE(waitForAnswers("setUnitCommand", 3));
+    EXPECT_FALSE(UnitCommandManager::getCurrentCommand(SHIP));
+    EXPECT_TRUE(UnitCommandManager::getCurrentCommand(CARGO));
+    EXPECT_EQ(warningText(), "warning-transportship-command-aborted");
+}
+
+TEST_F(UnitOrdersTest, OneTapOrdersForTheSelectedUnit) {
+    MilitaryUnit& unit = place<MilitaryUnit>({12, 9}, SPEARMAN, MY_ID, PlayerEntityType::SPEARMAN);
+    input->selectEntities({&unit}, 0);
+    input->planCitySpawn();
+    EXPECT_EQ(UnitCommandManager::getCurrentCommand(SPEARMAN)->commandType,
+              UnitCommand::CommandType::CITYSPAWN);
+    ASSERT_FALSE(analytics().empty());
+    EXPECT_EQ(analytics().back().name, "cityFoundCommand");
+    input->planUnitUpgrade();
+    input->planUnitSleep();
+    input->planUnitDelete();
+    EXPECT_EQ(UnitCommandManager::getCurrentCommand(SPEARMAN)->commandType, UnitCommand::CommandType::DELETE);
+    ASSERT_TRUE(waitForAnswers("setUnitCommand", 4));
+}
+
+TEST_F(UnitOrdersTest, CitiesNeedRoomAsFarAsASettlerSees) {
+    ASSERT_EQ(ConfigManager::getUnitConfig(PlayerEntityType::SETTLER, 0).visionrange, 2);
+    place<City>({10, 10}, 1, ENEMY_ID, PlayerEntityType::NONE);
+    struct Case {
+        Int2D pos;
+        bool far;
+    };
+    for (const Case& c :
+         {Case{{12, 10}, false}, Case{{13, 10}, true}, Case{{10, 10}, false}, Case{{30, 30}, true}}) {
+        SCOPED_TRACE(c.pos.toText());
+        EXPECT_EQ(input->farEnoughFromOtherCitiesToSpawn(c.pos), c.far);
+    }
+}
+
+TEST_F(UnitOrdersTest, TheServerRefusesWhatCannotBeOrdered) {
+    record["units"][1]["Item5"] = 8;  // the spearman's last level
+    record["playerResources"]["global_resource_storage"] = {30, 5000, 5000, 5000, 500, 0};
+    routes->setRecord(record);
+    struct Case {
+        const char* body;
+        int status;
+    };
+    const Case cases[] = {
+        {R"({"commandType":2,"uniqueid":70002,"startpoint":"12-9","destination":"0-0","moveTo":["12-10"]})",
+         200},
+        {R"({"commandType":2,"uniqueid":70002,"startpoint":"12-9","destination":"0-0","moveTo":[]})", 429},
+        {R"({"commandType":5,"uniqueid":99,"startpoint":"12-9","destination":"0-0"})", 429},
+        {R"({"commandType":4,"uniqueid":70003,"startpoint":"12-10","destination":"0-0"})", 429},
+        // 62 x 0.5 = 31 wood for the next level, 30 stored
+        {R"({"commandType":4,"uniqueid":70002,"startpoint":"12-9","destination":"0-0"})", 429},
+        {R"({"commandType":9,"uniqueid":70002,"startpoint":"12-9","destination":"0-0"})", 400},
+        {R"({"commandType":5,"uniqueid":70002,"destination":"0-0"})", 400},
+        {"[1]", 400},
+    };
+    std::vector<int> got(std::size(cases), 0);
+    for (size_t k = 0; k < std::size(cases); ++k)
+        ig->requestWithCallbackOnMe(
+            false, "setUnitCommand", [&got, k](const WebanswerSmall& a) { got[k] = a.responseCode; },
+            std::string(cases[k].body), true, std::vector<int32_t>{400, 429});
+    ASSERT_TRUE(pumpUntil([&] { return std::count(got.begin(), got.end(), 0) == 0; }));
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].body);
+        EXPECT_EQ(got[k], cases[k].status);
+    }
 }
 
 }  // namespace

@@ -179,7 +179,8 @@ struct World {
         if (!units.is_array()) units = json::array();
         for (json& unit : units) {
             if (unit.value("Item1", int64_t{-1}) != id) continue;
-            if (unit.value("Item2", "") != at.text()) refuse("unit " + std::to_string(id) + " is not on " + at.text());
+            if (unit.value("Item2", "") != at.text())
+                refuse("unit " + std::to_string(id) + " is not on " + at.text());
             return unit;
         }
         refuse("unit " + std::to_string(id) + " is not yours");
@@ -191,7 +192,8 @@ struct World {
         const json& series = configuredAt(config.at("unitlist"), unitType(unit), "unit series");
         const json& levels = configured(series, "levels", "unit levels");
         const int32_t next = unitTier(unit) + 1;
-        if (!levels.is_array() || static_cast<size_t>(next) >= levels.size()) refuse("already at the last level");
+        if (!levels.is_array() || static_cast<size_t>(next) >= levels.size())
+            refuse("already at the last level");
         const double factor = config.at("general").value("unitUpgradeFactor", 1.0);
         json costs = levels[static_cast<size_t>(next)].value("costs", json::array());
         for (json& cost : costs) cost["amount"] = cost.value("amount", 0.0) * factor;
@@ -217,7 +219,8 @@ struct World {
         };
         const auto kind = doc.find("commandType");
         const auto id = doc.find("uniqueid");
-        if (kind == doc.end() || !kind->is_number_integer() || kind->get<int64_t>() < 0 || kind->get<int64_t>() > 5)
+        if (kind == doc.end() || !kind->is_number_integer() || kind->get<int64_t>() < 0 ||
+            kind->get<int64_t>() > 5)
             badBody("commandType: expected 0 to 5");
         if (id == doc.end() || !id->is_number_integer()) badBody("uniqueid: expected an integer");
         const Hex start = hexAt("startpoint");
@@ -231,7 +234,8 @@ struct World {
                 path.push_back(*h);
             }
         }
-        if (auto it = doc.find("destroy"); it != doc.end() && !it->is_boolean()) badBody("destroy: expected true or false");
+        if (auto it = doc.find("destroy"); it != doc.end() && !it->is_boolean())
+            badBody("destroy: expected true or false");
         const int32_t commandType = kind->get<int32_t>();
 
         json& unit = unitOf(id->get<int64_t>(), start);
@@ -247,7 +251,8 @@ struct World {
             const json& level = unitLevel(unitType(unit), unitTier(unit));
             if (distance(start, target) > level.value("attackrange", 0)) refuse("target out of attack range");
         }
-        const bool wasUpgrade = unit["Item3"].is_object() && unit["Item3"].value("commandType", -1) == UPGRADE;
+        const bool wasUpgrade =
+            unit["Item3"].is_object() && unit["Item3"].value("commandType", -1) == UPGRADE;
         refundOrder(unit);
         if (commandType == UPGRADE) pay(globalStorage(), upgradeCosts(unit), "resourceID", "unit upgrade");
         unit["Item3"] = doc;
@@ -257,7 +262,8 @@ struct World {
     json deleteUnitCommand(const Body& b, int64_t t) {
         const Hex at = b.hex(1);
         json& unit = unitOf(b.integer(2), at);
-        const bool wasUpgrade = unit["Item3"].is_object() && unit["Item3"].value("commandType", -1) == UPGRADE;
+        const bool wasUpgrade =
+            unit["Item3"].is_object() && unit["Item3"].value("commandType", -1) == UPGRADE;
         refundOrder(unit);
         unit["Item3"] = nullptr;
         return wasUpgrade ? storagesAnswer(t) : json();
@@ -851,7 +857,8 @@ void ActionRoutes::install(TestServer& server) const {
         } catch (const Refusal& refusal) {
             return Reply{refusal.status, refusal.why, TEXT};
         } catch (const json::exception& e) {
-            return Reply{ActionRoutes::REFUSED, std::string("record or configuration unreadable: ") + e.what(), TEXT};
+            return Reply{ActionRoutes::REFUSED,
+                         std::string("record or configuration unreadable: ") + e.what(), TEXT};
         }
     });
     auto serve = [&server, s = state](const std::string& route, Action action) {

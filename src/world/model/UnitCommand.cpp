@@ -14,12 +14,18 @@ std::string positionText(Int2D h) {
 
 const char* commandTypeName(UnitCommand::CommandType type) {
     switch (type) {
-        case UnitCommand::CommandType::RANGEATTACK: return "RANGEATTACK";
-        case UnitCommand::CommandType::CITYSPAWN: return "CITYSPAWN";
-        case UnitCommand::CommandType::MOVE: return "MOVE";
-        case UnitCommand::CommandType::DELETE: return "DELETE";
-        case UnitCommand::CommandType::UPGRADE: return "UPGRADE";
-        case UnitCommand::CommandType::SLEEPING: return "SLEEPING";
+        case UnitCommand::CommandType::RANGEATTACK:
+            return "RANGEATTACK";
+        case UnitCommand::CommandType::CITYSPAWN:
+            return "CITYSPAWN";
+        case UnitCommand::CommandType::MOVE:
+            return "MOVE";
+        case UnitCommand::CommandType::DELETE:
+            return "DELETE";
+        case UnitCommand::CommandType::UPGRADE:
+            return "UPGRADE";
+        case UnitCommand::CommandType::SLEEPING:
+            return "SLEEPING";
     }
     return "UNKNOWN";
 }

@@ -45,8 +45,8 @@ TEST(UnitCommandBody, RoundTripsAndRejects) {
         EXPECT_TRUE(back.Equals(c));
         EXPECT_EQ(back.moveTo.has_value(), c.moveTo.has_value());
     }
-    for (const char* bad : {R"({"commandType":6})", R"({"uniqueid":"x"})", R"({"moveTo":["a"]})",
-                            R"({"destroy":1})", "[]"}) {
+    for (const char* bad :
+         {R"({"commandType":6})", R"({"uniqueid":"x"})", R"({"moveTo":["a"]})", R"({"destroy":1})", "[]"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(UnitCommand::fromJson(nlohmann::json::parse(bad), {}), jsonread::ReadError);
     }
@@ -63,12 +63,24 @@ TEST(UnitCommandEquals, ComparesAllButSpeed) {
         {"speed", [](UnitCommand& c) { c.speedOverride = 2.0f; }, true},
         {"kind", [](UnitCommand& c) { c.commandType = UnitCommand::CommandType::SLEEPING; }, false},
         {"id", [](UnitCommand& c) { c.uniqueid = 1; }, false},
-        {"start", [](UnitCommand& c) { c.startpoint = {0, 0}; }, false},
-        {"destination", [](UnitCommand& c) { c.destination = {1, 1}; }, false},
+        {"start",
+         [](UnitCommand& c) {
+             c.startpoint = {0, 0};
+         },
+         false},
+        {"destination",
+         [](UnitCommand& c) {
+             c.destination = {1, 1};
+         },
+         false},
         {"destroy", [](UnitCommand& c) { c.destroy = true; }, false},
         {"no path", [](UnitCommand& c) { c.moveTo.reset(); }, false},
         {"empty path", [](UnitCommand& c) { c.moveTo->clear(); }, false},
-        {"other hex", [](UnitCommand& c) { c.moveTo->back() = {5, 5}; }, false},
+        {"other hex",
+         [](UnitCommand& c) {
+             c.moveTo->back() = {5, 5};
+         },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
