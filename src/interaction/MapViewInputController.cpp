@@ -189,6 +189,17 @@ void MapViewInputController::deleteUnitCommand() {
         UnitCommandManager::deleteUnitCommand(unit->p, unit->i);
 }
 
+void MapViewInputController::changeToDestroyCommand() {
+    const PlayerEntity* unit = getSelectedEntity();
+    if (!unit) return;
+    const std::shared_ptr<UnitCommand> stored = UnitCommandManager::getCurrentCommand(unit->i);
+    if (!stored || stored->commandType != UnitCommand::CommandType::MOVE) return;
+    // A copy: a refusal then restores the stored order as it was, without destroy.
+    auto destroy = std::make_shared<UnitCommand>(*stored);
+    destroy->destroy = true;
+    UnitCommandManager::sendNewUnitCommand(std::move(destroy));
+}
+
 void MapViewInputController::planSimpleOrder(UnitCommand::CommandType type) {
     const PlayerEntity* unit = getSelectedEntity();
     if (!unit || !unit->isMine()) return;

@@ -68,6 +68,8 @@ public:
     void planUnitDelete();
     void planUnitSleep();
     void planUnitUpgrade();
+    // The destroy choice for a warlord entering an enemy city: the stored MOVE sent again with destroy.
+    void changeToDestroyCommand();
     // No city on pos nor within a settler's vision of it; hexes not loaded count as free.
     bool farEnoughFromOtherCitiesToSpawn(Int2D pos) const;
     // Enters the city view of one of my cities; nothing (reported) for a city that is not mine.

@@ -176,6 +176,22 @@ TEST_F(UnitOrdersTest, OneTapOrdersForTheSelectedUnit) {
     ASSERT_TRUE(waitForAnswers("setUnitCommand", 4));
 }
 
+TEST_F(UnitOrdersTest, TheDestroyChoiceResendsACopyOfTheStoredMove) {
+    MilitaryUnit& unit = place<MilitaryUnit>({12, 9}, SPEARMAN, MY_ID, PlayerEntityType::WARLORD);
+    input->selectEntities({&unit}, 0);
+    input->changeToDestroyCommand();  // nothing stored: nothing sent
+    auto conquer = move({{12, 10}});
+    UnitCommandManager::sendNewUnitCommand(conquer);
+    ASSERT_TRUE(waitForAnswers("setUnitCommand", 1));
+    servers->worldServer().script("setUnitCommand", testserver::RouteScript::answer(429).count(1));
+    input->changeToDestroyCommand();
+    EXPECT_TRUE(UnitCommandManager::getCurrentCommand(SPEARMAN)->destroy);
+    ASSERT_TRUE(waitForAnswers("setUnitCommand", 2));
+    EXPECT_EQ(UnitCommandManager::getCurrentCommand(SPEARMAN), conquer);
+    EXPECT_FALSE(conquer->destroy);
+    EXPECT_TRUE(bodies("setUnitCommand")[1].at("destroy").get<bool>());
+}
+
 TEST_F(UnitOrdersTest, CitiesNeedRoomAsFarAsASettlerSees) {
     ASSERT_EQ(ConfigManager::getUnitConfig(PlayerEntityType::SETTLER, 0).visionrange, 2);
     place<City>({10, 10}, 1, ENEMY_ID, PlayerEntityType::NONE);
