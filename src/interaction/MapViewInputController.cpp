@@ -6,6 +6,7 @@
 
 #include "core/app/G.h"
 #include "core/app/PrefabStorage.h"
+#include "core/app/ReportingSetup.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
 #include "engine/Engine.h"
@@ -14,6 +15,7 @@
 #include "engine/physics/Layers.h"
 #include "engine/physics/PlaneCollider.h"
 #include "interaction/RuinenMenu.h"
+#include "interaction/UnitCommandManager.h"
 #include "map/streaming/Aufblende.h"
 #include "map/streaming/MapManager.h"
 #include "map/views/CEO.h"
@@ -171,9 +173,68 @@ std::optional<UnitInputController::MapArea> MapViewInputController::getMapArea()
     return MapArea{{BORDER, BORDER}, {last, last}};
 }
 
-void MapViewInputController::confirmNewUnitCommand(const UnitCommand& /*command*/) {}
+void MapViewInputController::confirmNewUnitCommand(const UnitCommand& command) {
+    const PlayerEntity* unit = getSelectedEntity();
+    if (!unit || !unit->isMine()) return;
+    if (command.commandType == UnitCommand::CommandType::MOVE && (!command.moveTo || command.moveTo->empty()))
+        return;
+    auto order = std::make_shared<UnitCommand>(command);
+    order->uniqueid = unit->i;
+    order->startpoint = unit->p;
+    UnitCommandManager::sendNewUnitCommand(std::move(order));
+}
 
-void MapViewInputController::deleteUnitCommand() {}
+void MapViewInputController::deleteUnitCommand() {
+    if (const PlayerEntity* unit = getSelectedEntity())
+        UnitCommandManager::deleteUnitCommand(unit->p, unit->i);
+}
+
+void MapViewInputController::changeToDestroyCommand() {
+    const PlayerEntity* unit = getSelectedEntity();
+    if (!unit) return;
+    const std::shared_ptr<UnitCommand> stored = UnitCommandManager::getCurrentCommand(unit->i);
+    if (!stored || stored->commandType != UnitCommand::CommandType::MOVE) return;
+    // A copy: a refusal then restores the stored order as it was, without destroy.
+    auto destroy = std::make_shared<UnitCommand>(*stored);
+    destroy->destroy = true;
+    UnitCommandManager::sendNewUnitCommand(std::move(destroy));
+}
+
+void MapViewInputController::planSimpleOrder(UnitCommand::CommandType type) {
+    const PlayerEntity* unit = getSelectedEntity();
+    if (!unit || !unit->isMine()) return;
+    auto order = std::make_shared<UnitCommand>();
+    order->commandType = type;
+    order->uniqueid = unit->i;
+    order->startpoint = unit->p;
+    UnitCommandManager::sendNewUnitCommand(std::move(order));
+}
+
+void MapViewInputController::planCitySpawn() {
+    planSimpleOrder(UnitCommand::CommandType::CITYSPAWN);
+    if (G::S && G::S->reportingSetup) G::S->reportingSetup->logEvent("cityFoundCommand", {});
+}
+
+bool MapViewInputController::farEnoughFromOtherCitiesToSpawn(Int2D pos) const {
+    if (!getAllEntitiesAt<City>(pos).empty()) return false;
+    const int32_t vision = ConfigManager::getUnitConfig(PlayerEntityType::SETTLER, 0).visionrange;
+    for (int32_t radius = 1; radius <= vision; ++radius)
+        for (Int2D hex : Utils::ring_oddr(pos, radius))
+            if (!getAllEntitiesAt<City>(hex).empty()) return false;
+    return true;
+}
+
+void MapViewInputController::planUnitDelete() {
+    planSimpleOrder(UnitCommand::CommandType::DELETE);
+}
+
+void MapViewInputController::planUnitSleep() {
+    planSimpleOrder(UnitCommand::CommandType::SLEEPING);
+}
+
+void MapViewInputController::planUnitUpgrade() {
+    planSimpleOrder(UnitCommand::CommandType::UPGRADE);
+}
 
 std::vector<const Player::Units*> MapViewInputController::getAllyUnitDicts() const {
     std::vector<const Player::Units*> out;

@@ -52,7 +52,8 @@ public:
     void onResetAllSelections() override;
     HexTile getTileOrDefault(Int2D hex) const override;
     bool isInMap(Int2D hex) const override;
-    // Orders are confirmed by the unit-orders part; so far they are not sent.
+    // Sends the order for the selected unit of mine (its id and hex filled in); a MOVE without a path
+    // is dropped.
     void confirmNewUnitCommand(const UnitCommand& command) override;
     void deleteUnitCommand() override;
     std::vector<const Player::Units*> getAllyUnitDicts() const override;
@@ -62,6 +63,15 @@ public:
     using UnitInputController::getById;
 
     // ---- the world map's own
+    // The one-tap orders of the selected unit of mine; founding a city also logs "cityFoundCommand".
+    void planCitySpawn();
+    void planUnitDelete();
+    void planUnitSleep();
+    void planUnitUpgrade();
+    // The destroy choice for a warlord entering an enemy city: the stored MOVE sent again with destroy.
+    void changeToDestroyCommand();
+    // No city on pos nor within a settler's vision of it; hexes not loaded count as free.
+    bool farEnoughFromOtherCitiesToSpawn(Int2D pos) const;
     // Enters the city view of one of my cities; nothing (reported) for a city that is not mine.
     void citySelected(const City& city);
     // Hides the ruins pop-up; the camera, the menu stack and every tap call it.
@@ -97,6 +107,7 @@ protected:
     virtual DiplomacyStatus getTileStatus(Int2D hex) const;
 
 private:
+    void planSimpleOrder(UnitCommand::CommandType type);
     void spawnSearch();
     void fieldClaimTap(Int2D hex);
     void showFieldYields(Int2D hex);

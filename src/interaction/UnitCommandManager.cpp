@@ -1,9 +1,178 @@
 #include "interaction/UnitCommandManager.h"
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+#include "core/app/G.h"
+#include "core/app/ReportingSetup.h"
+#include "core/app/ToastManager.h"
+#include "core/geometry/Utils.h"
+#include "core/lang/LanguageStorage.h"
+#include "core/net/MyTaskManager.h"
+#include "interaction/MapViewInputController.h"
+#include "map/views/IG.h"
+#include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
+#include "world/model/ResourceManager.h"
+#include "world/model/TransportUnit.h"
+#include "world/rules/ConfigManager.h"
+
+namespace {
+
+void report(std::string_view route, std::string_view what);
+
+bool isUpgrade(const UnitCommand* c) {
+    return c && c->commandType == UnitCommand::CommandType::UPGRADE;
+}
+
+bool selected(int64_t unitId) {
+    if (!IG::S || !IG::S->mapViewInputController) return false;
+    const PlayerEntity* e = IG::S->mapViewInputController->getSelectedEntity();
+    return e && e->i == unitId;
+}
+
+// {"Item1": {"Item1": ms, "Item2": storages}}: a malformed one is reported and changes nothing.
+void takeStorages(const WebanswerSmall& answer, const char* route) {
+    const auto doc = nlohmann::json::parse(answer.text.value_or(""), nullptr, false);
+    const auto it = doc.is_object() ? doc.find("Item1") : doc.end();
+    if (it == doc.end() || !ResourceManager::setGlobalResourceStorageRaw(*it))
+        report(route, "answer without the global storages");
+}
+
+void report(std::string_view route, std::string_view what) {
+    MyTaskManager::reportException(std::runtime_error(std::string(route) + ": " + std::string(what)));
+}
+
+void warn(const char* key) {
+    if (!G::S || !G::S->toastManager) return;
+    G::S->toastManager->postWarningMessage(G::S->languageStorage ? G::S->languageStorage->getText(key) : key);
+}
+
+}  // namespace
 
 void UnitCommandManager::init() {
     const LocalMe& me = PlayerManager::getMyself();
     const auto units = me.units ? static_cast<int32_t>(me.units->size()) : 0;
     allMyUnitsIterator = RotatingIndex(units - 1);
+}
+
+Player::RealtimeUnit* UnitCommandManager::myUnit(int64_t unitId) {
+    LocalMe& me = PlayerManager::getMyself();
+    return me.units ? me.units->tryGet(unitId) : nullptr;
+}
+
+std::shared_ptr<UnitCommand> UnitCommandManager::getCurrentCommand(int64_t unitId) {
+    const Player::RealtimeUnit* unit = myUnit(unitId);
+    return unit ? unit->command : nullptr;
+}
+
+void UnitCommandManager::redrawOrders(bool hideFirst) {
+    if (!IG::S || !IG::S->mapViewInputController) return;
+    if (hideFirst) IG::S->mapViewInputController->hideUnitCommands();
+    IG::S->mapViewInputController->redisplaySelectedEntityCommand(nullptr);
+}
+
+void UnitCommandManager::sendNewUnitCommand(std::shared_ptr<UnitCommand> command) {
+    Player::RealtimeUnit* unit = command ? myUnit(command->uniqueid) : nullptr;
+    if (!unit) return report("setUnitCommand", "not an order for a unit of mine");
+    std::shared_ptr<UnitCommand> oldCommand = unit->command;
+    unit->command = command;
+    if (command->commandType != UnitCommand::CommandType::MOVE) redrawOrders(false);
+    const PlayerEntityType type = unit->t;
+    if (G::S && G::S->reportingSetup)
+        G::S->reportingSetup->logEvent(
+            "setUnitCommand",
+            {{"entityType", enumName(type)}, {"commandType", commandTypeName(command->commandType)}});
+    if (!IG::S) return;
+    IG::S->requestWithCallbackOnMe(
+        false, "setUnitCommand",
+        [command, oldCommand, type](const WebanswerSmall& answer) {
+            Player::RealtimeUnit* unit = myUnit(command->uniqueid);
+            if (!answer.asExpected()) {
+                // A late refusal must not undo an order given after this one.
+                if (!unit || unit->command != command) return;
+                unit->command = oldCommand;
+                if (selected(command->uniqueid) && IG::S && IG::S->mapViewInputController) {
+                    IG::S->mapViewInputController->hideUnitCommands();
+                    if (oldCommand) redrawOrders(false);
+                }
+                return;
+            }
+            if (isUpgrade(command.get()) || isUpgrade(oldCommand.get()))
+                takeStorages(answer, "setUnitCommand");
+            clearOtherSideOfShip(*command, type);
+        },
+        command->toJson().dump());
+}
+
+void UnitCommandManager::clearOtherSideOfShip(const UnitCommand& command, PlayerEntityType type) {
+    if (!IG::S || !IG::S->mapViewInputController) return;
+    MapViewInputController& map = *IG::S->mapViewInputController;
+    auto clear = [](int64_t id) {
+        if (Player::RealtimeUnit* u = myUnit(id)) u->command = nullptr;
+    };
+    if (ConfigManager::getUnitSeriesConfig(type).isTransporter()) {
+        auto* ship = dynamic_cast<TransportUnit*>(map.getById(command.startpoint, command.uniqueid));
+        if (!ship) return;
+        const bool cargoOrdered = std::any_of(ship->a.begin(), ship->a.end(), [](const auto& cargo) {
+            return cargo && getCurrentCommand(cargo->e().i);
+        });
+        if (!cargoOrdered) return;
+        warn("warning-loaded-commands-aborted");
+        for (const auto& cargo : ship->a)
+            if (cargo) clear(cargo->e().i);
+        return redrawOrders(true);
+    }
+    const std::vector<TransportUnit*> ships = map.getAllEntitiesAt<TransportUnit>(command.startpoint);
+    auto* asUnit = dynamic_cast<IUnit*>(map.getById(command.startpoint, command.uniqueid));
+    for (const TransportUnit* s : ships)
+        for (const auto& cargo : s->a)
+            if (!asUnit && cargo && cargo->e().i == command.uniqueid) asUnit = cargo.get();
+    if (!asUnit || !asUnit->isLoadedOnShip()) return;
+    TransportUnit* ship = ships.empty() ? nullptr : ships.front();
+    if (!ship || !getCurrentCommand(ship->i)) return;
+    warn("warning-transportship-command-aborted");
+    clear(ship->i);
+    redrawOrders(true);
+}
+
+void UnitCommandManager::deleteUnitCommand(Int2D position, int64_t unitId) {
+    if (IG::S && IG::S->mapViewInputController) IG::S->mapViewInputController->hideUnitCommands();
+    Player::RealtimeUnit* unit = myUnit(unitId);
+    if (!unit) return report("deleteUnitCommand", "not a unit of mine");
+    std::shared_ptr<UnitCommand> oldCommand = std::move(unit->command);
+    unit->command = nullptr;
+    if (!IG::S) return;
+    IG::S->requestWithCallbackOnMe(
+        false, "deleteUnitCommand",
+        [unitId, oldCommand](const WebanswerSmall& answer) {
+            if (answer.asExpected()) {
+                if (isUpgrade(oldCommand.get())) takeStorages(answer, "deleteUnitCommand");
+                return;
+            }
+            Player::RealtimeUnit* unit = myUnit(unitId);
+            // Only while nothing newer was ordered since the deletion.
+            if (!unit || unit->command) return;
+            unit->command = oldCommand;
+            if (selected(unitId)) redrawOrders(false);
+        },
+        Utils::encodeTuple(position, unitId));
+}
+
+Player::RealtimeUnit* UnitCommandManager::getNextFreeUnit() {
+    LocalMe& me = PlayerManager::getMyself();
+    if (!me.units || me.units->empty()) return nullptr;
+    auto at = [&](int32_t i) -> Player::RealtimeUnit* {
+        if (i < 0 || static_cast<size_t>(i) >= me.units->size()) return nullptr;
+        auto it = me.units->begin();
+        std::advance(it, i);
+        return &it->second;
+    };
+    const int32_t start = allMyUnitsIterator.getNext();
+    if (Player::RealtimeUnit* u = at(start); u && !u->command) return u;
+    for (int32_t i = allMyUnitsIterator.getNext(); i != start; i = allMyUnitsIterator.getNext())
+        if (Player::RealtimeUnit* u = at(i); u && !u->command) return u;
+    return nullptr;
 }

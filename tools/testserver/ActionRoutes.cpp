@@ -23,6 +23,9 @@ constexpr int32_t HARBOR = 9;
 constexpr int32_t DIAMOND = 4;
 constexpr int32_t SETTLER = 0;
 constexpr int32_t WARLORD = 2;
+constexpr int32_t RANGEATTACK = 0;
+constexpr int32_t MOVE = 2;
+constexpr int32_t UPGRADE = 4;
 constexpr int FLAGS_PER_PACK = 3;
 constexpr uint32_t FLAG_PACK_SEED = 31;
 
@@ -73,6 +76,16 @@ bool adjacent(Hex a, Hex b) {
     if (dy != 1 && dy != -1) return false;
     const bool odd = (a.y & 1) != 0;
     return odd ? (dx == 0 || dx == 1) : (dx == 0 || dx == -1);
+}
+
+// Odd-r distance: through cube coordinates.
+int32_t distance(Hex a, Hex b) {
+    auto cube = [](Hex h) {
+        const int32_t q = h.x - (h.y - (h.y & 1)) / 2;
+        return std::array<int32_t, 3>{q, h.y, -q - h.y};
+    };
+    const auto ca = cube(a), cb = cube(b);
+    return std::max({std::abs(ca[0] - cb[0]), std::abs(ca[1] - cb[1]), std::abs(ca[2] - cb[2])});
 }
 
 // The items of a tuple body {"Item1": ..., "ItemN": ...}, each required.
@@ -157,6 +170,103 @@ struct World {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::system_clock::now().time_since_epoch())
             .count();
+    }
+
+    // ---- unit orders: a unit record is {"Item1": id, "Item2": "x-y", "Item3": order or null,
+    // "Item4": type}, with the server's own "Item5": its level (0 when absent).
+    json& unitOf(int64_t id, Hex at) {
+        json& units = me["units"];
+        if (!units.is_array()) units = json::array();
+        for (json& unit : units) {
+            if (unit.value("Item1", int64_t{-1}) != id) continue;
+            if (unit.value("Item2", "") != at.text())
+                refuse("unit " + std::to_string(id) + " is not on " + at.text());
+            return unit;
+        }
+        refuse("unit " + std::to_string(id) + " is not yours");
+    }
+    static int32_t unitType(const json& unit) { return unit.value("Item4", 0); }
+    static int32_t unitTier(const json& unit) { return unit.value("Item5", 0); }
+    // The next level's costs times the upgrade factor.
+    json upgradeCosts(const json& unit) const {
+        const json& series = configuredAt(config.at("unitlist"), unitType(unit), "unit series");
+        const json& levels = configured(series, "levels", "unit levels");
+        const int32_t next = unitTier(unit) + 1;
+        if (!levels.is_array() || static_cast<size_t>(next) >= levels.size())
+            refuse("already at the last level");
+        const double factor = config.at("general").value("unitUpgradeFactor", 1.0);
+        json costs = levels[static_cast<size_t>(next)].value("costs", json::array());
+        for (json& cost : costs) cost["amount"] = cost.value("amount", 0.0) * factor;
+        return costs;
+    }
+    void refundOrder(const json& unit) {
+        const json& order = unit["Item3"];
+        if (order.is_object() && order.value("commandType", -1) == UPGRADE)
+            refund(globalStorage(), upgradeCosts(unit), "resourceID");
+    }
+    json storagesAnswer(int64_t t) { return tuple({tuple({t, globalStorage()})}); }
+
+    // The order's JSON form: commandType, uniqueid, startpoint, destination, moveTo (MOVE only),
+    // speedOverride, destroy.
+    json setUnitCommand(const RecordedRequest& r, int64_t t) {
+        const json doc = json::parse(r.body, nullptr, false);
+        if (r.method != "POST" || !doc.is_object()) badBody("expected the order as a JSON object");
+        auto hexAt = [&](const char* key) {
+            auto it = doc.find(key);
+            auto h = it != doc.end() && it->is_string() ? parseHex(it->get<std::string>()) : std::nullopt;
+            if (!h) badBody(std::string(key) + ": expected \"x-y\"");
+            return *h;
+        };
+        const auto kind = doc.find("commandType");
+        const auto id = doc.find("uniqueid");
+        if (kind == doc.end() || !kind->is_number_integer() || kind->get<int64_t>() < 0 ||
+            kind->get<int64_t>() > 5)
+            badBody("commandType: expected 0 to 5");
+        if (id == doc.end() || !id->is_number_integer()) badBody("uniqueid: expected an integer");
+        const Hex start = hexAt("startpoint");
+        const Hex target = hexAt("destination");
+        std::vector<Hex> path;
+        if (auto it = doc.find("moveTo"); it != doc.end() && !it->is_null()) {
+            if (!it->is_array()) badBody("moveTo: expected a list");
+            for (const json& e : *it) {
+                auto h = e.is_string() ? parseHex(e.get<std::string>()) : std::nullopt;
+                if (!h) badBody("moveTo: expected \"x-y\" entries");
+                path.push_back(*h);
+            }
+        }
+        if (auto it = doc.find("destroy"); it != doc.end() && !it->is_boolean())
+            badBody("destroy: expected true or false");
+        const int32_t commandType = kind->get<int32_t>();
+
+        json& unit = unitOf(id->get<int64_t>(), start);
+        if (commandType == MOVE) {
+            if (path.empty()) refuse("a move without a path");
+            Hex at = start;
+            for (Hex h : path) {
+                if (!adjacent(at, h)) refuse("the path jumps from " + at.text() + " to " + h.text());
+                at = h;
+            }
+        }
+        if (commandType == RANGEATTACK) {
+            const json& level = unitLevel(unitType(unit), unitTier(unit));
+            if (distance(start, target) > level.value("attackrange", 0)) refuse("target out of attack range");
+        }
+        const bool wasUpgrade =
+            unit["Item3"].is_object() && unit["Item3"].value("commandType", -1) == UPGRADE;
+        refundOrder(unit);
+        if (commandType == UPGRADE) pay(globalStorage(), upgradeCosts(unit), "resourceID", "unit upgrade");
+        unit["Item3"] = doc;
+        return commandType == UPGRADE || wasUpgrade ? storagesAnswer(t) : json();
+    }
+
+    json deleteUnitCommand(const Body& b, int64_t t) {
+        const Hex at = b.hex(1);
+        json& unit = unitOf(b.integer(2), at);
+        const bool wasUpgrade =
+            unit["Item3"].is_object() && unit["Item3"].value("commandType", -1) == UPGRADE;
+        refundOrder(unit);
+        unit["Item3"] = nullptr;
+        return wasUpgrade ? storagesAnswer(t) : json();
     }
 
     // ---- the record (with the mutex held)
@@ -735,6 +845,22 @@ ActionRoutes::ActionRoutes(json record, json configDocument, Settings settings)
 void ActionRoutes::install(TestServer& server) const {
     state->players.install(server);
     using Action = json (*)(World&, const Body&, int64_t);
+    // The order route's body is the order itself rather than a tuple.
+    server.handle("setUnitCommand", [s = state](const RecordedRequest& r) {
+        std::lock_guard lock(s->mutex);
+        try {
+            World world{s->me, s->config, s->settings, &s->random};
+            json answer = world.setUnitCommand(r, world.now());
+            s->me = std::move(world.me);
+            s->players.setPlayer(s->me.at("playerId").get<int64_t>(), s->me);
+            return answer.is_null() ? Reply{200, ""} : Reply{200, answer.dump()};
+        } catch (const Refusal& refusal) {
+            return Reply{refusal.status, refusal.why, TEXT};
+        } catch (const json::exception& e) {
+            return Reply{ActionRoutes::REFUSED,
+                         std::string("record or configuration unreadable: ") + e.what(), TEXT};
+        }
+    });
     auto serve = [&server, s = state](const std::string& route, Action action) {
         server.handle(route, [s, action, route](const RecordedRequest& r) {
             std::lock_guard lock(s->mutex);
@@ -783,6 +909,7 @@ void ActionRoutes::install(TestServer& server) const {
     serve("sendTuppes", [](World& s, const Body& b, int64_t t) { return s.sendTuppes(b, t); });
     serve("collectTuppes", [](World& s, const Body& b, int64_t t) { return s.collectTuppes(b, t); });
     serve("trainUnit", [](World& s, const Body& b, int64_t t) { return s.trainUnit(b, t); });
+    serve("deleteUnitCommand", [](World& s, const Body& b, int64_t t) { return s.deleteUnitCommand(b, t); });
     serve("cancelTrainUnit", [](World& s, const Body& b, int64_t t) { return s.cancelTrain(b, t); });
 }
 

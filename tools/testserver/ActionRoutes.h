@@ -43,6 +43,19 @@ namespace testserver {
 //   "trainUnit" ("x-y" city, type, tier, research id), "cancelTrainUnit" ("x-y" city, building type)
 //                                                           -> train answer (a cancel answers the
 //                                                              training place (0, 0, 0))
+//   "setUnitCommand"             the order's JSON form      -> with an UPGRADE new or replaced:
+//                                                              {"Item1": {"Item1": ms, "Item2": global
+//                                                              storages}}; else 200, empty. Refused: a
+//                                                              unit not the player's or not on
+//                                                              startpoint, a MOVE path not chained hex
+//                                                              by hex from startpoint, a RANGEATTACK
+//                                                              beyond the attack range, an UPGRADE at
+//                                                              the last level or beyond the storages
+//                                                              (next level's costs x "unitUpgradeFactor")
+//   "deleteUnitCommand"          {"Item1": "x-y" unit hex, "Item2": unit id} -> as above for a removed
+//                                                              UPGRADE. A replaced or removed UPGRADE is
+//                                                              refunded; orders stay on the record's
+//                                                              "units", so the next world load has them.
 // "getPlayer" and "getClan" are served too (PlayerRoutes); "getPlayer" of the player's id answers the
 // record as it stands after every change. Queue entries whose end has passed are finished by the clock
 // before each request. Storages do not grow on this server: they change only by the actions. Build

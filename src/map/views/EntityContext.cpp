@@ -385,8 +385,8 @@ void EntityContext::upkeepPathHint() {
     const PathHint hint = *suggestedSelectionAndPath;
     const PlayerEntity& unit = hint.unit->e();
     const UnitCommand* order = gone(unit) ? nullptr : inputController->getCommandForUnit(*hint.unit);
-    if (gone(unit) || (order && order->commandType == UnitCommand::CommandType::MOVE &&
-                       !order->moveTo.empty() && order->moveTo.back() == hint.target)) {
+    if (gone(unit) || (order && order->commandType == UnitCommand::CommandType::MOVE && order->moveTo &&
+                       !order->moveTo->empty() && order->moveTo->back() == hint.target)) {
         clearAllSuggestions();
         return;
     }

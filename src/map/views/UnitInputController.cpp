@@ -229,12 +229,13 @@ void UnitInputController::onFingerDown(const TouchReader::MyTouch& touch) {
     }
     if (!allowedToCommandUnits()) return;
     const UnitCommand* order = getCommandForUnit(*unit);
-    if (!order || order->commandType != UnitCommand::CommandType::MOVE) return;
-    const auto at = std::find(order->moveTo.begin(), order->moveTo.end(), *h);
-    if (at == order->moveTo.end()) return;
+    if (!order || order->commandType != UnitCommand::CommandType::MOVE || !order->moveTo) return;
+    const std::vector<Int2D>& path = *order->moveTo;
+    const auto at = std::find(path.begin(), path.end(), *h);
+    if (at == path.end()) return;
     // The player grabs the stored path at one of its hexes and draws on from there.
-    const std::vector<Int2D> kept(order->moveTo.begin(), at + 1);
-    const bool shortened = at + 1 != order->moveTo.end();
+    const std::vector<Int2D> kept(path.begin(), at + 1);
+    const bool shortened = at + 1 != path.end();
     controlMode = Mode::PLANNING_MOVE;
     plannedPath.insert(plannedPath.end(), kept.begin(), kept.end());
     newMoveCommandEverWasLongerThan0 = true;

@@ -26,9 +26,10 @@ Player::Units readUnits(const nlohmann::json& j, const jsonread::Path& p) {
         jsonread::required(obj, "Item1", id, at);
         Int2D position;
         modeljson::hex(obj, "Item2", position, at);
-        std::optional<UnitCommand> command;
+        std::shared_ptr<UnitCommand> command;
         if (auto it = obj.find("Item3"); it != obj.end() && !it->is_null()) {
-            command = UnitCommand::fromJson(*it, jsonread::Path{&at, "Item3", 0});
+            command =
+                std::make_shared<UnitCommand>(UnitCommand::fromJson(*it, jsonread::Path{&at, "Item3", 0}));
         }
         PlayerEntityType type = PlayerEntityType::SETTLER;
         modeljson::enumField(obj, "Item4", type, static_cast<int32_t>(PlayerEntityType::NONE),

@@ -30,10 +30,12 @@ public:
     // One of the player's units as the player list carries it.
     class RealtimeUnit : public Atom {
     public:
-        RealtimeUnit(int64_t id, Int2D position, std::optional<UnitCommand> command, PlayerEntityType type)
+        RealtimeUnit(int64_t id, Int2D position, std::shared_ptr<UnitCommand> command, PlayerEntityType type)
             : Atom(id, position), command(std::move(command)), t(type) {}
 
-        std::optional<UnitCommand> command;  // the unit's current order
+        // The unit's current order, or null. Shared with the order in flight and the drawn order, so
+        // that an answer can tell whether the unit still holds the order it answers.
+        std::shared_ptr<UnitCommand> command;
         PlayerEntityType t;
     };
     using Units = MyHashMap<int64_t, RealtimeUnit>;

@@ -282,7 +282,7 @@ TEST(EntityContext, AHintEndsOnceTheOrderIsGivenOrTheUnitIsGone) {
         w.frame();
         UnitCommand move;
         move.commandType = UnitCommand::CommandType::MOVE;
-        move.moveTo = {{11, 10}, {12, 10}, {13, 10}};
+        move.moveTo = std::vector<Int2D>{{11, 10}, {12, 10}, {13, 10}};
         w.input->order = &move;
         w.frame();
         EXPECT_FALSE(w.view->suggestedSelectionAndPath);

@@ -71,7 +71,7 @@ TEST_F(PlayerRecords, TheOwnRecordIsTaggedYou) {
     EXPECT_EQ(walker.t, PlayerEntityType::SPEARMAN);
     ASSERT_TRUE(walker.command);
     EXPECT_EQ(walker.command->commandType, UnitCommand::CommandType::MOVE);
-    EXPECT_EQ(walker.command->moveTo.back(), (Int2D{4, 7}));
+    EXPECT_EQ(walker.command->moveTo->back(), (Int2D{4, 7}));
     EXPECT_FALSE(me->units->at(101).command);
     ASSERT_EQ(me->tuppi.size(), 2u);
     EXPECT_EQ(me->tuppi[0].destination, (Int2D{9, 9}));
