@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -845,32 +846,14 @@ ActionRoutes::ActionRoutes(json record, json configDocument, Settings settings)
 void ActionRoutes::install(TestServer& server) const {
     state->players.install(server);
     using Action = json (*)(World&, const Body&, int64_t);
-    // The order route's body is the order itself rather than a tuple.
-    server.handle("setUnitCommand", [s = state](const RecordedRequest& r) {
-        std::lock_guard lock(s->mutex);
-        try {
-            World world{s->me, s->config, s->settings, &s->random};
-            json answer = world.setUnitCommand(r, world.now());
-            s->me = std::move(world.me);
-            s->players.setPlayer(s->me.at("playerId").get<int64_t>(), s->me);
-            return answer.is_null() ? Reply{200, ""} : Reply{200, answer.dump()};
-        } catch (const Refusal& refusal) {
-            return Reply{refusal.status, refusal.why, TEXT};
-        } catch (const json::exception& e) {
-            return Reply{ActionRoutes::REFUSED,
-                         std::string("record or configuration unreadable: ") + e.what(), TEXT};
-        }
-    });
-    auto serve = [&server, s = state](const std::string& route, Action action) {
-        server.handle(route, [s, action, route](const RecordedRequest& r) {
+    // Every route runs on a copy of the record, so a refusal half-way leaves the record as it was.
+    auto serveOnCopy = [&server, s = state](const std::string& route,
+                                            std::function<json(World&, const RecordedRequest&)> action) {
+        server.handle(route, [s, action = std::move(action)](const RecordedRequest& r) {
             std::lock_guard lock(s->mutex);
             try {
-                const Body body(r);
-                // Every check runs on a copy, so a refusal half-way leaves the record as it was.
                 World world{s->me, s->config, s->settings, &s->random};
-                const int64_t t = world.now();
-                world.finishByClock(t);
-                json answer = action(world, body, t);
+                json answer = action(world, r);
                 s->me = std::move(world.me);
                 s->players.setPlayer(s->me.at("playerId").get<int64_t>(), s->me);
                 return answer.is_null() ? Reply{200, ""} : Reply{200, answer.dump()};
@@ -880,6 +863,17 @@ void ActionRoutes::install(TestServer& server) const {
                 return Reply{ActionRoutes::REFUSED,
                              std::string("record or configuration unreadable: ") + e.what(), TEXT};
             }
+        });
+    };
+    // The order route's body is the order itself rather than a tuple.
+    serveOnCopy("setUnitCommand",
+                [](World& world, const RecordedRequest& r) { return world.setUnitCommand(r, world.now()); });
+    auto serve = [&serveOnCopy](const std::string& route, Action action) {
+        serveOnCopy(route, [action](World& world, const RecordedRequest& r) {
+            const Body body(r);
+            const int64_t t = world.now();
+            world.finishByClock(t);
+            return action(world, body, t);
         });
     };
     serve("upgradeBuilding", [](World& s, const Body& b, int64_t t) { return s.upgradeBuilding(b, t); });
