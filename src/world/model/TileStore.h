@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -99,33 +100,38 @@ public:
         using mapped_type = HexTile;
         using value_type = std::pair<Int2D, HexTile>;
 
-        // Enumerates (position, tile) pairs by value, in insertion order.
-        class const_iterator {
+        // Walks stored entries in order and yields, by value, what `Read` makes of each.
+        template <class Read>
+        class EntryIterator {
         public:
             using iterator_category = std::forward_iterator_tag;
-            using value_type = TileMap::value_type;
+            using value_type = std::invoke_result_t<Read, const Entry&>;
             using difference_type = std::ptrdiff_t;
             using pointer = void;
             using reference = value_type;
 
-            const_iterator() = default;
-            value_type operator*() const { return {at->p(), at->tile()}; }
-            const_iterator& operator++() {
+            EntryIterator() = default;
+            explicit EntryIterator(const Entry* entry) : at(entry) {}
+            value_type operator*() const { return Read{}(*at); }
+            EntryIterator& operator++() {
                 ++at;
                 return *this;
             }
-            const_iterator operator++(int) {
+            EntryIterator operator++(int) {
                 auto before = *this;
                 ++at;
                 return before;
             }
-            bool operator==(const const_iterator&) const = default;
+            bool operator==(const EntryIterator&) const = default;
 
         private:
-            friend class TileMap;
-            explicit const_iterator(const Entry* entry) : at(entry) {}
             const Entry* at = nullptr;
         };
+        struct ReadPair {
+            value_type operator()(const Entry& e) const { return {e.p(), e.tile()}; }
+        };
+        // Enumerates (position, tile) pairs by value, in insertion order.
+        using const_iterator = EntryIterator<ReadPair>;
         using iterator = const_iterator;
 
         TileMap() = default;
@@ -247,32 +253,10 @@ public:
         // store keeps its tiles, position and tile code, and handed out as HexTile values.
         class Tiles {
         public:
-            class const_iterator {
-            public:
-                using iterator_category = std::forward_iterator_tag;
-                using value_type = HexTile;
-                using difference_type = std::ptrdiff_t;
-                using pointer = void;
-                using reference = HexTile;
-
-                const_iterator() = default;
-                HexTile operator*() const { return at->tile(); }
-                const_iterator& operator++() {
-                    ++at;
-                    return *this;
-                }
-                const_iterator operator++(int) {
-                    auto before = *this;
-                    ++at;
-                    return before;
-                }
-                bool operator==(const const_iterator&) const = default;
-
-            private:
-                friend class Tiles;
-                explicit const_iterator(const TileMap::Entry* entry) : at(entry) {}
-                const TileMap::Entry* at = nullptr;
+            struct ReadTile {
+                HexTile operator()(const TileMap::Entry& e) const { return e.tile(); }
             };
+            using const_iterator = TileMap::EntryIterator<ReadTile>;
 
             Tiles() = default;
             // Each tile as the store would hold it (see TileMap::insert); its p must be a key the
