@@ -116,8 +116,7 @@ protected:
 TEST_F(PathPlanningTest, TheFingerDrawsThePathHexByHex) {
     const Int2D unit{12, 9};
     addUnit<MilitaryUnit>(SPEARMAN_ID, unit, PlayerEntityType::SPEARMAN);
-    TransportUnit& ship = place<TransportUnit>({16, 10}, 70009, MY_ID, PlayerEntityType::TRANSPORTSHIP);
-    (void)ship;
+    place<TransportUnit>({16, 10}, 70009, MY_ID, PlayerEntityType::TRANSPORTSHIP);
     place<City>({16, 9}, 600, ENEMY_ID, PlayerEntityType::NONE);
     setTile({14, 8}, HexTerrain::WATER, -1);  // known, never in full vision
     setTile({15, 8}, HexTerrain::WATER, 0);   // seen water, nobody there

@@ -91,6 +91,7 @@ TEST_F(UnitOrdersTest, RefusalsRestoreThePreviousOrder) {
     ASSERT_TRUE(waitForAnswers("deleteUnitCommand", 1));
     EXPECT_EQ(UnitCommandManager::getCurrentCommand(SPEARMAN), kept);
     EXPECT_EQ(serverOrder(SPEARMAN).at("moveTo"), (nlohmann::json{"12-10"}));
+    EXPECT_EQ(warningText(), "");  // refusals restore without a message
 }
 
 TEST_F(UnitOrdersTest, ALateRefusalNeverUndoesANewerOrder) {
@@ -114,11 +115,18 @@ TEST_F(UnitOrdersTest, AnUpgradePaysAndItsDeletionRefundsAsTheServerAnswers) {
     UnitCommandManager::deleteUnitCommand({12, 9}, SPEARMAN);
     ASSERT_TRUE(waitForAnswers("deleteUnitCommand", 1));
     EXPECT_FLOAT_EQ(wood(), before);
+    // Replacing an upgrade refunds it too.
+    UnitCommandManager::sendNewUnitCommand(order(UnitCommand::CommandType::UPGRADE));
+    ASSERT_TRUE(waitForAnswers("setUnitCommand", 2));
+    EXPECT_FLOAT_EQ(wood(), paid);
+    UnitCommandManager::sendNewUnitCommand(order(UnitCommand::CommandType::SLEEPING));
+    ASSERT_TRUE(waitForAnswers("setUnitCommand", 3));
+    EXPECT_FLOAT_EQ(wood(), before);
 
     servers->worldServer().script("setUnitCommand",
                                   testserver::RouteScript::answer(200, R"({"Item1":1})").count(1));
     UnitCommandManager::sendNewUnitCommand(order(UnitCommand::CommandType::UPGRADE));
-    ASSERT_TRUE(waitForAnswers("setUnitCommand", 2));
+    ASSERT_TRUE(waitForAnswers("setUnitCommand", 4));
     EXPECT_FLOAT_EQ(wood(), before);  // a malformed answer changes no storage
 }
 
