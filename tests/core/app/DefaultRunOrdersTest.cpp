@@ -29,6 +29,14 @@ constexpr int64_t SPEARMAN = 70002;
 
 class DefaultRunOrders : public AppFixture {
 protected:
+    void TearDown() override {
+        // The world's clock is the engine's: a request still served after the test reads it no more.
+        if (servers && eng) {
+            const int64_t last = eng->nowMs();
+            servers->worldState().setClock([last] { return last; });
+        }
+        AppFixture::TearDown();
+    }
     // Frames at the program's pace until done or 30 s.
     bool run(const std::function<bool()>& done) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
