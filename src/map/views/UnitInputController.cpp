@@ -524,6 +524,9 @@ GameObject* UnitInputController::getPathPart(bool isSelected, bool isMilitary, I
 }
 
 void UnitInputController::hideUnitCommands() {
+    // Without a parent (a map built without one) the drawn orders stand alone.
+    for (const auto& [id, drawn] : visibleCommands)
+        if (GameObject* live = drawn.get()) engine().destroy(live);
     visibleCommands.clear();
     if (!visibleUnitCommandParent) return;
     for (GameObject* child : visibleUnitCommandParent->children()) engine().destroy(child);
