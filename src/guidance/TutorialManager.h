@@ -24,6 +24,10 @@ public:
     // Whether a tutorial is running now; none runs yet.
     static bool inAnyTutorial() { return false; }
 
+    // Set once a move was planned onto a hex shared with my own or an ally's unit of the same kind; a
+    // tutorial trigger reads it.
+    static inline bool conflictingMovePlanned = false;
+
     // Stage index by tutorial id, as loaded by init.
     static inline std::vector<int32_t> tutorialStages = std::vector<int32_t>(TUTORIAL_COUNT, 0);
     // Number of stages of each tutorial. Until the tutorials set their own, a tutorial counts as

@@ -4,6 +4,7 @@
 
 #include "engine/ui/RichText.h"
 #include "map/views/MapView.h"
+#include "world/model/City.h"
 
 void MapViewCanvasController::onTickChange() {
     if (!timelineLabel) return;
@@ -16,4 +17,8 @@ void MapViewCanvasController::onTickChange() {
 
 void MapViewCanvasController::start() {
     onTickChange();
+}
+
+void MapViewCanvasController::showConquerOrDestroyDialog(const City& attacked) {
+    conquerOrDestroyCityId = attacked.i;
 }

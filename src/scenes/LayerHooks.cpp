@@ -181,6 +181,8 @@ void installMapInput() {
         if (IG::S && IG::S->questController) IG::S->questController->onEntitySelected(entity);
     };
     h.inAnyTutorial = TutorialManager::inAnyTutorial;
+    h.conflictingMovePlanned = [] { return TutorialManager::conflictingMovePlanned; };
+    h.setConflictingMovePlanned = [] { TutorialManager::conflictingMovePlanned = true; };
 }
 
 }  // namespace

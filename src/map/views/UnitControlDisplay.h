@@ -3,11 +3,15 @@
 #include "engine/Component.h"
 
 class PlayerEntity;
+struct UnitCommand;
 
-// The panel of the selected entity, shared by the world map and the campaign. So far the two
-// notices of the map input: an entity was selected, the selection was cleared.
+// The panel of the selected entity, shared by the world map and the campaign. So far the
+// notices of the map input: an entity was selected, the selection was cleared, the selected unit's
+// order was drawn.
 class UnitControlDisplay : public engine::Component {
 public:
     virtual void onEntitySelected(PlayerEntity& /*entity*/) {}
     virtual void onEntityDeselect() {}
+    // The order drawn for the selected unit (a planned one while the finger draws it).
+    virtual void displayUnitCommand(const UnitCommand& /*command*/) {}
 };
