@@ -530,7 +530,8 @@ TownHallScript* TownHallScript::build(engine::GameObject& parent) {
         uiObject(*filled, "Background");
         uiObject(*filled, "Icon")->addComponent<engine::Image>()->raycastTarget = false;
         place(&SmartButton::build(*filled, "Cancel")->gameObject(), 40.f, 40.f, 40.f, 40.f);
-        SmartText::build(*filled, "Level", "");
+        // Over the cancel button, but taps go through to it.
+        SmartText::build(*filled, "Level", "")->label()->raycastTarget = false;
     });
     registerOnce(e, STAT_TEMPLATE, [](engine::GameObject& root) {
         root.addComponent<engine::RectTransform>();
