@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "core/ui/OverlayMenuServices.h"
-#include "map/views/CEO.h"
 #include "map/views/BuildingModelController.h"
+#include "map/views/CEO.h"
 #include "map/views/CityView.h"
 #include "map/views/IG.h"
 #include "map/views/InnerCityMenu.h"

@@ -31,18 +31,22 @@ double buildingLevel(BuildingType type) {
 }
 
 QuestTrigger nothingMeasured(QuestType type) {
-    return QuestTrigger(type, [] { return 0.0; }, std::nullopt);
+    return QuestTrigger(
+        type, [] { return 0.0; }, std::nullopt);
 }
 
 QuestTrigger buildingQuest(BuildingType type) {
-    return QuestTrigger(QuestType::REALTIME, [type] { return buildingLevel(type); }, type);
+    return QuestTrigger(
+        QuestType::REALTIME, [type] { return buildingLevel(type); }, type);
 }
 
 }  // namespace
 
 QuestController::QuestTrigger::QuestTrigger(QuestType type, std::function<double()> measuringFunction,
                                             std::optional<BuildingType> relatedBuilding)
-    : id(idCounter++), type(type), measuringFunction(std::move(measuringFunction)),
+    : id(idCounter++),
+      type(type),
+      measuringFunction(std::move(measuringFunction)),
       relatedBuilding(relatedBuilding) {}
 
 int32_t QuestController::QuestTrigger::getNextStageIndex() const {
@@ -57,14 +61,17 @@ int32_t QuestController::QuestTrigger::getStageCount() const {
     return static_cast<int32_t>(configs[static_cast<size_t>(id)].stages.size());
 }
 
-bool QuestController::QuestTrigger::claimedAllStages() const { return getNextStageIndex() >= getStageCount(); }
+bool QuestController::QuestTrigger::claimedAllStages() const {
+    return getNextStageIndex() >= getStageCount();
+}
 
 const ConfigManager::QuestStageConfig& QuestController::QuestTrigger::getNextStageConfig() const {
     const auto& configs = ConfigManager::tables().questConfigs;
     const int32_t next = getNextStageIndex();
     if (id < 0 || static_cast<size_t>(id) >= configs.size() || next < 0 ||
         static_cast<size_t>(next) >= configs[static_cast<size_t>(id)].stages.size())
-        throw ConfigManager::LookupError("quest " + std::to_string(id) + " has no stage " + std::to_string(next));
+        throw ConfigManager::LookupError("quest " + std::to_string(id) + " has no stage " +
+                                         std::to_string(next));
     return configs[static_cast<size_t>(id)].stages[static_cast<size_t>(next)];
 }
 
@@ -84,7 +91,8 @@ bool QuestController::QuestTrigger::isNextStageClaimable() const {
     return measure >= static_cast<double>(threshold);
 }
 
-const std::array<QuestController::QuestTrigger, QuestController::QUEST_COUNT>& QuestController::questTrigger() {
+const std::array<QuestController::QuestTrigger, QuestController::QUEST_COUNT>&
+QuestController::questTrigger() {
     // Quests 7 to 15, 22 and 23 measure the highest level reached with their building.
     static const std::array<QuestTrigger, QUEST_COUNT> table = [] {
         using B = BuildingType;

@@ -63,5 +63,6 @@ bool TutorialManager::isUnitTrainAllowed(PlayerEntityType type) {
 void TutorialManager::showTutorialBlockedFeatureWarning() {
     if (!G::S || !G::S->toastManager) return;
     const LanguageStorage* lang = G::S->languageStorage;
-    G::S->toastManager->postWarningMessage(lang ? lang->getText("finish_tutorial_first") : "finish_tutorial_first");
+    G::S->toastManager->postWarningMessage(lang ? lang->getText("finish_tutorial_first")
+                                                : "finish_tutorial_first");
 }

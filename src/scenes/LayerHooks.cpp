@@ -202,7 +202,8 @@ void installTownHall() {
     };
     h.availableQuests = [quest] {
         std::vector<TownHallScript::Quest> out;
-        for (const auto& [key, trigger] : QuestController::getAvailableQuestTriggers()) out.push_back(quest(*trigger));
+        for (const auto& [key, trigger] : QuestController::getAvailableQuestTriggers())
+            out.push_back(quest(*trigger));
         return out;
     };
     h.inAnyTutorial = TutorialManager::inAnyTutorial;

@@ -18,13 +18,15 @@ protected:
     void SetUp() override {
         ActionFixture::SetUp();
         ConfigManager::editTables([](ConfigManager::Tables& t) {
-            for (auto& quest : t.questConfigs) quest.stages = {ConfigManager::QuestStageConfig{10, {}, {}, {}}};
+            for (auto& quest : t.questConfigs)
+                quest.stages = {ConfigManager::QuestStageConfig{10, {}, {}, {}}};
         });
         me().queststages.assign(QuestController::QUEST_COUNT, -1);
     }
     static std::vector<int32_t> ids() {
         std::vector<int32_t> out;
-        for (const auto& [key, trigger] : QuestController::getAvailableQuestTriggers()) out.push_back(trigger->id);
+        for (const auto& [key, trigger] : QuestController::getAvailableQuestTriggers())
+            out.push_back(trigger->id);
         return out;
     }
     static bool listed(int32_t id) {
@@ -45,9 +47,9 @@ TEST_F(QuestControllerTest, TheTableOfFiftySixWithItsBuildingQuests) {
     EXPECT_EQ(std::vector<int>({realtime, challenge, standard}), std::vector<int>({35, 9, 12}));
     using B = BuildingType;
     const std::vector<std::pair<int32_t, B>> related = {
-        {7, B::MARKET},      {8, B::FARM},     {9, B::STONEMASON}, {10, B::LUMBERJACK},  {11, B::WALL},
-        {12, B::BLACKSMITH}, {13, B::ACADEMY}, {14, B::BARRACKS},  {15, B::HARBOR},      {22, B::HORSESTABLE},
-        {23, B::STORAGE}};
+        {7, B::MARKET},  {8, B::FARM},         {9, B::STONEMASON}, {10, B::LUMBERJACK},
+        {11, B::WALL},   {12, B::BLACKSMITH},  {13, B::ACADEMY},   {14, B::BARRACKS},
+        {15, B::HARBOR}, {22, B::HORSESTABLE}, {23, B::STORAGE}};
     std::vector<std::pair<int32_t, B>> seen;
     for (const auto& trigger : table)
         if (trigger.relatedBuilding) seen.emplace_back(trigger.id, *trigger.relatedBuilding);
@@ -80,7 +82,7 @@ TEST_F(QuestControllerTest, DependenciesHideAQuestUntilTheirStageIsClaimed) {
 
 TEST_F(QuestControllerTest, OpenRealtimeQuestsFirstByProgressThenTheOthersThenTheClaimedHigherIdsFirst) {
     me().statistic.maxReachedBuildingLevel = {5, 0, 0, 0, 9};  // farm (quest 8) at half, market (7) at 90%
-    me().queststages[0] = 0;                                    // quest 0 fully claimed
+    me().queststages[0] = 0;                                   // quest 0 fully claimed
     me().queststages[1] = 0;
     const auto list = ids();
     ASSERT_EQ(list.size(), 56u);
@@ -100,13 +102,20 @@ TEST(TutorialGates, AllowEverythingOutsideATutorialAndOnlyTheirSetsInOne) {
         bool farm, market, research3, spearman;
     };
     const Case cases[] = {
-        {"no tutorial", {false, std::set<BuildingType>{}, std::set<int32_t>{}, std::set<PlayerEntityType>{}}, true,
-         true, true, true},
+        {"no tutorial",
+         {false, std::set<BuildingType>{}, std::set<int32_t>{}, std::set<PlayerEntityType>{}},
+         true,
+         true,
+         true,
+         true},
         {"a tutorial without gates", {true, {}, {}, {}}, true, true, true, true},
         {"a tutorial with gates",
          {true, std::set<BuildingType>{BuildingType::FARM}, std::set<int32_t>{3},
           std::set<PlayerEntityType>{PlayerEntityType::ARCHER}},
-         true, false, true, false},
+         true,
+         false,
+         true,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,11 +1,13 @@
 #include "map/views/InnerCityMenu.h"
 
+#include <exception>
 #include <stdexcept>
 
 #include "core/app/G.h"
 #include "core/app/UiStorage.h"
 #include "core/geometry/Utils.h"
 #include "core/lang/LanguageStorage.h"
+#include "core/net/MyTaskManager.h"
 #include "core/ui/SmartText.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
@@ -32,9 +34,21 @@ std::string text(std::string_view key, const std::vector<LanguageStorage::Arg>& 
     return LanguageStorage::format(key, values, misfit);
 }
 
+// A city record or rule table that lacks an entry leaves the screen as it was, reported.
+template <class F>
+void reportingFailures(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        MyTaskManager::reportException(e);
+    }
+}
+
 }  // namespace
 
-std::string InnerCityMenu::percentOf(float factor) { return "+" + wholePercent((factor - 1.f) * 100.f) + "%"; }
+std::string InnerCityMenu::percentOf(float factor) {
+    return "+" + wholePercent((factor - 1.f) * 100.f) + "%";
+}
 
 RealtimeCity* InnerCityMenu::selectedCity() {
     return IG::S && IG::S->cityView ? IG::S->cityView->getSelectedRealtimeCity() : nullptr;
@@ -54,8 +68,9 @@ void InnerCityMenu::redisplay() {
         setText(populationFactor, percentOf(city->getPopulationMultiplier() * h));
         const int32_t happiness = PlayerManager::getMyself().happiness;
         const UiStorage* ui = G::S ? G::S->uiStorage : nullptr;
-        engine::GameObject* golden =
-            moralSmiley && moralSmiley->gameObject().childCount() > 0 ? moralSmiley->gameObject().child(0) : nullptr;
+        engine::GameObject* golden = moralSmiley && moralSmiley->gameObject().childCount() > 0
+                                         ? moralSmiley->gameObject().child(0)
+                                         : nullptr;
         size_t colour = 1;
         std::string sprite = ui ? ui->neutralSmiley : "";
         if (happiness > GOLDEN_MORALE) {
@@ -76,13 +91,16 @@ void InnerCityMenu::redisplay() {
 
 void InnerCityMenu::onBuildingFinished(int64_t cityId) {
     const RealtimeCity* city = selectedCity();
-    if (city && city->i == cityId) redisplay();
+    if (city && city->i == cityId) reportingFailures([this] { redisplay(); });
 }
 
 void InnerCityMenu::onEnable() {
     OverlayMenu::onEnable();
-    redisplay();
-    buildingUpdate = BuildingController::buildingUpdate.subscribe([this](int64_t id) { onBuildingFinished(id); });
+    reportingFailures([this] { redisplay(); });
+    buildingUpdate =
+        BuildingController::buildingUpdate.subscribe([this](int64_t id) { onBuildingFinished(id); });
 }
 
-void InnerCityMenu::onDisable() { buildingUpdate.reset(); }
+void InnerCityMenu::onDisable() {
+    buildingUpdate.reset();
+}

@@ -34,7 +34,8 @@ void BuildingCardScript::update(const RealtimeCity::Building& b, int32_t timesAl
                                 bool unlocked) {
     const ConfigManager::BuildingConfig& config = ConfigManager::getBuildingConfig(b.buildingType);
     const auto max = static_cast<int32_t>(config.levels.size());
-    if (buildingNameText && buildingNameText->label()) buildingNameText->label()->text = config.getTranslatedName();
+    if (buildingNameText && buildingNameText->label())
+        buildingNameText->label()->text = config.getTranslatedName();
     // At or past the last level: a server level beyond the configuration reads as the last.
     if (b.level + 1 >= max) {
         setLabel(currentLevel, "MAX!", highLevelColor);
@@ -48,7 +49,8 @@ void BuildingCardScript::update(const RealtimeCity::Building& b, int32_t timesAl
     }
     const UiStorage* ui = G::S ? G::S->uiStorage : nullptr;
     const auto type = static_cast<size_t>(b.buildingType);
-    if (buildingImage && ui && type < ui->buildingIcons.size()) buildingImage->spriteName = ui->buildingIcons[type];
+    if (buildingImage && ui && type < ui->buildingIcons.size())
+        buildingImage->spriteName = ui->buildingIcons[type];
 
     if (button) {
         button->setHighlighted(highlight);
@@ -64,7 +66,8 @@ void BuildingCardScript::update(const RealtimeCity::Building& b, int32_t timesAl
 
     bool upgradeable = unlocked && timesAllreadyInQueue + b.level + 1 < max;
     if (upgradeable) {
-        const RealtimeCity* city = IG::S && IG::S->cityView ? IG::S->cityView->getSelectedRealtimeCity() : nullptr;
+        const RealtimeCity* city =
+            IG::S && IG::S->cityView ? IG::S->cityView->getSelectedRealtimeCity() : nullptr;
         const auto& costs = config.levels[static_cast<size_t>(b.level + timesAllreadyInQueue + 1)].costs;
         for (const auto& cost : costs) {
             if (!city || city->getLocalResourceStorage(cost.resourceID) < cost.amount) {

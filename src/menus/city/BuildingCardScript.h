@@ -20,7 +20,8 @@ class BuildingCardScript final : public engine::Component {
 public:
     // Fills the card for the building; timesAllreadyInQueue counts the queue entries of that building
     // placed before it. A locked card shows its overlay and ignores taps.
-    void update(const RealtimeCity::Building& building, int32_t timesAllreadyInQueue, bool highlight, bool unlocked);
+    void update(const RealtimeCity::Building& building, int32_t timesAllreadyInQueue, bool highlight,
+                bool unlocked);
 
     // ---- set when the scene is built
     SmartText* buildingNameText = nullptr;

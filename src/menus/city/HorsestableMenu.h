@@ -2,7 +2,6 @@
 
 #include "menus/city/ProductionScreen.h"
 
-
 // The screen of the city's horsestable: its horse production; the STRATEGICRESOURCEFLAG counts.
 class HorsestableMenu final : public ProductionScreen {
 public:

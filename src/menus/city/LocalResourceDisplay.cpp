@@ -1,6 +1,9 @@
 #include "menus/city/LocalResourceDisplay.h"
 
+#include <exception>
+
 #include "core/geometry/Utils.h"
+#include "core/net/MyTaskManager.h"
 #include "core/types/LocalResource.h"
 #include "core/ui/SmartText.h"
 #include "engine/Engine.h"
@@ -22,6 +25,14 @@ constexpr float REFRESH_SECONDS = 1.f;
 
 void LocalResourceDisplay::updateResources(int64_t /*ignored*/) {
     if (!myCity) return;
+    try {
+        refresh();
+    } catch (const std::exception& e) {
+        MyTaskManager::reportException(e);  // a city or rule table without the storage's entries
+    }
+}
+
+void LocalResourceDisplay::refresh() {
     const RealtimeCity::Building* storage = myCity->getBuilding(BuildingType::STORAGE);
     if (!storage) return;
     const auto capacity = static_cast<float>(storage->getCurrentLevelConfig().capacity);
@@ -40,10 +51,13 @@ void LocalResourceDisplay::updateResources(int64_t /*ignored*/) {
 void LocalResourceDisplay::onEnable() {
     myCity = IG::S && IG::S->cityView ? IG::S->cityView->getSelectedRealtimeCity() : nullptr;
     updateResources();
-    buildingUpdate = BuildingController::buildingUpdate.subscribe([this](int64_t id) { updateResources(id); });
+    buildingUpdate =
+        BuildingController::buildingUpdate.subscribe([this](int64_t id) { updateResources(id); });
 }
 
-void LocalResourceDisplay::onDisable() { buildingUpdate.reset(); }
+void LocalResourceDisplay::onDisable() {
+    buildingUpdate.reset();
+}
 
 void LocalResourceDisplay::update(float dt) {
     lastUpdate -= dt;

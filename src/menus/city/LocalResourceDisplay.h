@@ -40,5 +40,7 @@ public:
     static LocalResourceDisplay* build(engine::GameObject& parent);
 
 private:
+    void refresh();
+
     engine::Event<int64_t>::Subscription buildingUpdate;  // held while enabled
 };

@@ -2,7 +2,6 @@
 
 #include "menus/city/ProductionScreen.h"
 
-
 // The screen of the city's lumberjack: its wood production; the BASERESOURCEFLAG counts.
 class LumberjackBuilding final : public ProductionScreen {
 public:

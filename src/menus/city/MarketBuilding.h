@@ -2,7 +2,6 @@
 
 #include "menus/city/ProductionScreen.h"
 
-
 // The screen of the city's market: its gold production; the GOLDFLAG counts.
 class MarketBuilding final : public ProductionScreen {
 public:

@@ -51,8 +51,9 @@ void ProductionScreen::redisplay() {
     if (!city) return;
     const PlayerResources& mine = PlayerManager::getMyself().playerResources;
     const Breakdown b = std::visit([&](auto r) { return breakdownOf(*city, mine, r); }, resource);
-    setText(finalProduction,
-            std::to_string(static_cast<int64_t>(Utils::roundHalfEven(static_cast<double>(b.finalRate)))) + "/h");
+    setText(
+        finalProduction,
+        std::to_string(static_cast<int64_t>(Utils::roundHalfEven(static_cast<double>(b.finalRate)))) + "/h");
     setText(passBonus, percentOf(b.pass) + " " + MenuText::get("totalproduction"));
     setText(scienceBonusValue, percentOf(b.science));
     setText(flagBonusValue, percentOf(b.flag));

@@ -2,7 +2,6 @@
 
 #include "menus/city/ProductionScreen.h"
 
-
 // The screen of the city's stonemason: its stone production; the BASERESOURCEFLAG counts.
 class StonemasonBuilding final : public ProductionScreen {
 public:

@@ -1,12 +1,14 @@
 #include "menus/city/TownHallScript.h"
 
 #include <algorithm>
+#include <exception>
 #include <tuple>
 
 #include "account/GlobalMeManager.h"
 #include "core/app/G.h"
 #include "core/app/UiStorage.h"
 #include "core/geometry/Utils.h"
+#include "core/net/MyTaskManager.h"
 #include "core/types/GlobalResource.h"
 #include "core/types/LocalResource.h"
 #include "core/ui/ScrollRectExtensions.h"
@@ -54,7 +56,9 @@ engine::GameObject* childOf(engine::GameObject* o, int32_t i) {
     return o && i >= 0 && i < o->childCount() ? o->child(i) : nullptr;
 }
 
-engine::GameObject* parentOf(engine::GameObject* o) { return o ? o->parent() : nullptr; }
+engine::GameObject* parentOf(engine::GameObject* o) {
+    return o ? o->parent() : nullptr;
+}
 
 void setActive(engine::GameObject* o, bool on) {
     if (o) o->setActive(on);
@@ -76,7 +80,9 @@ void setSprite(engine::GameObject* o, const std::string& sprite) {
     setSprite(o ? o->getComponent<engine::Image>() : nullptr, sprite);
 }
 
-const UiStorage* ui() { return G::S ? G::S->uiStorage : nullptr; }
+const UiStorage* ui() {
+    return G::S ? G::S->uiStorage : nullptr;
+}
 
 std::string entry(const std::vector<std::string>* list, int32_t i) {
     if (list && i >= 0 && static_cast<size_t>(i) < list->size()) return (*list)[static_cast<size_t>(i)];
@@ -102,16 +108,21 @@ RealtimeCity* selectedCity() {
     return IG::S && IG::S->cityView ? IG::S->cityView->getSelectedRealtimeCity() : nullptr;
 }
 
-bool premium() { return G::S && G::S->globalMeManager && G::S->globalMeManager->myPremiumStatus(); }
+bool premium() {
+    return G::S && G::S->globalMeManager && G::S->globalMeManager->myPremiumStatus();
+}
 
 bool buildingAllowed(BuildingType t) {
     return !TownHallScript::hooks.isBuildingAllowed || TownHallScript::hooks.isBuildingAllowed(t);
 }
 
-bool inTutorial() { return TownHallScript::hooks.inAnyTutorial && TownHallScript::hooks.inAnyTutorial(); }
+bool inTutorial() {
+    return TownHallScript::hooks.inAnyTutorial && TownHallScript::hooks.inAnyTutorial();
+}
 
 void blockedWarning() {
-    if (TownHallScript::hooks.showTutorialBlockedFeatureWarning) TownHallScript::hooks.showTutorialBlockedFeatureWarning();
+    if (TownHallScript::hooks.showTutorialBlockedFeatureWarning)
+        TownHallScript::hooks.showTutorialBlockedFeatureWarning();
 }
 
 // How many costs of the level the city cannot pay now.
@@ -144,6 +155,16 @@ engine::RectTransform* place(engine::GameObject* o, float x, float y, float w, f
     return r;
 }
 
+// A city record or rule table that lacks an entry leaves the menu as it was, reported.
+template <class F>
+void reportingFailures(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        MyTaskManager::reportException(e);
+    }
+}
+
 }  // namespace
 
 // ---- display
@@ -151,19 +172,23 @@ engine::RectTransform* place(engine::GameObject* o, float x, float y, float w, f
 void TownHallScript::redisplay() {
     RealtimeCity* city = selectedCity();
     if (!city) return;
-    redisplaySpeedBonuses(*city);
-    std::vector<int32_t> count(BUILDING_TYPES, 0);
-    redisplayQueue(*city, count);
-    redisplayCards(*city, count);
+    reportingFailures([&] {
+        redisplaySpeedBonuses(*city);
+        std::vector<int32_t> count(BUILDING_TYPES, 0);
+        redisplayQueue(*city, count);
+        redisplayCards(*city, count);
+    });
 }
 
 void TownHallScript::redisplaySpeedBonuses(const RealtimeCity& city) {
     const LocalMe& me = PlayerManager::getMyself();
     setText(researchBuildingSpeedBoost,
-            percent(IG::S && IG::S->researchController ? IG::S->researchController->getBuildingSpeedBonus() : 0.f));
+            percent(IG::S && IG::S->researchController ? IG::S->researchController->getBuildingSpeedBonus()
+                                                       : 0.f));
     setText(flagBuildingSpeedBoost, percent(city.getFlagBuildingTimeBonus()));
     setText(passBuildingSpeedBoost, percent(me.passBuildingSpeed));
-    setText(totalBuildingSpeedBoost, percent(1.f / BuildingController::getBuildingUpgradeSpeedFactor(city) - 1.f));
+    setText(totalBuildingSpeedBoost,
+            percent(1.f / BuildingController::getBuildingUpgradeSpeedFactor(city) - 1.f));
     setText(moralBuildingSpeedBonus, percent(ConfigManager::tables().happinessConfig.buildingSpeed *
                                              static_cast<float>(me.happiness)));
     const UiStorage* u = ui();
@@ -191,13 +216,16 @@ void TownHallScript::redisplayQueue(const RealtimeCity& city, std::vector<int32_
         setActive(noBuildingBeingBuiltParent, true);
     } else {
         const auto& [type, targetLevel, finishAt] = queue.front();
+        // A type the cards do not know has no configuration to show either.
+        const ConfigManager::BuildingConfig* config =
+            isCardType(type) ? &ConfigManager::getBuildingConfig(type) : nullptr;
         if (buildingTimeGemButton)
-            buildingTimeGemButton->gameObject().setActive(!ConfigManager::getBuildingConfig(type).isBlockedForGeming);
+            buildingTimeGemButton->gameObject().setActive(config && !config->isBlockedForGeming);
         const RealtimeCity::Building* b = city.getBuilding(type);
         const int32_t level = b ? b->level : 0;
-        if (isCardType(type)) ++count[static_cast<size_t>(type)];
+        if (config) ++count[static_cast<size_t>(type)];
         setSprite(buildingInUpgradeIcon, buildingIcon(type));
-        setText(buildingInUpgradeName, ConfigManager::getBuildingConfig(type).getTranslatedName());
+        setText(buildingInUpgradeName, config ? config->getTranslatedName() : "");
         setText(buildingInUpgradeLevel, "Lvl. " + std::to_string(level) + " " + MenuText::get("to") +
                                             " <color=green>Lvl. " + std::to_string(level + 1) + "</color>");
         setActive(buildingInUpgradeDeleteButton, queue.size() == 1);
@@ -251,7 +279,8 @@ void TownHallScript::redisplayQueue(const RealtimeCity& city, std::vector<int32_
 }
 
 void TownHallScript::redisplayCards(const RealtimeCity& city, const std::vector<int32_t>& count) {
-    const std::vector<Quest> available = hooks.availableQuests ? hooks.availableQuests() : std::vector<Quest>{};
+    const std::vector<Quest> available =
+        hooks.availableQuests ? hooks.availableQuests() : std::vector<Quest>{};
     const std::vector<Quest> table = hooks.questTable ? hooks.questTable() : std::vector<Quest>{};
     const bool tutorial = inTutorial();
     const int32_t rankPoints = PlayerManager::getMyself().rank_points;
@@ -265,9 +294,11 @@ void TownHallScript::redisplayCards(const RealtimeCity& city, const std::vector<
         }
         card->gameObject().setActive(true);
         const BuildingType type = b->buildingType;
-        const int32_t queued = isCardType(type) ? count[static_cast<size_t>(type)] : 0;
-        bool unlocked = std::any_of(table.begin(), table.end(),
-                                    [type](const Quest& q) { return q.relatedBuilding == type && q.stageClaimed; });
+        if (!isCardType(type)) continue;
+        const int32_t queued = count[static_cast<size_t>(type)];
+        bool unlocked = std::any_of(table.begin(), table.end(), [type](const Quest& q) {
+            return q.relatedBuilding == type && q.stageClaimed;
+        });
         bool highlight = false;
         for (const Quest& q : available) {
             if (q.relatedBuilding != type) continue;
@@ -294,6 +325,10 @@ void TownHallScript::onCardClicked(BuildingType t) {
         blockedWarning();
         return;
     }
+    reportingFailures([&] { showPopup(t); });
+}
+
+void TownHallScript::showPopup(BuildingType t) {
     RealtimeCity* city = selectedCity();
     if (!city) return;
     const ConfigManager::BuildingConfig& config = ConfigManager::getBuildingConfig(t);
@@ -315,7 +350,8 @@ void TownHallScript::onCardClicked(BuildingType t) {
     setText(currentLevel, "Lvl. " + std::to_string(cur.level));
     setText(upgradeToTextLA, "<color=green> Lvl. " + std::to_string(next.level) + "</color>");
     const float factor = BuildingController::getBuildingUpgradeSpeedFactor(*city);
-    setText(popupBuildingTime, Utils::formatTime(static_cast<int64_t>(factor * static_cast<float>(next.duration))));
+    setText(popupBuildingTime,
+            Utils::formatTime(static_cast<int64_t>(factor * static_cast<float>(next.duration))));
     popupWaitingForResourcesCount = 0;
 
     engine::GameObject* costParent = parentOf(costGrid);
@@ -347,7 +383,8 @@ void TownHallScript::onCardClicked(BuildingType t) {
                 if (label && u) label->color = u->cannotAffordCostColor;
             }
         }
-        if (upgradeButton) upgradeButton->setInteractable(popupWaitingForResourcesCount == 0 && !queueFull(*city));
+        if (upgradeButton)
+            upgradeButton->setInteractable(popupWaitingForResourcesCount == 0 && !queueFull(*city));
     }
 
     setActive(upgradedStatGrid, true);
@@ -375,8 +412,9 @@ void TownHallScript::onCardClicked(BuildingType t) {
         case BuildingCategory::EPIC:
             if (t == BuildingType::STORAGE) {
                 const auto capacity = [&config, levels](int32_t level) {
-                    return level >= 0 && level < levels ? static_cast<float>(config.levels[static_cast<size_t>(level)].capacity)
-                                                        : 0.f;
+                    return level >= 0 && level < levels
+                               ? static_cast<float>(config.levels[static_cast<size_t>(level)].capacity)
+                               : 0.f;
                 };
                 const auto local = [u](LocalResource r) {
                     return entry(u ? &u->localResourceSprites : nullptr, static_cast<int32_t>(r));
@@ -405,12 +443,14 @@ void TownHallScript::onCardClicked(BuildingType t) {
     if (!last && upgradedStatGrid) {
         engine::GameObject* row = engine().instantiate(powerUpgradeStat, upgradedStatGrid);
         statObjects.push_back(row);
-        setText(childOf(row, 2), "+" + std::to_string(ConfigManager::getPointsForBuildingLevel(t, next.level)));
+        setText(childOf(row, 2),
+                "+" + std::to_string(ConfigManager::getPointsForBuildingLevel(t, next.level)));
     }
 }
 
-void TownHallScript::addGainRow(const std::string& icon, const std::string& nameKey, const std::string& current,
-                                const std::string& next, const std::string& suffix) {
+void TownHallScript::addGainRow(const std::string& icon, const std::string& nameKey,
+                                const std::string& current, const std::string& next,
+                                const std::string& suffix) {
     if (!upgradedStatGrid) return;
     engine::GameObject* row = engine().instantiate(upgradedStat, upgradedStatGrid);
     statObjects.push_back(row);
@@ -428,6 +468,10 @@ void TownHallScript::closePopup() {
 // ---- the player's actions
 
 void TownHallScript::onUpgradeButtonClicked() {
+    reportingFailures([this] { upgradeSelected(); });
+}
+
+void TownHallScript::upgradeSelected() {
     RealtimeCity* city = selectedCity();
     if (!city || !IG::S || !IG::S->buildingController) return;
     const BuildingType t = selectedBuilding;
@@ -473,7 +517,8 @@ void TownHallScript::onEnable() {
     OverlayMenu::onEnable();
     if (scrollRect) ScrollRectExtensions::ScrollToTop(*scrollRect);
     redisplay();
-    buildingUpdate = BuildingController::buildingUpdate.subscribe([this](int64_t id) { onBuildingFinished(id); });
+    buildingUpdate =
+        BuildingController::buildingUpdate.subscribe([this](int64_t id) { onBuildingFinished(id); });
     if (cardsAnimator) cardsAnimator->setTrigger("OpenTrigger");
     // The pop-up kept its state while the menu was closed, and the city shown may have changed since.
     if (popUpUpgradeWindow && popUpUpgradeWindow->activeSelf()) {
@@ -485,13 +530,18 @@ void TownHallScript::onEnable() {
     }
 }
 
-void TownHallScript::onDisable() { buildingUpdate.reset(); }
+void TownHallScript::onDisable() {
+    buildingUpdate.reset();
+}
 
 void TownHallScript::update(float dt) {
     OverlayMenu::update(dt);
     RealtimeCity* city = selectedCity();
-    if (!city) return;
-    const auto& queue = city->buildingInUpgrade;
+    if (city) reportingFailures([&] { refreshTimes(*city); });
+}
+
+void TownHallScript::refreshTimes(RealtimeCity& city) {
+    const auto& queue = city.buildingInUpgrade;
     if (!queue.empty()) {
         const int64_t now = Utils::Now();
         const int64_t left = std::get<2>(queue.front()) - now;
@@ -502,7 +552,7 @@ void TownHallScript::update(float dt) {
         const int64_t total = std::get<2>(queue.back()) - now;
         if (total > 0) setText(totalTimeLeft, Utils::formatTime(total));
     }
-    refreshWaitingPopup(*city);
+    refreshWaitingPopup(city);
 }
 
 void TownHallScript::refreshWaitingPopup(const RealtimeCity& city) {
@@ -585,9 +635,10 @@ TownHallScript* TownHallScript::build(engine::GameObject& parent) {
     m->cardsAnimator = list->addComponent<engine::Animator>();
     m->cardsAnimator->addParameter("OpenTrigger", engine::Animator::ParameterType::TRIGGER);
     for (int32_t t = 0; t < BUILDING_TYPES; ++t) {
-        BuildingCardScript* card = BuildingCardScript::build(*content, "Card-" + enumName(static_cast<BuildingType>(t)));
-        place(&card->gameObject(), -400.f + 200.f * static_cast<float>(t % 5), 150.f - 130.f * static_cast<float>(t / 5),
-              180.f, 110.f);
+        BuildingCardScript* card =
+            BuildingCardScript::build(*content, "Card-" + enumName(static_cast<BuildingType>(t)));
+        place(&card->gameObject(), -400.f + 200.f * static_cast<float>(t % 5),
+              150.f - 130.f * static_cast<float>(t / 5), 180.f, 110.f);
         m->buildingCards.push_back(card);
     }
 

@@ -125,6 +125,10 @@ private:
     void redisplayCards(const RealtimeCity& city, const std::vector<int32_t>& count);
     void addGainRow(const std::string& icon, const std::string& nameKey, const std::string& current,
                     const std::string& next, const std::string& suffix);
+    void showPopup(BuildingType type);
+    void upgradeSelected();
+    // The queue's time texts, then the waiting pop-up's check.
+    void refreshTimes(RealtimeCity& city);
     void refreshWaitingPopup(const RealtimeCity& city);
 
     std::vector<engine::GameObject*> slotObjects, costObjects, statObjects;

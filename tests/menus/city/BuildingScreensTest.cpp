@@ -24,7 +24,8 @@ protected:
     void SetUp() override {
         TownHallFixture::SetUp();
         for (int32_t t = 0; t <= static_cast<int32_t>(BuildingType::WALL); ++t)
-            screens[static_cast<BuildingType>(t)] = BuildingScreens::build(*canvas, static_cast<BuildingType>(t));
+            screens[static_cast<BuildingType>(t)] =
+                BuildingScreens::build(*canvas, static_cast<BuildingType>(t));
     }
     InnerCityMenu& screen(BuildingType type) { return *screens.at(type); }
     ProductionScreen& production(BuildingType type) { return dynamic_cast<ProductionScreen&>(screen(type)); }
@@ -34,16 +35,17 @@ protected:
         eng->step(0);
         return screen(type);
     }
-    LocalResourceDisplay& bars() { return *screen(BuildingType::STORAGE).gameObject().getComponentInChildren<LocalResourceDisplay>(); }
+    LocalResourceDisplay& bars() {
+        return *screen(BuildingType::STORAGE).gameObject().getComponentInChildren<LocalResourceDisplay>();
+    }
 
     std::map<BuildingType, InnerCityMenu*> screens;
 };
 
 TEST_F(BuildingScreensTest, TheFlagPanelShowsOnTheScreensWhoseResourceTheFlagBoosts) {
-    const std::vector<BuildingType> producers = {BuildingType::FARM,   BuildingType::LUMBERJACK,
-                                                 BuildingType::STONEMASON, BuildingType::MARKET,
-                                                 BuildingType::ACADEMY, BuildingType::BLACKSMITH,
-                                                 BuildingType::HORSESTABLE};
+    const std::vector<BuildingType> producers = {
+        BuildingType::FARM,    BuildingType::LUMBERJACK, BuildingType::STONEMASON, BuildingType::MARKET,
+        BuildingType::ACADEMY, BuildingType::BLACKSMITH, BuildingType::HORSESTABLE};
     struct Case {
         PlayerFlagType flag;
         std::vector<BuildingType> equipped;
@@ -93,7 +95,8 @@ TEST_F(BuildingScreensTest, ProductionBreakdownAndTheBlacksmithsPopulationBonusW
     EXPECT_EQ(text(market.bonusValue), "+-10%");
     EXPECT_EQ(text(market.finalProduction),
               std::to_string(static_cast<int64_t>(Utils::roundHalfEven(
-                  capital().getGlobalResourceRateWithTileboniScienceFlagCivPopulationPassHappiness(GlobalResource::GOLD)))) +
+                  capital().getGlobalResourceRateWithTileboniScienceFlagCivPopulationPassHappiness(
+                      GlobalResource::GOLD)))) +
                   "/h");
     EXPECT_EQ(text(market.passBonus), "+0% totalproduction");
     EXPECT_EQ(text(market.populationFactor), withMorale);
@@ -110,7 +113,8 @@ TEST_F(BuildingScreensTest, MoraleSmileyByMyMorale) {
         bool golden;
     };
     const UiStorage& ui = *g->uiStorage;
-    const Case cases[] = {{701, ui.goldenSmiley, true}, {700, ui.neutralSmiley, false}, {-1, ui.angrySmiley, false}};
+    const Case cases[] = {
+        {701, ui.goldenSmiley, true}, {700, ui.neutralSmiley, false}, {-1, ui.angrySmiley, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.happiness);
         me().happiness = c.happiness;

@@ -68,10 +68,12 @@ TEST_F(TownHallTest, QueueSlotsByPremiumAndQueueLength) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setAccount({{"premiumUntil", c.premium ? eng->nowMs() + DAY : 0}});
-        ConfigManager::editTables([&](ConfigManager::Tables& t) { t.premiumBuildingQueueLength = c.premiumLength; });
+        ConfigManager::editTables(
+            [&](ConfigManager::Tables& t) { t.premiumBuildingQueueLength = c.premiumLength; });
         std::vector<Entry> queue;
         for (size_t i = 0; i < c.queued; ++i)
-            queue.emplace_back(BuildingType::LUMBERJACK, 2 + static_cast<int32_t>(i), eng->nowMs() + 60'000 * (1 + i));
+            queue.emplace_back(BuildingType::LUMBERJACK, 2 + static_cast<int32_t>(i),
+                               eng->nowMs() + 60'000 * (1 + i));
         useCapitalQueue(queue);
         th().redisplay();
         EXPECT_EQ(slotsShown(), c.slots);
@@ -126,11 +128,11 @@ TEST_F(TownHallTest, CardsLockAndHighlightByTheQuestsRankPointsAndTutorial) {
     // Quest 8 is the farm's, 11 the wall's; their stage thresholds are the levels 1 to 5.
     struct Case {
         const char* name;
-        int32_t farmStage;          // last claimed stage of quest 8
-        bool farmBlocked;           // quest 8's next stage waits for an unclaimed stage of quest 0
-        int64_t farmThreshold;      // of quest 8's stage 2, when set
+        int32_t farmStage;      // last claimed stage of quest 8
+        bool farmBlocked;       // quest 8's next stage waits for an unclaimed stage of quest 0
+        int64_t farmThreshold;  // of quest 8's stage 2, when set
         int32_t rankPoints;
-        bool tutorialAllowsFarm;    // a tutorial runs that allows only the farm
+        bool tutorialAllowsFarm;  // a tutorial runs that allows only the farm
         bool farmUnlocked, farmHighlighted, wallUnlocked;
     };
     const Case cases[] = {
@@ -151,8 +153,7 @@ TEST_F(TownHallTest, CardsLockAndHighlightByTheQuestsRankPointsAndTutorial) {
         ConfigManager::editTables([&](ConfigManager::Tables& t) {
             auto& farm = t.questConfigs.at(8).stages;
             for (auto& stage : farm) stage.dependencies.clear();
-            if (c.farmBlocked)
-                farm.at(static_cast<size_t>(c.farmStage + 1)).dependencies = {{0, 0}};
+            if (c.farmBlocked) farm.at(static_cast<size_t>(c.farmStage + 1)).dependencies = {{0, 0}};
             farm.at(2).threshold = c.farmThreshold ? c.farmThreshold : 3;
             // The wall's own quest never unlocks it here.
             for (auto& stage : t.questConfigs.at(11).stages) stage.dependencies = {{0, 0}};
@@ -161,7 +162,8 @@ TEST_F(TownHallTest, CardsLockAndHighlightByTheQuestsRankPointsAndTutorial) {
         me().queststages[11] = -1;
         me().rank_points = c.rankPoints;
         TutorialManager::gates = {};
-        if (c.tutorialAllowsFarm) TutorialManager::gates = {true, std::set<BuildingType>{BuildingType::FARM}, {}, {}};
+        if (c.tutorialAllowsFarm)
+            TutorialManager::gates = {true, std::set<BuildingType>{BuildingType::FARM}, {}, {}};
         th().redisplay();
         BuildingCardScript& farm = card(BuildingType::FARM);
         EXPECT_EQ(!farm.ifBuildable->activeSelf(), c.farmUnlocked);
@@ -190,9 +192,9 @@ TEST_F(TownHallTest, CardLevelsAndTheirColoursUpToAndPastTheLastLevel) {
         engine::Color BuildingCardScript::*colour;
     };
     const Case cases[] = {
-        {1, "Lvl. 1", &BuildingCardScript::lowLevelColor},   {2, "Lvl. 2", &BuildingCardScript::midLevelColor},
-        {3, "Lvl. 3", &BuildingCardScript::midLevelColor},   {4, "Lvl. 4", &BuildingCardScript::highLevelColor},
-        {5, "MAX!", &BuildingCardScript::highLevelColor},    {7, "MAX!", &BuildingCardScript::highLevelColor},
+        {1, "Lvl. 1", &BuildingCardScript::lowLevelColor}, {2, "Lvl. 2", &BuildingCardScript::midLevelColor},
+        {3, "Lvl. 3", &BuildingCardScript::midLevelColor}, {4, "Lvl. 4", &BuildingCardScript::highLevelColor},
+        {5, "MAX!", &BuildingCardScript::highLevelColor},  {7, "MAX!", &BuildingCardScript::highLevelColor},
     };
     BuildingCardScript& farm = card(BuildingType::FARM);
     for (const Case& c : cases) {
@@ -216,14 +218,22 @@ TEST_F(TownHallTest, GainRowsByCategory) {
         std::vector<std::string> rows;
     };
     const int32_t cityLevel = capital().l;
-    const auto hp = [&](int32_t wall) { return std::to_string(ConfigManager::getCityMaxHealth(cityLevel, wall)); };
-    const auto dmg = [&](int32_t wall) { return std::to_string(ConfigManager::getCityDamage(cityLevel, wall)); };
+    const auto hp = [&](int32_t wall) {
+        return std::to_string(ConfigManager::getCityMaxHealth(cityLevel, wall));
+    };
+    const auto dmg = [&](int32_t wall) {
+        return std::to_string(ConfigManager::getCityDamage(cityLevel, wall));
+    };
     const Case cases[] = {
         {BuildingType::BARRACKS, 1, {"traintimereduction 0 -> 1", "+12"}},
         {BuildingType::FARM, 3, {"FOOD 600/h -> 900/h", "+22"}},
         {BuildingType::MARKET, 1, {"GOLD 180/h -> 360/h", "+12"}},
-        {BuildingType::STORAGE, 3, {"woodstoragecapacity 2500 -> 4000", "stonestoragecapacity 2500 -> 4000", "+22"}},
-        {BuildingType::WALL, 1, {"hp " + hp(1) + " -> " + hp(2), "basedamage " + dmg(1) + " -> " + dmg(2), "+12"}},
+        {BuildingType::STORAGE,
+         3,
+         {"woodstoragecapacity 2500 -> 4000", "stonestoragecapacity 2500 -> 4000", "+22"}},
+        {BuildingType::WALL,
+         1,
+         {"hp " + hp(1) + " -> " + hp(2), "basedamage " + dmg(1) + " -> " + dmg(2), "+12"}},
     };
     openTownHall();
     for (const Case& c : cases) {
@@ -258,7 +268,8 @@ TEST_F(TownHallTest, AnUpgradeByTapsGoesOutRedisplaysAndFinishesByTheClock) {
     EXPECT_TRUE(th().buildingBeingBuiltParent->activeSelf());  // at once
     EXPECT_EQ(plain(text(th().buildingInUpgradeLevel)), "Lvl. 2 to Lvl. 3");
     ASSERT_TRUE(waitForAnswers("upgradeBuilding", 1));
-    EXPECT_EQ(servers->worldServer().requests("upgradeBuilding")[0].body, R"({"Item1":"12-7","Item2":0,"Item3":3})");
+    EXPECT_EQ(servers->worldServer().requests("upgradeBuilding")[0].body,
+              R"({"Item1":"12-7","Item2":0,"Item3":3})");
     EXPECT_TRUE(th().buildingBeingBuiltParent->activeSelf());  // with the answer
 
     const int32_t points = std::get<2>(me().pass);
