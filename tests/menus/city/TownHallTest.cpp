@@ -8,6 +8,7 @@
 
 #include "TownHallFixture.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/ScrollRect.h"
 #include "menus/city/BuildingCardScript.h"
 #include "world/actions/BuildingController.h"
 #include "world/model/ResourceManager.h"
@@ -88,6 +89,7 @@ TEST_F(TownHallTest, QueueSlotsByPremiumAndQueueLength) {
     tap(*th().slots().at(1)->child(TownHallScript::LOCKED_SLOT));
     EXPECT_TRUE(ig->shopMenu->isOpen());
     EXPECT_FALSE(th().isOpen());
+    EXPECT_EQ(ig->shopMenu->cardScrollRect->horizontalNormalizedPosition(), 0.0f);  // the offers
 }
 
 TEST_F(TownHallTest, TwoQueuedUpgradesOfOneBuildingAndTheCancelOfTheLast) {
@@ -315,6 +317,7 @@ TEST_F(TownHallTest, GemFinishOpensTheGemOffersWithoutGemsAndTheWallHasNoGemButt
     ASSERT_TRUE(th().buildingTimeGemButton->gameObject().activeSelf());
     tap(th().buildingTimeGemButton->gameObject());
     EXPECT_TRUE(ig->shopMenu->isOpen());
+    EXPECT_EQ(ig->shopMenu->cardScrollRect->horizontalNormalizedPosition(), 1.0f);  // the gem packs
     EXPECT_TRUE(servers->worldServer().requests("finishBuilding").empty());
 
     useCapitalQueue({{BuildingType::WALL, 2, now + 600'000}});
