@@ -18,6 +18,8 @@ class Image;
 // Owned by the town hall, which fills it on every redisplay. Main thread.
 class BuildingCardScript final : public engine::Component {
 public:
+    using engine::Component::update;  // the frame step, which the card does not use
+
     // Fills the card for the building; timesAllreadyInQueue counts the queue entries of that building
     // placed before it. A locked card shows its overlay and ignores taps.
     void update(const RealtimeCity::Building& building, int32_t timesAllreadyInQueue, bool highlight,
