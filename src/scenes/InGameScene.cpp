@@ -138,6 +138,12 @@ CityView* buildCityView(engine::Engine& e, GameObject* menus) {
     city->currentCityPopulationText = SmartText::build(*city->canvas, "Population", "");
     city->foodSlider = uiObject(e, "FoodSlider", city->canvas)->addComponent<engine::Slider>();
     city->openTownHallButton = SmartButton::build(*city->canvas, "OpenTownHall");
+    if (auto* r = city->openTownHallButton->gameObject().getComponent<engine::RectTransform>()) {
+        // The bottom right corner, clear of the building models.
+        r->anchorMin = r->anchorMax = r->pivot = {1.0f, 0.0f};
+        r->anchoredPosition = {-20.0f, 20.0f};
+        r->sizeDelta = {200.0f, 100.0f};
+    }
     city->openTownHallButton->bindEditorListener([] {
         if (IG::S && IG::S->townHallScript) IG::S->townHallScript->open(false);
     });

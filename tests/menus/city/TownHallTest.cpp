@@ -311,6 +311,12 @@ TEST_F(TownHallTest, AWaitingPopupReopensOnceTheResourcesHaveGrown) {
 
 TEST_F(TownHallTest, GemFinishOpensTheGemOffersWithoutGemsAndTheWallHasNoGemButton) {
     const int64_t now = eng->nowMs();
+    // An empty queue has nothing to finish or cancel.
+    setDiamonds(0);
+    th().gemFinishBuilding();
+    th().onCancelButtonClicked();
+    EXPECT_FALSE(ig->shopMenu->isOpen());
+
     useCapitalQueue({{BuildingType::FARM, 3, now + 600'000}});
     setDiamonds(0);
     openTownHall();
@@ -330,6 +336,7 @@ TEST_F(TownHallTest, GemFinishOpensTheGemOffersWithoutGemsAndTheWallHasNoGemButt
     th().gemFinishBuilding();
     EXPECT_EQ(capital().buildings[0]->level, 3);
     ASSERT_TRUE(waitForAnswers("finishBuilding", 1));
+    EXPECT_TRUE(servers->worldServer().requests("cancelBuildingUpgrade").empty());
 }
 
 TEST_F(TownHallTest, TheClosedPopupReopensForTheCityShownAndAnUpgradeChecksThatCity) {
