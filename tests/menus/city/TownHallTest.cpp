@@ -149,6 +149,11 @@ TEST_F(TownHallTest, CardsLockAndHighlightByTheQuestsRankPointsAndTutorial) {
         {"tutorial", 0, false, 0, 0, true, true, true, false},
     };
     openTownHall();
+    // The next threshold (3) must lie above the level after the queued upgrades too.
+    useCapitalQueue({{BuildingType::FARM, 3, eng->nowMs() + 60'000}});
+    me().queststages[8] = 1;
+    th().redisplay();
+    EXPECT_FALSE(card(BuildingType::FARM).button->isHighlighted());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         useCapitalQueue({});
