@@ -29,11 +29,13 @@ TEST(UnitContainer, RunsAMoveToTheCounterpartsHexAndRestsAfterIt) {
     auto there = std::make_shared<EntityAction>();
     there->aT = EntityAction::ActionType::MOVE;
     there->p = {11, 10};
+    there->v = true;
     auto move = std::make_shared<EntityAction>();
     move->aT = EntityAction::ActionType::MOVE;
     move->s = true;
     move->p = unit.p;
     move->c = there;
+    move->v = true;
     c->playAction(move, true, false);
     ASSERT_EQ(c->currentAnimParts.size(), 1u);
     EXPECT_FLOAT_EQ(c->getCurrentAnimLength(), EntityContainer::ANIM_LENGTH_RUNNING);
@@ -48,11 +50,11 @@ TEST(UnitContainer, RunsAMoveToTheCounterpartsHexAndRestsAfterIt) {
     EXPECT_TRUE(Vector3::approxEqual(c->transform().localPosition, Utils::coordToVec(there->p, 0.f), 1e-3f));
     EXPECT_TRUE(Quaternion::approxEqual(c->transform().localRotation, move->getEndRotation(), 1e-4f));
 
-    // Other actions queue nothing yet.
+    // A shot turns the shooter, then fires.
     auto shot = std::make_shared<EntityAction>(*move);
     shot->aT = EntityAction::ActionType::RANGEATTACK;
     c->playAction(shot, true, false);
-    EXPECT_TRUE(c->currentAnimParts.empty());
+    EXPECT_EQ(c->currentAnimParts.size(), 2u);
 }
 
 TEST(UnitContainer, PlacesTurnsAndParksItsModel) {
