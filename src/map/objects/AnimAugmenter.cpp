@@ -13,7 +13,9 @@ void AnimAugmenter::onEnable() {
         });
 }
 
-void AnimAugmenter::onDisable() { animationEvent.reset(); }
+void AnimAugmenter::onDisable() {
+    animationEvent.reset();
+}
 
 void AnimAugmenter::start() {
     if (!container && gameObject().parent())

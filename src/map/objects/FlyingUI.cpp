@@ -11,7 +11,9 @@
 using engine::Vector3;
 
 namespace {
-float randomIn(float from, float to) { return std::uniform_real_distribution<float>(from, to)(Utils::prng()); }
+float randomIn(float from, float to) {
+    return std::uniform_real_distribution<float>(from, to)(Utils::prng());
+}
 }  // namespace
 
 void FlyingUI::takeoff(Vector3 end) {

@@ -11,7 +11,8 @@ void PreviewEvent::TriggerEvent() {
 void PreviewEvent::gatherVisualEffects() {
     visualEffects.clear();
     for (engine::GameObject* child : gameObject().children())
-        for (auto* effect : child->getComponentsInChildren<engine::VisualEffect>(true)) visualEffects.push_back(effect);
+        for (auto* effect : child->getComponentsInChildren<engine::VisualEffect>(true))
+            visualEffects.push_back(effect);
 }
 
 void PreviewEvent::awake() {

@@ -49,9 +49,9 @@ public:
     // An effect template: a visual effect that removes itself after lifeTime s.
     static void registerEffectTemplate(engine::Engine& eng, const std::string& name, float lifeTime);
 
-    float liveTime = 0.f;       // s left
-    float liveTimeStart = 0.f;  // s of the whole flight
-    float speed = 0.f;          // units/s
+    float liveTime = 0.f;                                             // s left
+    float liveTimeStart = 0.f;                                        // s of the whole flight
+    float speed = 0.f;                                                // units/s
     std::string effectOnDespawn, effectOnDespawnCity, effectOnSpawn;  // templates; empty: none
     engine::AnimationCurve heightCurve;                               // over the flight 0..1
     engine::Handle<EntityContainer> container;                        // the one that fired it

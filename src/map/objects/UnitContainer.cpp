@@ -59,7 +59,8 @@ const PrefabStorage::UnitSeriesPrefab::UnitPrefab* prefabOf(PlayerEntityType typ
 
 std::string translate(const std::string& key, const std::vector<LanguageStorage::Arg>& values = {}) {
     if (G::S && G::S->languageStorage)
-        return values.empty() ? G::S->languageStorage->getText(key) : G::S->languageStorage->getText(key, values);
+        return values.empty() ? G::S->languageStorage->getText(key)
+                              : G::S->languageStorage->getText(key, values);
     bool misfit = false;
     return LanguageStorage::format(key, values, misfit);
 }
@@ -147,8 +148,8 @@ void UnitContainer::resetAll(bool anon) {
         setChildShown(BADGE, true);
         for (int i = 0; i < PIP_COUNT; ++i) setChildShown(FIRST_PIP + i, false);
         const auto* series = seriesOf(unit);
-        if (badgeSprite && series && G::S && G::S->uiStorage &&
-            unit->l >= 0 && static_cast<size_t>(unit->l) < series->levels.size()) {
+        if (badgeSprite && series && G::S && G::S->uiStorage && unit->l >= 0 &&
+            static_cast<size_t>(unit->l) < series->levels.size()) {
             const int32_t tier = series->levels[static_cast<size_t>(unit->l)].tier +
                                  (series->levels.size() == 3 ? THREE_LEVEL_BADGE_OFFSET : 0);
             if (const std::string* sprite =
@@ -157,9 +158,11 @@ void UnitContainer::resetAll(bool anon) {
         }
         const bool special = unit->isSpecialUnit();
         setChildShown(BORDER, special);
-        if (spriteRendererIcon1) spriteRendererIcon1->color = special ? SPECIAL_ICON_TINT : engine::Color::white;
+        if (spriteRendererIcon1)
+            spriteRendererIcon1->color = special ? SPECIAL_ICON_TINT : engine::Color::white;
     }
-    const float alpha = ConfigManager::canIFightThisPlayerEntity(ruleEntityOf(*unit)) ? 1.f : UNFIGHTABLE_ALPHA;
+    const float alpha =
+        ConfigManager::canIFightThisPlayerEntity(ruleEntityOf(*unit)) ? 1.f : UNFIGHTABLE_ALPHA;
     for (engine::SpriteRenderer* sprite : {spriteRenderer1, spriteRenderer2, specialBorder1, badgeSprite})
         if (sprite) sprite->color = {1.f, 1.f, 1.f, alpha};
 }
@@ -256,11 +259,13 @@ UnitContainer::CollectingLabel UnitContainer::collectingLabelFor(const HexTile& 
 void UnitContainer::updateCollectingLabel() {
     const auto* unit = getPlayerEntity();
     if (!collectingTrans || !unit) return;
-    const HexTile tile = context && context->inputController ? context->inputController->getTileOrDefault(unit->p)
-                                                             : MapManager::getTileOrDefault(unit->p);
+    const HexTile tile = context && context->inputController
+                             ? context->inputController->getTileOrDefault(unit->p)
+                             : MapManager::getTileOrDefault(unit->p);
     const MapManager* map = IG::S ? IG::S->mapManager : nullptr;
     const int64_t owner = map ? map->getTileOwner(unit->p) : MapManager::NO_OWNER;
-    const DiplomacyStatus status = map ? map->getTileStatus(unit->p, PlayerManager::ME) : DiplomacyStatus::NEUTRAL;
+    const DiplomacyStatus status =
+        map ? map->getTileStatus(unit->p, PlayerManager::ME) : DiplomacyStatus::NEUTRAL;
     const CollectingLabel label = collectingLabelFor(tile, owner, status, unit->o, unit->isMine());
     GameObject& object = collectingTrans->gameObject();
     object.setActive(label.shown);
@@ -306,7 +311,9 @@ bool UnitContainer::isHunter() const {
     return series->isHunter();
 }
 
-bool UnitContainer::isMilitary() const { return dynamic_cast<const MilitaryUnit*>(entity) != nullptr; }
+bool UnitContainer::isMilitary() const {
+    return dynamic_cast<const MilitaryUnit*>(entity) != nullptr;
+}
 
 void UnitContainer::setChildShown(int index, bool shown) {
     if (attachedUI && index < attachedUI->childCount()) attachedUI->child(index)->setActive(shown);
@@ -318,7 +325,8 @@ void UnitContainer::changeAnimationInternal(int32_t newAnimState) {
     const bool pause = context && context->pauseAnimatorsOnIdle();
     // Figures of one model move at spread speeds, drawn anew at each change.
     float speed = ANIM_SPEED_BASE;
-    const float spreadStep = animators.empty() ? 0.f : 2.f * SKIN_ANIM_SPEED_VARIANCE / static_cast<float>(animators.size());
+    const float spreadStep =
+        animators.empty() ? 0.f : 2.f * SKIN_ANIM_SPEED_VARIANCE / static_cast<float>(animators.size());
     std::uniform_real_distribution<float> jitter(-SKIN_ANIM_SPEED_VARIANCE2, SKIN_ANIM_SPEED_VARIANCE2);
     for (engine::Animator* a : animators) {
         if (a->hasParameter(animState)) a->setBool(animState, false);
@@ -375,8 +383,8 @@ GameObject* UnitContainer::spawnEffect(const std::string& name, Vector3 offset, 
 void UnitContainer::queueDying(Vector3 from, Quaternion rotation) {
     if (isNaval()) {
         // The ship sinks and tips over.
-        queue<AnimPosRot>(ANIM_LENGTH_DYING, isDying, from, from - Vector3{0.f, SHIP_SINK_DEPTH, 0.f}, rotation,
-                          rotation * Quaternion::angleAxis(SHIP_SINK_TILT, Vector3::right));
+        queue<AnimPosRot>(ANIM_LENGTH_DYING, isDying, from, from - Vector3{0.f, SHIP_SINK_DEPTH, 0.f},
+                          rotation, rotation * Quaternion::angleAxis(SHIP_SINK_TILT, Vector3::right));
         return;
     }
     auto& part = queue<AnimStanding>(ANIM_LENGTH_DYING, isDying);
@@ -417,7 +425,9 @@ void UnitContainer::playActionInternal(bool wasEntityThereInLastTick) {
             effect = G::S && G::S->prefabStorage ? &G::S->prefabStorage->CityspawnVFX : nullptr;
             queue<AnimStanding>(ANIM_LENGTH_CITYBUILDING, isCitybuilding)
                 .addTimedAction(
-                    [this, name = effect ? *effect : std::string()] { spawnEffect(name, Vector3::zero, false); },
+                    [this, name = effect ? *effect : std::string()] {
+                        spawnEffect(name, Vector3::zero, false);
+                    },
                     0.f);
             destroyAfterAnimation = true;  // the settler is used up
             break;
@@ -431,7 +441,9 @@ void UnitContainer::playActionInternal(bool wasEntityThereInLastTick) {
             queue<AnimStanding>(captured ? ANIM_LENGTH_SURRENDERING : ANIM_LENGTH_SPAWNING,
                                 captured ? isSurrendering : isSpawning)
                 .addTimedAction(
-                    [this, name = effect ? *effect : std::string()] { spawnEffect(name, Vector3::zero, false); },
+                    [this, name = effect ? *effect : std::string()] {
+                        spawnEffect(name, Vector3::zero, false);
+                    },
                     SPAWN_EFFECT_TIME);
             if (captured) destroyAfterAnimation = action.k;
             break;
@@ -493,7 +505,8 @@ void UnitContainer::queueMeleeAttack(bool wasEntityThereInLastTick) {
     if (naval) contact = contact + (end * Vector3::right) * (Config::hexSize * SHIP_SIDE_OFFSET);
 
     const bool grow = (!wasEntityThereInLastTick && !action.v) || action.b;
-    queueMove(ANIM_LENGTH_RUNNING * MELEE_APPROACH_DISTANCE_FACTOR, start, contact, startQ, end, grow ? 1 : 0);
+    queueMove(ANIM_LENGTH_RUNNING * MELEE_APPROACH_DISTANCE_FACTOR, start, contact, startQ, end,
+              grow ? 1 : 0);
 
     const float fightLength =
         action.k ? FIGHT_LENGTH_KILLED : (counterpartKilled ? FIGHT_LENGTH_KILLING : ANIM_LENGTH_FIGHTING);
@@ -506,25 +519,29 @@ void UnitContainer::queueMeleeAttack(bool wasEntityThereInLastTick) {
         for (size_t i = 0; i < action.glt->size(); ++i) {
             const auto loot = (*action.glt)[i];
             fight.addTimedAction(
-                [this, loot] { spawnPopupText(ActionType::COLLECT, loot.amount, loot.resourceID, std::nullopt); },
+                [this, loot] {
+                    spawnPopupText(ActionType::COLLECT, loot.amount, loot.resourceID, std::nullopt);
+                },
                 LOOT_POPUP_TIME + LOOT_POPUP_STEP * static_cast<float>(i));
         }
     if (action.llt)
         for (size_t i = 0; i < action.llt->size(); ++i) {
             const auto loot = (*action.llt)[i];
             fight.addTimedAction(
-                [this, loot] { spawnPopupText(ActionType::COLLECT, loot.amount, std::nullopt, loot.resourceID); },
+                [this, loot] {
+                    spawnPopupText(ActionType::COLLECT, loot.amount, std::nullopt, loot.resourceID);
+                },
                 LOOT_POPUP_TIME + LOOT_POPUP_STEP * static_cast<float>(i));
         }
 
     if (action.s && !action.k) {
         if (counterpartKilled) {
-            queueMove(ANIM_LENGTH_RUNNING - ANIM_LENGTH_RUNNING * MELEE_APPROACH_DISTANCE_FACTOR, contact, target,
-                      end, end, action.c->v ? 0 : -1);
+            queueMove(ANIM_LENGTH_RUNNING - ANIM_LENGTH_RUNNING * MELEE_APPROACH_DISTANCE_FACTOR, contact,
+                      target, end, end, action.c->v ? 0 : -1);
         } else {
             const bool leaves = !action.v || action.b;
-            queueMove(ANIM_LENGTH_RUNNING * MELEE_APPROACH_DISTANCE_FACTOR, contact, Utils::coordToVec(action.p, 0.f),
-                      end, end, leaves ? -1 : 0);
+            queueMove(ANIM_LENGTH_RUNNING * MELEE_APPROACH_DISTANCE_FACTOR, contact,
+                      Utils::coordToVec(action.p, 0.f), end, end, leaves ? -1 : 0);
             if (leaves) destroyAfterAnimation = true;
         }
     } else if (!action.s && !action.k && naval) {
@@ -572,7 +589,8 @@ bool isUnitType(PlayerEntityType t) {
 // explodes) for high ones.
 RendererHolder::MaterialSelection materialFamily(PlayerEntityType t, int32_t level) {
     using M = RendererHolder::MaterialSelection;
-    if (isNavalType(t) || t == PlayerEntityType::FISHERBOAT) return level < 5 ? M::ANTIKE_SHIPS : M::MODERN_SHIPS;
+    if (isNavalType(t) || t == PlayerEntityType::FISHERBOAT)
+        return level < 5 ? M::ANTIKE_SHIPS : M::MODERN_SHIPS;
     if (UnitContainer::shouldExplodeOnDeath(t, level)) return M::MODERN_TANKS;
     if (level < 4) return M::ANTIKE_INFANTRY;
     return level < 6 ? M::WW1_INFANTRY : M::MODERN_INFANTRY;
@@ -608,9 +626,17 @@ void registerUnitModel(engine::Engine& eng, const PrefabStorage& prefabs, const 
                                    std::string_view(state) == "isIdle" ? 1.f : 0.f);
             animator->addBoolTransition(state, state);
             if (std::string_view(state) == "isBombarding") {
-                animator->addState({state, EntityContainer::ANIM_LENGTH_BOMBARDING, false, {}, {{0.5f, AnimAugmenter::SPAWN_EVENT}}});
+                animator->addState({state,
+                                    EntityContainer::ANIM_LENGTH_BOMBARDING,
+                                    false,
+                                    {},
+                                    {{0.5f, AnimAugmenter::SPAWN_EVENT}}});
             } else if (std::string_view(state) == "isFighting") {
-                animator->addState({state, EntityContainer::ANIM_LENGTH_FIGHTING, true, {}, {{0.5f, AnimAugmenter::SPAWN_EVENT}}});
+                animator->addState({state,
+                                    EntityContainer::ANIM_LENGTH_FIGHTING,
+                                    true,
+                                    {},
+                                    {{0.5f, AnimAugmenter::SPAWN_EVENT}}});
             } else {
                 animator->addState({state, 0.f, false, {}, {}});  // a pose without a timeline
             }
@@ -619,7 +645,8 @@ void registerUnitModel(engine::Engine& eng, const PrefabStorage& prefabs, const 
         auto* launcher = figure->addComponent<AnimAugmenter>();
         launcher->projectile = naval ? Projectile::SHIP_TEMPLATE : Projectile::LAND_TEMPLATE;
         // A ship fires from the side it turns to its target.
-        if (naval) figure->transform().localRotation = Quaternion::euler(0.f, -UnitContainer::SHIP_SIDE_TURN, 0.f);
+        if (naval)
+            figure->transform().localRotation = Quaternion::euler(0.f, -UnitContainer::SHIP_SIDE_TURN, 0.f);
     });
 }
 
@@ -634,8 +661,8 @@ void UnitContainer::registerTemplates(engine::Engine& eng, const PrefabStorage& 
             registerSprite(root, "Badge", {1.2f, -1.2f, -0.02f}, {1.2f, 1.2f});
             registerSprite(root, "SpecialBorder", {0.f, 0.f, -0.005f}, {3.3f, 3.3f});
             for (int i = 0; i < PIP_COUNT; ++i)
-                registerSprite(root, ("Pip" + std::to_string(i)).c_str(), {-0.8f + 0.8f * static_cast<float>(i), -1.8f, -0.02f},
-                               {0.6f, 0.6f});
+                registerSprite(root, ("Pip" + std::to_string(i)).c_str(),
+                               {-0.8f + 0.8f * static_cast<float>(i), -1.8f, -0.02f}, {0.6f, 0.6f});
         });
     if (!prefabs.civilCollectingText.empty() && !eng.templates().has(prefabs.civilCollectingText))
         eng.templates().registerTemplate(prefabs.civilCollectingText, [](GameObject& root) {

@@ -33,8 +33,8 @@ public:
     // What the collecting label above a hunter shows on its hex.
     struct CollectingLabel {
         bool shown = false;
-        bool inactive = false;  // red text on the inactive sprite: nothing to collect here
-        std::string key;        // language key of the text
+        bool inactive = false;                    // red text on the inactive sprite: nothing to collect here
+        std::string key;                          // language key of the text
         std::optional<std::string> resourceName;  // enumeration name of the resource, for its placeholder
     };
 
@@ -104,7 +104,7 @@ public:
     std::vector<engine::Animator*> animators;
     std::vector<RendererHolder*> materialSelectors;
     engine::Vector3 standardScale = engine::Vector3::one;
-    HealthBar* healthBar = nullptr;              // military units only
+    HealthBar* healthBar = nullptr;                // military units only
     engine::Transform* collectingTrans = nullptr;  // hunters only
 
 protected:

@@ -5,8 +5,8 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/VisualEffect.h"
-#include "map/objects/AlphaChangingForSliderColor.h"
 #include "engine/ui/Image.h"
+#include "map/objects/AlphaChangingForSliderColor.h"
 
 TEST(PreviewEvent, TriggersItsEffectsAtStartAndEveryDelay) {
     engine::Engine eng;

@@ -47,7 +47,9 @@ struct Shot {
                 action->c->p = to;
                 action->c->t = counterpart;
             }
-            c->script = [](ScriptedContainer& s) { s.add<EntityContainer::AnimStanding>(5.f, EntityContainer::isIdle); };
+            c->script = [](ScriptedContainer& s) {
+                s.add<EntityContainer::AnimStanding>(5.f, EntityContainer::isIdle);
+            };
             c->playAction(action, true, false);
         }
         GameObject* o = w.eng.instantiate(Projectile::LAND_TEMPLATE, w.pool->entityParent);

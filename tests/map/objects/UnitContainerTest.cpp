@@ -171,7 +171,8 @@ TEST(UnitContainer, QueueLengthByAction) {
     };
     const Case cases[] = {
         {"shooter", ActionType::RANGEATTACK, true, [](EntityAction& a, EntityAction&) { a.d = 2; }, 1.5f},
-        {"target at d 2", ActionType::RANGEATTACK, false, [](EntityAction& a, EntityAction&) { a.d = 2; }, 1.7f},
+        {"target at d 2", ActionType::RANGEATTACK, false, [](EntityAction& a, EntityAction&) { a.d = 2; },
+         1.7f},
         {"target at d 2 killed", ActionType::RANGEATTACK, false,
          [](EntityAction& a, EntityAction&) {
              a.d = 2;
@@ -206,11 +207,12 @@ TEST(UnitContainer, BothSidesOfARangedAttackShowTheirNumbersTogether) {
     Field f;
     UnitContainer* shooter = f.place(PlayerEntityType::ARCHER, 1, {10, 10}, 0);
     UnitContainer* target = f.place(PlayerEntityType::SPEARMAN, 1, {11, 10}, 5);
-    auto shot = sideOf(ActionType::RANGEATTACK, true, {10, 10}, {11, 10}, [](EntityAction& a, EntityAction& c) {
-        a.d = c.d = 1.3f;
-        a.a = 2;
-        c.a = 7;
-    });
+    auto shot =
+        sideOf(ActionType::RANGEATTACK, true, {10, 10}, {11, 10}, [](EntityAction& a, EntityAction& c) {
+            a.d = c.d = 1.3f;
+            a.a = 2;
+            c.a = 7;
+        });
     auto hit = std::make_shared<EntityAction>(*shot->c);
     hit->c = std::make_shared<EntityAction>(*shot);
     hit->c->c.reset();
@@ -240,11 +242,11 @@ TEST(UnitContainer, ExplodesOnDeathByTypeAndLevel) {
         bool want;
     };
     const Case cases[] = {
-        {PlayerEntityType::CATAPULT, 2, false},  {PlayerEntityType::CATAPULT, 3, true},
-        {PlayerEntityType::CATAPULT, 7, true},   {PlayerEntityType::CATAPULT, 8, false},
-        {PlayerEntityType::HORSEMAN, 4, false},  {PlayerEntityType::HORSEMAN, 5, true},
-        {PlayerEntityType::HORSEMAN, 7, true},   {PlayerEntityType::SWORDSMAN, 4, false},
-        {PlayerEntityType::SWORDSMAN, 6, true},  {PlayerEntityType::SPEARMAN, 6, false},
+        {PlayerEntityType::CATAPULT, 2, false}, {PlayerEntityType::CATAPULT, 3, true},
+        {PlayerEntityType::CATAPULT, 7, true},  {PlayerEntityType::CATAPULT, 8, false},
+        {PlayerEntityType::HORSEMAN, 4, false}, {PlayerEntityType::HORSEMAN, 5, true},
+        {PlayerEntityType::HORSEMAN, 7, true},  {PlayerEntityType::SWORDSMAN, 4, false},
+        {PlayerEntityType::SWORDSMAN, 6, true}, {PlayerEntityType::SPEARMAN, 6, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(enumName(c.type) + " " + std::to_string(c.level));
@@ -296,7 +298,7 @@ TEST(UnitContainer, ACivilUnitSharingItsHexIsHiddenAMilitaryOneShowsTheSecondFla
 TEST(UnitContainer, AnAnonymousUnitPlaysWithoutFlagOrHealth) {
     Field f;
     UnitContainer* unit = f.place<MilitaryUnit>(PlayerEntityType::SPEARMAN, 1, {10, 10}, -1, true,
-                                  [](MilitaryUnit& u) { u.h = 3; });
+                                                [](MilitaryUnit& u) { u.h = 3; });
     ASSERT_NE(unit->healthBar, nullptr);
     EXPECT_FALSE(unit->attachedUI->activeSelf());
     EXPECT_EQ(unit->spriteRenderer1->sprite, "");
@@ -330,7 +332,7 @@ TEST(UnitContainer, HealthBarHiddenAtFullHealthShownBelowAndEmptyWithoutMaximum)
                 t.unitConfigs[static_cast<size_t>(PlayerEntityType::SPEARMAN)].levels[1].hp = 0;
             });
         UnitContainer* unit = f.place<MilitaryUnit>(PlayerEntityType::SPEARMAN, c.level, {10, 10}, 0, false,
-                                      [&](MilitaryUnit& u) { u.h = c.hp; });
+                                                    [&](MilitaryUnit& u) { u.h = c.hp; });
         ASSERT_NE(unit->healthBar, nullptr);
         EXPECT_EQ(unit->healthBar->gameObject().activeSelf(), c.shown);
         EXPECT_NEAR(unit->healthBar->fill->size.y, c.fillHeight, 1e-4f);
@@ -354,16 +356,19 @@ TEST(UnitContainer, HunterLabelByTileOwnerAndResource) {
     const Case cases[] = {
         {"mine on my resource", &withResource, ME, DiplomacyStatus::MINE, ME, true, true, "ownterritory"},
         {"mine without resource", &bare, ME, DiplomacyStatus::MINE, ME, true, true, "noresource"},
-        {"enemy's on its own resource", &withResource, OTHER, DiplomacyStatus::ENEMY, OTHER, false, false, ""},
-        {"enemy's without resource", &bare, MapManager::NO_OWNER, DiplomacyStatus::NEUTRAL, OTHER, false, false, ""},
-        {"enemy's on my claimed hex", &withResource, ME, DiplomacyStatus::MINE, OTHER, true, false, "stealing"},
-        {"mine on an unclaimed resource", &withResource, MapManager::NO_OWNER, DiplomacyStatus::NEUTRAL, ME, true,
-         false, "collecting"},
+        {"enemy's on its own resource", &withResource, OTHER, DiplomacyStatus::ENEMY, OTHER, false, false,
+         ""},
+        {"enemy's without resource", &bare, MapManager::NO_OWNER, DiplomacyStatus::NEUTRAL, OTHER, false,
+         false, ""},
+        {"enemy's on my claimed hex", &withResource, ME, DiplomacyStatus::MINE, OTHER, true, false,
+         "stealing"},
+        {"mine on an unclaimed resource", &withResource, MapManager::NO_OWNER, DiplomacyStatus::NEUTRAL, ME,
+         true, false, "collecting"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto label = UnitContainer::collectingLabelFor(*c.tile, c.tileOwner, c.tileStatus, c.hunterOwner,
-                                                             c.hunterOwner == ME);
+        const auto label = UnitContainer::collectingLabelFor(*c.tile, c.tileOwner, c.tileStatus,
+                                                             c.hunterOwner, c.hunterOwner == ME);
         EXPECT_EQ(label.shown, c.shown);
         if (!c.shown) continue;
         EXPECT_EQ(label.inactive, c.inactive);
@@ -444,16 +449,18 @@ TEST(UnitContainer, SoundsAndNumbersByState) {
         SCOPED_TRACE(c.clip);
         Field f;
         UnitContainer* unit = f.place(PlayerEntityType::SPEARMAN, 1, {10, 10});
-        auto action = sideOf(ActionType::HEALING, false, {10, 10}, {11, 10}, [](EntityAction& a, EntityAction& o) {
-            a.a = 4;
-            a.glt = EntityAction::GlobalLoot{{GlobalResource::GOLD, 12.f}};
-            o.t = PlayerEntityType::ARCHER;
-            o.l = 2;
-        });
+        auto action =
+            sideOf(ActionType::HEALING, false, {10, 10}, {11, 10}, [](EntityAction& a, EntityAction& o) {
+                a.a = 4;
+                a.glt = EntityAction::GlobalLoot{{GlobalResource::GOLD, 12.f}};
+                o.t = PlayerEntityType::ARCHER;
+                o.l = 2;
+            });
         unit->runningAction = action;
         unit->changeAnimation(c.state);
-        const std::string playing =
-            unit->runningSound && unit->runningSound->second.clip_DE ? unit->runningSound->second.clip_DE->name : "";
+        const std::string playing = unit->runningSound && unit->runningSound->second.clip_DE
+                                        ? unit->runningSound->second.clip_DE->name
+                                        : "";
         EXPECT_EQ(playing.substr(0, std::string(c.clip).size()), c.clip);
         EXPECT_EQ(playing.empty(), std::string(c.clip).empty());
         EXPECT_EQ(Field::numbers(*unit), c.numbers);
@@ -474,7 +481,8 @@ TEST(UnitContainer, AMeleeAttackerMovesOntoItsVictimsHexShrunkUnlessItStaysInVie
         ASSERT_EQ(unit->currentAnimParts.size(), 3u);
         auto& last = *unit->currentAnimParts.back();
         last.updateAnim(unit->transform(), last.length);
-        EXPECT_TRUE(Vector3::approxEqual(unit->transform().localPosition, Utils::coordToVec({11, 10}, 0.f), 1e-3f));
+        EXPECT_TRUE(
+            Vector3::approxEqual(unit->transform().localPosition, Utils::coordToVec({11, 10}, 0.f), 1e-3f));
         EXPECT_TRUE(Vector3::approxEqual(unit->transform().localScale,
                                          unit->standardScale * (victimVisible ? 1.f : 0.3f), 1e-4f));
     }
