@@ -602,8 +602,12 @@ void registerSprite(GameObject& parent, const char* name, Vector3 at, engine::Ve
     child->addComponent<engine::SpriteRenderer>()->size = size;
 }
 
+// Where the firing and fighting clips launch the projectile: a one-figure model plays at about 1.4,
+// so the shot leaves half a second into its part and lands with the damage numbers.
+constexpr float LAUNCH_TIME_IN_CLIP = 0.7f;
+
 // One figure: the model's mesh in its family's colours, and an animator whose states follow the
-// state booleans; the firing and fighting clips launch the projectile half-way.
+// state booleans; the firing and fighting clips launch the projectile.
 void registerUnitModel(engine::Engine& eng, const PrefabStorage& prefabs, const std::string& name,
                        PlayerEntityType type, int32_t level) {
     if (name.empty() || eng.templates().has(name)) return;
@@ -630,13 +634,13 @@ void registerUnitModel(engine::Engine& eng, const PrefabStorage& prefabs, const 
                                     EntityContainer::ANIM_LENGTH_BOMBARDING,
                                     false,
                                     {},
-                                    {{0.5f, AnimAugmenter::SPAWN_EVENT}}});
+                                    {{LAUNCH_TIME_IN_CLIP, AnimAugmenter::SPAWN_EVENT}}});
             } else if (std::string_view(state) == "isFighting") {
                 animator->addState({state,
                                     EntityContainer::ANIM_LENGTH_FIGHTING,
                                     true,
                                     {},
-                                    {{0.5f, AnimAugmenter::SPAWN_EVENT}}});
+                                    {{LAUNCH_TIME_IN_CLIP, AnimAugmenter::SPAWN_EVENT}}});
             } else {
                 animator->addState({state, 0.f, false, {}, {}});  // a pose without a timeline
             }
