@@ -648,9 +648,11 @@ void registerUnitModel(engine::Engine& eng, const PrefabStorage& prefabs, const 
         animator->play("isIdle");
         auto* launcher = figure->addComponent<AnimAugmenter>();
         launcher->projectile = naval ? Projectile::SHIP_TEMPLATE : Projectile::LAND_TEMPLATE;
-        // A ship fires from the side it turns to its target.
-        if (naval)
+        // A ship fires from the side it turns to its target; its hull keeps facing ahead.
+        if (naval) {
             figure->transform().localRotation = Quaternion::euler(0.f, -UnitContainer::SHIP_SIDE_TURN, 0.f);
+            mesh->transform().localRotation = Quaternion::euler(0.f, UnitContainer::SHIP_SIDE_TURN, 0.f);
+        }
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -486,4 +487,28 @@ TEST(UnitContainer, AMeleeAttackerMovesOntoItsVictimsHexShrunkUnlessItStaysInVie
         EXPECT_TRUE(Vector3::approxEqual(unit->transform().localScale,
                                          unit->standardScale * (victimVisible ? 1.f : 0.3f), 1e-4f));
     }
+}
+
+TEST(UnitContainer, AShipTurnsItsSideToTheTargetAndFiresFromIt) {
+    Field f;
+    UnitContainer* ship = f.place(PlayerEntityType::RANGEDSHIP, 1, {10, 10});
+    ship->playAction(sideOf(ActionType::RANGEATTACK, true, {10, 10}, {12, 10},
+                            [](EntityAction& a, EntityAction& c) {
+                                a.d = c.d = 2;
+                                a.t = PlayerEntityType::RANGEDSHIP;
+                            }),
+                     true, false);
+    const Vector3 toTarget =
+        (Utils::coordToVec({12, 10}, 0.f) - Utils::coordToVec({10, 10}, 0.f)).normalized();
+    engine::GameObject* shot = nullptr;
+    for (int i = 0; i < 90 && !shot; ++i) {
+        f.w.eng.step(1.f / 60.f);
+        for (const auto& o : ship->dependendObjects)
+            if (o && o->getComponent<Projectile>()) shot = o.get();
+    }
+    ASSERT_NE(shot, nullptr);
+    EXPECT_GT(Vector3::dot(shot->transform().forward(), toTarget), 0.99f);
+    EXPECT_LT(std::abs(Vector3::dot(ship->transform().forward(), toTarget)), 0.01f) << "broadside";
+    const auto* hull = ship->gameObject().getComponentInChildren<engine::MeshRenderer>(true);
+    EXPECT_GT(Vector3::dot(hull->transform().forward(), ship->transform().forward()), 0.99f);
 }
