@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
     bool window = false;
     std::string screenshot, size = "1280x720";
     cli.add_flag("--window", window, "Open a window that shows the game and takes mouse and keyboard");
-    cli.add_option("--screenshot", screenshot, "At exit, write the last frame as a PNG file (with or without a window)");
+    cli.add_option("--screenshot", screenshot,
+                   "At exit, write the last frame as a PNG file (with or without a window)");
     cli.add_option("--size", size, "Width and height of the window or the screenshot in pixels, WxH")
         ->check([](const std::string& text) {
             return DisplayOption::parseSize(text) ? std::string() : "expected WxH, e.g. 1280x720";

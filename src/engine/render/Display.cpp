@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "engine/Engine.h"
 #include "engine/render/GlContext.h"
@@ -44,11 +45,24 @@ std::unique_ptr<Display> Display::open(Engine& eng, const Options& options, std:
     d->eng = &eng;
     const int w = std::max(1, options.width), h = std::max(1, options.height);
     if (options.window) {
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (!(x11 && *x11) && !(wayland && *wayland)) {
+            error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+            return nullptr;
+        }
+        if (!(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error = sdlFailure("no display: the window system cannot be opened");
             return nullptr;
         }
         d->window = std::make_unique<WindowState>();
+        // SDL falls back to drivers that show nothing when there is no display.
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (driver.empty() || driver == "offscreen" || driver == "dummy" || driver == "evdev") {
+            error = "no display: SDL found no window system to show a window on";
+            return nullptr;
+        }
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

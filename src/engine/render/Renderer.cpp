@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/ComputeBuffer.h"
@@ -248,7 +249,7 @@ struct Renderer::Programs {
     GLuint world = 0, fog = 0, ui = 0;
     struct {
         GLint model, viewProj, normal, mode, color, ambient, lightCount, lightDir, lightColor, hasHumidity,
-            humidity, hasInSight, inSight, hexSize, mapSize;
+            humidity, hasInSight, inSight, hexSize, mapSize, instanced;
     } w{};
     struct {
         GLint depth, inverse, seen, brightness, hexSize, mapSize;
@@ -285,7 +286,8 @@ std::unique_ptr<Renderer> Renderer::create(const std::string& fontFile, std::str
            loc(p.world, "uMode"),        loc(p.world, "uColor"),    loc(p.world, "uAmbient"),
            loc(p.world, "uLightCount"),  loc(p.world, "uLightDir"), loc(p.world, "uLightColor"),
            loc(p.world, "uHasHumidity"), loc(p.world, "uHumidity"), loc(p.world, "uHasInSight"),
-           loc(p.world, "uInSight"),     loc(p.world, "uHexSize"),  loc(p.world, "uMapSize")};
+           loc(p.world, "uInSight"),     loc(p.world, "uHexSize"),  loc(p.world, "uMapSize"),
+           loc(p.world, "uInstanced")};
     p.f = {loc(p.fog, "uDepth"),      loc(p.fog, "uInverseViewProj"), loc(p.fog, "uSeen"),
            loc(p.fog, "uBrightness"), loc(p.fog, "uHexSize"),         loc(p.fog, "uMapSize")};
     p.u = {loc(p.ui, "uScreen"), loc(p.ui, "uAtlas")};
@@ -299,8 +301,23 @@ std::unique_ptr<Renderer> Renderer::create(const std::string& fontFile, std::str
     glBindTexture(GL_TEXTURE_BUFFER, r->emptyBufferTexture);
     glTexBuffer(GL_TEXTURE_BUFFER, GL_R32UI, r->emptyBuffer);
 
-    r->boxMesh = makeBox(r->boxCount);
-    r->coneMesh = makeCone(r->coneCount);
+    r->box.vao = makeBox(r->box.indexCount);
+    r->cone.vao = makeCone(r->cone.indexCount);
+    for (Shape* shape : {&r->box, &r->cone}) {
+        glBindVertexArray(shape->vao);
+        glGenBuffers(1, &shape->instanceVbo);
+        glBindBuffer(GL_ARRAY_BUFFER, shape->instanceVbo);
+        for (GLuint a = 0; a < 5; ++a) {
+            glEnableVertexAttribArray(2 + a);
+            glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, 20 * sizeof(float),
+                                  reinterpret_cast<void*>(static_cast<uintptr_t>(a * 4 * sizeof(float))));
+            glVertexAttribDivisor(2 + a, 1);
+        }
+        glBindVertexArray(0);
+        shape->instances.reserve(20 * 4096);
+        shape->uploaded.reserve(20 * 4096);
+    }
+    r->fogMaterial = MaterialLook::FOG_MATERIAL;
     glGenVertexArrays(1, &r->fogVao);
     glGenVertexArrays(1, &r->uiVao);
     glGenBuffers(1, &r->uiVbo);
@@ -334,8 +351,10 @@ Renderer::~Renderer() {
     glDeleteTextures(1, &depthTexture);
     glDeleteTextures(1, &emptyBufferTexture);
     glDeleteBuffers(1, &emptyBuffer);
-    glDeleteVertexArrays(1, &boxMesh);
-    glDeleteVertexArrays(1, &coneMesh);
+    for (Shape* shape : {&box, &cone}) {
+        glDeleteVertexArrays(1, &shape->vao);
+        glDeleteBuffers(1, &shape->instanceVbo);
+    }
     glDeleteVertexArrays(1, &fogVao);
     glDeleteVertexArrays(1, &uiVao);
     glDeleteBuffers(1, &uiVbo);
@@ -440,9 +459,13 @@ void Renderer::collect(GameObject& obj) {
             item.indexCount = static_cast<int>(g->indexCount);
             modelMatrices(obj.transform(), 1.f, item.model, item.normal);
         } else if (look.shape != MaterialLook::Shape::NONE && !filter) {
-            item.vao = look.shape == MaterialLook::Shape::CONE ? coneMesh : boxMesh;
-            item.indexCount = look.shape == MaterialLook::Shape::CONE ? coneCount : boxCount;
-            modelMatrices(obj.transform(), look.size, item.model, item.normal);
+            Shape& shape = look.shape == MaterialLook::Shape::CONE ? cone : box;
+            float model[16], normal[9];
+            modelMatrices(obj.transform(), look.size, model, normal);
+            shape.instances.insert(shape.instances.end(), model, model + 16);
+            shape.instances.insert(shape.instances.end(),
+                                   {look.color.r, look.color.g, look.color.b, look.color.a});
+            continue;
         } else {
             continue;
         }
@@ -480,6 +503,8 @@ void Renderer::render(Engine& eng) {
 
 void Renderer::drawWorld(Engine& eng, const float* viewProj) {
     drawItems.clear();
+    box.instances.clear();
+    cone.instances.clear();
     float lightDir[MAX_LIGHTS * 3] = {}, lightColor[MAX_LIGHTS * 3] = {};
     int lights = 0;
     for (Scene* scene : {&eng.scene(), &eng.persistentScene()})
@@ -517,6 +542,7 @@ void Renderer::drawWorld(Engine& eng, const float* viewProj) {
     glUniform3fv(p.w.lightColor, MAX_LIGHTS, lightColor);
     glUniform1i(p.w.humidity, UNIT_HUMIDITY);
     glUniform1i(p.w.inSight, UNIT_IN_SIGHT);
+    glUniform1i(p.w.instanced, 0);
 
     const Material* bound = nullptr;
     bool first = true;
@@ -554,11 +580,31 @@ void Renderer::drawWorld(Engine& eng, const float* viewProj) {
         glDrawElements(GL_TRIANGLES, item.indexCount, GL_UNSIGNED_INT, nullptr);
         ++counters.drawCalls;
     }
+    glUniform1i(p.w.mode, 2);
+    glUniform1i(p.w.hasInSight, 0);
+    glUniform1i(p.w.instanced, 1);
+    drawShape(box);
+    drawShape(cone);
     glBindVertexArray(0);
 }
 
+void Renderer::drawShape(Shape& shape) {
+    if (shape.instances.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, shape.instanceVbo);
+    if (shape.instances != shape.uploaded) {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shape.instances.size() * sizeof(float)),
+                     shape.instances.data(), GL_DYNAMIC_DRAW);
+        shape.uploaded = shape.instances;
+        ++counters.bufferUploads;
+    }
+    glBindVertexArray(shape.vao);
+    glDrawElementsInstanced(GL_TRIANGLES, shape.indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(shape.instances.size() / 20));
+    ++counters.drawCalls;
+}
+
 void Renderer::drawFog(Engine& eng, const float* viewProj) {
-    const Material* fog = eng.materials().find(MaterialLook::FOG_MATERIAL);
+    const Material* fog = eng.materials().find(fogMaterial);
     if (!fog) return;
     const GLuint seen = bufferTexture(fog->getBuffer("_novision"));
     if (!seen) return;

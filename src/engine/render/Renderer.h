@@ -81,8 +81,15 @@ private:
     GLuint framebuffer = 0, colorTexture = 0, depthTexture = 0;
     int fbWidth = 0, fbHeight = 0;
     GLuint emptyBuffer = 0, emptyBufferTexture = 0;
-    GLuint boxMesh = 0, coneMesh = 0, flatMesh = 0;
-    int boxCount = 0, coneCount = 0, flatCount = 0;
+    // Stand-in shapes, drawn instanced; the instance data is uploaded only when it changed.
+    struct Shape {
+        GLuint vao = 0, instanceVbo = 0;
+        int indexCount = 0;
+        std::vector<float> instances, uploaded;  // 16 floats of model matrix, 4 of colour, per instance
+    };
+    Shape box, cone;
+    void drawShape(Shape& shape);
+    std::string fogMaterial;
     GLuint fogVao = 0;
     GLuint uiVao = 0, uiVbo = 0;
     size_t uiUploadedFloats = 0;

@@ -9,15 +9,26 @@ namespace shaders {
 const char* const WORLD_VERTEX = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
+// Stand-in shapes are drawn instanced: a model matrix and a colour per instance.
+layout(location = 2) in vec4 iModel0;
+layout(location = 3) in vec4 iModel1;
+layout(location = 4) in vec4 iModel2;
+layout(location = 5) in vec4 iModel3;
+layout(location = 6) in vec4 iColor;
+uniform bool uInstanced;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMatrix;
+uniform vec4 uColor;
 out vec3 vWorld;
 out vec3 vNormal;
+out vec4 vColor;
 void main() {
-    vec4 world = uModel * vec4(aPos, 1.0);
+    mat4 model = uInstanced ? mat4(iModel0, iModel1, iModel2, iModel3) : uModel;
+    vec4 world = model * vec4(aPos, 1.0);
     vWorld = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
+    vNormal = uInstanced ? mat3(model) * aNormal : uNormalMatrix * aNormal;
+    vColor = uInstanced ? iColor : uColor;
     gl_Position = uViewProj * world;
 }
 )";
@@ -49,9 +60,9 @@ void main() {
 const char* const WORLD_FRAGMENT = "#version 330 core\n" HEX_MAP_FUNCTIONS R"(
 in vec3 vWorld;
 in vec3 vNormal;
+in vec4 vColor;
 out vec4 fragColor;
 uniform int uMode;          // 0 terrain, 1 water, 2 lit colour
-uniform vec4 uColor;
 uniform vec3 uAmbient;
 uniform int uLightCount;
 uniform vec3 uLightDir[2];  // towards which the light shines
@@ -73,7 +84,7 @@ vec3 lit(vec3 base, vec3 n) {
 void main() {
     vec3 n = length(vNormal) > 0.0 ? normalize(vNormal) : vec3(0.0, 1.0, 0.0);
     int hex = hexNumber(vWorld.xz);
-    vec3 base = uColor.rgb;
+    vec3 base = vColor.rgb;
     if (uMode == 0) {
         base = vec3(0.55, 0.50, 0.38);
         if (uHasHumidity && hex >= 0)
