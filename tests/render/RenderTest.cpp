@@ -63,8 +63,10 @@ struct Gpu {
     }
 };
 Gpu& gpu() {
-    static Gpu g;
-    return g;
+    // Kept to the end of the process: terminating EGL unloads Mesa's driver, whose leftovers would
+    // then read as leaks of an unknown module.
+    static Gpu* g = new Gpu();
+    return *g;
 }
 
 // One terrain chunk whose hexes are plain but for a desert and a jungle hex, the sea under it, an
