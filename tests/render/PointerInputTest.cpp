@@ -35,6 +35,7 @@ TEST(PointerInput, LeftButtonIsOneFingerAndAClickIsATap) {
     ASSERT_EQ(f.touches.size(), 1u);
     EXPECT_EQ(f.touches[0].phase, TouchPhase::BEGAN);
     EXPECT_EQ(f.touches[0].fingerId, 0);
+    EXPECT_FALSE(in.getMouseButtonDown(0));  // else the UI would take the click twice
     p.mouseMove({30.f, 25.f});
     f = step(in, p);
     EXPECT_EQ(f.touches.at(0).phase, TouchPhase::MOVED);

@@ -13,6 +13,7 @@
 #include "engine/Mesh.h"
 #include "engine/MeshFilter.h"
 #include "engine/MeshRenderer.h"
+#include "engine/SpriteRenderer.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shaders.h"
@@ -35,7 +36,7 @@ constexpr float GROUND = 5.01f;
 struct Hex {
     int x, y;
 };
-constexpr Hex DESERT_HEX{3, 4}, JUNGLE_HEX{6, 4}, FAR_HEX{8, 8}, UNIT_HEX{5, 6};
+constexpr Hex DESERT_HEX{3, 4}, JUNGLE_HEX{6, 4}, FAR_HEX{8, 8}, UNIT_HEX{5, 6}, FLAG_HEX{2, 7};
 
 Vector3 centre(Hex h) {
     return {(static_cast<float>(h.x) + ((h.y & 1) ? 0.5f : 0.f)) * 24.f, GROUND,
@@ -122,6 +123,13 @@ protected:
         unit->addComponent<MeshRenderer>()->sharedMaterial =
             &eng.materials().get("materials/units/antike_infantry/2");
 
+        // A flag over a hex, upright, facing the camera's side.
+        GameObject* flag = eng.createObject("Flag");
+        flag->transform().localPosition = centre(FLAG_HEX) + Vector3{0.f, 6.f, 0.f};
+        auto* sprite = flag->addComponent<SpriteRenderer>();
+        sprite->size = {10.f, 8.f};
+        sprite->color = {0.f, 0.f, 1.f, 1.f};
+
         GameObject* canvas = eng.createObject("Canvas");
         canvas->addComponent<RectTransform>();
         canvas->addComponent<Canvas>();
@@ -202,7 +210,7 @@ int brightness(Rgb c) {
     return c.r + c.g + c.b;
 }
 
-TEST_F(RenderScene, HexCentresAndTheUnitShowTheirColours) {
+TEST_F(RenderScene, HexCentresUnitAndFlagShowTheirColours) {
     const auto px = draw();
     struct Case {
         const char* what;
@@ -214,6 +222,7 @@ TEST_F(RenderScene, HexCentresAndTheUnitShowTheirColours) {
         {"jungle hex", centre(JUNGLE_HEX), {26, 107, 41}},
         {"plain hex", centre(FAR_HEX), {133, 179, 77}},
         {"enemy unit", centre(UNIT_HEX) + Vector3{0.f, 3.5f, 0.f}, {230, 38, 31}},
+        {"flag sprite", centre(FLAG_HEX) + Vector3{0.f, 6.f, 0.f}, {0, 0, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

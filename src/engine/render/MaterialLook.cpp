@@ -28,6 +28,10 @@ int trailingIndex(std::string_view name) {
 
 }  // namespace
 
+Color MaterialLook::spriteStandIn(std::string_view spriteName) {
+    return spriteName.empty() ? Color::white : colorFromName(spriteName);
+}
+
 Color MaterialLook::diplomacyColor(int index) {
     switch (index) {
         case 0:

@@ -30,6 +30,9 @@ struct MaterialLook {
     // colour of that index (mine, ally, enemy, pirate); other names fall back to a colour of their own.
     static MaterialLook of(std::string_view materialName);
     static Color diplomacyColor(int index);
+    // What a sprite that exists only by name is drawn with (before its tint): white for no name, else
+    // a steady colour of its own.
+    static Color spriteStandIn(std::string_view spriteName);
 };
 
 }  // namespace engine::render

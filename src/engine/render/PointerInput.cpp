@@ -8,7 +8,6 @@ namespace engine::render {
 
 void PointerInput::mouseMove(Vector2 pos) {
     pointer = pos;
-    input->mouseMove(pos);
     if (gesture == Gesture::FINGER) input->touchMove(0, pos);
     // Dragging up spreads the fingers (zooms in), dragging down pinches them together.
     if (gesture == Gesture::DRAG_PINCH)
@@ -16,9 +15,8 @@ void PointerInput::mouseMove(Vector2 pos) {
 }
 
 void PointerInput::mouseButton(int button, bool down, Vector2 pos) {
+    // Only as touches: the phone has no mouse, and the UI would take a mouse click as a second press.
     pointer = pos;
-    input->mouseMove(pos);
-    input->mouseButton(button, down);
     if (button == 0) {
         if (down && gesture == Gesture::NONE) {
             gesture = Gesture::FINGER;
@@ -40,7 +38,6 @@ void PointerInput::mouseButton(int button, bool down, Vector2 pos) {
 }
 
 void PointerInput::wheel(float notches, Vector2 pos) {
-    input->scroll(notches);
     if (gesture != Gesture::NONE && gesture != Gesture::WHEEL_PINCH) return;
     if (gesture == Gesture::NONE) {
         pointer = pos;

@@ -12,8 +12,9 @@ namespace engine::render {
 
 // Turns a desktop's mouse and keyboard into the touches a phone would give, fed to the engine's
 // Input: a left press and drag is one finger (a click is a tap), a right drag and the wheel are a
-// two-finger pinch around the pointer, and Escape is the back key. Positions are screen pixels with
-// the origin at the bottom left. Main thread; call beforeFrame once before every engine frame.
+// two-finger pinch around the pointer, and Escape is the back key. Nothing reaches the Input as a mouse,
+// as nothing would on the phone. Positions are screen pixels with the origin at the bottom left. Main thread;
+// call beforeFrame once before every engine frame.
 class PointerInput {
 public:
     // Half the distance of the two pinching fingers when a pinch starts, in pixels.

@@ -12,6 +12,7 @@
 #include "engine/Mesh.h"
 #include "engine/MeshFilter.h"
 #include "engine/MeshRenderer.h"
+#include "engine/SpriteRenderer.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/Shaders.h"
 #include "engine/ui/Canvas.h"
@@ -107,9 +108,10 @@ Mat4 viewProjection(const Camera& cam) {
 }
 
 // The object's model matrix and the matrix that turns its normals, with an extra uniform scale.
-void modelMatrices(const Transform& t, float extraScale, float* model, float* normal) {
+void modelMatrices(const Transform& t, Vector3 extraScale, float* model, float* normal) {
     const Quaternion q = t.rotation();
-    const Vector3 s = t.lossyScale() * extraScale;
+    const Vector3 l = t.lossyScale();
+    const Vector3 s{l.x * extraScale.x, l.y * extraScale.y, l.z * extraScale.z};
     const Vector3 cols[3] = {q * Vector3{s.x, 0, 0}, q * Vector3{0, s.y, 0}, q * Vector3{0, 0, s.z}};
     const Vector3 p = t.position();
     for (int c = 0; c < 3; ++c) {
@@ -189,6 +191,16 @@ GLuint makeCone(int& count) {
         v.insert(v.end(), {0, 1, 0, nx, ny, nz});
         idx.insert(idx.end(), {base, base + 1, base + 2});
     }
+    GLuint vbo = 0, ebo = 0;
+    count = static_cast<int>(idx.size());
+    return uploadVertexArray(v, idx, vbo, ebo);
+}
+
+// A unit quad in the XY plane, centred, facing -z: where a sprite is drawn.
+GLuint makeQuad(int& count) {
+    const std::vector<float> v = {-0.5f, -0.5f, 0, 0, 0, -1, 0.5f,  -0.5f, 0, 0, 0, -1,
+                                  0.5f,  0.5f,  0, 0, 0, -1, -0.5f, 0.5f,  0, 0, 0, -1};
+    const std::vector<uint32_t> idx = {0, 1, 2, 0, 2, 3};
     GLuint vbo = 0, ebo = 0;
     count = static_cast<int>(idx.size());
     return uploadVertexArray(v, idx, vbo, ebo);
@@ -303,7 +315,8 @@ std::unique_ptr<Renderer> Renderer::create(const std::string& fontFile, std::str
 
     r->box.vao = makeBox(r->box.indexCount);
     r->cone.vao = makeCone(r->cone.indexCount);
-    for (Shape* shape : {&r->box, &r->cone}) {
+    r->sprite.vao = makeQuad(r->sprite.indexCount);
+    for (Shape* shape : {&r->box, &r->cone, &r->sprite}) {
         glBindVertexArray(shape->vao);
         glGenBuffers(1, &shape->instanceVbo);
         glBindBuffer(GL_ARRAY_BUFFER, shape->instanceVbo);
@@ -351,7 +364,7 @@ Renderer::~Renderer() {
     glDeleteTextures(1, &depthTexture);
     glDeleteTextures(1, &emptyBufferTexture);
     glDeleteBuffers(1, &emptyBuffer);
-    for (Shape* shape : {&box, &cone}) {
+    for (Shape* shape : {&box, &cone, &sprite}) {
         glDeleteVertexArrays(1, &shape->vao);
         glDeleteBuffers(1, &shape->instanceVbo);
     }
@@ -445,6 +458,15 @@ GLuint Renderer::bufferTexture(const ComputeBuffer* buffer) {
 void Renderer::collect(GameObject& obj) {
     if (!obj.activeSelf() || obj.isDestroyed()) return;
     for (const auto& c : obj.components()) {
+        if (auto* s = dynamic_cast<const SpriteRenderer*>(c.get()); s && s->enabled() && !s->isDestroyed()) {
+            const Color tint = MaterialLook::spriteStandIn(s->sprite) * s->color;
+            if (tint.a <= 0.f) continue;
+            float model[16], normal[9];
+            modelMatrices(obj.transform(), {s->size.x, s->size.y, 1.f}, model, normal);
+            sprite.instances.insert(sprite.instances.end(), model, model + 16);
+            sprite.instances.insert(sprite.instances.end(), {tint.r, tint.g, tint.b, tint.a});
+            continue;
+        }
         auto* r = dynamic_cast<const MeshRenderer*>(c.get());
         if (!r || !r->enabled() || r->isDestroyed()) continue;
         const MaterialLook& look = lookOf(r->sharedMaterial);
@@ -457,11 +479,11 @@ void Renderer::collect(GameObject& obj) {
             const GpuMesh* g = meshFor(filter->mesh);
             item.vao = g->vao;
             item.indexCount = static_cast<int>(g->indexCount);
-            modelMatrices(obj.transform(), 1.f, item.model, item.normal);
+            modelMatrices(obj.transform(), Vector3::one, item.model, item.normal);
         } else if (look.shape != MaterialLook::Shape::NONE && !filter) {
             Shape& shape = look.shape == MaterialLook::Shape::CONE ? cone : box;
             float model[16], normal[9];
-            modelMatrices(obj.transform(), look.size, model, normal);
+            modelMatrices(obj.transform(), Vector3::one * look.size, model, normal);
             shape.instances.insert(shape.instances.end(), model, model + 16);
             shape.instances.insert(shape.instances.end(),
                                    {look.color.r, look.color.g, look.color.b, look.color.a});
@@ -505,6 +527,7 @@ void Renderer::drawWorld(Engine& eng, const float* viewProj) {
     drawItems.clear();
     box.instances.clear();
     cone.instances.clear();
+    sprite.instances.clear();
     float lightDir[MAX_LIGHTS * 3] = {}, lightColor[MAX_LIGHTS * 3] = {};
     int lights = 0;
     for (Scene* scene : {&eng.scene(), &eng.persistentScene()})
@@ -585,6 +608,14 @@ void Renderer::drawWorld(Engine& eng, const float* viewProj) {
     glUniform1i(p.w.instanced, 1);
     drawShape(box);
     drawShape(cone);
+    // Sprites unlit and see-through, over the solid world.
+    glUniform1i(p.w.mode, 3);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glDepthMask(GL_FALSE);
+    drawShape(sprite);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
     glBindVertexArray(0);
 }
 
@@ -710,10 +741,12 @@ void Renderer::collectUi(GameObject& obj, float alpha, const Canvas& canvas) {
         RectTransform* rt = graphic->rectTransform();
         if (!rt) continue;
         const Rect r = rt->screenRect();
-        const float rgba[4] = {graphic->color.r, graphic->color.g, graphic->color.b,
-                               graphic->color.a * alpha};
+        const auto* image = dynamic_cast<const Image*>(graphic);
+        const Color tint =
+            image ? MaterialLook::spriteStandIn(image->spriteName) * graphic->color : graphic->color;
+        const float rgba[4] = {tint.r, tint.g, tint.b, tint.a * alpha};
         if (rgba[3] <= 0.f) continue;
-        if (dynamic_cast<const Image*>(graphic)) {
+        if (image) {
             addQuad(r.xMin(), r.yMin(), r.xMax(), r.yMax(), font->whiteU(), font->whiteV(), font->whiteU(),
                     font->whiteV(), rgba);
         } else if (auto* t = dynamic_cast<const RichText*>(graphic); t && !t->text.empty()) {

@@ -24,10 +24,11 @@ class FontAtlas;
 
 // Draws what the engine holds after a frame: the main camera's view of every active mesh renderer
 // (with its mesh, or a stand-in shape when its object has none), lit by the scene's ambient light
-// and directional lights; the GPU buffers bound to materials by property name; then every enabled
-// canvas's images and texts over it in screen space. It reads the engine's data only and calls no
-// game code. The picture is made in an offscreen framebuffer of the engine's screen size, from which
-// it is read back or shown on a window.
+// and directional lights, and of every sprite renderer; the GPU buffers bound to materials by property
+// name; then every enabled canvas's images and texts over it in screen space. Sprites and images exist
+// only by name, so each name stands for a flat colour of its own, tinted as the engine says. It reads the
+// engine's data only and calls no game code. The picture is made in an offscreen framebuffer of the engine's
+// screen size, from which it is read back or shown on a window.
 //
 // Meshes and buffers are uploaded when they are new or changed (a buffer's upload count moved, a
 // mesh's arrays were replaced or resized); a frame in which nothing changed allocates nothing and
@@ -87,7 +88,7 @@ private:
         int indexCount = 0;
         std::vector<float> instances, uploaded;  // 16 floats of model matrix, 4 of colour, per instance
     };
-    Shape box, cone;
+    Shape box, cone, sprite;
     void drawShape(Shape& shape);
     std::string fogMaterial;
     GLuint fogVao = 0;

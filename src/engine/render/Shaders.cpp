@@ -62,7 +62,7 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 out vec4 fragColor;
-uniform int uMode;          // 0 terrain, 1 water, 2 lit colour
+uniform int uMode;          // 0 terrain, 1 water, 2 lit colour, 3 unlit colour (sprites)
 uniform vec3 uAmbient;
 uniform int uLightCount;
 uniform vec3 uLightDir[2];  // towards which the light shines
@@ -93,6 +93,10 @@ void main() {
         if (vWorld.y < 4.25) base = mix(vec3(0.76, 0.70, 0.50), base, 0.3);  // shore and seabed
     } else if (uMode == 1) {
         base = vec3(0.12, 0.36, 0.62);
+    }
+    if (uMode == 3) {
+        fragColor = vColor;
+        return;
     }
     vec3 colour = uMode == 1 ? base * (uAmbient + vec3(0.75)) : lit(base, n);
     if (uMode != 2 && uHasInSight && !(hex >= 0 && bitAt(uInSight, hex))) {
