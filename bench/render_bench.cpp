@@ -1,6 +1,6 @@
 // Costs of drawing the map: 12 active chunks (a terrain and a water mesh each, 20 decorations) with
-// 50 entities each, at 1280 x 720 on Mesa's software rasteriser, beside the engine's own frame of the
-// same scene (every entity's component steps its position, as an animation queue does). Counters:
+// 50 entities each, at 1280 x 720 and 320 x 240 on Mesa's software rasteriser, beside the engine's own frame
+// of the same scene (every entity's component steps its position, as an animation queue does). Counters:
 // allocations and GPU uploads per drawn frame, which stay 0 while nothing but transforms changes.
 #include <benchmark/benchmark.h>
 
@@ -171,9 +171,12 @@ BENCHMARK(GameUpdate)->Unit(benchmark::kMicrosecond);
 
 // Drawing the frame the update left: the renderer's own work (submission), then with the software
 // rasteriser's work waited for.
-void Draw(benchmark::State& state, bool finish) {
+void Draw(benchmark::State& state, bool finish, int width, int height) {
     Scene& s = scene();
     if (!s.renderer) return state.SkipWithError(s.error.c_str());
+    s.eng.app().screenWidth = width;
+    s.eng.app().screenHeight = height;
+    s.renderer->render(s.eng);  // the framebuffer at this size
     const render::Renderer::Stats before = s.renderer->stats();
     int64_t allocs = 0;
     for (auto _ : state) {
@@ -190,7 +193,9 @@ void Draw(benchmark::State& state, bool finish) {
         frames;
     state.counters["draws"] = static_cast<double>(s.renderer->stats().drawCalls);
 }
-BENCHMARK_CAPTURE(Draw, Submit, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Draw, Finished, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Draw, Submit1280x720, false, 1280, 720)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Draw, Finished1280x720, true, 1280, 720)->Unit(benchmark::kMicrosecond);
+// A small picture: what is left is the renderer's walk of the scene and its GL calls.
+BENCHMARK_CAPTURE(Draw, Finished320x240, true, 320, 240)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

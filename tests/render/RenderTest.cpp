@@ -285,6 +285,34 @@ TEST_F(RenderScene, ButtonAndLabelStayInsideTheirRect) {
     EXPECT_EQ(outside, 0);
 }
 
+TEST_F(RenderScene, LongTextWrapsInsideItsRectInTheColourOfItsTag) {
+    GameObject* box = eng.createObject("Note", eng.findObject("Canvas"));
+    auto* rect = box->addComponent<RectTransform>();
+    rect->anchorMin = rect->anchorMax = rect->pivot = {0.f, 0.f};
+    rect->anchoredPosition = {10.f, 120.f};
+    rect->sizeDelta = {90.f, 110.f};
+    auto* note = box->addComponent<RichText>();
+    note->text = "<color=#00FFFF>one two three four five</color>";
+    note->fontSize = 18.f;
+    const auto px = draw();
+    const Rect r = rect->screenRect();
+    int cyan = 0, outside = 0, rows = 0;
+    for (int y = 0; y < H; ++y) {
+        bool inRow = false;
+        for (int x = 0; x < W; ++x) {
+            const Rgb c = at(px, x, y);
+            if (!(c.r < 60 && c.g > 150 && c.b > 150)) continue;
+            ++cyan;
+            inRow = true;
+            if (!r.contains({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f})) ++outside;
+        }
+        rows += inRow;
+    }
+    EXPECT_GT(cyan, 100);
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(rows, 40);  // three lines or more of 18-pixel text, not one
+}
+
 TEST(RenderFailures, NameTheirCause) {
     ASSERT_TRUE(gpu().context) << gpu().error;
     std::string error;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "engine/ComputeBuffer.h"
 #include "engine/Engine.h"
@@ -349,6 +350,9 @@ std::unique_ptr<Renderer> Renderer::create(const std::string& fontFile, std::str
     r->uiVertices.reserve(64 * 1024);
     r->uiUploaded.reserve(64 * 1024);
     r->canvasOrder.reserve(64);
+    r->textChars.reserve(1024);
+    r->textLines.reserve(64);
+    r->colorStack.reserve(8);
     r->meshes.reserve(1024);
     r->buffers.reserve(64);
     r->looks.reserve(256);
@@ -674,59 +678,86 @@ void Renderer::addQuad(float x0, float y0, float x1, float y1, float u0, float v
         uiVertices.insert(uiVertices.end(), {k[0], k[1], k[2], k[3], c[0], c[1], c[2], c[3]});
 }
 
+// Rich text: "<color=#RRGGBB>" or "#RRGGBBAA" ... "</color>" colours what it holds; other tags are not
+// drawn. Lines break at "\n" and, within the rectangle's width, before the word that would overflow.
 void Renderer::addText(const std::string& text, float fontSize, int alignment, float x0, float y0, float x1,
                        float y1, const float* rgba) {
     const int px = std::clamp(static_cast<int>(std::lround(fontSize)), 6, 160);
     const FontAtlas::LineMetrics m = font->metrics(px);
-    // Rich-text tags are not drawn.
-    const auto visible = [](const std::string& s, size_t& i, bool& inTag) {
-        if (s[i] == '<') inTag = true;
-        if (inTag) {
-            if (s[i] == '>') inTag = false;
-            ++i;
-            return false;
+    const Color base{rgba[0], rgba[1], rgba[2], rgba[3]};
+    textChars.clear();
+    colorStack.clear();
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == '<') {
+            const size_t close = text.find('>', i);
+            if (close != std::string::npos) {
+                const std::string_view tag(text.data() + i + 1, close - i - 1);
+                if (tag.substr(0, 6) == "color=") {
+                    std::string_view value = tag.substr(6);
+                    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                        value = value.substr(1, value.size() - 2);
+                    const Color c =
+                        Color::parseHex(value).value_or(colorStack.empty() ? base : colorStack.back());
+                    colorStack.push_back({c.r, c.g, c.b, c.a * base.a});
+                } else if (tag == "/color" && !colorStack.empty()) {
+                    colorStack.pop_back();
+                }
+                i = close + 1;
+                continue;
+            }
         }
-        return true;
-    };
-    // Line widths first, for the alignment.
-    int lineCount = 1;
-    {
-        bool inTag = false;
-        for (size_t i = 0; i < text.size();) {
-            if (!visible(text, i, inTag)) continue;
-            if (text[i++] == '\n') ++lineCount;
-        }
+        const uint32_t cp = nextCodePoint(text, i);
+        TextChar ch{cp, colorStack.empty() ? base : colorStack.back(),
+                    cp == '\n' ? nullptr : font->glyph(cp, px)};
+        if (cp == '\n' || ch.glyph) textChars.push_back(ch);
     }
-    const int column = alignment % 3, row = alignment / 3;
-    const float blockHeight = m.height * static_cast<float>(lineCount - 1) + (m.ascender - m.descender);
-    float top = row == 0 ? y1 : row == 1 ? (y0 + y1 + blockHeight) * 0.5f : y0 + blockHeight;
-    float baseline = top - m.ascender;
-    size_t lineStart = 0;
-    bool inTag = false;
-    while (lineStart <= text.size()) {
-        // Width of this line.
-        float width = 0;
-        size_t i = lineStart;
-        bool tagState = inTag;
-        while (i < text.size() && text[i] != '\n') {
-            if (!visible(text, i, tagState)) continue;
-            const FontAtlas::Glyph* g = font->glyph(nextCodePoint(text, i), px);
-            if (g) width += g->advance;
+
+    // Lines as ranges of textChars.
+    textLines.clear();
+    const float maxWidth = x1 - x0;
+    size_t start = 0, lastSpace = SIZE_MAX;
+    float width = 0, widthAtSpace = 0;
+    for (size_t k = 0; k < textChars.size(); ++k) {
+        const TextChar& ch = textChars[k];
+        if (ch.codePoint == '\n') {
+            textLines.push_back({start, k, width});
+            start = k + 1, width = 0, lastSpace = SIZE_MAX;
+            continue;
         }
-        float pen = column == 0 ? x0 : column == 1 ? (x0 + x1 - width) * 0.5f : x1 - width;
-        i = lineStart;
-        while (i < text.size() && text[i] != '\n') {
-            if (!visible(text, i, inTag)) continue;
-            const FontAtlas::Glyph* g = font->glyph(nextCodePoint(text, i), px);
-            if (!g) continue;
+        const float advance = ch.glyph->advance;
+        if (maxWidth > 0 && width + advance > maxWidth && k > start && ch.codePoint != ' ') {
+            if (lastSpace != SIZE_MAX) {
+                textLines.push_back({start, lastSpace, widthAtSpace});
+                width -= widthAtSpace + textChars[lastSpace].glyph->advance;
+                start = lastSpace + 1;
+            } else {
+                textLines.push_back({start, k, width});
+                start = k, width = 0;
+            }
+            lastSpace = SIZE_MAX;
+        }
+        if (ch.codePoint == ' ') lastSpace = k, widthAtSpace = width;
+        width += advance;
+    }
+    textLines.push_back({start, textChars.size(), width});
+
+    const int column = alignment % 3, row = alignment / 3;
+    const float blockHeight =
+        m.height * static_cast<float>(textLines.size() - 1) + (m.ascender - m.descender);
+    const float top = row == 0 ? y1 : row == 1 ? (y0 + y1 + blockHeight) * 0.5f : y0 + blockHeight;
+    float baseline = top - m.ascender;
+    for (const TextLine& line : textLines) {
+        float pen = column == 0 ? x0 : column == 1 ? (x0 + x1 - line.width) * 0.5f : x1 - line.width;
+        for (size_t k = line.begin; k < line.end; ++k) {
+            const FontAtlas::Glyph* g = textChars[k].glyph;
             if (g->width > 0 && g->height > 0) {
                 const float gx = std::round(pen + g->left), gy = std::round(baseline + g->top);
-                addQuad(gx, gy - g->height, gx + g->width, gy, g->u0, g->v0, g->u1, g->v1, rgba);
+                const Color& c = textChars[k].color;
+                const float color[4] = {c.r, c.g, c.b, c.a};
+                addQuad(gx, gy - g->height, gx + g->width, gy, g->u0, g->v0, g->u1, g->v1, color);
             }
             pen += g->advance;
         }
-        if (i >= text.size()) break;
-        lineStart = i + 1;
         baseline -= m.height;
     }
 }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/render/FontAtlas.h"
 #include "engine/render/Gl.h"
 #include "engine/render/MaterialLook.h"
 
@@ -19,8 +20,6 @@ class Canvas;
 }  // namespace engine
 
 namespace engine::render {
-
-class FontAtlas;
 
 // Draws what the engine holds after a frame: the main camera's view of every active mesh renderer
 // (with its mesh, or a stand-in shape when its object has none), lit by the scene's ambient light
@@ -99,6 +98,19 @@ private:
     std::unordered_map<const Material*, MaterialLook> looks;
     std::vector<DrawItem> drawItems;
     std::vector<float> uiVertices, uiUploaded;
+    // Scratch of addText, kept so that laying out text allocates nothing once warm.
+    struct TextChar {
+        uint32_t codePoint;
+        Color color;
+        const FontAtlas::Glyph* glyph;  // null for a line break
+    };
+    struct TextLine {
+        size_t begin, end;
+        float width;
+    };
+    std::vector<TextChar> textChars;
+    std::vector<TextLine> textLines;
+    std::vector<Color> colorStack;
     std::vector<const Canvas*> canvasOrder;
     int64_t frameNumber = 0;
     Stats counters;
