@@ -400,8 +400,9 @@ void Renderer::resize(int w, int h) {
 const MaterialLook& Renderer::lookOf(const Material* material) {
     auto it = looks.find(material);
     if (it != looks.end()) return it->second;
-    return looks.emplace(material, MaterialLook::of(material ? std::string_view(material->name()) : ""))
-        .first->second;
+    MaterialLook look = material ? MaterialLook::of(material->name()) : MaterialLook{};
+    if (!material) look.shape = MaterialLook::Shape::NONE;  // a renderer without a material shows no stand-in
+    return looks.emplace(material, look).first->second;
 }
 
 Renderer::GpuMesh* Renderer::meshFor(const std::shared_ptr<Mesh>& mesh) {
