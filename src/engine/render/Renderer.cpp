@@ -798,12 +798,16 @@ void Renderer::drawUi(Engine&) {
         if (c->isRootCanvas() && c->gameObject().activeInHierarchy()) canvasOrder.push_back(c);
     // Later in the list lies on top: overlay canvases above the others, then by sorting order, then
     // the canvas enabled later.
-    std::stable_sort(canvasOrder.begin(), canvasOrder.end(), [](const Canvas* a, const Canvas* b) {
+    // An insertion sort: stable, and unlike std::stable_sort it needs no buffer; canvases are few.
+    const auto below = [](const Canvas* a, const Canvas* b) {
         const bool oa = a->renderMode == Canvas::RenderMode::SCREEN_SPACE_OVERLAY,
                    ob = b->renderMode == Canvas::RenderMode::SCREEN_SPACE_OVERLAY;
         if (oa != ob) return !oa;
         return a->sortingOrder < b->sortingOrder;
-    });
+    };
+    for (size_t k = 1; k < canvasOrder.size(); ++k)
+        for (size_t m = k; m > 0 && below(canvasOrder[m], canvasOrder[m - 1]); --m)
+            std::swap(canvasOrder[m], canvasOrder[m - 1]);
     for (const Canvas* c : canvasOrder) collectUi(c->gameObject(), 1.f, *c);
     if (uiVertices.empty()) return;
 
