@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
+#include "core/app/G.h"
+#include "core/net/MyTaskManager.h"
+
 #include "core/ui/SmartText.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -33,4 +39,58 @@ TEST(FPSCounter, FramesPerSecondRoundedHalfToEven) {
         EXPECT_EQ(fps->frameCount, 0);
         EXPECT_EQ(fps->time, 0.f);
     }
+}
+
+namespace {
+
+// The counter with its template of a timing line under its first child, the task manager that
+// drains what other threads queue, and detailed logs shown as in the editor.
+struct CounterWorld {
+    engine::Engine eng;
+    engine::GameObject* keep = eng.createObject("KeepAlive_G");
+    FPSCounter* fps = nullptr;
+
+    CounterWorld() {
+        eng.app().isEditor = true;
+        G* g = keep->addComponent<G>();
+        g->myTaskManager = keep->addComponent<MyTaskManager>();
+        FPSCounter::registerStatTemplate(eng, "DebugStat");
+        engine::GameObject* o = eng.createObject("fps");
+        eng.createObject("Lines", o);
+        fps = o->addComponent<FPSCounter>();
+        fps->debugStatPrefab = "DebugStat";
+        fps->FpsText = SmartText::build(*o, "Fps", "");
+    }
+};
+
+}  // namespace
+
+TEST(FPSCounterThreaded, TimingLinesFromAnyThread) {
+    CounterWorld w;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&w, t] {
+            for (int i = 0; i < 50; ++i) w.fps->addDebugTime(t % 2 ? "draw" : "load", t % 2 ? 3 : 10);
+        });
+    for (auto& t : threads) t.join();
+    w.eng.step(0.5f);
+    w.eng.step(0.5f);  // one polling time: the lines show their averages
+    ASSERT_EQ(w.fps->debugs.size(), 2u);
+    engine::GameObject* lines = w.fps->gameObject().child(0);
+    EXPECT_EQ(lines->childCount(), 2);
+    for (const auto& stat : w.fps->debugs) {
+        SCOPED_TRACE(stat.name);
+        ASSERT_NE(stat.line, nullptr);
+        EXPECT_EQ(stat.count, 100);
+        EXPECT_EQ(stat.line->label()->text, stat.name == "draw" ? "draw 100 3" : "load 100 10");
+    }
+}
+
+TEST(FPSCounter, OffWithoutDetailedLogs) {
+    CounterWorld w;
+    w.eng.app().isEditor = false;
+    w.fps->addDebugTime("load", 5);
+    w.eng.step(0.1f);
+    EXPECT_TRUE(w.fps->debugs.empty());
+    EXPECT_FALSE(w.fps->gameObject().activeSelf());
 }
