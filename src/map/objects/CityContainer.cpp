@@ -41,7 +41,6 @@ void CityContainer::setSoftActive(bool active) {
 
 void CityContainer::resetAll(bool anon) {
     PlayerEntityContainer::resetAll(anon);
-    if (cityContainerUI) cityContainerUI->gameObject().setActive(!anonymous);
     const bool campaign = PlayerEntity::campaignLoaded && PlayerEntity::campaignLoaded();
     const bool day = campaign || !CEO::isNighttime();
     if (dayTimeCity) dayTimeCity->setActive(day);
