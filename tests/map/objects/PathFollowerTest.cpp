@@ -24,7 +24,7 @@ TEST(PathFollower, WalksTheLoopAndStandsStillBetween) {
     std::vector<int32_t> visited{path->currentIndex};
     int32_t stops = 0;
     bool walking = false;
-    float walked = 0.f, stood = 0.f, longestStand = 0.f, stand = 0.f;
+    float walked = 0.f, longestStand = 0.f, stand = 0.f;
     for (int i = 0; i < 60 * 120; ++i) {
         eng.step(1.f / 60.f);
         if (path->currentIndex != visited.back()) visited.push_back(path->currentIndex);
@@ -34,7 +34,6 @@ TEST(PathFollower, WalksTheLoopAndStandsStillBetween) {
             walked += 1.f / 60.f;
             stand = 0.f;
         } else {
-            stood += 1.f / 60.f;
             stand += 1.f / 60.f;
             if (walked > 0.f) longestStand = std::max(longestStand, stand);
         }
