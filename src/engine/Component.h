@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/LifeToken.h"
@@ -49,6 +50,9 @@ public:
     virtual void onDisable() {}
     virtual void onDestroy() {}
     virtual void onApplicationPause(bool /*paused*/) {}
+
+    // What the scene snapshot shows of this component after its object's name; nothing when empty.
+    virtual std::string describe() const { return {}; }
 
 private:
     friend class GameObject;
