@@ -22,10 +22,11 @@
 #include "core/audio/SoundStorage.h"
 #include "core/net/JsonRecordReader.h"
 #include "core/net/WebanswerSmall.h"
-#include "map/replay/ActivityRound.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "map/objects/AssetPool.h"
+#include "map/objects/EntityContainer.h"
+#include "map/replay/ActivityRound.h"
 #include "map/replay/ChunkActivityLoader.h"
 #include "map/replay/ChunkEntityManager.h"
 #include "map/streaming/MapManager.h"
@@ -168,7 +169,8 @@ struct ReplayedMap {
         camera->setEnabled(false);
         camera->admitsEveryPoint = admitEveryPoint;
         // Over the middle of the 4 x 3 active chunks around chunk (4, 4).
-        camera->transform().localPosition = MapManager::chunkPosition({4, 4}) + engine::Vector3{120.f, 5.01f, 0.f};
+        camera->transform().localPosition =
+            MapManager::chunkPosition({4, 4}) + engine::Vector3{120.f, 5.01f, 0.f};
         engine::GameObject* view = eng.createObject("MapView");
         view->setActive(false);
         ig->mapView = view->addComponent<MapView>();
@@ -191,8 +193,8 @@ struct ReplayedMap {
             auto loader = std::make_unique<ChunkActivityLoader>(capsule->chunk, c, folder.string(), rounds,
                                                                 std::make_shared<InlineActivityOutside>());
             for (int32_t r = 0; r < 2; ++r) {
-                ActivityRound round = ActivityRound::ActivityRoundWedge::fromJson(wedge(r + 1, c), {})
-                                          .toActivityRound(c);
+                ActivityRound round =
+                    ActivityRound::ActivityRoundWedge::fromJson(wedge(r + 1, c), {}).toActivityRound(c);
                 loader->addActivityToRAM(r, std::make_unique<ActivityRound>(std::move(round)));
             }
             capsule->chunk->activityLoader = std::move(loader);
@@ -213,8 +215,8 @@ struct ReplayedMap {
             if (TerrainChunkCapsule* capsule =
                     ig->mapManager->generatedChunk(ig->mapManager->currentActiveblChunk + offset))
                 if (capsule->chunk && capsule->chunk->activityLoader)
-                    if (const auto* tick = capsule->chunk->activityLoader->getEntities(MapView::currentRoundIndex,
-                                                                                      MapView::currentTick))
+                    if (const auto* tick = capsule->chunk->activityLoader->getEntities(
+                            MapView::currentRoundIndex, MapView::currentTick))
                         for (const auto& [id, e] : *tick)
                             n += e->container && e->container->getRunningUnitAction() ? 1 : 0;
         return n;
@@ -233,8 +235,9 @@ void replayFrames(benchmark::State& state, bool admitEveryPoint) {
             for (int32_t f = 0; f < 120; ++f) {
                 const auto start = std::chrono::steady_clock::now();
                 map.eng.step(1.f / 60);
-                frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                                     .count());
+                frames.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                        .count());
                 if (f == 20) mostAnimating = std::max(mostAnimating, map.animating());
             }
         }

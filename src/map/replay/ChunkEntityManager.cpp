@@ -103,7 +103,8 @@ void ChunkEntityManager::jumpToCurrentTick() {
     const ActivityRound* newRecord = activityLoader.getActivity(MapView::currentRoundIndex);
     const auto* newTick = tickOf(newRecord, MapView::currentTick);
     if (somethingShown()) {
-        if (const auto* oldTick = tickOf(activityLoader.getActivity(currentLoadedRoundIndex), currentLoadedTick)) {
+        if (const auto* oldTick =
+                tickOf(activityLoader.getActivity(currentLoadedRoundIndex), currentLoadedTick)) {
             for (const auto& [id, old] : *oldTick) {
                 if (!old->container) continue;
                 const std::shared_ptr<Entity>* next = newTick ? newTick->tryGet(id) : nullptr;
@@ -207,7 +208,8 @@ void ChunkEntityManager::reloadBorders() {
         return;
     if (!G::S || !G::S->prefabStorage) return;
     const PrefabStorage& prefabs = *G::S->prefabStorage;
-    const ActivityRound::ClaimTick& claims = record->claimedbyticks[static_cast<size_t>(MapView::currentTick)];
+    const ActivityRound::ClaimTick& claims =
+        record->claimedbyticks[static_cast<size_t>(MapView::currentTick)];
     engine::Engine& eng = parent->engine();
     for (const auto& [hex, owner] : claims) {
         if (!chunk->realPartOfThisChunk(hex)) continue;
@@ -223,13 +225,15 @@ void ChunkEntityManager::reloadBorders() {
         }
         const Int2D axial = Utils::oddr_to_axial(hex);
         for (int32_t d = 0; d < static_cast<int32_t>(Utils::adjacentOffsetsAxial.size()); ++d) {
-            const Int2D neighbour = Utils::axial_to_oddr(axial + Utils::adjacentOffsetsAxial[static_cast<size_t>(d)]);
+            const Int2D neighbour =
+                Utils::axial_to_oddr(axial + Utils::adjacentOffsetsAxial[static_cast<size_t>(d)]);
             const int64_t* neighbourOwner = claims.tryGet(neighbour);
             if (neighbourOwner && *neighbourOwner == owner) continue;
             engine::GameObject* border = eng.instantiate(*piece, parent);
             if (!border) continue;
             border->transform().setPosition(Utils::coordToVec(hex, BORDER_HEIGHT));
-            border->transform().setRotation(engine::Quaternion::euler(BORDER_PITCH, Utils::rotIndexToEulerY(d), 0.f));
+            border->transform().setRotation(
+                engine::Quaternion::euler(BORDER_PITCH, Utils::rotIndexToEulerY(d), 0.f));
         }
     }
 }

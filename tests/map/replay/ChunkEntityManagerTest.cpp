@@ -173,8 +173,9 @@ protected:
     // The camera's view area covers the chunk, or lies far off it.
     void lookAtChunk(bool inView) {
         const Vector3 middle = Utils::coordToVec({25, 35}, 0.f);
-        camera->transform().localPosition = {middle.x, CameraController::GROUND_HEIGHT,
-                                             middle.z - CameraController::VIEW_SHIFT + (inView ? 0.f : 5000.f)};
+        camera->transform().localPosition = {
+            middle.x, CameraController::GROUND_HEIGHT,
+            middle.z - CameraController::VIEW_SHIFT + (inView ? 0.f : 5000.f)};
     }
     // The map view announces the position, then the chunk shows it.
     void show(int32_t roundIndex, int32_t tick, bool forceJump = false) {
@@ -226,8 +227,8 @@ TEST_F(ChunkEntityManagerTest, AnimatesTheNextTickAndJumpsToAnyOther) {
         {0, 1, 1, 0, false, false},  // not from the last tick
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.fromR) + "/" + std::to_string(c.fromT) + " to " + std::to_string(c.toR) +
-                     "/" + std::to_string(c.toT) + (c.force ? " forced" : ""));
+        SCOPED_TRACE(std::to_string(c.fromR) + "/" + std::to_string(c.fromT) + " to " +
+                     std::to_string(c.toR) + "/" + std::to_string(c.toT) + (c.force ? " forced" : ""));
         show(c.fromR, c.fromT, true);
         EntityContainer* container = at(c.fromR, c.fromT, 1).container;
         ASSERT_NE(container, nullptr);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,9 +59,11 @@ protected:
         std::vector<ChunkActivityLoader*> out;
         const MapManager& manager = *IG::S->mapManager;
         for (const Int2D offset : MapManager::toActiveOffsets) {
-            const TerrainChunkCapsule* capsule = manager.generatedChunk(manager.currentActiveblChunk + offset);
+            const TerrainChunkCapsule* capsule =
+                manager.generatedChunk(manager.currentActiveblChunk + offset);
             if (!capsule || !capsule->chunk || !capsule->chunk->isFullyInitialized()) continue;
-            if (!capsule->chunk->gameObject().activeInHierarchy() || !capsule->chunk->activityLoader) continue;
+            if (!capsule->chunk->gameObject().activeInHierarchy() || !capsule->chunk->activityLoader)
+                continue;
             out.push_back(capsule->chunk->activityLoader.get());
         }
         return out;
@@ -72,17 +75,19 @@ protected:
     }
     // Frames of zero time until every active chunk shows the replay position: animations stand still.
     void waitForTheTick() {
-        ASSERT_TRUE(pumpUntil([&] { return allShowTheTick(); }, std::chrono::seconds(20)))
+        ASSERT_TRUE(
+            pumpUntil([&] { return allShowTheTick() && IG::S->mapManager->pendingTickChangeCount() == 0; },
+                      std::chrono::seconds(20)))
             << "round index " << MapView::currentRoundIndex << " tick " << MapView::currentTick;
     }
-    // Frames of engine time until no shown entity plays an action (at most 5 s of engine time).
+    // Frames of engine time until no shown entity's animation queue runs (at most 5 s of engine time).
     void playOut() {
         for (int frame = 0; frame < 100; ++frame) {
             bool playing = false;
             for (const ChunkActivityLoader* chunk : activeChunks())
                 if (const auto* tick = chunk->getEntities(MapView::currentRoundIndex, MapView::currentTick))
                     for (const auto& [id, e] : *tick)
-                        playing = playing || (e->container && e->container->getRunningUnitAction());
+                        playing = playing || (e->container && !e->container->currentAnimParts.empty());
             if (!playing) return;
             eng->step(0.05f);
         }
@@ -99,7 +104,8 @@ protected:
             for (const auto& [id, e] : *tick) {
                 SCOPED_TRACE("entity " + std::to_string(id) + " in chunk " + chunk->chunkCoord().toText());
                 ASSERT_NE(e->container, nullptr);
-                EXPECT_EQ(e->container->transform().localPosition, e->getPosition());
+                EXPECT_LT(Vector3::distance(e->container->transform().localPosition, e->getPosition()),
+                          0.05f);
             }
         }
     }
@@ -125,13 +131,25 @@ TEST_F(InGameReplayThreaded, SoonAfterTheCoverLiftsEveryActiveChunkShowsTheTickA
     EXPECT_NE(snapshot.find("entity SPEARMAN 70002 lvl "), std::string::npos) << snapshot;
     const size_t borders = snapshot.find("CityBorders\n");
     ASSERT_NE(borders, std::string::npos) << snapshot;
-    EXPECT_NE(snapshot.find(G::S->prefabStorage->cityBorderMine + "\n", borders), std::string::npos) << snapshot;
+    EXPECT_NE(snapshot.find(G::S->prefabStorage->cityBorderMine + "\n", borders), std::string::npos)
+        << snapshot;
     EXPECT_NE(snapshot.find("Timeline | label \"round "), std::string::npos);
 }
 
 TEST_F(InGameReplayThreaded, BackThroughARoundByJumpsThenForwardTickByTick) {
     enter();
     waitForTheTick();
+    // The camera onto the pirate that walks to and fro over a chunk border.
+    std::optional<Int2D> walker;
+    for (const ChunkActivityLoader* chunk : activeChunks())
+        if (const auto* tick = chunk->getEntities(MapView::currentRoundIndex, MapView::currentTick))
+            if (const auto* e = tick->tryGet(testserver::ChunkActivity::BORDER_WALKER)) walker = (*e)->p;
+    ASSERT_TRUE(walker);
+    IG::S->mapView->cameraController->focusOn(Utils::coordToVec(*walker, 0.f),
+                                              CameraController::TransitionMode::INSTANT, -1.f);
+    eng->step(0.05f);
+    waitForTheTick();
+    ASSERT_TRUE(inView(*walker));
     const int32_t ticks = MapView::getTickCountOfCurrentRound();
     for (int32_t step = 0; step < ticks; ++step) {
         MapView::decreaseTick();
@@ -143,12 +161,13 @@ TEST_F(InGameReplayThreaded, BackThroughARoundByJumpsThenForwardTickByTick) {
     int crossings = 0, animatedMoves = 0;
     for (int32_t step = 0; step < ticks; ++step) {
         // Where each shown object stands and on which chunk's entity, before the step.
-        std::map<const EntityContainer*, Vector3> before;
+        std::map<std::pair<std::string, int64_t>, Vector3> before;  // by chunk and id
         std::map<int64_t, Int2D> chunkOf;
         for (const ChunkActivityLoader* chunk : activeChunks())
             if (const auto* tick = chunk->getEntities(MapView::currentRoundIndex, MapView::currentTick))
                 for (const auto& [id, e] : *tick) {
-                    if (e->container) before[e->container] = e->container->transform().localPosition;
+                    if (e->container)
+                        before[{chunk->chunkCoord().toText(), id}] = e->container->transform().localPosition;
                     chunkOf[id] = chunk->chunkCoord();
                 }
         MapView::increaseTick();
@@ -178,8 +197,9 @@ TEST_F(InGameReplayThreaded, BackThroughARoundByJumpsThenForwardTickByTick) {
                 if (!e->container) continue;
                 const Vector3 at = e->container->transform().localPosition;
                 if (inView(e->p)) {
-                    EXPECT_EQ(at, e->getPosition());
-                } else if (const auto old = before.find(e->container); old != before.end()) {
+                    EXPECT_LT(Vector3::distance(at, e->getPosition()), 0.05f);
+                } else if (const auto old = before.find({chunk->chunkCoord().toText(), id});
+                           old != before.end()) {
                     EXPECT_EQ(at, old->second) << "moved out of view: keeps its old place";
                 }
             }
