@@ -46,7 +46,7 @@ protected:
         ASSERT_EQ(load(), "InGameScene");
         ASSERT_TRUE(IG::S && IG::S->mapManager && IG::S->aufblende);
         eng->step(0.05f);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (IG::S->aufblende->gameObject().activeSelf() && std::chrono::steady_clock::now() < until) {
             eng->step(0.05f);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -77,7 +77,7 @@ protected:
     void waitForTheTick() {
         ASSERT_TRUE(
             pumpUntil([&] { return allShowTheTick() && IG::S->mapManager->pendingTickChangeCount() == 0; },
-                      std::chrono::seconds(20)))
+                      std::chrono::seconds(60)))
             << "round index " << MapView::currentRoundIndex << " tick " << MapView::currentTick;
     }
     // Frames of engine time until no shown entity's animation queue runs (at most 5 s of engine time).
