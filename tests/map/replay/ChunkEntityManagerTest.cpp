@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/app/G.h"
 #include "core/app/PrefabStorage.h"
@@ -444,3 +446,35 @@ TEST_F(ChunkEntityManagerTest, TheSnapshotNamesEachShownEntity) {
 }
 
 }  // namespace
+
+using ChunkEntityManagerThreaded = ChunkEntityManagerTest;
+
+TEST_F(ChunkEntityManagerThreaded, TheMainThreadShowsRoundsAsTheWorkerPublishesThem) {
+    // Both rounds in the chunk's file; the worker reads and stores them while the main thread keeps
+    // asking for the replay position.
+    std::string file;
+    for (int32_t r : {0, 1}) {
+        Record record;
+        for (int32_t t = 0; t < TICKS; ++t) {
+            record.unit(t, 1, {20 + t, 33});
+            record.claim(t, {20 + t, 33}, ME);
+        }
+        file += ChunkActivityLoader::fileLine(5 + r, &record.round) + "\n";
+    }
+    std::ofstream(home / "Chunk_2-3_Activity", std::ios::binary) << file;
+    loader = std::make_unique<ChunkActivityLoader>(chunk, CHUNK, home.string(),
+                                                   ChunkActivityLoader::loadedRounds(), outside);
+    MapView::currentRoundIndex = 1;
+    MapView::currentTick = TICKS - 1;
+    loader->checkLoadWindow(1, TICKS - 1);
+    std::thread worker([this] { outside->run(); });
+    while (!replay().isCurrentMVOTickloaded()) {
+        replay().onTickChange(false);
+        std::this_thread::yield();
+    }
+    worker.join();
+    ASSERT_NE(at(1, TICKS - 1, 1).container, nullptr);
+    EXPECT_EQ(borders->childCount(), 6);
+    show(0, 0);
+    EXPECT_NE(at(0, 0, 1).container, nullptr);
+}
