@@ -1,8 +1,9 @@
 // Costs of the in-game map's frames: decoding one chunk's activity, 7 rounds of 63 ticks with 50 units
 // that move every tick, from the chunk's file (replay form, as after a restart) and from a
-// "getChunkActivity" answer (wire form, converted); and whole engine frames of the map's entities,
-// 160 units in view playing a mix of moves, ranged attacks with projectiles and numbers, melee fights
-// and deaths, tick after tick (mean, 99th percentile and worst frame).
+// "getChunkActivity" answer (wire form, converted); engine frames of the replayed map, 12 active chunks
+// of 50 units that move every tick, one tick step every 2 s; and whole engine frames of the map's
+// entities, 160 units in view playing a mix of moves, ranged attacks with projectiles and numbers,
+// melee fights and deaths, tick after tick (mean, 99th percentile and worst frame).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,12 +28,20 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "map/objects/AssetPool.h"
+#include "map/objects/EntityContainer.h"
 #include "map/objects/UnitContainer.h"
 #include "map/replay/ActivityRound.h"
 #include "map/replay/ChunkActivityLoader.h"
+#include "map/replay/ChunkEntityManager.h"
+#include "map/streaming/MapManager.h"
+#include "map/streaming/TerrainChunk.h"
+#include "map/streaming/TerrainChunkCapsule.h"
 #include "map/views/CameraController.h"
 #include "map/views/EntityContext.h"
+#include "map/views/IG.h"
+#include "map/views/MapView.h"
 #include "support/InlineActivityOutside.h"
+#include "world/loading/GameStateLoader.h"
 #include "world/model/MilitaryUnit.h"
 #include "world/rules/ConfigManager.h"
 
@@ -47,15 +56,16 @@ std::string hex(int32_t x, int32_t y) {
     return std::to_string(x) + "-" + std::to_string(y);
 }
 
-// The units walk to and fro along their rows, each move with both halves in the chunk.
-json wedge(int32_t round) {
+// The units walk to and fro along their rows of the chunk, each move with both halves in the chunk.
+json wedge(int32_t round, Int2D chunk = CHUNK) {
     json entities = json::array(), actions = json::array(), claims = json::array();
-    auto xAt = [](int32_t u, int32_t t) { return 20 + (u % 5) * 2 + t % 2; };
+    const int32_t x0 = chunk.x * 10, y0 = chunk.y * 10;
+    auto xAt = [x0](int32_t u, int32_t t) { return x0 + (u % 5) * 2 + t % 2; };
     for (int32_t t = 0; t < TICKS; ++t) {
         json es = json::array(), as = json::array(), cs = json::array();
         for (int32_t u = 0; u < UNITS; ++u) {
-            const int32_t y = 30 + u / 5, x = xAt(u, t);
-            const int64_t id = 70'000 + u;
+            const int32_t y = y0 + u / 5, x = xAt(u, t);
+            const int64_t id = 70'000 + 100 * (chunk.y * 10 + chunk.x) + u;
             es.push_back(
                 {{"$type", "MU"}, {"i", id}, {"p", hex(x, y)}, {"t", 3}, {"o", 7}, {"l", 1}, {"h", 10}});
             json from = {{"i", id},  {"aT", 3}, {"s", true}, {"t", 3}, {"l", 1}, {"p", hex(xAt(u, t + 1), y)},
@@ -68,7 +78,7 @@ json wedge(int32_t round) {
             as.push_back(std::move(b));
         }
         for (int32_t k = 0; k < 20; ++k)
-            cs.push_back({{"Item1", hex(20 + k % 10, 30 + k / 10)}, {"Item2", 7 + round % 2}});
+            cs.push_back({{"Item1", hex(x0 + k % 10, y0 + k / 10)}, {"Item2", 7 + round % 2}});
         entities.push_back(std::move(es));
         actions.push_back(std::move(as));
         claims.push_back(std::move(cs));
@@ -172,6 +182,19 @@ struct Field {
                 t.unitConfigs.push_back(series);
             }
         });
+// ---- engine frames of the replayed map
+
+// The map as the in-game scene streams it, without terrain: the app's asset registries, the pool, the
+// streaming around a camera that stays put, and the 12 active chunks with two rounds of activity each
+// in memory. Chunks show ticks as the streaming serves them, one per frame.
+struct ReplayedMap {
+    engine::Engine eng;
+    IG* ig = nullptr;
+    CameraController* camera = nullptr;
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "frame_bench_replay";
+
+    explicit ReplayedMap(bool admitEveryPoint) {
+        std::filesystem::create_directories(folder);
         engine::GameObject* keep = eng.createObject("KeepAlive_G");
         keep->setActive(false);
         G* g = keep->addComponent<G>();
@@ -325,5 +348,110 @@ void EntityFrames(benchmark::State& state) {
     state.counters["units"] = FIELD_UNITS;
 }
 BENCHMARK(EntityFrames)->Unit(benchmark::kMillisecond)->Iterations(FRAMES_PER_TICK * 8);
+        auto state = std::make_shared<GameStateLoader::State>();
+        state->ticksperRound = {{1, TICKS}, {2, TICKS}};
+        state->tiles_p_a = 100;
+        state->chunks_p_a = 10;
+        GameStateLoader::currState = state;
+        MapView::currentRoundIndex = 0;
+        MapView::currentTick = 0;
+
+        ig = eng.createObject("IG")->addComponent<IG>();
+        camera = eng.createObject("MapCameraRig")->addComponent<CameraController>();
+        camera->setEnabled(false);
+        camera->admitsEveryPoint = admitEveryPoint;
+        // Over the middle of the 4 x 3 active chunks around chunk (4, 4).
+        camera->transform().localPosition =
+            MapManager::chunkPosition({4, 4}) + engine::Vector3{120.f, 5.01f, 0.f};
+        engine::GameObject* view = eng.createObject("MapView");
+        view->setActive(false);
+        ig->mapView = view->addComponent<MapView>();
+        ig->mapView->cameraController = camera;
+        engine::GameObject* poolObject = eng.createObject("AssetPool");
+        poolObject->setActive(false);
+        ig->assetPool = poolObject->addComponent<AssetPool>();
+        ig->assetPool->entityParent = eng.createObject("Entities", poolObject);
+        ig->assetPool->assetParent = eng.createObject("MapAssets", poolObject);
+        poolObject->setActive(true);
+        ig->mapManager = MapManager::build(eng);
+        for (int i = 0; i < 40; ++i) eng.step(1.f / 60);  // the windows are built and switched on
+
+        const std::vector<ChunkActivityLoader::KnownRound> rounds = {{1, TICKS}, {2, TICKS}};
+        for (const Int2D offset : MapManager::toActiveOffsets) {
+            const Int2D c = ig->mapManager->currentActiveblChunk + offset;
+            TerrainChunkCapsule* capsule = ig->mapManager->generatedChunk(c);
+            if (!capsule || !capsule->chunk) continue;
+            capsule->fullyInitialized = capsule->containsAnyOwnTiles = true;
+            auto loader = std::make_unique<ChunkActivityLoader>(capsule->chunk, c, folder.string(), rounds,
+                                                                std::make_shared<InlineActivityOutside>());
+            for (int32_t r = 0; r < 2; ++r) {
+                ActivityRound round =
+                    ActivityRound::ActivityRoundWedge::fromJson(wedge(r + 1, c), {}).toActivityRound(c);
+                loader->addActivityToRAM(r, std::make_unique<ActivityRound>(std::move(round)));
+            }
+            capsule->chunk->activityLoader = std::move(loader);
+            capsule->chunk->onTickChangeInstant(true, false);
+        }
+        for (int i = 0; i < 20; ++i) eng.step(1.f / 60);  // every chunk shows tick 0
+    }
+    ~ReplayedMap() {
+        GameStateLoader::currState.reset();
+        MapView::currentRoundIndex = 0;
+        MapView::currentTick = 0;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    size_t animating() {
+        size_t n = 0;
+        for (const Int2D offset : MapManager::toActiveOffsets)
+            if (TerrainChunkCapsule* capsule =
+                    ig->mapManager->generatedChunk(ig->mapManager->currentActiveblChunk + offset))
+                if (capsule->chunk && capsule->chunk->activityLoader)
+                    if (const auto* tick = capsule->chunk->activityLoader->getEntities(
+                            MapView::currentRoundIndex, MapView::currentTick))
+                        for (const auto& [id, e] : *tick)
+                            n += e->container && e->container->getRunningUnitAction() ? 1 : 0;
+        return n;
+    }
+};
+
+// Frames of 1/60 s; the replay steps one tick every 2 s (120 frames) through both rounds. Each
+// frame's wall time goes into the mean, the 99th percentile and the worst frame.
+void replayFrames(benchmark::State& state, bool admitEveryPoint) {
+    ReplayedMap map(admitEveryPoint);
+    std::vector<double> frames;
+    size_t mostAnimating = 0;
+    for (auto _ : state) {
+        for (int32_t step = 0; step + 1 < 2 * TICKS; ++step) {
+            MapView::increaseTick();
+            for (int32_t f = 0; f < 120; ++f) {
+                const auto start = std::chrono::steady_clock::now();
+                map.eng.step(1.f / 60);
+                frames.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                        .count());
+                if (f == 20) mostAnimating = std::max(mostAnimating, map.animating());
+            }
+        }
+    }
+    std::sort(frames.begin(), frames.end());
+    double sum = 0;
+    for (double f : frames) sum += f;
+    state.counters["frames"] = static_cast<double>(frames.size());
+    state.counters["mean_ms"] = frames.empty() ? 0 : sum / static_cast<double>(frames.size());
+    state.counters["p99_ms"] = frames.empty() ? 0 : frames[frames.size() * 99 / 100];
+    state.counters["worst_ms"] = frames.empty() ? 0 : frames.back();
+    state.counters["animating"] = static_cast<double>(mostAnimating);
+}
+
+void ReplayFramesEverythingInView(benchmark::State& state) {
+    replayFrames(state, true);
+}
+BENCHMARK(ReplayFramesEverythingInView)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void ReplayFramesMapViewArea(benchmark::State& state) {
+    replayFrames(state, false);
+}
+BENCHMARK(ReplayFramesMapViewArea)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

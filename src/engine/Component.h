@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/LifeToken.h"
@@ -51,6 +52,9 @@ public:
     virtual void onApplicationPause(bool /*paused*/) {}
     // Before a camera draws this object's renderer; only for registered render watchers.
     virtual void onWillRenderObject() {}
+
+    // What the scene snapshot shows of this component after its object's name; nothing when empty.
+    virtual std::string describe() const { return {}; }
 
 private:
     friend class GameObject;

@@ -72,6 +72,8 @@ void describe(std::string& out, const Component& c) {
             quoted(out, input->placeholder);
         }
         if (!input->isInteractable()) out += " not interactable";
+    } else if (const std::string text = c.describe(); !text.empty()) {
+        out += " | " + text;
     }
 }
 

@@ -16,6 +16,7 @@ class GameObject;
 //   slider 3 of 0..10             (" not interactable" when locked)
 //   input "text" | input "***"    masked fields show one * per character, never the text;
 //                                 an empty field shows its placeholder: input "" placeholder "Name"
+//   anything else                 what its component's describe() returns, when not empty
 // Inactive objects and everything below them are left out. The same scene gives the same text.
 class SceneSnapshot {
 public:

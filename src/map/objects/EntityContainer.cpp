@@ -15,6 +15,8 @@
 #include "map/views/CameraController.h"
 #include "map/views/EntityContext.h"
 #include "world/model/Entity.h"
+#include "world/model/MapEntity.h"
+#include "world/model/PlayerEntity.h"
 
 using engine::GameObject;
 using engine::Quaternion;
@@ -184,6 +186,21 @@ void EntityContainer::changeAnimation(int32_t newAnimState) {
     if (newAnimState == animState) return;
     changeAnimationInternal(newAnimState);
     animState = newAnimState;
+}
+
+std::string EntityContainer::describe() const {
+    if (!enabled() || !entity) return {};
+    std::string kind = "RUINE", level;
+    if (const auto* player = dynamic_cast<const PlayerEntity*>(entity)) {
+        kind = enumName(player->t);
+        level = " lvl " + std::to_string(player->l);
+    }
+    std::string state = "?";
+    const auto& names = animationStateNames();
+    for (const char* name : names)
+        if (engine::Animator::stringToHash(name) == animState) state = name;
+    return "entity " + kind + " " + std::to_string(entity->i) + level + " at " + entity->p.toText() + " " +
+           state + (anonymous ? " anonymous" : "");
 }
 
 // ---- what the parts spawn

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -200,6 +201,9 @@ public:
 
     // The queue's step; runs while the component is enabled.
     void update(float dt) override;
+    // While shown: "entity SPEARMAN 70001 lvl 2 at 41-33 isIdle" (kind, id, level, hex, animation
+    // state), " anonymous" at the end for an anonymous one; kinds with more to say append to it.
+    std::string describe() const override;
 
     // ---- fields
     Entity* entity = nullptr;  // linked both ways with entity->container by the driver

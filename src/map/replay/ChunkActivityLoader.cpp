@@ -80,7 +80,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<ChunkActivityLoader::Outside> ChunkActivityLoader::registryOutside(ResponsibleBehaviour* capsule) {
+std::shared_ptr<ChunkActivityLoader::Outside> ChunkActivityLoader::registryOutside(
+    ResponsibleBehaviour* capsule) {
     return std::make_shared<RegistryOutside>(capsule, IG::S ? IG::S->mapManager : nullptr,
                                              IG::S ? IG::S->gpuBufferManager : nullptr);
 }
@@ -158,8 +159,19 @@ ChunkActivityLoader::ChunkActivityLoader(TerrainChunk* terrainChunk, Int2D chunk
 }
 
 ChunkActivityLoader::~ChunkActivityLoader() {
+    {
+        std::lock_guard lock(lifetime->running);
+        lifetime->alive = false;
+    }
     for (int32_t r = 0; r < knownRoundCount(); ++r)
         delete activityPerRoundIndex[static_cast<size_t>(r)].load();
+}
+
+void ChunkActivityLoader::queueWhileAlive(std::function<void()> job) {
+    outside->queueChunkTask(chunk, [life = lifetime, job = std::move(job)] {
+        std::lock_guard lock(life->running);
+        if (life->alive) job();
+    });
 }
 
 void ChunkActivityLoader::report(const std::string& text) {
@@ -328,7 +340,7 @@ void ChunkActivityLoader::checkLoadWindow(int32_t current, int32_t tick) {
         }
     }
     if (from < 0) return;
-    outside->queueChunkTask(chunk, [this, from, to] { loadActivityData(from, to); });
+    queueWhileAlive([this, from, to] { loadActivityData(from, to); });
 }
 
 int64_t ChunkActivityLoader::getTileOwner(Int2D hex) const {
@@ -385,7 +397,7 @@ void ChunkActivityLoader::loadActivityData(int32_t from, int32_t to) {
                 outside->reportChunkLoaded();
                 return;
             }
-            outside->queueChunkTask(chunk, [this, text = answer.text.value_or(""), requestFrom, requestTo] {
+            queueWhileAlive([this, text = answer.text.value_or(""), requestFrom, requestTo] {
                 onNewActivityDataReceived(text, requestTo, requestFrom);
             });
         });

@@ -135,6 +135,8 @@ private:
     int32_t roundIndexForRound(int32_t round) const;
     void writeFile();
     static void report(const std::string& text);
+    // Queues a job for the chunk worker that runs only while this loader lives.
+    void queueWhileAlive(std::function<void()> job);
 
     TerrainChunk* terrainChunk = nullptr;
     const Int2D chunk;
@@ -149,6 +151,14 @@ private:
     std::unique_ptr<std::atomic<bool>[]> emptyRoundIndices;
     std::unique_ptr<std::atomic<ActivityRound*>[]> activityPerRoundIndex;  // owned, deleted with the loader
     bool savingInProgress = false;
+
+    // A worker job holds `running` while it runs and skips once the loader is gone; the destructor
+    // takes it, so the scene's teardown waits for a running job instead of freeing the loader under it.
+    struct Lifetime {
+        std::recursive_mutex running;
+        bool alive = true;
+    };
+    const std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();
 
 public:
     // Shows the chunk's entities at the replay position; made with the loader, used on the main thread.

@@ -3,11 +3,14 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/app/G.h"
+#include "core/app/PrefabStorage.h"
 #include "core/geometry/Config.h"
 #include "core/net/MyTaskManager.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "map/objects/AssetPool.h"
+#include "map/replay/ChunkEntityManager.h"
 #include "map/streaming/Aufblende.h"
 #include "map/views/CameraController.h"
 #include "map/views/IG.h"
@@ -227,5 +230,6 @@ void MapManager::update(float /*dt*/) {
 
 MapManager* MapManager::build(engine::Engine& e) {
     TerrainChunkCapsule::registerTemplate(e);
+    if (G::S && G::S->prefabStorage) ChunkEntityManager::registerBorderTemplates(e, *G::S->prefabStorage);
     return e.createObject("MapManager")->addComponent<MapManager>();
 }

@@ -62,6 +62,7 @@ public:
     // moved 140 up the screen. In three dimensions. A distance test, not a view frustum test: it runs
     // for many objects every frame.
     bool isInCameraFrustum(engine::Vector3 position, bool useEffectDistance) const {
+        if (admitsEveryPoint) return true;
         if (!focusCacheFresh()) refreshFocusCache();
         // Squared distances: the same test without a square root.
         if (useEffectDistance)
@@ -87,6 +88,7 @@ public:
     float panspeedZoomedIn = 130.0f;   // pan factor at zoom fraction 1
     float zoomspeed = 300.0f;          // zoom factor
     bool directInputEnabled = true;    // tutorials switch it off
+    bool admitsEveryPoint = false;     // a measuring rig: everything counts as in view
     engine::Vector2 actSpeed;          // world units per second in cam's yaw frame (x side, y forward)
     float actScrollSpeed = 0.0f;       // zoom offset per second
     engine::Transform* cam = nullptr;  // set when the scene is built

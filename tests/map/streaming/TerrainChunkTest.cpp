@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <limits>
 
 #include "StreamingFixture.h"
@@ -49,6 +50,9 @@ TEST(TerrainChunk, AnEdgeChunkOfItsNeighboursHexesGetsMeshesButShowsNothing) {
 TEST(TerrainChunk, OwnHexesReportWhenTheyShowATickAndAFailedJobReportsOnce) {
     {
         Streaming s(3, tilesOver({0, 0}, {9, 9}, HexTerrain::LAND), true);
+        // A tick is shown once its round is loaded: both rounds are known empty from the chunk's file.
+        std::ofstream(ChunkActivityLoader::loadedWorldFolder() + "/Chunk_0-0_Activity") << "{\"Item1\":5}\n"
+                                                                                        << "{\"Item1\":6}\n";
         TerrainChunkCapsule* capsule = makeChunk(s, {0, 0}, true);
         ASSERT_TRUE(s.pumpUntil([&] { return s.cover->reportCount() == 1; }));
         EXPECT_TRUE(capsule->chunk->isFullyInitialized());

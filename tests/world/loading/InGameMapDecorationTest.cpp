@@ -29,7 +29,8 @@ TEST_F(InGameMapThreaded, EverySeenHexOfTheActiveChunksCarriesItsDecorations) {
     ASSERT_EQ(load(), "InGameScene");
     ASSERT_TRUE(IG::S && IG::S->mapManager && IG::S->aufblende && IG::S->assetPool);
     eng->step(0.05f);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // The chunks report once their activity is loaded: slow under the thread sanitizer.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (IG::S->aufblende->gameObject().activeSelf() && std::chrono::steady_clock::now() < until) {
         eng->step(0.05f);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -69,8 +70,9 @@ TEST_F(InGameMapThreaded, EverySeenHexOfTheActiveChunksCarriesItsDecorations) {
     EXPECT_GT(decoratedHexes, 0);
     // The snapshot lists each placed decoration as one line under the pool's asset parent.
     const std::string snapshot = engine::SceneSnapshot::capture(*eng);
-    const std::string head = "\n  AssetPool\n    Entities\n    MapAssets\n";
-    const size_t at = snapshot.find(head);
+    // The shown entities' objects are listed under Entities, before the decorations.
+    const std::string head = "\n    MapAssets\n";
+    const size_t at = snapshot.find(head, snapshot.find("\n  AssetPool\n    Entities\n"));
     ASSERT_NE(at, std::string::npos) << snapshot;
     int listed = 0;
     for (size_t line = at + head.size(); snapshot.compare(line, 6, "      ") == 0;

@@ -22,7 +22,8 @@ TEST_F(InGameMapThreaded, TheChunksAroundTheCapitalShowTheirMeshesAndTheCoverGoe
     // the chunks reported.
     eng->step(0.05f);
     ASSERT_TRUE(IG::S->aufblende->gameObject().activeSelf());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // The chunks report once their activity is loaded: slow under the thread sanitizer.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (IG::S->aufblende->gameObject().activeSelf() && std::chrono::steady_clock::now() < until) {
         eng->step(0.05f);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "LoaderFixture.h"
+#include "core/app/G.h"
+#include "core/app/PrefabStorage.h"
+#include "core/app/UiStorage.h"
+#include "core/geometry/Utils.h"
+#include "engine/SceneSnapshot.h"
+#include "engine/Transform.h"
+#include "map/objects/EntityContainer.h"
+#include "map/replay/ChunkActivityLoader.h"
+#include "map/streaming/Aufblende.h"
+#include "map/streaming/MapManager.h"
+#include "map/streaming/TerrainChunk.h"
+#include "map/streaming/TerrainChunkCapsule.h"
+#include "map/views/CameraController.h"
+#include "map/views/IG.h"
+#include "map/views/MapView.h"
+#include "testserver/ChunkActivity.h"
+
+namespace {
+
+using engine::Vector3;
+
+// The generated world played in the in-game scene with the app's asset registries, watched chunk by
+// chunk.
+class InGameReplayThreaded : public LoaderFixture {
+protected:
+    void SetUp() override {
+        LoaderFixture::SetUp();
+        g->prefabStorage = PrefabStorage::build(g->gameObject());
+        g->uiStorage = UiStorage::build(g->gameObject());
+    }
+
+    // Loads the world and runs frames until the cover is gone.
+    void enter() {
+        ASSERT_EQ(load(), "InGameScene");
+        ASSERT_TRUE(IG::S && IG::S->mapManager && IG::S->aufblende);
+        eng->step(0.05f);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (IG::S->aufblende->gameObject().activeSelf() && std::chrono::steady_clock::now() < until) {
+            eng->step(0.05f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_FALSE(IG::S->aufblende->gameObject().activeSelf());
+    }
+
+    // The activity of every active chunk with known hexes.
+    std::vector<ChunkActivityLoader*> activeChunks() const {
+        std::vector<ChunkActivityLoader*> out;
+        const MapManager& manager = *IG::S->mapManager;
+        for (const Int2D offset : MapManager::toActiveOffsets) {
+            const TerrainChunkCapsule* capsule =
+                manager.generatedChunk(manager.currentActiveblChunk + offset);
+            if (!capsule || !capsule->chunk || !capsule->chunk->isFullyInitialized()) continue;
+            if (!capsule->chunk->gameObject().activeInHierarchy() || !capsule->chunk->activityLoader)
+                continue;
+            out.push_back(capsule->chunk->activityLoader.get());
+        }
+        return out;
+    }
+    bool allShowTheTick() const {
+        for (const ChunkActivityLoader* chunk : activeChunks())
+            if (!chunk->chunkEntityManager->isCurrentMVOTickloaded()) return false;
+        return true;
+    }
+    // Frames of zero time until every active chunk shows the replay position: animations stand still.
+    void waitForTheTick() {
+        ASSERT_TRUE(
+            pumpUntil([&] { return allShowTheTick() && IG::S->mapManager->pendingTickChangeCount() == 0; },
+                      std::chrono::seconds(60)))
+            << "round index " << MapView::currentRoundIndex << " tick " << MapView::currentTick;
+    }
+    // Frames of engine time until no shown entity's animation queue runs (at most 5 s of engine time).
+    void playOut() {
+        for (int frame = 0; frame < 100; ++frame) {
+            bool playing = false;
+            for (const ChunkActivityLoader* chunk : activeChunks())
+                if (const auto* tick = chunk->getEntities(MapView::currentRoundIndex, MapView::currentTick))
+                    for (const auto& [id, e] : *tick)
+                        playing = playing || (e->container && !e->container->currentAnimParts.empty());
+            if (!playing) return;
+            eng->step(0.05f);
+        }
+        ADD_FAILURE() << "an animation did not end";
+    }
+    static bool inView(Int2D hex) {
+        return IG::S->mapView->cameraController->isInCameraFrustum(Utils::coordToVec(hex, 0.f), false);
+    }
+    // Every entity of the shown tick has its scene object on its hex.
+    void expectAllOnTheirHexes() {
+        for (const ChunkActivityLoader* chunk : activeChunks()) {
+            const auto* tick = chunk->getEntities(MapView::currentRoundIndex, MapView::currentTick);
+            if (!tick) continue;
+            for (const auto& [id, e] : *tick) {
+                SCOPED_TRACE("entity " + std::to_string(id) + " in chunk " + chunk->chunkCoord().toText());
+                ASSERT_NE(e->container, nullptr);
+                EXPECT_LT(Vector3::distance(e->container->transform().localPosition, e->getPosition()),
+                          0.05f);
+            }
+        }
+    }
+};
+
+TEST_F(InGameReplayThreaded, SoonAfterTheCoverLiftsEveryActiveChunkShowsTheTickAndTheSnapshotListsIt) {
+    enter();
+    waitForTheTick();
+    ASSERT_FALSE(activeChunks().empty());
+    expectAllOnTheirHexes();
+    // The default run's snapshot: each shown entity, the borders of my cities and the timeline.
+    const std::string snapshot = engine::SceneSnapshot::capture(*eng);
+    size_t shown = 0;
+    for (const ChunkActivityLoader* chunk : activeChunks())
+        if (const auto* tick = chunk->getEntities(MapView::currentRoundIndex, MapView::currentTick))
+            for (const auto& [id, e] : *tick) {
+                ++shown;
+                const std::string line = e->container->describe();
+                EXPECT_EQ(line.rfind("entity ", 0), 0u) << line;
+                EXPECT_NE(snapshot.find(" | " + line + "\n"), std::string::npos) << line;
+            }
+    EXPECT_GT(shown, 0u);
+    EXPECT_NE(snapshot.find("entity SPEARMAN 70002 lvl "), std::string::npos) << snapshot;
+    const size_t borders = snapshot.find("CityBorders\n");
+    ASSERT_NE(borders, std::string::npos) << snapshot;
+    EXPECT_NE(snapshot.find(G::S->prefabStorage->cityBorderMine + "\n", borders), std::string::npos)
+        << snapshot;
+    EXPECT_NE(snapshot.find("Timeline | label \"round "), std::string::npos);
+}
+
+TEST_F(InGameReplayThreaded, BackThroughARoundByJumpsThenForwardTickByTick) {
+    enter();
+    waitForTheTick();
+    // The camera onto the pirate that walks to and fro over a chunk border.
+    std::optional<Int2D> walker;
+    for (const ChunkActivityLoader* chunk : activeChunks())
+        if (const auto* tick = chunk->getEntities(MapView::currentRoundIndex, MapView::currentTick))
+            if (const auto* e = tick->tryGet(testserver::ChunkActivity::BORDER_WALKER)) walker = (*e)->p;
+    ASSERT_TRUE(walker);
+    IG::S->mapView->cameraController->focusOn(Utils::coordToVec(*walker, 0.f),
+                                              CameraController::TransitionMode::INSTANT, -1.f);
+    eng->step(0.05f);
+    waitForTheTick();
+    ASSERT_TRUE(inView(*walker));
+    const int32_t ticks = MapView::getTickCountOfCurrentRound();
+    for (int32_t step = 0; step < ticks; ++step) {
+        MapView::decreaseTick();
+        waitForTheTick();
+        SCOPED_TRACE("back to " + std::to_string(MapView::currentRoundIndex) + "/" +
+                     std::to_string(MapView::currentTick));
+        expectAllOnTheirHexes();
+    }
+    int crossings = 0, animatedMoves = 0;
+    for (int32_t step = 0; step < ticks; ++step) {
+        // Where each shown object stands and on which chunk's entity, before the step.
+        std::map<std::pair<std::string, int64_t>, Vector3> before;  // by chunk and id
+        std::map<int64_t, Int2D> chunkOf;
+        for (const ChunkActivityLoader* chunk : activeChunks())
+            if (const auto* tick = chunk->getEntities(MapView::currentRoundIndex, MapView::currentTick))
+                for (const auto& [id, e] : *tick) {
+                    if (e->container)
+                        before[{chunk->chunkCoord().toText(), id}] = e->container->transform().localPosition;
+                    chunkOf[id] = chunk->chunkCoord();
+                }
+        MapView::increaseTick();
+        waitForTheTick();
+        SCOPED_TRACE("forward to " + std::to_string(MapView::currentRoundIndex) + "/" +
+                     std::to_string(MapView::currentTick));
+        for (const ChunkActivityLoader* chunk : activeChunks()) {
+            const auto* tick = chunk->getEntities(MapView::currentRoundIndex, MapView::currentTick);
+            if (!tick) continue;
+            for (const auto& [id, e] : *tick) {
+                const auto was = chunkOf.find(id);
+                if (id == testserver::ChunkActivity::BORDER_WALKER && was != chunkOf.end() &&
+                    was->second != chunk->chunkCoord() && inView(e->p)) {
+                    ++crossings;
+                    ASSERT_NE(e->container, nullptr);
+                    EXPECT_NE(e->container->getRunningUnitAction(), nullptr) << "animates in its new chunk";
+                }
+                if (e->container && e->container->getRunningUnitAction()) ++animatedMoves;
+            }
+        }
+        playOut();
+        for (const ChunkActivityLoader* chunk : activeChunks()) {
+            const auto* tick = chunk->getEntities(MapView::currentRoundIndex, MapView::currentTick);
+            if (!tick) continue;
+            for (const auto& [id, e] : *tick) {
+                SCOPED_TRACE("entity " + std::to_string(id));
+                if (!e->container) continue;
+                const Vector3 at = e->container->transform().localPosition;
+                if (inView(e->p)) {
+                    EXPECT_LT(Vector3::distance(at, e->getPosition()), 0.05f);
+                } else if (const auto old = before.find({chunk->chunkCoord().toText(), id});
+                           old != before.end()) {
+                    EXPECT_EQ(at, old->second) << "moved out of view: keeps its old place";
+                }
+            }
+        }
+    }
+    EXPECT_GT(animatedMoves, 0);
+    EXPECT_GT(crossings, 0);
+}
+
+TEST_F(InGameReplayThreaded, AfterARestartNoRoundOfTheFilesIsAskedForAfterANewRoundOnlyTheMissingOne) {
+    enter();
+    waitForTheTick();
+    settle();
+    const size_t asked = requests("getChunkActivity");
+    ASSERT_GT(asked, 0u);
+    GameStateLoader::currState.reset();  // as after the app's restart
+    enter();
+    waitForTheTick();
+    settle();
+    EXPECT_EQ(requests("getChunkActivity"), asked);
+
+    world().advanceRound();
+    const int32_t newest = world().currentRound();
+    enter();
+    waitForTheTick();
+    settle();
+    const auto all = servers->worldServer().requests("getChunkActivity");
+    ASSERT_GT(all.size(), asked);
+    for (size_t i = asked; i < all.size(); ++i) {
+        const auto body = nlohmann::json::parse(all[i].body);
+        SCOPED_TRACE(all[i].body);
+        EXPECT_EQ(body.at("Item2"), newest);
+        EXPECT_EQ(body.at("Item3"), newest);
+    }
+}
+
+}  // namespace
