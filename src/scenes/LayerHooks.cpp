@@ -27,6 +27,7 @@
 #include "interaction/MapViewCanvasController.h"
 #include "interaction/MapViewInputController.h"
 #include "interaction/MinimapMenu.h"
+#include "interaction/PirateBaseExplanationPopup.h"
 #include "interaction/SharedCanvasController.h"
 #include "interaction/UnitCommandManager.h"
 #include "map/views/CEO.h"
@@ -34,9 +35,12 @@
 #include "map/views/MapView.h"
 #include "menus/city/FlagPackOpeningWindow.h"
 #include "menus/city/GoldenPassMenu.h"
+#include "menus/city/InvChest.h"
 #include "menus/city/PremiumMenu.h"
 #include "menus/city/ResearchMenu.h"
 #include "menus/social/ChatMenu.h"
+#include "menus/social/ProfileMenu.h"
+#include "menus/social/WinningVellmarkInfoPopup.h"
 #include "scenes/KeepAlive.h"
 #include "world/actions/ApiAnswerPurchase.h"
 #include "world/actions/InGameControllers.h"
@@ -183,6 +187,24 @@ void installMapInput() {
     h.inAnyTutorial = TutorialManager::inAnyTutorial;
 }
 
+// The map canvas and its pop-ups (interaction) asking the tutorials, the season pass, the profiles,
+// the winning-alliance pop-up and the forge's chest tiles.
+void installMapCanvas() {
+    auto& h = MapViewCanvasController::hooks;
+    h.tutorialFinished = TutorialManager::tutorialFinished;
+    h.openWinningVellmarkInfoPopup = [] {
+        if (IG::S && IG::S->winningVellmarkInfoPopup) IG::S->winningVellmarkInfoPopup->open(false);
+    };
+    h.updateLootAvailableIndicator = GoldenPassMenu::updateLootAvailableIndicator;
+    h.openPlayerProfile = [](int64_t playerId, bool stackOnTop) {
+        if (IG::S && IG::S->profileMenu) IG::S->profileMenu->openPlayer(playerId, stackOnTop);
+    };
+    PirateBaseExplanationPopup::hooks.overrideChestInfo = [](engine::GameObject& tile, int32_t tier,
+                                                             int32_t amount) {
+        if (auto* chest = tile.getComponent<InvChest>()) chest->overrideInfo(tier, amount);
+    };
+}
+
 }  // namespace
 
 void installLayerHooks() {
@@ -191,4 +213,5 @@ void installLayerHooks() {
     installWorld();
     installDirector();
     installMapInput();
+    installMapCanvas();
 }

@@ -13,6 +13,7 @@
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
 #include "core/ui/OverlayMenu.h"
+#include "core/ui/SmartText.h"
 #include "core/ui/StackedActivate.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -110,19 +111,25 @@ TEST(InGameScene, TheMapMusicEndsWithMyCivilisationsTrackWhenItHasOne) {
     }
 }
 
-TEST(InGameScene, TheTimelineLabelFollowsTheShownPosition) {
+TEST(InGameScene, TheCanvasLabelsAndModeFollowTheShownPosition) {
     InGame g(RemotePlayerState::SPAWNEDANDALIVE, 3'600'000);
-    const engine::RichText* label = IG::S->mapViewCanvasController->timelineLabel;
-    EXPECT_EQ(label->text, "round 6 tick 17/17 live");
-    // The snapshot of the default run: the map view, the cover over it and the label.
+    const MapViewCanvasController& canvas = *IG::S->mapViewCanvasController;
+    const engine::RichText* round = canvas.currentRoundReplayMode->label();
+    const engine::RichText* tick = canvas.currentTickText->label();
+    EXPECT_EQ(round->text, "6/6");
+    EXPECT_EQ(tick->text, "17/17");
+    EXPECT_TRUE(canvas.isInPlayMode());
+    // The snapshot of the default run: the map view, the cover over it and the labels.
     const std::string snapshot = engine::SceneSnapshot::capture(g.eng);
-    for (const char* part :
-         {"\n  MapView\n", "\n    Aufblende\n", "Timeline | label \"round 6 tick 17/17 live\""})
+    for (const char* part : {"\n  MapView\n", "\n    Aufblende\n", "CurrentRoundReplayMode | label \"6/6\"",
+                             "CurrentTickText | label \"17/17\""})
         EXPECT_NE(snapshot.find(part), std::string::npos) << part << "\n" << snapshot;
     MapView::decreaseTick();
-    EXPECT_EQ(label->text, "round 6 tick 16/17 replay");
+    EXPECT_EQ(tick->text, "16/17");
+    EXPECT_FALSE(canvas.isInPlayMode());
     MapView::jumpToPlayMode();
-    EXPECT_EQ(label->text, "round 6 tick 17/17 live");
+    EXPECT_EQ(tick->text, "17/17");
+    EXPECT_TRUE(canvas.isInPlayMode());
 }
 
 }  // namespace
