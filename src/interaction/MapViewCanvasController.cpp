@@ -315,6 +315,13 @@ void MapViewCanvasController::playTickSound() const {
 
 MapViewCanvasController* MapViewCanvasController::build(GameObject& canvas, GameObject& menus) {
     auto* c = canvas.addComponent<MapViewCanvasController>();
+    buildParts(*c, menus);
+    return c;
+}
+
+void MapViewCanvasController::buildParts(MapViewCanvasController& self, GameObject& menus) {
+    MapViewCanvasController* c = &self;
+    GameObject& canvas = self.gameObject();
 
     GameObject* admin = uiObject(canvas, "AdminTool", false);
     c->ADMINADMINADMIN = uiObject(*admin, "AdminInput")->addComponent<engine::InputField>();
@@ -417,5 +424,4 @@ MapViewCanvasController* MapViewCanvasController::build(GameObject& canvas, Game
     SmartButton::build(canvas, "HappinessInfoButton")->bindEditorListener([c] {
         c->happinessInfo->open(false);
     });
-    return c;
 }

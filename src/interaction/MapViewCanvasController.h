@@ -32,7 +32,7 @@ struct UnitCommand;
 // at any earlier tick) with the round and tick labels and the tick buttons, the handlers of the
 // panel's command buttons, the keep-or-destroy dialog of a warlord's attack on a city, and the
 // winning-alliance pop-up at scene start. Main thread.
-class MapViewCanvasController final : public UnitControlDisplay {
+class MapViewCanvasController : public UnitControlDisplay {
 public:
     // What the canvas asks of the layers above it (tutorials, menus, social screens);
     // installLayerHooks() fills them; an empty hook answers false or does nothing.
@@ -86,6 +86,8 @@ public:
     // The canvas's widgets and pop-ups under canvas (the map canvas's object, which carries this
     // component) and menus (the menu canvas).
     static MapViewCanvasController* build(engine::GameObject& canvas, engine::GameObject& menus);
+    // The same for a canvas component already on its object.
+    static void buildParts(MapViewCanvasController& canvas, engine::GameObject& menus);
 
     // ---- set when the scene is built, in the panel's order
     engine::InputField* ADMINADMINADMIN = nullptr;
