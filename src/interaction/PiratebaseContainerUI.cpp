@@ -1,0 +1,49 @@
+#include "interaction/PiratebaseContainerUI.h"
+
+#include <string>
+
+#include "core/ui/SmartText.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RichText.h"
+#include "engine/ui/Slider.h"
+#include "world/model/MilitaryPlayerEntity.h"
+
+void PiratebaseContainerUI::updateHealth(const MilitaryPlayerEntity& base) {
+    const int32_t hp = base.getHp();
+    const int32_t max = base.getMaxHp();
+    if (healthSlider)
+        healthSlider->setValue(max > 0 ? static_cast<float>(hp) / static_cast<float>(max) : 0.f);
+    if (healthText && healthText->label())
+        healthText->label()->text = std::to_string(hp) + " / " + std::to_string(max);
+}
+
+void PiratebaseContainerUI::updateStars(const MilitaryPlayerEntity& base) {
+    const int32_t count = base.l > 6 ? 3 : base.l > 3 ? 2 : base.l > 0 ? 1 : 0;
+    for (size_t i = 0; i < stars.size(); ++i)
+        if (stars[i]) stars[i]->setActive(static_cast<int32_t>(i) < count);
+    if (darkStarBackground) darkStarBackground->setActive(count != 0);
+}
+
+void PiratebaseContainerUI::registerTemplate(engine::Engine& eng) {
+    if (eng.templates().has(TEMPLATE)) return;
+    eng.templates().registerTemplate(TEMPLATE, [](engine::GameObject& root) {
+        auto* ui = root.addComponent<PiratebaseContainerUI>();
+        engine::Engine& e = root.engine();
+        engine::GameObject* button = e.createObject("BannerButton", &root);
+        button->addComponent<engine::Image>()->spriteName = "ui/piratebase_banner";
+        button->addComponent<engine::Button>();
+        engine::GameObject* slider = e.createObject("HealthSlider", button);
+        ui->healthSlider = slider->addComponent<engine::Slider>();
+        ui->healthText = SmartText::build(*button, "HealthText", "");
+        ui->darkStarBackground = e.createObject("DarkStarBackground", button);
+        ui->darkStarBackground->addComponent<engine::Image>()->spriteName = "ui/star_background";
+        for (int i = 0; i < 3; ++i) {
+            engine::GameObject* star = e.createObject("Star" + std::to_string(i), button);
+            star->addComponent<engine::Image>()->spriteName = "ui/star";
+            ui->stars.push_back(star);
+        }
+    });
+}
