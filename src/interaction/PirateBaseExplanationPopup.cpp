@@ -15,6 +15,7 @@
 #include "engine/ui/RichText.h"
 #include "interaction/MapText.h"
 #include "interaction/MapViewInputController.h"
+#include "interaction/PiratebaseContainerUI.h"
 #include "map/views/IG.h"
 #include "world/model/PlayerEntity.h"
 #include "world/rules/ConfigManager.h"
@@ -22,11 +23,6 @@
 namespace {
 
 constexpr int STAR_COUNT = 3;
-
-// The banner's star rule.
-int32_t starCount(int32_t level) {
-    return level > 6 ? 3 : level > 3 ? 2 : level > 0 ? 1 : 0;
-}
 
 // The configuration of the selected pirate base's level; null (reported when report is set) without
 // a selected pirate base or a configuration for its level.
@@ -57,7 +53,7 @@ void PirateBaseExplanationPopup::onEnable() {
     if (!c) return;
     if (difficultyText && difficultyText->label())
         difficultyText->label()->text = MapText::get("piratebase-difficulty" + std::to_string(c->tier));
-    const int32_t stars = starCount(c->tier);
+    const int32_t stars = PiratebaseContainerUI::getStarCount(c->tier);
     for (size_t i = 0; i < difficultyStars.size(); ++i)
         if (difficultyStars[i]) difficultyStars[i]->setActive(static_cast<int32_t>(i) < stars);
     if (!lootListParent) return;
