@@ -108,6 +108,14 @@ TEST_F(CityContainerUITest, TheUpgradeProgressFollowsTheClockAndTheSpeedFactor) 
         EXPECT_NEAR(banner->buildingProgress->value(), c.want, 1e-3);
     }
 
+    // A level that takes no time gives an empty bar, never NaN.
+    nlohmann::json doc = configDocument();
+    doc["buildinglist"]["citybuildinglist"][0]["levels"][3]["duration"] = 0;
+    std::string error;
+    ASSERT_TRUE(ConfigManager::initWorldConfig(doc, 2, &error)) << error;
+    eng->step(0);
+    EXPECT_EQ(banner->buildingProgress->value(), 0.0f);
+
     // A level the configuration does not hold hides the bar, reported once.
     me().realtimeCities.tryGet(CAPITAL)->getBuilding(BuildingType::FARM)->level = 1000;
     const size_t before = reports().size();
