@@ -23,6 +23,7 @@
 #include "guidance/TutorialManager.h"
 #include "interaction/CivSelectMenu.h"
 #include "interaction/MapViewCanvasController.h"
+#include "interaction/MapViewInputController.h"
 #include "map/streaming/Aufblende.h"
 #include "map/views/CEO.h"
 #include "map/views/IG.h"
@@ -119,6 +120,10 @@ TEST(InGameScene, TheCanvasLabelsAndModeFollowTheShownPosition) {
     EXPECT_EQ(round->text, "6/6");
     EXPECT_EQ(tick->text, "17/17");
     EXPECT_TRUE(canvas.isInPlayMode());
+    // The map's pop-ups the registry publishes, and the panel the map input tells.
+    EXPECT_EQ(IG::S->mapViewInputController->myUnitControlDisplay, &canvas);
+    EXPECT_EQ(IG::S->pirateMenu, canvas.pirateDiplomacyWindow);
+    EXPECT_TRUE(IG::S->unitUpgradePopup && IG::S->profileMenu && IG::S->winningVellmarkInfoPopup);
     // The snapshot of the default run: the map view, the cover over it and the labels.
     const std::string snapshot = engine::SceneSnapshot::capture(g.eng);
     for (const char* part : {"\n  MapView\n", "\n    Aufblende\n", "CurrentRoundReplayMode | label \"6/6\"",
