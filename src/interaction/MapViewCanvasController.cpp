@@ -393,7 +393,9 @@ void MapViewCanvasController::buildParts(MapViewCanvasController& self, GameObje
     c->minimapButton->bindEditorListener([] {
         if (IG::S && IG::S->minimapMenu) IG::S->minimapMenu->open(false);
     });
-    c->deactivateInReplayMode = {StackedActivate::build(c->minimapButton->gameObject())};
+    // Orders are given only in play mode: the command buttons go with the replay.
+    c->deactivateInReplayMode = {StackedActivate::build(c->minimapButton->gameObject()),
+                                 StackedActivate::build(*grid)};
 
     c->chooseSpawnLocationParent = uiObject(canvas, "ChooseSpawnLocation", false);
 

@@ -121,8 +121,10 @@ TEST_F(MapViewCanvasControllerTest, TheModeFollowsTheShownTick) {
         canvas->modeChangeButtonClicked(false);
         canvas->onTickChange();
     }
-    EXPECT_EQ(piece->getDeactivateCount(), 0);
-    EXPECT_TRUE(piece->gameObject().activeSelf());
+    for (const StackedActivate* p : canvas->deactivateInReplayMode) {
+        EXPECT_EQ(p->getDeactivateCount(), 0);
+        EXPECT_TRUE(p->gameObject().activeSelf());
+    }
 }
 
 TEST_F(MapViewCanvasControllerTest, UpgradeAndDeleteNeedMyTerritoryForAMilitaryUnit) {
