@@ -86,7 +86,17 @@ RealtimeCity* CityContainerUI::liveCity() const {
 }
 
 void CityContainerUI::onTickChange(const City& city) {
-    if (city.i != cityId) reportedBuildingLevel = false;
+    // A record the rules cannot place (a level they lack) leaves the rest of the banner as it was,
+    // reported.
+    try {
+        showTickCity(city);
+    } catch (const std::exception& e) {
+        MyTaskManager::reportException(e);
+    }
+}
+
+void CityContainerUI::showTickCity(const City& city) {
+    if (city.i != cityId) reportedLiveFault = false;
     cityId = city.i;
     ownerId = city.o;
     const bool inGame = IG::S && GameStateLoader::currState;
@@ -189,11 +199,8 @@ void CityContainerUI::showBuildingInUpgrade(const RealtimeCity& city) {
     const int32_t level = (building ? building->level : 0) + 1;
     const auto& levels = ConfigManager::getBuildingConfig(type).levels;
     if (level < 0 || static_cast<size_t>(level) >= levels.size()) {
-        if (!reportedBuildingLevel)
-            MyTaskManager::reportException(std::runtime_error("city banner: " + enumName(type) +
-                                                              " has no level " + std::to_string(level)));
-        reportedBuildingLevel = true;
-        return setActive(buildingUI, false);
+        setActive(buildingUI, false);
+        throw std::runtime_error("city banner: " + enumName(type) + " has no level " + std::to_string(level));
     }
     setActive(buildingUI, true);
     const float total = BuildingController::getBuildingUpgradeSpeedFactor(city) *
@@ -234,8 +241,14 @@ void CityContainerUI::start() {
 void CityContainerUI::update(float /*dt*/) {
     const RealtimeCity* city = liveCity();
     if (!city) return;
-    showBuildingInUpgrade(*city);
-    loadRealTimeInfos();
+    // The step runs every frame: a fault of the live record is reported once per city shown.
+    try {
+        showBuildingInUpgrade(*city);
+        loadRealTimeInfos();
+    } catch (const std::exception& e) {
+        if (!reportedLiveFault) MyTaskManager::reportException(e);
+        reportedLiveFault = true;
+    }
 }
 
 void CityContainerUI::registerTemplate(engine::Engine& eng) {

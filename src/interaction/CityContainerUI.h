@@ -72,10 +72,11 @@ public:
 
 private:
     RealtimeCity* liveCity() const;
+    void showTickCity(const City& city);
     void showBuildingInUpgrade(const RealtimeCity& city);
     void showUnitInTraining(engine::GameObject* slot, const RealtimeCity& city, bool water);
 
-    int64_t cityId = -1;                 // of the last onTickChange
-    int64_t ownerId = -1;                // of the last onTickChange
-    bool reportedBuildingLevel = false;  // the missing level of the city's upgrade was reported
+    int64_t cityId = -1;             // of the last onTickChange
+    int64_t ownerId = -1;            // of the last onTickChange
+    bool reportedLiveFault = false;  // a fault of the per-frame step was reported for this city
 };

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "account/GlobalMeManager.h"
@@ -21,6 +23,7 @@
 #include "engine/SceneSnapshot.h"
 #include "engine/ui/RichText.h"
 #include "guidance/TutorialManager.h"
+#include "interaction/CityContainerUI.h"
 #include "interaction/CivSelectMenu.h"
 #include "interaction/MapViewCanvasController.h"
 #include "interaction/MapViewInputController.h"
@@ -30,7 +33,10 @@
 #include "map/views/MapView.h"
 #include "scenes/LayerHooks.h"
 #include "world/loading/GameStateLoader.h"
+#include "world/model/City.h"
 #include "world/model/LocalMe.h"
+#include "world/model/RealtimeCity.h"
+#include "world/rules/ConfigManager.h"
 
 namespace {
 
@@ -135,6 +141,33 @@ TEST(InGameScene, TheCanvasLabelsAndModeFollowTheShownPosition) {
     MapView::jumpToPlayMode();
     EXPECT_EQ(tick->text, "17/17");
     EXPECT_TRUE(canvas.isInPlayMode());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InGameScene, TheBannerOfMyCityEntersItsCityViewInPlayMode) {
+    InGame g(RemotePlayerState::SPAWNEDANDALIVE, 3'600'000);
+    std::ifstream in(std::string(TEST_DATA_DIR) + "/worldconfig/worldconfig.json", std::ios::binary);
+    std::stringstream doc;
+    doc << in.rdbuf();
+    std::string error;
+    ASSERT_TRUE(ConfigManager::initWorldConfig(nlohmann::json::parse(doc.str()), 1, &error)) << error;
+    RealtimeCity town;
+    town.i = 11;
+    town.name = "Aquincum";
+    town.buildings.resize(11);
+    g.me->realtimeCities.insert_or_assign(town.i, town);
+    CityContainerUI::registerTemplate(g.eng);
+    auto* banner = g.eng.instantiate(CityContainerUI::TEMPLATE)->getComponent<CityContainerUI>();
+    City city;
+    city.i = town.i;
+    city.o = ME;
+    banner->onTickChange(city);
+    ASSERT_EQ(IG::S->ceo->getActiveViewType(), CEO::ViewType::MAP);
+    banner->enterCity();
+    EXPECT_EQ(IG::S->ceo->getActiveViewType(), CEO::ViewType::CITY);
 }
 
 }  // namespace
