@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/net/MyTaskManager.h"
 #include "core/ui/SmartText.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -13,7 +14,13 @@
 
 void PiratebaseContainerUI::updateHealth(const MilitaryPlayerEntity& base) {
     const int32_t hp = base.getHp();
-    const int32_t max = base.getMaxHp();
+    int32_t max = 0;
+    // A level the rules lack shows an empty bar, reported, rather than stopping the frame.
+    try {
+        max = base.getMaxHp();
+    } catch (const std::exception& e) {
+        MyTaskManager::reportException(e);
+    }
     if (healthslider)
         healthslider->setValue(max > 0 ? static_cast<float>(hp) / static_cast<float>(max) : 0.f);
     if (healthText && healthText->label())
