@@ -75,6 +75,16 @@ TEST_F(CityContainerUITest, MyCityShowsItsLiveStateInPlayModeAndTheReplayedHealt
     EXPECT_TRUE(mineLayout());
     EXPECT_EQ(health(), "100 / " + maxText());
     EXPECT_EQ(text(banner->cityName), "city500");
+    EXPECT_FALSE(banner->barrackUnit->activeSelf());
+
+    // A spearman of level 4 in training in the barracks, none in the harbour.
+    me().realtimeCities.tryGet(CAPITAL)->getBuilding(BuildingType::BARRACKS)->productionplace = {
+        {PlayerEntityType::SPEARMAN, 1, 4}};
+    eng->step(0);
+    EXPECT_TRUE(banner->barrackUnit->activeSelf());
+    EXPECT_FALSE(banner->harborUnit->activeSelf());
+    EXPECT_EQ(banner->barrackUnit->child(0)->getComponent<engine::Image>()->spriteName,
+              g->uiStorage->tierBackgrounds.at(1));
 
     canvas->enterReplayMode();
     banner->onTickChange(mine);
