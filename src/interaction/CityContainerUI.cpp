@@ -179,8 +179,9 @@ void CityContainerUI::showUnitInTraining(engine::GameObject* slot, const Realtim
         training ? city.getBuilding(water ? BuildingType::HARBOR : BuildingType::BARRACKS) : nullptr;
     slot->setActive(building && building->productionplace);
     if (!building || !building->productionplace || slot->childCount() < 2) return;
-    const auto [type, startRound, tier] = *building->productionplace;
-    (void)startRound;
+    // (unit type, start round, tier)
+    const PlayerEntityType type = std::get<0>(*building->productionplace);
+    const int32_t tier = std::get<2>(*building->productionplace);
     const UiStorage* storage = ui();
     if (storage)
         setSprite(
@@ -193,8 +194,9 @@ void CityContainerUI::showUnitInTraining(engine::GameObject* slot, const Realtim
 
 void CityContainerUI::showBuildingInUpgrade(const RealtimeCity& city) {
     if (city.buildingInUpgrade.empty()) return setActive(buildingUI, false);
-    const auto& [type, targetLevel, finishMs] = city.buildingInUpgrade.front();
-    (void)targetLevel;
+    // (building type, target level, finish ms); the bar measures the level after the current one.
+    const BuildingType type = std::get<0>(city.buildingInUpgrade.front());
+    const int64_t finishMs = std::get<2>(city.buildingInUpgrade.front());
     const RealtimeCity::Building* building = city.getBuilding(type);
     const int32_t level = (building ? building->level : 0) + 1;
     const auto& levels = ConfigManager::getBuildingConfig(type).levels;
