@@ -3,10 +3,14 @@
 #include <functional>
 
 #include "core/ui/OverlayMenuServices.h"
+#include "map/views/BuildingModelController.h"
 #include "map/views/CEO.h"
+#include "map/views/CityView.h"
 #include "map/views/IG.h"
+#include "map/views/InnerCityMenu.h"
 #include "menus/city/GoldenPassMenu.h"
 #include "menus/city/ShopMenu.h"
+#include "menus/city/TownHallScript.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 
@@ -18,6 +22,15 @@ struct Entry {
     std::function<void(IG&)> open;
 };
 
+// The screen of a building, as its model in the city view opens it.
+std::function<void(IG&)> buildingScreen(BuildingType type) {
+    return [type](IG& ig) {
+        if (!ig.cityView) return;
+        for (BuildingModelController* model : ig.cityView->buildingLevelController)
+            if (model && model->menu && model->menu->type == type) model->menu->open(false);
+    };
+}
+
 const std::vector<Entry>& table() {
     static const std::vector<Entry> entries = {
         {"SeasonPass", false,
@@ -28,6 +41,19 @@ const std::vector<Entry>& table() {
          [](IG& ig) {
              if (ig.shopMenu) ig.shopMenu->open(false);
          }},
+        {"TownHall", true,
+         [](IG& ig) {
+             if (ig.townHallScript) ig.townHallScript->open(false);
+         }},
+        {"Farm", true, buildingScreen(BuildingType::FARM)},
+        {"Lumberjack", true, buildingScreen(BuildingType::LUMBERJACK)},
+        {"Stonemason", true, buildingScreen(BuildingType::STONEMASON)},
+        {"Storage", true, buildingScreen(BuildingType::STORAGE)},
+        {"Market", true, buildingScreen(BuildingType::MARKET)},
+        {"Academy", true, buildingScreen(BuildingType::ACADEMY)},
+        {"Horsestable", true, buildingScreen(BuildingType::HORSESTABLE)},
+        {"Blacksmith", true, buildingScreen(BuildingType::BLACKSMITH)},
+        {"Wall", true, buildingScreen(BuildingType::WALL)},
     };
     return entries;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "DisplayOption.h"
 #include "OpenMenuOption.h"
 #include "core/app/GameInitializer.h"
 #include "core/net/NetworkManager.h"
@@ -16,6 +17,7 @@
 #include "core/ui/OverlayMenu.h"
 #include "engine/Engine.h"
 #include "engine/SceneSnapshot.h"
+#include "engine/render/Display.h"
 #include "platform/Platform.h"
 #include "scenes/Scenes.h"
 #include "testserver/LocalServers.h"
@@ -43,7 +45,7 @@ std::string menuSignature() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App cli{"Hex strategy game client (headless)"};
+    CLI::App cli{"Hex strategy game client (headless unless --window)"};
     int frames = -1;
     std::string mainServerHost, caFile, dataPath;
     int mainServerPort = 8090;
@@ -62,6 +64,15 @@ int main(int argc, char** argv) {
                    "Local test servers only: once the in-game scene is ready, open this menu")
         ->check(CLI::IsMember(OpenMenuOption::names()));
     cli.add_flag("--editor", editor, "Run as inside the engine's editor (detailed logs, editor login)");
+    bool window = false;
+    std::string screenshot, size = "1280x720";
+    cli.add_flag("--window", window, "Open a window that shows the game and takes mouse and keyboard");
+    cli.add_option("--screenshot", screenshot,
+                   "At exit, write the last frame as a PNG file (with or without a window)");
+    cli.add_option("--size", size, "Width and height of the window or the screenshot in pixels, WxH")
+        ->check([](const std::string& text) {
+            return DisplayOption::parseSize(text) ? std::string() : "expected WxH, e.g. 1280x720";
+        });
     CLI11_PARSE(cli, argc, argv);
 
     if (!openMenu.empty() && !mainServerHost.empty()) {
@@ -106,6 +117,21 @@ int main(int argc, char** argv) {
     platform::Platform services = platform::Platform::desktop(ps);
     platform::Platform::Use useServices(services);
 
+    // The window or the offscreen surface, before anything is loaded, so a missing display fails at once.
+    std::unique_ptr<engine::render::Display> display;
+    if (window || !screenshot.empty()) {
+        engine::render::Display::Options shown;
+        shown.window = window;
+        shown.width = DisplayOption::parseSize(size)->width;
+        shown.height = DisplayOption::parseSize(size)->height;
+        std::string error;
+        display = engine::render::Display::open(eng, shown, error);
+        if (!display) {
+            std::cerr << "display failed: " << error << "\n";
+            return 3;
+        }
+    }
+
     registerAllScenes(eng);
     try {
         GameInitializer::init(eng);
@@ -131,7 +157,9 @@ int main(int argc, char** argv) {
     std::string shownScene, shownMenus;
     auto frameStart = std::chrono::steady_clock::now();
     for (int i = 0; (frames < 0 || i < frames) && !interrupted.load(); ++i) {
+        if (display && !display->pollEvents()) break;  // the window was closed
         eng.frame();
+        if (display && window) display->draw();
         if (!openMenu.empty() && OpenMenuOption::tryOpen(openMenu)) openMenu.clear();
         const std::string menus = menuSignature();
         if (eng.activeSceneName() != shownScene || menus != shownMenus) {
@@ -145,6 +173,14 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_until(frameStart);
         if (std::chrono::steady_clock::now() - frameStart > std::chrono::milliseconds(250))
             frameStart = std::chrono::steady_clock::now();  // a long frame does not make the next ones rush
+    }
+    if (!screenshot.empty()) {
+        if (!window) display->draw();  // offscreen, only the last frame is drawn
+        if (const std::string error = display->saveScreenshot(screenshot); !error.empty()) {
+            std::cerr << "screenshot failed: " << error << "\n";
+            return 3;
+        }
+        std::cout << "screenshot: " << screenshot << "\n";
     }
     std::cout << "== exit after " << eng.frameCount() << " frames, scene " << eng.activeSceneName() << "\n"
               << engine::SceneSnapshot::capture(eng) << std::flush;

@@ -1,8 +1,12 @@
-// Costs of the in-game map's frames. So far: decoding one chunk's activity, 7 rounds of 63 ticks with
-// 50 units that move every tick, from the chunk's file (replay form, as after a restart) and from a
-// "getChunkActivity" answer (wire form, converted).
+// Costs of the in-game map's frames: decoding one chunk's activity, 7 rounds of 63 ticks with 50 units
+// that move every tick, from the chunk's file (replay form, as after a restart) and from a
+// "getChunkActivity" answer (wire form, converted); and whole engine frames of the map's entities,
+// 160 units in view playing a mix of moves, ranged attacks with projectiles and numbers, melee fights
+// and deaths, tick after tick (mean, 99th percentile and worst frame).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,11 +16,25 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/app/G.h"
+#include "core/app/PrefabStorage.h"
+#include "core/app/UiStorage.h"
+#include "core/audio/MainSoundSystem.h"
+#include "core/audio/SoundStorage.h"
+#include "core/geometry/Utils.h"
 #include "core/net/JsonRecordReader.h"
 #include "core/net/WebanswerSmall.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "map/objects/AssetPool.h"
+#include "map/objects/UnitContainer.h"
 #include "map/replay/ActivityRound.h"
 #include "map/replay/ChunkActivityLoader.h"
+#include "map/views/CameraController.h"
+#include "map/views/EntityContext.h"
 #include "support/InlineActivityOutside.h"
+#include "world/model/MilitaryUnit.h"
+#include "world/rules/ConfigManager.h"
 
 namespace {
 
@@ -113,5 +131,199 @@ void ChunkActivityFromAnswer(benchmark::State& state) {
     }
 }
 BENCHMARK(ChunkActivityFromAnswer)->Unit(benchmark::kMillisecond);
+
+// ---- entity frames
+
+// The world map's view as far as the containers use it: the camera and the pool.
+class BenchView final : public EntityContext {
+public:
+    void freeEntityContainer(Entity& entity) override { pool->freeEntityContainer(entity); }
+    bool pauseAnimatorsOnIdle() override { return true; }
+    AssetPool* pool = nullptr;
+};
+
+using ActionType = EntityAction::ActionType;
+
+constexpr int32_t FIELD_UNITS = 160, FIELD_COLUMNS = 16;
+// Frames per replayed tick: the longest queue of the mix (a melee fight that kills) and a little.
+constexpr int32_t FRAMES_PER_TICK = 204;
+constexpr float FRAME = 1.f / 60.f;
+
+struct Field {
+    engine::Engine eng;
+    BenchView* view = nullptr;
+    AssetPool* pool = nullptr;
+    std::vector<std::unique_ptr<MilitaryUnit>> units;
+    int32_t tick = 0;
+
+    Field() {
+        ConfigManager::editTables([](ConfigManager::Tables& t) {
+            t.unitConfigs.clear();
+            for (int type = 0; type <= static_cast<int>(PlayerEntityType::PIRATEBASELAND); ++type) {
+                ConfigManager::PlayerEntitySeriesConfig series;
+                series.type = static_cast<PlayerEntityType>(type);
+                series.fieldtype = HexTerrain::LAND;
+                for (int level = 0; level < 10; ++level) {
+                    ConfigManager::PlayerEntitySeriesConfig::PlayerEntityConfig c;
+                    c.tier = level;
+                    c.hp = 10 + 10 * level;
+                    series.levels.push_back(c);
+                }
+                t.unitConfigs.push_back(series);
+            }
+        });
+        engine::GameObject* keep = eng.createObject("KeepAlive_G");
+        keep->setActive(false);
+        G* g = keep->addComponent<G>();
+        g->prefabStorage = PrefabStorage::build(*keep);
+        g->uiStorage = UiStorage::build(*keep);
+        g->soundStorage = SoundStorage::build(*keep);
+        g->mainSoundSystem = MainSoundSystem::build(*keep);
+        keep->setActive(true);
+        auto* camera = eng.createObject("rig")->addComponent<CameraController>();
+        camera->setEnabled(false);
+        camera->transform().localPosition = Utils::coordToVec({FIELD_COLUMNS / 2, 5}, 0.f);
+        view = eng.createObject("view")->addComponent<BenchView>();
+        view->cameraController = camera;
+        engine::GameObject* poolObject = eng.createObject("AssetPool");
+        pool = poolObject->addComponent<AssetPool>();
+        pool->entityParent = eng.createObject("Entities", poolObject);
+        view->pool = pool;
+        for (int32_t i = 0; i < FIELD_UNITS; ++i) {
+            auto u = std::make_unique<MilitaryUnit>();
+            u->i = i + 1;
+            u->t = i % 3 == 0 ? PlayerEntityType::ARCHER : PlayerEntityType::SWORDSMAN;
+            u->l = 5;
+            u->o = i % 2;
+            u->h = 40;
+            u->p = {2 * (i % FIELD_COLUMNS), i / FIELD_COLUMNS};
+            units.push_back(std::move(u));
+        }
+        for (int i = 0; i < 3; ++i) {
+            playTick();
+            for (int f = 0; f < FRAMES_PER_TICK; ++f) eng.step(FRAME);
+        }
+    }
+
+    // As the pool assigns an object, with this view.
+    void assign(MilitaryUnit& u) {
+        EntityContainer* c = pool->getExistingPlayerEntityContainer(u.t, u.l);
+        const bool reused = c != nullptr;
+        if (!c) c = pool->createNewPlayerEntityContainer(u.t, u.l, pool->entityParent, view);
+        c->entity = &u;
+        u.container = c;
+        if (reused) {
+            c->setSoftActive(true);
+        } else {
+            c->onSpawn();
+        }
+        c->resetAll(false);
+        c->updateVisuals();
+    }
+
+    // Both sides of a pair: a's action and b's, linked.
+    static std::pair<std::shared_ptr<EntityAction>, std::shared_ptr<EntityAction>> pair(
+        ActionType type, const MilitaryUnit& a, const MilitaryUnit& b) {
+        auto first = std::make_shared<EntityAction>(), second = std::make_shared<EntityAction>();
+        first->aT = second->aT = type;
+        first->s = true;
+        first->p = a.p;
+        second->p = b.p;
+        first->t = a.t;
+        second->t = b.t;
+        first->l = a.l;
+        second->l = b.l;
+        first->v = second->v = true;
+        first->d = second->d = Utils::distanceInTilewidthFractions(a.p, b.p);
+        first->a = 6;
+        second->a = 9;
+        first->c = std::make_shared<EntityAction>(*second);
+        second->c = std::make_shared<EntityAction>(*first);
+        first->c->c.reset();
+        second->c->c.reset();
+        return {first, second};
+    }
+
+    // One replayed tick: units in pairs of neighbours, by pair: moves, ranged attacks, melee fights,
+    // fights that kill and deaths; the fallen come back on the next tick.
+    void playTick() {
+        for (int32_t i = 0; i + 1 < FIELD_UNITS; i += 2) {
+            MilitaryUnit& a = *units[static_cast<size_t>(i)];
+            MilitaryUnit& b = *units[static_cast<size_t>(i + 1)];
+            for (MilitaryUnit* u : {&a, &b}) {
+                if (!u->container) {
+                    assign(*u);
+                } else {
+                    u->container->resetTransform();
+                    u->container->resetAnim(false);
+                }
+            }
+            std::pair<std::shared_ptr<EntityAction>, std::shared_ptr<EntityAction>> actions;
+            switch ((i / 2 + tick) % 8) {
+                case 0:
+                case 1:
+                case 2: {  // both step forth and back along their row
+                    actions = pair(ActionType::MOVE, a, a);
+                    actions.first->c->p = a.p + Int2D{tick % 2 == 0 ? 1 : -1, 0};
+                    auto back = pair(ActionType::MOVE, b, b);
+                    back.first->c->p = b.p + Int2D{tick % 2 == 0 ? 1 : -1, 0};
+                    a.p = actions.first->c->p;
+                    b.p = back.first->c->p;
+                    a.container->playAction(actions.first, true, false);
+                    b.container->playAction(back.first, true, false);
+                    continue;
+                }
+                case 3:
+                case 4:
+                    actions = pair(ActionType::RANGEATTACK, a, b);
+                    break;
+                case 5:
+                    actions = pair(ActionType::MELEEATTACK, a, b);
+                    break;
+                case 6:
+                    actions = pair(ActionType::MELEEATTACK, a, b);
+                    actions.second->k = true;
+                    actions.second->v = false;
+                    actions.first->c->k = true;
+                    actions.first->c->v = true;
+                    break;
+                default: {
+                    actions = pair(ActionType::RANGEATTACK, a, b);
+                    actions.second->k = true;
+                    actions.second->v = false;
+                    actions.first->c->k = true;
+                    break;
+                }
+            }
+            a.container->playAction(actions.first, true, false);
+            b.container->playAction(actions.second, true, false);
+        }
+        ++tick;
+    }
+};
+
+void EntityFrames(benchmark::State& state) {
+    Field field;
+    std::vector<double> ms;
+    int32_t frame = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        // A tick change starts every container's next action within the frame.
+        if (frame++ % FRAMES_PER_TICK == 0) field.playTick();
+        field.eng.step(FRAME);
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (ms.empty()) return;
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0;
+    for (double v : ms) sum += v;
+    state.counters["mean_ms"] = sum / static_cast<double>(ms.size());
+    state.counters["p99_ms"] = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
+    state.counters["worst_ms"] = sorted.back();
+    state.counters["units"] = FIELD_UNITS;
+}
+BENCHMARK(EntityFrames)->Unit(benchmark::kMillisecond)->Iterations(FRAMES_PER_TICK * 8);
 
 }  // namespace

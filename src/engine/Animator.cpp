@@ -48,6 +48,16 @@ void Animator::set(std::string_view name, int32_t hash, ParameterType type, floa
     if (changes.size() >= 2 * LOG_LIMIT)
         changes.erase(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(LOG_LIMIT));
     changes.push_back({std::move(shown), type, value, ok, engine().frameCount()});
+    if (ok && type == ParameterType::BOOL && value != 0.f)
+        for (const auto& [parameter, state] : boolTransitions)
+            if (parameter == hash) {
+                play(state);
+                break;
+            }
+}
+
+void Animator::addBoolTransition(std::string_view parameter, std::string stateName) {
+    boolTransitions.emplace_back(stringToHash(parameter), std::move(stateName));
 }
 
 void Animator::addState(State state) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/Component.h"
@@ -77,6 +78,9 @@ public:
     // Enters the named state (declared or not) at its start.
     void play(std::string_view stateName);
     const std::string& currentStateName() const { return current; }
+    // The controller's transition from any state: the state is entered whenever the bool parameter
+    // is set true.
+    void addBoolTransition(std::string_view parameter, std::string stateName);
     float stateTime() const { return time; }
     // Raises onAnimationEvent, as a timed state does at an event's time.
     void fireEvent(const std::string& eventName);
@@ -105,6 +109,7 @@ private:
     std::vector<Parameter> params;
     std::vector<LogEntry> changes;
     std::vector<State> states;
+    std::vector<std::pair<int32_t, std::string>> boolTransitions;  // (parameter hash, state)
     std::string current;
     float time = 0.f;
     bool fresh = false;  // entered and not yet advanced: events at time 0 are still due

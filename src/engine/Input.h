@@ -45,6 +45,8 @@ public:
     bool getKey(const std::string& name) const { return heldKeys.count(name) != 0; }
     bool getKeyDown(const std::string& name) const { return downKeys.count(name) != 0; }
     bool getKeyUp(const std::string& name) const { return upKeys.count(name) != 0; }
+    // Any key or mouse button went down this frame.
+    bool anyKeyDown() const { return !downKeys.empty() || !downButtons.empty(); }
 
     // The engine latches what was fed since the last frame.
     void beginFrame();

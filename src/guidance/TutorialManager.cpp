@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/app/G.h"
+#include "core/app/ToastManager.h"
+#include "core/lang/LanguageStorage.h"
 #include "core/storage/SettingsManager.h"
 
 namespace {
@@ -41,4 +44,25 @@ bool TutorialManager::tutorialFinished(int32_t tutorialId) {
         static_cast<size_t>(tutorialId) >= tutorialStages.size())
         return false;
     return tutorialStages[static_cast<size_t>(tutorialId)] >= stageCounts[static_cast<size_t>(tutorialId)];
+}
+
+TutorialManager::Gates TutorialManager::gates;
+
+bool TutorialManager::isBuildingAllowed(BuildingType type) {
+    return !gates.running || !gates.buildings || gates.buildings->count(type) != 0;
+}
+
+bool TutorialManager::isResearchAllowed(int32_t researchId) {
+    return !gates.running || !gates.researches || gates.researches->count(researchId) != 0;
+}
+
+bool TutorialManager::isUnitTrainAllowed(PlayerEntityType type) {
+    return !gates.running || !gates.units || gates.units->count(type) != 0;
+}
+
+void TutorialManager::showTutorialBlockedFeatureWarning() {
+    if (!G::S || !G::S->toastManager) return;
+    const LanguageStorage* lang = G::S->languageStorage;
+    G::S->toastManager->postWarningMessage(lang ? lang->getText("finish_tutorial_first")
+                                                : "finish_tutorial_first");
 }

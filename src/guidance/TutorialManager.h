@@ -2,11 +2,16 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <vector>
+
+#include "core/types/WorldEnums.h"
 
 // The tutorials of the world being played. So far the least the world-state loader needs: the stage
 // each tutorial has reached in this world, kept in the world remote settings, and whether a tutorial
-// is finished. The tutorials themselves fill in their stage counts. Main thread.
+// is finished, and the gates a running tutorial puts on building, research and training. The
+// tutorials themselves fill in their stage counts and their gates. Main thread.
 class TutorialManager {
 public:
     static constexpr int32_t TUTORIAL_COUNT = 7;  // tutorial ids 0 to 6
@@ -21,8 +26,27 @@ public:
     // Whether the tutorial's stage index is at or past its number of stages. False for an id outside
     // 0 to 6.
     static bool tutorialFinished(int32_t tutorialId);
-    // Whether a tutorial is running now; none runs yet.
-    static bool inAnyTutorial() { return false; }
+    // What the running tutorial lets the player do. Until the tutorials set their own (tests do),
+    // none runs and everything is allowed; a gate without a set allows everything of its kind.
+    struct Gates {
+        bool running = false;
+        std::optional<std::set<BuildingType>> buildings;
+        std::optional<std::set<int32_t>> researches;
+        std::optional<std::set<PlayerEntityType>> units;
+    };
+    static Gates gates;
+
+    // Whether a tutorial is running now.
+    static bool inAnyTutorial() { return gates.running; }
+    static bool isBuildingAllowed(BuildingType type);
+    static bool isResearchAllowed(int32_t researchId);
+    static bool isUnitTrainAllowed(PlayerEntityType type);
+    // The warning toast "finish_tutorial_first".
+    static void showTutorialBlockedFeatureWarning();
+
+    // Set once a move was planned onto a hex shared with my own or an ally's unit of the same kind; a
+    // tutorial trigger reads it.
+    static inline bool conflictingMovePlanned = false;
 
     // Stage index by tutorial id, as loaded by init.
     static inline std::vector<int32_t> tutorialStages = std::vector<int32_t>(TUTORIAL_COUNT, 0);

@@ -9,11 +9,13 @@
 #include "core/app/ReportingSetup.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
+#include "core/ui/OverlayMenuServices.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/PlaneCollider.h"
+#include "interaction/MapViewCanvasController.h"
 #include "interaction/RuinenMenu.h"
 #include "interaction/UnitCommandManager.h"
 #include "map/streaming/Aufblende.h"
@@ -27,10 +29,13 @@
 #include "world/actions/ResearchController.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/City.h"
+#include "world/model/CivilUnit.h"
 #include "world/model/LocalMe.h"
+#include "world/model/MilitaryUnit.h"
 #include "world/model/PlayerManager.h"
 #include "world/model/RealtimeCity.h"
 #include "world/model/Ruine.h"
+#include "world/model/TransportUnit.h"
 #include "world/rules/ConfigManager.h"
 #include "world/rules/RuleMath.h"
 #include "world/rules/RulesContext.h"
@@ -181,7 +186,57 @@ void MapViewInputController::confirmNewUnitCommand(const UnitCommand& command) {
     auto order = std::make_shared<UnitCommand>(command);
     order->uniqueid = unit->i;
     order->startpoint = unit->p;
+    if (order->commandType == UnitCommand::CommandType::MOVE) confirmMove(*unit, *order);
     UnitCommandManager::sendNewUnitCommand(std::move(order));
+}
+
+void MapViewInputController::confirmMove(const PlayerEntity& unit, const UnitCommand& order) {
+    const std::vector<Int2D>& path = *order.moveTo;
+    bool military = false;
+    try {
+        military = ConfigManager::getUnitSeriesConfig(unit.t).ismilitary;
+    } catch (const std::exception& e) {
+        MyTaskManager::reportException(e);
+    }
+    bool enemyOnPath = false, fightableOnPath = false;
+    if (military) {
+        for (Int2D hex : path) {
+            const auto fighters = getAllEntitiesAt<MilitaryPlayerEntity>(hex);
+            if (fighters.empty() || !fighters[0]->isEnemy()) continue;
+            enemyOnPath = true;
+            if (fightable(*fighters[0])) fightableOnPath = true;
+        }
+    }
+    playSound(fightableOnPath ? &SoundStorage::pathPlanFightSound : &SoundStorage::pathPlanSound);
+    if (enemyOnPath && !fightableOnPath) warnCasualWorld();
+
+    const auto* selfMilitary = dynamic_cast<const MilitaryUnit*>(&unit);
+    const bool selfCivil = dynamic_cast<const CivilUnit*>(&unit) != nullptr;
+    const City* attacked = nullptr;
+    for (Int2D hex : path) {
+        const std::vector<PlayerEntity*> here = getAllEntitiesAt(hex);
+        if (here.empty()) continue;
+        if (auto* city = dynamic_cast<const City*>(here[0]); city && city->isEnemy()) attacked = city;
+        if (!hooks.setConflictingMovePlanned ||
+            (hooks.conflictingMovePlanned && hooks.conflictingMovePlanned()))
+            continue;
+        const bool conflict = std::any_of(here.begin(), here.end(), [&](const PlayerEntity* e) {
+            if (e->isEnemy()) return false;
+            if (selfCivil) return dynamic_cast<const CivilUnit*>(e) != nullptr;
+            const auto* other = dynamic_cast<const MilitaryUnit*>(e);
+            return selfMilitary && other &&
+                   other->getSeriesConfig().fieldtype == selfMilitary->getSeriesConfig().fieldtype;
+        });
+        if (conflict) hooks.setConflictingMovePlanned();
+    }
+    if (!attacked || unit.t != PlayerEntityType::WARLORD) return;
+    const LocalMe* me = myself();
+    const bool protectedOwner =
+        me && std::find(me->notConquerablePlayers.begin(), me->notConquerablePlayers.end(), attacked->o) !=
+                  me->notConquerablePlayers.end();
+    if (protectedOwner) return warn("not-conquerable-player-warning");
+    if (IG::S && IG::S->mapViewCanvasController)
+        IG::S->mapViewCanvasController->showConquerOrDestroyDialog(*attacked);
 }
 
 void MapViewInputController::deleteUnitCommand() {
@@ -222,6 +277,46 @@ bool MapViewInputController::farEnoughFromOtherCitiesToSpawn(Int2D pos) const {
         for (Int2D hex : Utils::ring_oddr(pos, radius))
             if (!getAllEntitiesAt<City>(hex).empty()) return false;
     return true;
+}
+
+void MapViewInputController::focusCamera(Int2D hex) {
+    if (CameraController* camera = mapCamera(entityContext))
+        camera->focusOn(Utils::coordToVec(hex, 0.0f), CameraController::TransitionMode::SMOOTH, -1.0f);
+}
+
+void MapViewInputController::onSmartButtonPressed() {
+    const CameraController* camera = mapCamera(entityContext);
+    if (camera && !camera->isDirectInputAllowed())
+        return OverlayMenuServices::showTutorialBlockedFeatureWarning();
+    LocalMe* me = myself();
+    if (!me) return;
+    if (me->realtimeCities.empty()) {
+        focusCamera(me->capitalPosition);
+        return playSound(&SoundStorage::standardButton);
+    }
+    Int2D hex;
+    int64_t id = -1;
+    if (const Player::RealtimeUnit* unit = UnitCommandManager::getNextFreeUnit()) {
+        hex = unit->p;
+        id = unit->i;
+    } else {
+        const int32_t index = cityTabIndex.getNext();
+        if (index < 0 || static_cast<size_t>(index) >= me->realtimeCities.size()) return;
+        auto it = me->realtimeCities.begin();
+        std::advance(it, index);
+        hex = it->second.p;
+        id = it->second.i;
+    }
+    focusCamera(hex);
+    std::vector<PlayerEntity*> here = getAllEntitiesAt(hex);
+    if (here.empty()) return playSound(&SoundStorage::standardButton);
+    for (size_t k = 0; k < here.size(); ++k)
+        if (here[k]->i == id) return selectEntities(std::move(here), static_cast<int32_t>(k));
+    // Not on the hex itself: carried by the ship there.
+    const std::vector<TransportUnit*> ships = getAllEntitiesAt<TransportUnit>(hex);
+    if (ships.empty()) return;
+    for (const auto& cargo : ships[0]->a)
+        if (cargo && cargo->e().i == id) return selectEntities({&cargo->e()}, -1);
 }
 
 void MapViewInputController::planUnitDelete() {

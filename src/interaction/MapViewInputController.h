@@ -30,6 +30,9 @@ public:
         std::function<void(Int2D)> sendTilePing;  // the chat's ping of that hex
         std::function<void(PlayerEntity*)> questEntitySelected;
         std::function<bool()> inAnyTutorial;
+        // The tutorial flag that a move was planned onto a hex shared with a unit of the same kind.
+        std::function<bool()> conflictingMovePlanned;
+        std::function<void()> setConflictingMovePlanned;
     };
     static inline Hooks hooks;
 
@@ -53,7 +56,10 @@ public:
     HexTile getTileOrDefault(Int2D hex) const override;
     bool isInMap(Int2D hex) const override;
     // Sends the order for the selected unit of mine (its id and hex filled in); a MOVE without a path
-    // is dropped.
+    // is dropped. A MOVE first plays the path sound (the fight sound when it would fight), warns when
+    // the casual-world rule protects an enemy on the path, and for a warlord entering an enemy city
+    // opens the keep-or-destroy choice for the last such city (or warns that its owner cannot be
+    // conquered). No warning stops the order.
     void confirmNewUnitCommand(const UnitCommand& command) override;
     void deleteUnitCommand() override;
     std::vector<const Player::Units*> getAllyUnitDicts() const override;
@@ -72,6 +78,9 @@ public:
     void changeToDestroyCommand();
     // No city on pos nor within a settler's vision of it; hexes not loaded count as free.
     bool farEnoughFromOtherCitiesToSpawn(Int2D pos) const;
+    // The HUD's smart button: the camera goes to my next unit without an order and selects it, or,
+    // when every unit has one, to my next city; without cities to my capital's hex.
+    void onSmartButtonPressed();
     // Enters the city view of one of my cities; nothing (reported) for a city that is not mine.
     void citySelected(const City& city);
     // Hides the ruins pop-up; the camera, the menu stack and every tap call it.
@@ -108,6 +117,10 @@ protected:
 
 private:
     void planSimpleOrder(UnitCommand::CommandType type);
+    // The checks of a MOVE before it is sent: sounds, warnings, the tutorial flag and the
+    // keep-or-destroy choice.
+    void confirmMove(const PlayerEntity& unit, const UnitCommand& order);
+    void focusCamera(Int2D hex);
     void spawnSearch();
     void fieldClaimTap(Int2D hex);
     void showFieldYields(Int2D hex);

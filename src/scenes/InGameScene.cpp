@@ -6,6 +6,7 @@
 #include "account/MyTcpClient.h"
 #include "core/app/G.h"
 #include "core/app/UiStorage.h"
+#include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "engine/Animator.h"
 #include "engine/AudioSource.h"
@@ -40,12 +41,14 @@
 #include "map/views/IG.h"
 #include "map/views/InnerCityMenu.h"
 #include "map/views/MapView.h"
+#include "menus/city/BuildingScreens.h"
 #include "menus/city/FlagPackOpeningWindow.h"
 #include "menus/city/GoldenPassMenu.h"
 #include "menus/city/InvChest.h"
 #include "menus/city/PremiumMenu.h"
 #include "menus/city/ResearchMenu.h"
 #include "menus/city/ShopMenu.h"
+#include "menus/city/TownHallScript.h"
 #include "menus/social/ChatMenu.h"
 #include "menus/social/ProfileMenu.h"
 #include "menus/social/WinningVellmarkInfoPopup.h"
@@ -140,12 +143,21 @@ CityView* buildCityView(engine::Engine& e, GameObject* menus) {
     city->foodForNextVillagerText = SmartText::build(*city->canvas, "FoodForNextVillager", "");
     city->currentCityPopulationText = SmartText::build(*city->canvas, "Population", "");
     city->foodSlider = uiObject(e, "FoodSlider", city->canvas)->addComponent<engine::Slider>();
+    city->openTownHallButton = SmartButton::build(*city->canvas, "OpenTownHall");
+    if (auto* r = city->openTownHallButton->gameObject().getComponent<engine::RectTransform>()) {
+        // The bottom right corner, clear of the building models.
+        r->anchorMin = r->anchorMax = r->pivot = {1.0f, 0.0f};
+        r->anchoredPosition = {-20.0f, 20.0f};
+        r->sizeDelta = {200.0f, 100.0f};
+    }
+    city->openTownHallButton->bindEditorListener([] {
+        if (IG::S && IG::S->townHallScript) IG::S->townHallScript->open(false);
+    });
 
     for (int32_t t = 0; t <= static_cast<int32_t>(BuildingType::WALL); ++t) {
         const auto type = static_cast<BuildingType>(t);
         const std::string name = enumName(type);
-        InnerCityMenu* menu = ::menu<InnerCityMenu>(e, ("InnerCityMenu-" + name).c_str(), menus);
-        menu->type = type;
+        InnerCityMenu* menu = BuildingScreens::build(*menus, type);
         GameObject* model = e.createObject("Building-" + name, root);
         model->transform().localPosition = {MODEL_SPACING * static_cast<float>(t), 0.0f, 0.0f};
         model->setLayer(CLICK_PLANE_LAYER);
@@ -257,6 +269,7 @@ IG* build(engine::Engine& e) {
     if (G::S && G::S->uiStorage) InvChest::registerTemplates(e, G::S->uiStorage->chestInventoryPrefabs);
     ig->myTcpClient = e.createObject("MyTcpClient")->addComponent<MyTcpClient>();
 
+    ig->townHallScript = TownHallScript::build(*menus);
     ig->cityView = buildCityView(e, menus);
 
     GameObject* director = e.createObject("CEO");

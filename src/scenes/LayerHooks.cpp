@@ -38,6 +38,7 @@
 #include "menus/city/InvChest.h"
 #include "menus/city/PremiumMenu.h"
 #include "menus/city/ResearchMenu.h"
+#include "menus/city/TownHallScript.h"
 #include "menus/social/ChatMenu.h"
 #include "menus/social/ProfileMenu.h"
 #include "menus/social/WinningVellmarkInfoPopup.h"
@@ -185,6 +186,35 @@ void installMapInput() {
         if (IG::S && IG::S->questController) IG::S->questController->onEntitySelected(entity);
     };
     h.inAnyTutorial = TutorialManager::inAnyTutorial;
+    h.conflictingMovePlanned = [] { return TutorialManager::conflictingMovePlanned; };
+    h.setConflictingMovePlanned = [] { TutorialManager::conflictingMovePlanned = true; };
+}
+
+// The town hall (menus) asking the quests and the tutorials.
+void installTownHall() {
+    auto& h = TownHallScript::hooks;
+    const auto quest = [](const QuestController::QuestTrigger& trigger) {
+        TownHallScript::Quest q;
+        q.relatedBuilding = trigger.relatedBuilding;
+        q.stageClaimed = trigger.getNextStageIndex() > 0;
+        q.claimedAllStages = trigger.claimedAllStages();
+        if (!q.claimedAllStages) q.nextThreshold = trigger.getNextStageProgress().second;
+        return q;
+    };
+    h.questTable = [quest] {
+        std::vector<TownHallScript::Quest> out;
+        for (const auto& trigger : QuestController::questTrigger()) out.push_back(quest(trigger));
+        return out;
+    };
+    h.availableQuests = [quest] {
+        std::vector<TownHallScript::Quest> out;
+        for (const auto& [key, trigger] : QuestController::getAvailableQuestTriggers())
+            out.push_back(quest(*trigger));
+        return out;
+    };
+    h.inAnyTutorial = TutorialManager::inAnyTutorial;
+    h.isBuildingAllowed = TutorialManager::isBuildingAllowed;
+    h.showTutorialBlockedFeatureWarning = TutorialManager::showTutorialBlockedFeatureWarning;
 }
 
 // The map canvas and its pop-ups (interaction) asking the tutorials, the season pass, the profiles,
@@ -213,5 +243,6 @@ void installLayerHooks() {
     installWorld();
     installDirector();
     installMapInput();
+    installTownHall();
     installMapCanvas();
 }

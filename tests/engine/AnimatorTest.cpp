@@ -189,3 +189,19 @@ TEST(AnimatorStates, ListenerCanSwitchTheState) {
     EXPECT_EQ(a.fired, (std::vector<std::string>{"start@0", "hit@0"}));
     EXPECT_EQ(a.anim->currentStateName(), "Idle");
 }
+
+TEST(AnimatorStates, ABoolTransitionEntersItsStateWhenSetTrue) {
+    Engine eng;
+    auto* anim = eng.createObject("model")->addComponent<Animator>();
+    anim->addParameter("isFighting", Type::BOOL);
+    anim->addParameter("speed", Type::FLOAT);
+    anim->addBoolTransition("isFighting", "Fight");
+    anim->addBoolTransition("speed", "Fight");  // not a bool: never taken
+    anim->play("Idle");
+    anim->setFloat("speed", 1.f);
+    anim->setBool("isFighting", false);
+    EXPECT_EQ(anim->currentStateName(), "Idle");
+    anim->setBool("isFighting", true);
+    EXPECT_EQ(anim->currentStateName(), "Fight");
+    EXPECT_FLOAT_EQ(anim->stateTime(), 0.f);
+}

@@ -35,13 +35,15 @@ protected:
 };
 
 // The world map's input over entities a test places by hand (the map's chunks are not involved), with
-// owners of hexes set by hand too; the orders it would send are kept.
+// owners of hexes set by hand too; the orders it would send are kept, and with sendOrders also go the
+// world map's way (checked, stored and sent).
 class HandBuiltMap final : public MapViewInputController {
 public:
     std::map<Int2D, std::vector<PlayerEntity*>> players;
     std::map<Int2D, std::vector<MapEntity*>> ruins;
     std::map<Int2D, DiplomacyStatus> owners;
     std::vector<UnitCommand> confirmed;
+    bool sendOrders = false;
 
     std::vector<PlayerEntity*> getAllEntitiesAt(Int2D hex) const override {
         auto it = players.find(hex);
@@ -56,7 +58,10 @@ public:
             if (e->i == id) return e;
         return nullptr;
     }
-    void confirmNewUnitCommand(const UnitCommand& command) override { confirmed.push_back(command); }
+    void confirmNewUnitCommand(const UnitCommand& command) override {
+        confirmed.push_back(command);
+        if (sendOrders) MapViewInputController::confirmNewUnitCommand(command);
+    }
     using MapViewInputController::getAllEntitiesAt;
 
 protected:

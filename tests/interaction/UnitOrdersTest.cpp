@@ -91,6 +91,7 @@ TEST_F(UnitOrdersTest, RefusalsRestoreThePreviousOrder) {
     ASSERT_TRUE(waitForAnswers("deleteUnitCommand", 1));
     EXPECT_EQ(UnitCommandManager::getCurrentCommand(SPEARMAN), kept);
     EXPECT_EQ(serverOrder(SPEARMAN).at("moveTo"), (nlohmann::json{"12-10"}));
+    EXPECT_EQ(warningText(), "");  // refusals restore without a message
 }
 
 TEST_F(UnitOrdersTest, ALateRefusalNeverUndoesANewerOrder) {
@@ -114,11 +115,18 @@ TEST_F(UnitOrdersTest, AnUpgradePaysAndItsDeletionRefundsAsTheServerAnswers) {
     UnitCommandManager::deleteUnitCommand({12, 9}, SPEARMAN);
     ASSERT_TRUE(waitForAnswers("deleteUnitCommand", 1));
     EXPECT_FLOAT_EQ(wood(), before);
+    // Replacing an upgrade refunds it too.
+    UnitCommandManager::sendNewUnitCommand(order(UnitCommand::CommandType::UPGRADE));
+    ASSERT_TRUE(waitForAnswers("setUnitCommand", 2));
+    EXPECT_FLOAT_EQ(wood(), paid);
+    UnitCommandManager::sendNewUnitCommand(order(UnitCommand::CommandType::SLEEPING));
+    ASSERT_TRUE(waitForAnswers("setUnitCommand", 3));
+    EXPECT_FLOAT_EQ(wood(), before);
 
     servers->worldServer().script("setUnitCommand",
                                   testserver::RouteScript::answer(200, R"({"Item1":1})").count(1));
     UnitCommandManager::sendNewUnitCommand(order(UnitCommand::CommandType::UPGRADE));
-    ASSERT_TRUE(waitForAnswers("setUnitCommand", 2));
+    ASSERT_TRUE(waitForAnswers("setUnitCommand", 4));
     EXPECT_FLOAT_EQ(wood(), before);  // a malformed answer changes no storage
 }
 
@@ -236,6 +244,58 @@ TEST_F(UnitOrdersTest, TheServerRefusesWhatCannotBeOrdered) {
         SCOPED_TRACE(cases[k].body);
         EXPECT_EQ(got[k], cases[k].status);
     }
+}
+
+TEST_F(UnitOrdersTest, TheSmartButtonGoesToFreeUnitsThenToTheCitiesInTurn) {
+    place<MilitaryUnit>({12, 9}, SPEARMAN, MY_ID, PlayerEntityType::SPEARMAN);
+    TransportUnit& ship = place<TransportUnit>({12, 10}, 70009, MY_ID, PlayerEntityType::TRANSPORTSHIP);
+    auto cargo = std::make_shared<MilitaryUnit>();
+    cargo->p = {12, 10};
+    cargo->i = OTHER;
+    cargo->o = MY_ID;
+    cargo->b = true;
+    ship.a.push_back(cargo);
+    place<City>({12, 7}, CAPITAL, MY_ID, PlayerEntityType::NONE);  // the town's hex is not loaded
+    auto press = [&] {
+        engine::AudioLog::clear();
+        input->onSmartButtonPressed();
+        const PlayerEntity* e = input->getSelectedEntity();
+        return e ? e->i : -1;
+    };
+    auto focusedHex = [&] {
+        for (int k = 0; k < 600 && !camera->reachedTransitionTarget(); ++k) eng->step(DT);
+        return Utils::vecToCoord(camera->getFocusPoint());
+    };
+
+    EXPECT_EQ(press(), OTHER);  // the second unit first after a load; carried by the ship
+    EXPECT_EQ(press(), SPEARMAN);
+    EXPECT_EQ(focusedHex(), Int2D(12, 9));
+    UnitCommandManager::sendNewUnitCommand(order(UnitCommand::CommandType::SLEEPING));
+    UnitCommandManager::sendNewUnitCommand(order(UnitCommand::CommandType::SLEEPING, OTHER, {12, 10}));
+    // Every unit ordered: the cities in turn.
+    EXPECT_EQ(press(), SPEARMAN);  // the town's hex holds nothing loaded: only the sound
+    EXPECT_EQ(heard(&SoundStorage::standardButton), 1);
+    EXPECT_EQ(focusedHex(), Int2D(20, 21));
+    EXPECT_EQ(press(), CAPITAL);
+    EXPECT_EQ(focusedHex(), Int2D(12, 7));
+    EXPECT_EQ(press(), CAPITAL);  // the town again
+    EXPECT_EQ(focusedHex(), Int2D(20, 21));
+    UnitCommandManager::deleteUnitCommand({12, 9}, SPEARMAN);
+    EXPECT_EQ(press(), SPEARMAN);
+    ASSERT_TRUE(waitForAnswers("setUnitCommand", 2));
+    ASSERT_TRUE(waitForAnswers("deleteUnitCommand", 1));
+
+    // Without cities: my capital's hex.
+    me().realtimeCities.clear();
+    me().capitalPosition = {20, 15};
+    EXPECT_EQ(press(), SPEARMAN);
+    EXPECT_EQ(heard(&SoundStorage::standardButton), 1);
+    EXPECT_EQ(focusedHex(), Int2D(20, 15));
+    // While a tutorial holds the camera nothing moves.
+    camera->setDirectInputEnabled(false);
+    me().capitalPosition = {12, 9};
+    press();
+    EXPECT_EQ(focusedHex(), Int2D(20, 15));
 }
 
 }  // namespace

@@ -126,3 +126,13 @@ TEST(Layers, EveryPathBelongsToTheLayerOfItsFolder) {
         EXPECT_EQ(i ? std::optional<std::string>(LAYERS[*i].name) : std::nullopt, c.layer);
     }
 }
+
+// The render backend is linked only by the program and its own tests: nothing else under src/ names it.
+TEST(Layers, OnlyTheRenderBackendIncludesItself) {
+    const fs::path src = fs::path(SOURCE_DIR) / "src";
+    std::ostringstream found;
+    for (const Include& inc : projectIncludes(src))
+        if (inc.target.rfind("engine/render/", 0) == 0 && inc.file.rfind("engine/render/", 0) != 0)
+            found << "  " << inc.file << ":" << inc.line << " includes \"" << inc.target << "\"\n";
+    EXPECT_TRUE(found.str().empty()) << "files outside the render backend that include it:\n" << found.str();
+}

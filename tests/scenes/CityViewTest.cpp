@@ -10,16 +10,22 @@
 #include "core/geometry/Utils.h"
 #include "core/storage/DiskUtils.h"
 #include "core/storage/SettingsManager.h"
+#include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "core/ui/TouchReader.h"
 #include "engine/Camera.h"
 #include "engine/MeshRenderer.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/RaycastHit.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
 #include "map/views/BuildingModelController.h"
 #include "map/views/InnerCityMenu.h"
+#include "menus/city/FakeWallMenu.h"
+#include "menus/city/FarmBuilding.h"
+#include "menus/city/StorageMenu.h"
+#include "menus/city/TownHallScript.h"
 #include "world/actions/BuildingController.h"
 #include "world/actions/WorldRulesContext.h"
 #include "world/model/RealtimeCity.h"
@@ -235,3 +241,33 @@ TEST(CityView, APopulationThatCostsNothingMoreShowsAFullSlider) {
 }
 
 }  // namespace
+
+TEST(CityView, TheTownHallButtonAndEachBuildingOpenTheirScreens) {
+    Folder folder;
+    Town t(folder.path);
+    // The rules of the test world, for the screens' numbers.
+    struct Rules {
+        std::shared_ptr<const ConfigManager::Tables> saved = ConfigManager::snapshot();
+        Rules() {
+            rulestest::loadFixtureConfig();
+            WorldRulesContext::install();
+        }
+        ~Rules() {
+            WorldRulesContext::uninstall();
+            ConfigManager::editTables([&](ConfigManager::Tables& tables) { tables = *saved; });
+        }
+    } rules;
+    ASSERT_TRUE(IG::S->townHallScript);
+    IG::S->cityView->openTownHallButton->button()->click();
+    t.eng.step(0.02f);
+    EXPECT_TRUE(IG::S->townHallScript->isOpen());
+    // A production building opens its production screen, showing the town's level.
+    t.tap(BuildingType::FARM);
+    t.eng.step(0.02f);
+    auto* farm = dynamic_cast<FarmBuilding*>(t.model(BuildingType::FARM).menu);
+    ASSERT_TRUE(farm);
+    EXPECT_TRUE(farm->isOpen());
+    EXPECT_EQ(farm->buildingLevel->label()->text, "Lvl. 3");
+    EXPECT_TRUE(dynamic_cast<FakeWallMenu*>(t.model(BuildingType::WALL).menu));
+    EXPECT_TRUE(dynamic_cast<StorageMenu*>(t.model(BuildingType::STORAGE).menu));
+}

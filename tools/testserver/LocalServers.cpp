@@ -1,6 +1,8 @@
 #include "testserver/LocalServers.h"
 
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -41,6 +43,30 @@ void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
     AccountRoutes* accounts = accountRoutes.get();
     worldStateRoutes.setVerifier([accounts](std::string_view token) { return accounts->verifyToken(token); });
     chat.setVerifier([accounts](std::string_view token) { return accounts->verifyToken(token); });
+
+    WorldStateRoutes* state = &worldStateRoutes;
+    const WorldRecipe& recipe = worldStateRoutes.recipe();
+    actionRoutes = std::make_unique<ActionRoutes>(
+        worldStateRoutes.world().ownRecord(recipe.defaultPlayerId, nowMs),
+        nlohmann::json::parse(worldStateRoutes.configDocument()),
+        ActionRoutes::Settings{[state] { return state->now(); }, false, false, recipe.rounds});
+    actionRoutes->install(world);
+    ActionRoutes* actions = actionRoutes.get();
+    // The player whose record the actions hold; loads may come from several request threads.
+    struct Seed {
+        std::mutex mutex;
+        std::optional<int64_t> player;
+    };
+    auto seed = std::make_shared<Seed>();
+    worldStateRoutes.setOwnRecordSource([actions, seed](nlohmann::json generated) {
+        const auto caller = generated.at("playerId").get<int64_t>();
+        std::lock_guard lock(seed->mutex);
+        if (seed->player != caller) {
+            actions->setRecord(std::move(generated));
+            seed->player = caller;
+        }
+        return actions->record();
+    });
 }
 
 LocalServers::~LocalServers() {

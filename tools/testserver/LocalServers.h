@@ -7,6 +7,7 @@
 #include <string>
 
 #include "testserver/AccountRoutes.h"
+#include "testserver/ActionRoutes.h"
 #include "testserver/Certificates.h"
 #include "testserver/ChatServer.h"
 #include "testserver/ShopRoutes.h"
@@ -36,10 +37,14 @@ public:
 
     // The whole road of the program's default run: accounts with signed tokens, the shop, the world
     // list (the generated world among sample worlds) and the world server checking the accounts'
-    // tokens. Tests that script their own routes leave it out. Call once, before the first request.
+    // tokens, with the player-action and unit-order routes on the own record of the generated world.
+    // That record is taken from the generated world at the first world load of a player (again when
+    // another player loads) and then served as the actions left it. Tests that script their own
+    // routes leave it out. Call once, before the first request.
     void serveAccountsAndWorlds(int64_t nowMs);
     // Set by serveAccountsAndWorlds; null before.
     AccountRoutes* accounts() { return accountRoutes.get(); }
+    ActionRoutes* actions() { return actionRoutes.get(); }
 
     // {"main": port, "world": port, "chat": port, "caFile": path}, written whole (temporary file, then
     // rename).
@@ -59,6 +64,7 @@ private:
     std::unique_ptr<AccountRoutes> accountRoutes;
     std::unique_ptr<ShopRoutes> shopRoutes;
     std::unique_ptr<WorldListRoutes> worldListRoutes;
+    std::unique_ptr<ActionRoutes> actionRoutes;
     std::mutex settingsMutex;
     // Remote settings text per server and per "Authorization" header value.
     std::map<std::string, std::map<std::string, std::string>> settings;

@@ -350,6 +350,19 @@ json WorldGenerator::allianceRecords(int64_t myPlayerId) const {
     return out;
 }
 
+namespace {
+
+// The last claimed stage of every quest: stage 0 of the quests about a building's level (7 to 15, 22
+// and 23), none of the others.
+json questStages() {
+    json out = json::array();
+    for (int32_t quest = 0; quest < 56; ++quest)
+        out.push_back((quest >= 7 && quest <= 15) || quest == 22 || quest == 23 ? 0 : -1);
+    return out;
+}
+
+}  // namespace
+
 json WorldGenerator::ownRecord(int64_t playerId, int64_t nowMs) const {
     const int32_t n = worldRecipe.mapSize;
     const auto [capX, capY] = cities.front();
@@ -381,7 +394,7 @@ json WorldGenerator::ownRecord(int64_t playerId, int64_t nowMs) const {
             {"h", 100},
             {"pp", 0},
             {"iC", c == 0},
-            {"iCa", false},
+            {"iCa", c == 0},
             {"claimedforNextRound", hexText(x, y)},
             {"cF", fields},
             {"l", static_cast<int32_t>(3 - std::min<size_t>(c, 2))},
@@ -453,7 +466,7 @@ json WorldGenerator::ownRecord(int64_t playerId, int64_t nowMs) const {
         {"usedArmysize", 2},
         {"usedWarlords", 0},
         {"usedSettlersize", 1},
-        {"queststages", json::array()},
+        {"queststages", questStages()},
         {"runningResearch", json::array()},
     };
     if (!alliances.empty()) record["clan"] = alliances[0]["tag"];

@@ -243,13 +243,17 @@ void WorldStateRoutes::install(TestServer& server) const {
     });
 
     server.handle("getAllPlayers", [s, unauthorized](const RecordedRequest& r) {
-        std::lock_guard lock(s->mutex);
+        std::unique_lock lock(s->mutex);
         const auto id = s->caller(r);
         if (!id) return unauthorized();
+        json own = s->world.ownRecord(*id, s->now());
         json players = json::array();
-        players.push_back(s->world.ownRecord(*id, s->now()));
         for (const auto& p : s->world.otherPlayers())
             if (p["playerId"].get<int64_t>() != *id) players.push_back(p);
+        const auto source = s->ownRecordSource;
+        // The source may take locks of its own: it runs without the world's.
+        lock.unlock();
+        players.insert(players.begin(), source ? source(std::move(own)) : std::move(own));
         return ok(players);
     });
 
@@ -284,6 +288,21 @@ void WorldStateRoutes::install(TestServer& server) const {
         if (!s->caller(r)) return unauthorized();
         return Reply{200, ""};
     });
+}
+
+void WorldStateRoutes::setOwnRecordSource(std::function<json(json)> source) {
+    std::lock_guard lock(state->mutex);
+    state->ownRecordSource = std::move(source);
+}
+
+int64_t WorldStateRoutes::now() const {
+    std::lock_guard lock(state->mutex);
+    return state->now();
+}
+
+std::string WorldStateRoutes::configDocument() const {
+    std::lock_guard lock(state->mutex);
+    return state->config;
 }
 
 void WorldStateRoutes::setClock(std::function<int64_t()> clock) {

@@ -87,10 +87,18 @@ public:
     void setRespawnCounter(int64_t playerId, int32_t counter);
     void setConfigDocument(std::string text);
     void setActivityFault(ActivityFault fault);
+    // Where "getAllPlayers" takes the caller's own record from: the source gets the generated record
+    // (with the caller's id) and answers the one to serve. Empty: the generated record. Called without the
+    // world's lock.
+    void setOwnRecordSource(std::function<nlohmann::json(nlohmann::json generated)> source);
 
     // ---- reading the world
     int32_t currentRound() const;
     int32_t configHash() const;
+    // Unix ms of the world's clock.
+    int64_t now() const;
+    // The configuration document as stored.
+    std::string configDocument() const;
     const WorldRecipe& recipe() const;
     // The world as generated so far (a copy).
     WorldGenerator world() const;
@@ -108,6 +116,7 @@ private:
         std::map<int64_t, int32_t> standings;
         std::map<int64_t, int32_t> respawnCounters;
         ActivityFault activityFault = ActivityFault::NONE;
+        std::function<nlohmann::json(nlohmann::json)> ownRecordSource;
 
         int64_t now() const;        // with the mutex held
         int64_t nextRound() const;  // with the mutex held

@@ -337,6 +337,7 @@ void registerIconFrame(engine::Engine& eng, const std::string& name, const std::
 }  // namespace
 
 void AssetPool::registerTemplates(engine::Engine& eng, const PrefabStorage& prefabs, const UiStorage& ui) {
+    UnitContainer::registerTemplates(eng, prefabs);
     for (size_t t = 0; t < prefabs.unitSeriesPrefabs.size(); ++t) {
         const auto type = static_cast<PlayerEntityType>(t);
         std::string material;

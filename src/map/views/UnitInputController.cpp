@@ -19,11 +19,14 @@
 #include "map/objects/EntityContainer.h"
 #include "map/views/CameraController.h"
 #include "map/views/EntityContext.h"
+#include "map/views/MapView.h"
 #include "map/views/UnitControlDisplay.h"
 #include "world/model/City.h"
 #include "world/model/CivilUnit.h"
 #include "world/model/MilitaryUnit.h"
 #include "world/model/TransportUnit.h"
+#include "world/rules/ConfigManager.h"
+#include "world/rules/RulesContext.h"
 
 using engine::GameObject;
 using engine::Vector2;
@@ -34,6 +37,10 @@ namespace {
 
 // Markers stand this far above the map's ground.
 constexpr float MARKER_HEIGHT = 0.4f;
+// The ranged-attack arrow flies this high.
+constexpr float ARROW_HEIGHT = 6.0f;
+// Orders of other units farther than this from the selected entity stay undrawn.
+constexpr int32_t ALLY_COMMAND_DISTANCE = 9;
 
 bool isCity(const PlayerEntity* e) {
     return dynamic_cast<const City*>(e) != nullptr;
@@ -335,8 +342,12 @@ void UnitInputController::pathPlanningTick(Vector2 screenPosition) {
 }
 
 void UnitInputController::showPathInPlanning() {
+    const PlayerEntity* selected = getSelectedEntity();
+    if (!selected) return;
     UnitCommand order;
     order.commandType = UnitCommand::CommandType::MOVE;
+    order.uniqueid = selected->i;
+    order.startpoint = selected->p;
     order.moveTo = plannedPath;
     redisplaySelectedEntityCommand(&order);
 }
@@ -360,23 +371,162 @@ void UnitInputController::planMoveCommand() {
 }
 
 void UnitInputController::tryPlanRangedAttack(PlayerEntity* target) {
-    const auto* victim = dynamic_cast<const MilitaryPlayerEntity*>(target);
+    auto* victim = dynamic_cast<const MilitaryPlayerEntity*>(target);
     if (!victim) return warn("cannot_bombard_civil_units");
-    const auto* shooter = dynamic_cast<const MilitaryPlayerEntity*>(getSelectedEntity());
+    const PlayerEntity* selected = getSelectedEntity();
+    const auto* shooter = dynamic_cast<const MilitaryPlayerEntity*>(selected);
     if (!shooter) return;
     const IUnit::EquippedItems items = getItemsOfPlayer(shooter->o);
     if (Utils::oddr_distance(shooter->p, victim->p) > shooter->getAttackRange(&items))
         return warn("not_enough_attack_range");
+    // The casual-world rule applies to the world map only; the campaign has its own enemies.
+    if (dynamic_cast<const MapView*>(entityContext) && !fightable(*victim)) return warnCasualWorld();
+    if (G::S && G::S->prefabStorage && G::S->mainSoundSystem)
+        if (const auto* prefab = G::S->prefabStorage->getPlayerEntityPrefab(*shooter))
+            if (const SoundStorage::Sound* sound = prefab->getRandomRangedAttackPlannedSound())
+                G::S->mainSoundSystem->playGlobalSound(sound);
     UnitCommand order;
     order.commandType = UnitCommand::CommandType::RANGEATTACK;
+    order.uniqueid = shooter->i;
+    order.startpoint = shooter->p;
     order.destination = victim->p;
     confirmNewUnitCommand(order);
 }
 
-// Orders are not drawn on the map yet; the selection keeps its place for them.
-void UnitInputController::redisplaySelectedEntityCommand(const UnitCommand* /*override*/) {}
+void UnitInputController::redisplaySelectedEntityCommand(const UnitCommand* override) {
+    const PlayerEntity* selected = getSelectedEntity();
+    if (!selected) return;
+    const int64_t selectedId = selected->i;
+    const Int2D selectedHex = selected->p;
+    for (const Player::Units* units : getAllyUnitDicts()) {
+        for (const auto& [id, record] : *units) {
+            if (id != selectedId) {
+                if (record.command && !visibleCommands.contains(id) &&
+                    Utils::oddr_distance(record.p, selectedHex) <= ALLY_COMMAND_DISTANCE)
+                    displayCommand(*record.command);
+                continue;
+            }
+            const UnitCommand* shown = override ? override : record.command.get();
+            if (!shown) continue;
+            displayCommand(*shown);
+            if (myUnitControlDisplay) myUnitControlDisplay->displayUnitCommand(*shown);
+        }
+    }
+    // The selected unit's order is drawn last, over the others.
+    if (const auto* drawn = visibleCommands.tryGet(selectedId))
+        if (GameObject* live = drawn->get()) live->setAsLastSibling();
+}
+
+void UnitInputController::displayCommand(const UnitCommand& order) {
+    if (auto* old = visibleCommands.tryGet(order.uniqueid)) {
+        if (GameObject* live = old->get()) engine().destroy(live);
+        visibleCommands.remove(order.uniqueid);
+    }
+    const PlayerEntity* selected = getSelectedEntity();
+    GameObject* drawn = visualizeCommand(order, selected && selected->i == order.uniqueid);
+    if (!drawn) return;
+    visibleCommands.insert(order.uniqueid, drawn);
+    if (visibleUnitCommandParent) drawn->setParent(visibleUnitCommandParent, false);
+}
+
+namespace {
+
+// A piece of a drawn order: the asset's template, or a bare object of that name where the engine
+// has no such template (an asset registry without it).
+GameObject* makePiece(engine::Engine& e, const std::string& templateName, GameObject* parent) {
+    if (!templateName.empty() && e.templates().has(templateName)) return e.instantiate(templateName, parent);
+    return e.createObject(templateName.empty() ? "piece" : templateName, parent);
+}
+
+const PrefabStorage* prefabs() {
+    return G::S ? G::S->prefabStorage : nullptr;
+}
+
+}  // namespace
+
+GameObject* UnitInputController::visualizeCommand(const UnitCommand& order, bool isSelected) {
+    using Type = UnitCommand::CommandType;
+    if (order.commandType == Type::MOVE && (!order.moveTo || order.moveTo->empty())) return nullptr;
+    PlayerEntity* entity = getById(order.startpoint, order.uniqueid);
+    if (!entity) return nullptr;
+    engine::Engine& e = engine();
+    GameObject* root = e.createObject("unitcommand-" + std::to_string(order.uniqueid));
+    root->transform().localPosition = Utils::coordToVec(order.startpoint, MARKER_HEIGHT);
+    const PrefabStorage* assets = prefabs();
+
+    if (order.commandType == Type::RANGEATTACK) {
+        GameObject* circle = makePiece(e, assets ? assets->enemyTargetCircleDecalPrefab : "", root);
+        circle->transform().setPosition(Utils::coordToVec(order.destination, MARKER_HEIGHT));
+        GameObject* arrow = makePiece(e, assets ? assets->rangedAttackArrow : "", root);
+        arrow->transform().setPosition(Utils::coordToVec(order.startpoint, ARROW_HEIGHT));
+        arrow->transform().setRotation(Utils::getPreciseRotation(order.startpoint, order.destination));
+        arrow->transform().localScale = {
+            0.8f, 0.5f, 0.8f * Utils::distanceInTilewidthFractions(order.startpoint, order.destination)};
+        return root;
+    }
+    if (order.commandType != Type::MOVE) return root;
+
+    const std::vector<Int2D>& path = *order.moveTo;
+    int32_t range = 0;
+    if (const auto* unit = dynamic_cast<const IUnit*>(entity)) {
+        const IUnit::EquippedItems items = getItemsOfPlayer(entity->o);
+        try {
+            range = static_cast<int32_t>(unit->getRange(&items));
+        } catch (const std::exception& error) {
+            MyTaskManager::reportException(error);
+        }
+    }
+    const bool military = dynamic_cast<const MilitaryPlayerEntity*>(entity) != nullptr;
+    // A piece is within range while the summed movement cost up to its hex does not exceed the range.
+    int32_t cost = getTileOrDefault(path[0]).getMovementCost();
+    for (size_t k = 1; k <= path.size(); ++k) {
+        const Int2D from = k == 1 ? order.startpoint : path[k - 2];
+        getPathPart(isSelected, military, from, path[k - 1], cost <= range)->setParent(root, true);
+        if (k < path.size()) cost += getTileOrDefault(path[k]).getMovementCost();
+    }
+    return root;
+}
+
+GameObject* UnitInputController::getPathPart(bool isSelected, bool isMilitary, Int2D from, Int2D to,
+                                             bool withinRange) {
+    engine::Engine& e = engine();
+    const PrefabStorage* assets = prefabs();
+    std::string pointName, lineName;
+    if (assets) {
+        if (!isSelected) {
+            pointName = assets->pathPoint3Sprite;
+            lineName = assets->pathLine3Sprite;
+        } else if (withinRange) {
+            pointName = assets->pathPoint1Sprite;
+            lineName = assets->pathLine1Sprite;
+        } else {
+            pointName = assets->pathPoint2Sprite;
+            lineName = assets->pathLine2Sprite;
+        }
+    }
+    const Vector3 a = Utils::coordToVec(from, MARKER_HEIGHT);
+    const Vector3 b = Utils::coordToVec(to, MARKER_HEIGHT);
+    GameObject* line = makePiece(e, lineName, nullptr);
+    line->transform().setPosition((a + b) * 0.5f);
+    const Int2D step = Utils::oddr_to_axial(to) - Utils::oddr_to_axial(from);
+    const auto& offsets = Utils::adjacentOffsetsAxial;
+    const auto d = static_cast<float>(std::find(offsets.begin(), offsets.end(), step) - offsets.begin());
+    line->transform().setRotation(engine::Quaternion::euler({90.0f, d * 60.0f - 90.0f, 0.0f}));
+    GameObject* point = makePiece(e, pointName, line);
+    point->transform().setPosition(b);
+
+    const std::vector<MilitaryPlayerEntity*> fighters = getAllEntitiesAt<MilitaryPlayerEntity>(to);
+    if (isMilitary && !fighters.empty() && fighters[0]->isEnemy() && fightable(*fighters[0])) {
+        GameObject* circle = makePiece(e, assets ? assets->enemyTargetCircleDecalPrefab : "", point);
+        circle->transform().setPosition(b);
+    }
+    return line;
+}
 
 void UnitInputController::hideUnitCommands() {
+    // Without a parent (a map built without one) the drawn orders stand alone.
+    for (const auto& [id, drawn] : visibleCommands)
+        if (GameObject* live = drawn.get()) engine().destroy(live);
     visibleCommands.clear();
     if (!visibleUnitCommandParent) return;
     for (GameObject* child : visibleUnitCommandParent->children()) engine().destroy(child);
@@ -433,11 +583,37 @@ void UnitInputController::registerMarkerTemplates() {
                                       p.plannedBorderExtensionSprite,
                                       p.notPlannedBorderExtensionDecal,
                                       p.notPlannedBorderExtensionSprite,
-                                      p.scienceMapIcon};
+                                      p.scienceMapIcon,
+                                      p.pathPoint1Sprite,
+                                      p.pathLine1Sprite,
+                                      p.pathPoint2Sprite,
+                                      p.pathLine2Sprite,
+                                      p.pathPoint3Sprite,
+                                      p.pathLine3Sprite,
+                                      p.enemyTargetCircleDecalPrefab,
+                                      p.rangedAttackArrow};
     names.insert(names.end(), p.foodIcon.begin(), p.foodIcon.end());
     for (const std::string& name : names)
         if (!name.empty() && !e->templates().has(name))
             e->templates().registerTemplate(name, [](GameObject&) {});
+}
+
+void UnitInputController::warnCasualWorld() {
+    if (!G::S || !G::S->toastManager) return;
+    const char* key = "casual-world-wont-attack-warning";
+    G::S->toastManager->postWarningMessage(G::S->languageStorage ? G::S->languageStorage->getText(key) : key,
+                                           [] {
+                                               if (openCasualWorldInfo) openCasualWorldInfo();
+                                           });
+}
+
+bool UnitInputController::fightable(const MilitaryPlayerEntity& target) {
+    try {
+        return ConfigManager::canIFightThisPlayerEntity(target.toRuleEntity());
+    } catch (const std::exception& error) {
+        MyTaskManager::reportException(error);
+        return false;
+    }
 }
 
 void UnitInputController::warn(const char* key) {

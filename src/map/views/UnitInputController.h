@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -26,6 +27,7 @@ class GameObject;
 }
 class City;
 class EntityContext;
+class MilitaryPlayerEntity;
 class UnitControlDisplay;
 
 // The touch controller of a hex map, shared by the world map and the campaign: turns the touch
@@ -139,10 +141,20 @@ public:
     void cancelMovePlanning();
     // The finger was lifted after dragging: the planned path becomes a MOVE order.
     void planMoveCommand();
-    // A tap on an enemy with my ranged unit selected: a RANGEATTACK order when it is in range.
+    // A tap on an enemy with my ranged unit selected: a RANGEATTACK order when it is in range and,
+    // on the world map, the casual-world rule allows the fight.
     void tryPlanRangedAttack(PlayerEntity* target);
+    // Draws the orders of the ally units within 9 hexes of the selected entity and the selected
+    // unit's own (override in its place when given), the latter on top and handed to the panel.
     void redisplaySelectedEntityCommand(const UnitCommand* override);
     void hideUnitCommands();
+    // The drawn form of an order: a root "unitcommand-<id>" at the start hex with its pieces; null
+    // for a MOVE without a path or a unit that is not at its start hex.
+    engine::GameObject* visualizeCommand(const UnitCommand& order, bool isSelected);
+    // One step of a drawn path: a line from `from` to `to` holding the point on `to` (and the enemy
+    // target circle there when the path's unit would fight). Pair 1 within the selected unit's range,
+    // pair 2 beyond it, pair 3 for every other unit.
+    engine::GameObject* getPathPart(bool isSelected, bool isMilitary, Int2D from, Int2D to, bool withinRange);
 
     // Whether the unit may end a step on pos: in the map, on terrain it walks on, and not sharing the
     // hex with an entity of its own kind (civil with civil, anything else, cities included, with
@@ -158,8 +170,12 @@ public:
     void onDisable() override;
 
     // Empty templates under the marker names of the asset registry that the engine does not know
-    // yet: circles, range edges, field markers and yield icons.
+    // yet: circles, range edges, field markers, yield icons and the pieces of drawn orders.
     static void registerMarkerTemplates();
+
+    // Opens the casual-world rules from the info button of the casual-world warning; installed by the
+    // layer that owns that menu. Empty: nothing opens.
+    static inline std::function<void()> openCasualWorldInfo;
 
     // ---- data
     uint32_t layerMask = 0;
@@ -187,6 +203,10 @@ protected:
     engine::GameObject* placeMarker(const std::string& templateName, Int2D hex) const;
     // The hex under a screen point on the map, or none.
     std::optional<Int2D> hexUnder(engine::Vector2 screenPosition) const;
+    // The warning that the casual-world rule protects the target, with its info button.
+    static void warnCasualWorld();
+    // Whether my military unit would fight target there: an enemy the casual-world rule allows.
+    static bool fightable(const MilitaryPlayerEntity& target);
 
 private:
     // The stack's default look: only its first unit shown.
@@ -196,6 +216,8 @@ private:
     // Shows the unit model of the member at index (none for -1), hides the stack's other units.
     void showOnlyUnitAt(int32_t index);
     engine::Vector2 normalized(engine::Vector2 screen) const;
+    // Replaces the drawn order of the order's unit.
+    void displayCommand(const UnitCommand& order);
 
     engine::Event<const TouchReader::MyTouch&>::Subscription touchStart, touchMoveSingle;
     engine::Event<const TouchReader::MyTouch&, const TouchReader::MyTouch&>::Subscription touchMoveDouble;

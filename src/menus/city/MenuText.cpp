@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "core/app/G.h"
+#include "core/types/GlobalResource.h"
+#include "core/types/LocalResource.h"
 #include "core/types/WorldEnums.h"
 
 namespace MenuText {
@@ -49,6 +51,18 @@ std::string flagTypeName(PlayerFlagType type) {
             return "BUILDINGSPEEDFLAG";
     }
     return std::to_string(static_cast<int32_t>(type));
+}
+
+std::string resourceName(GlobalResource resource) {
+    static const char* const names[] = {"GOLD", "IRON", "SCIENCE", "HORSE", "DIAMOND", "CROWN"};
+    const auto k = static_cast<int32_t>(resource);
+    return k >= 0 && k < GLOBAL_RESOURCE_COUNT ? names[k] : std::to_string(k);
+}
+
+std::string resourceName(LocalResource resource) {
+    static const char* const names[] = {"WOOD", "STONE", "FOOD"};
+    const auto k = static_cast<int32_t>(resource);
+    return k >= 0 && k < LOCAL_RESOURCE_COUNT ? names[k] : std::to_string(k);
 }
 
 }  // namespace MenuText

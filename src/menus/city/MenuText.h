@@ -6,6 +6,8 @@
 
 #include "core/lang/LanguageStorage.h"
 
+enum class GlobalResource : int32_t;
+enum class LocalResource : int32_t;
 enum class PlayerFlagType : int32_t;
 
 // The texts the shop, the flag-pack window and the season pass show: language keys translated by the
@@ -24,5 +26,10 @@ std::string decimal(float value);
 // The member name of a flag type ("GOLDFLAG"), which doubles as a language key; the decimal value
 // for a type without a member.
 std::string flagTypeName(PlayerFlagType type);
+
+// The member name of a resource ("GOLD", "WOOD"), which doubles as a language key; the decimal value
+// for a resource without a member.
+std::string resourceName(GlobalResource resource);
+std::string resourceName(LocalResource resource);
 
 }  // namespace MenuText

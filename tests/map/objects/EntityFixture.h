@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "map/views/CameraController.h"
 #include "map/views/EntityContext.h"
 #include "world/model/MilitaryUnit.h"
+#include "world/rules/ConfigManager.h"
 
 // A view that records what it is handed back; the pool parks it when one is set.
 class RecordingView final : public EntityContext {
@@ -107,3 +109,33 @@ inline MilitaryUnit unitAt(PlayerEntityType type, int32_t level, Int2D hex, int6
     u.i = id;
     return u;
 }
+
+// Unit series for every type with ten levels (tier = level, hp = 10 + 10 x level; HUNTER collects,
+// the ships sail), put in place of the current tables for the fixture's life.
+struct UnitRules {
+    std::shared_ptr<const ConfigManager::Tables> saved = ConfigManager::snapshot();
+    UnitRules() {
+        ConfigManager::editTables([](ConfigManager::Tables& t) {
+            t.unitConfigs.clear();
+            for (int type = 0; type <= static_cast<int>(PlayerEntityType::PIRATEBASELAND); ++type) {
+                ConfigManager::PlayerEntitySeriesConfig series;
+                series.type = static_cast<PlayerEntityType>(type);
+                const bool naval = series.type == PlayerEntityType::FISHERBOAT ||
+                                   (type >= static_cast<int>(PlayerEntityType::RANGEDSHIP) &&
+                                    type <= static_cast<int>(PlayerEntityType::PIRATEBASEWATER));
+                series.fieldtype = naval ? HexTerrain::WATER : HexTerrain::LAND;
+                for (int level = 0; level < 10; ++level) {
+                    ConfigManager::PlayerEntitySeriesConfig::PlayerEntityConfig c;
+                    c.tier = level;
+                    c.hp = 10 + 10 * level;
+                    c.collectrate = series.type == PlayerEntityType::HUNTER ? 5 : 0;
+                    series.levels.push_back(c);
+                }
+                t.unitConfigs.push_back(series);
+            }
+        });
+    }
+    ~UnitRules() {
+        ConfigManager::editTables([&](ConfigManager::Tables& t) { t.unitConfigs = saved->unitConfigs; });
+    }
+};

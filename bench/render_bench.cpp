@@ -1,0 +1,208 @@
+// Costs of drawing the map beside the game's own frames: the default run's in-game scene of the
+// generated world (local test servers, 12 active chunks with their terrain, water and decorations, the
+// in-game UI), with 50 entity models added to each active chunk, each walked to and fro every frame as
+// an animation queue would. Drawn at 1280 x 720 on Mesa's software rasteriser, once for the renderer's
+// submission alone and once waiting for the rasteriser, and at 320 x 240 to tell the renderer's own
+// work from filling pixels. Counters: allocations and GPU uploads per drawn frame, 0 while nothing but
+// transforms changes.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+#include <thread>
+
+#include "core/app/GameInitializer.h"
+#include "core/net/NetworkManager.h"
+#include "core/storage/SettingsManager.h"
+#include "engine/Engine.h"
+#include "engine/MeshRenderer.h"
+#include "engine/render/Gl.h"
+#include "engine/render/GlContext.h"
+#include "engine/render/Renderer.h"
+#include "map/streaming/MapManager.h"
+#include "map/streaming/TerrainChunkCapsule.h"
+#include "map/views/IG.h"
+#include "platform/Platform.h"
+#include "scenes/Scenes.h"
+#include "testserver/LocalServers.h"
+
+namespace {
+// Allocations made on the main thread while a draw runs; the servers' and requests' threads go on.
+thread_local bool counting = false;
+int64_t allocations = 0;
+}  // namespace
+
+// Counting replacements of the global allocation functions; GCC takes the pair for a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t n) {
+    if (counting) ++allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using namespace engine;
+
+constexpr int ENTITIES = 50;
+
+// Walks its entity to and fro by half a hex width, as a unit's move animation does.
+class Walker final : public Component {
+public:
+    void update(float) override {
+        const float t = engine().time() + phase;
+        transform().localPosition = {home.x + 12.f * std::sin(t * 3.1415f), home.y, home.z};
+    }
+    Vector3 home;
+    float phase = 0;
+};
+
+struct World {
+    std::unique_ptr<testserver::LocalServers> servers;
+    std::unique_ptr<Engine> eng;
+    std::unique_ptr<platform::Platform> services;
+    std::unique_ptr<platform::Platform::Use> useServices;
+    std::unique_ptr<render::GlContext> context;
+    std::unique_ptr<render::Renderer> renderer;
+    std::string error;
+    int chunks = 0;
+
+    World() {
+        context = render::makeOffscreenContext(error);
+        if (context) renderer = render::Renderer::create(render::Renderer::defaultFontFile(), error);
+        if (!renderer) return;
+
+        // The default run's start, as the program makes it.
+        servers = std::make_unique<testserver::LocalServers>();
+        NetworkManager::Settings network;
+        network.mainServerHost = "127.0.0.1";
+        network.mainServerPort = servers->mainServer().port();
+        network.client.caFile = servers->caFile().string();
+        NetworkManager::setSettings(network);
+        const std::filesystem::path data = std::filesystem::temp_directory_path() / "render_bench_data";
+        std::filesystem::remove_all(data);
+        EngineOptions opts;
+        opts.manualClock = false;
+        eng = std::make_unique<Engine>(opts);
+        eng->app().persistentDataPath = data.string();
+        eng->app().screenWidth = 1280;
+        eng->app().screenHeight = 720;
+        platform::Platform::DesktopSettings ps;
+        ps.deviceId = eng->app().deviceId;
+        ps.logFolder = data / "logs";
+        ps.credentialsFile = data / "credentials";
+        services = std::make_unique<platform::Platform>(platform::Platform::desktop(ps));
+        useServices = std::make_unique<platform::Platform::Use>(*services);
+        registerAllScenes(*eng);
+        GameInitializer::init(*eng);
+        servers->serveAccountsAndWorlds(eng->nowMs());
+        testserver::AccountRoutes& accounts = *servers->accounts();
+        const int64_t me = accounts.addAccount("LocalPlayer");
+        accounts.patchRecord(me, {{"campaignProgress", {3, 0, 0, 0, 0}}});
+        const int32_t worldId = servers->worldState().recipe().worldId;
+        accounts.setJoinStatus(me, worldId, 1);
+        servers->worldState().setStanding(me, testserver::WorldStateRoutes::SPAWNEDANDALIVE);
+        SettingsManager::writeGlobalDiskSetting(SettingsManager::loginTokenKey, accounts.issueToken(me));
+        SettingsManager::writeGlobalDiskSetting("last_played_server_instance_id", worldId);
+        eng->loadScene("AppStartScene");
+
+        // Up to the in-game scene with its chunks finished.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto ready = [&] {
+            if (eng->activeSceneName() != "InGameScene" || !IG::S || !IG::S->mapManager) return false;
+            int finished = 0;
+            for (const auto& [coord, capsule] : IG::S->mapManager->getGeneratedChunks())
+                if (capsule && capsule->gameObject().activeInHierarchy() && capsule->fullyInitialized)
+                    ++finished;
+            return finished >= 12;
+        };
+        while (!ready() && std::chrono::steady_clock::now() < until) {
+            eng->frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (!ready()) {
+            error = "the in-game scene did not get its 12 active chunks";
+            renderer.reset();
+            return;
+        }
+        for (int i = 0; i < 30; ++i) eng->frame();  // decorations placed
+
+        const char* unitMaterials[] = {"materials/units/antike_infantry/0",
+                                       "materials/units/antike_infantry/1",
+                                       "materials/units/antike_infantry/2"};
+        for (const auto& [coord, capsule] : IG::S->mapManager->getGeneratedChunks()) {
+            if (!capsule || !capsule->chunk || !capsule->chunk->gameObject().activeInHierarchy()) continue;
+            ++chunks;
+            for (int e = 0; e < ENTITIES; ++e) {
+                GameObject* o = eng->createObject("Unit", &capsule->gameObject());
+                auto* walker = o->addComponent<Walker>();
+                walker->home = {12.f + 22.f * static_cast<float>(e % 10), 5.01f,
+                                12.f + 40.f * static_cast<float>(e / 10)};
+                walker->phase = 0.1f * static_cast<float>(e);
+                eng->createObject("Mesh", o)->addComponent<MeshRenderer>()->sharedMaterial =
+                    &eng->materials().get(unitMaterials[e % 3]);
+            }
+        }
+        eng->frame();
+        renderer->render(*eng);  // first uploads
+        glFinish();
+    }
+};
+
+World& world() {
+    static World* w = new World();  // kept to the end: the servers' threads outlive the benchmarks
+    return *w;
+}
+
+// The game's own frame of the scene: every component of the in-game scene and the walkers.
+void GameUpdate(benchmark::State& state) {
+    World& w = world();
+    if (!w.renderer) return state.SkipWithError(w.error.c_str());
+    for (auto _ : state) w.eng->frame();
+    state.counters["chunks"] = w.chunks;
+}
+BENCHMARK(GameUpdate)->Unit(benchmark::kMicrosecond);
+
+// Drawing the frame the update left.
+void Draw(benchmark::State& state, bool finish, int width, int height) {
+    World& w = world();
+    if (!w.renderer) return state.SkipWithError(w.error.c_str());
+    w.eng->app().screenWidth = width;
+    w.eng->app().screenHeight = height;
+    w.renderer->render(*w.eng);  // the framebuffer at this size
+    const render::Renderer::Stats before = w.renderer->stats();
+    int64_t allocs = 0;
+    for (auto _ : state) {
+        const int64_t a = allocations;
+        counting = true;
+        w.renderer->render(*w.eng);
+        counting = false;
+        allocs += allocations - a;
+        if (finish) glFinish();
+    }
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["allocs/frame"] = static_cast<double>(allocs) / frames;
+    state.counters["uploads/frame"] =
+        static_cast<double>(w.renderer->stats().meshUploads - before.meshUploads +
+                            w.renderer->stats().bufferUploads - before.bufferUploads) /
+        frames;
+    state.counters["draws"] = static_cast<double>(w.renderer->stats().drawCalls);
+    w.eng->app().screenWidth = 1280;
+    w.eng->app().screenHeight = 720;
+}
+BENCHMARK_CAPTURE(Draw, Submit1280x720, false, 1280, 720)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Draw, Finished1280x720, true, 1280, 720)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Draw, Finished320x240, true, 320, 240)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include "menus/city/BuildingScreens.h"
+
+#include <string>
+#include <type_traits>
+
+#include "core/ui/SmartButton.h"
+#include "core/ui/SmartText.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "menus/city/AcademyBuilding.h"
+#include "menus/city/BlacksmithMenu.h"
+#include "menus/city/FakeWallMenu.h"
+#include "menus/city/FarmBuilding.h"
+#include "menus/city/HorsestableMenu.h"
+#include "menus/city/LocalResourceDisplay.h"
+#include "menus/city/LumberjackBuilding.h"
+#include "menus/city/MarketBuilding.h"
+#include "menus/city/StonemasonBuilding.h"
+#include "menus/city/StorageMenu.h"
+
+namespace {
+
+engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
+    engine::GameObject* o = parent.engine().createObject(name, &parent);
+    o->addComponent<engine::RectTransform>();
+    return o;
+}
+
+void buildBase(InnerCityMenu& m) {
+    engine::GameObject& root = m.gameObject();
+    m.buildingLevel = SmartText::build(root, "BuildingLevel", "");
+    m.population = SmartText::build(root, "Population", "");
+    m.populationFactor = SmartText::build(root, "PopulationFactor", "");
+    m.moralValue = SmartText::build(root, "MoralValue", "");
+    engine::GameObject* smiley = uiObject(root, "MoralSmiley");
+    m.moralSmiley = smiley->addComponent<engine::Image>();
+    uiObject(*smiley, "GoldenEffect");
+}
+
+void buildProduction(ProductionScreen& m) {
+    engine::GameObject& root = m.gameObject();
+    m.baseProduction = SmartText::build(root, "BaseProduction", "");
+    m.finalProduction = SmartText::build(root, "FinalProduction", "");
+    m.bonusValue = SmartText::build(root, "TileBonus", "");
+    m.scienceBonusValue = SmartText::build(root, "ScienceBonus", "");
+    m.passBonus = SmartText::build(root, "PassBonus", "");
+    m.flagBonusValue = SmartText::build(root, "FlagBonus", "");
+    m.noFlagEquipped = uiObject(root, "NoFlagEquipped");
+    m.flagEquipped = uiObject(root, "FlagEquipped");
+    m.flagTier = uiObject(*m.flagEquipped, "FlagTier")->addComponent<engine::Image>();
+}
+
+template <class Screen>
+Screen* screen(engine::GameObject& parent, BuildingType type) {
+    engine::GameObject* root = uiObject(parent, "InnerCityMenu-" + enumName(type));
+    auto* m = root->addComponent<Screen>();
+    m->type = type;
+    buildBase(*m);
+    if constexpr (std::is_base_of_v<ProductionScreen, Screen>) buildProduction(*m);
+    root->setActive(false);
+    return m;
+}
+
+}  // namespace
+
+namespace BuildingScreens {
+
+InnerCityMenu* build(engine::GameObject& parent, BuildingType type) {
+    switch (type) {
+        case BuildingType::FARM: {
+            FarmBuilding* farm = screen<FarmBuilding>(parent, type);
+            farm->closeButton = SmartButton::build(farm->gameObject(), "Close");
+            farm->closeButton->bindEditorListener([farm] { farm->close(); });
+            return farm;
+        }
+        case BuildingType::LUMBERJACK:
+            return screen<LumberjackBuilding>(parent, type);
+        case BuildingType::STONEMASON:
+            return screen<StonemasonBuilding>(parent, type);
+        case BuildingType::MARKET:
+            return screen<MarketBuilding>(parent, type);
+        case BuildingType::ACADEMY:
+            return screen<AcademyBuilding>(parent, type);
+        case BuildingType::BLACKSMITH:
+            return screen<BlacksmithMenu>(parent, type);
+        case BuildingType::HORSESTABLE:
+            return screen<HorsestableMenu>(parent, type);
+        case BuildingType::STORAGE: {
+            StorageMenu* storage = screen<StorageMenu>(parent, type);
+            LocalResourceDisplay::build(storage->gameObject());
+            return storage;
+        }
+        case BuildingType::WALL:
+            return screen<FakeWallMenu>(parent, type);
+        case BuildingType::BARRACKS:
+        case BuildingType::HARBOR:
+            break;
+    }
+    return screen<InnerCityMenu>(parent, type);
+}
+
+}  // namespace BuildingScreens

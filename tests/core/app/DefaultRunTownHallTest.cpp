@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "core/app/AppFixture.h"
+#include "core/storage/SettingsManager.h"
+#include "core/ui/OverlayMenuServices.h"
+#include "core/ui/SmartText.h"
+#include "engine/ui/RichText.h"
+#include "map/views/BuildingModelController.h"
+#include "map/views/CEO.h"
+#include "map/views/CityView.h"
+#include "map/views/IG.h"
+#include "map/views/InnerCityMenu.h"
+#include "menus/city/BuildingCardScript.h"
+#include "menus/city/LocalResourceDisplay.h"
+#include "menus/city/TownHallScript.h"
+#include "scenes/Scenes.h"
+#include "world/model/LocalMe.h"
+#include "world/model/PlayerManager.h"
+
+namespace {
+
+class DefaultRunTownHall : public AppFixture {
+protected:
+    // The signed-in player joins the generated world, as the program's default run does, up to the
+    // point where a menu may open.
+    void joinGeneratedWorld() {
+        startServers();
+        engine::Engine* clock = eng.get();
+        servers->worldState().setClock([clock] { return clock->nowMs(); });
+        servers->serveAccountsAndWorlds(eng->nowMs());
+        testserver::AccountRoutes& accounts = *servers->accounts();
+        const int64_t me = accounts.addAccount("LocalPlayer");
+        accounts.patchRecord(me, {{"campaignProgress", {3, 0, 0, 0, 0}}});
+        const int32_t worldId = servers->worldState().recipe().worldId;
+        accounts.setJoinStatus(me, worldId, 1);
+        servers->worldState().setStanding(me, testserver::WorldStateRoutes::SPAWNEDANDALIVE);
+        registerAllScenes(*eng);
+        startApp();
+        SettingsManager::writeGlobalDiskSetting(SettingsManager::loginTokenKey, accounts.issueToken(me));
+        SettingsManager::writeGlobalDiskSetting("last_played_server_instance_id", worldId);
+        eng->loadScene("AppStartScene");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!(IG::S && IG::S->ceo && OverlayMenuServices::scene() && capital()) &&
+               std::chrono::steady_clock::now() < until) {
+            eng->step(1.0f / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    static const RealtimeCity* capital() {
+        try {
+            for (const auto& [id, city] : PlayerManager::getMyself().realtimeCities)
+                if (city.iCa) return &city;
+        } catch (const std::runtime_error&) {
+        }
+        return nullptr;
+    }
+    static std::string text(const SmartText* t) { return t && t->label() ? t->label()->text : ""; }
+};
+
+}  // namespace
+
+// "--open-menu TownHall" and "--open-menu Storage": the capital's city view, then the menu.
+TEST_F(DefaultRunTownHall, TheCapitalsCardsAndStorageBars) {
+    joinGeneratedWorld();
+    ASSERT_TRUE(IG::S && capital()) << eng->activeSceneName();
+    IG::S->ceo->switchToCityView(*capital());
+    IG::S->townHallScript->open(false);
+    eng->step(0);
+    ASSERT_TRUE(IG::S->townHallScript->isOpen());
+    int shown = 0;
+    for (BuildingCardScript* card : IG::S->townHallScript->buildingCards) {
+        if (!card->gameObject().activeSelf()) continue;
+        ++shown;
+        EXPECT_EQ(text(card->currentLevel), "Lvl. 3");
+        EXPECT_FALSE(card->ifBuildable->activeSelf());  // every building quest has a stage claimed
+    }
+    EXPECT_EQ(shown, 11);
+
+    InnerCityMenu* storage = IG::S->cityView->buildingLevelController.at(3)->menu;
+    storage->open(false);
+    eng->step(0);
+    auto* bars = storage->gameObject().getComponentInChildren<LocalResourceDisplay>();
+    ASSERT_TRUE(bars);
+    for (const SmartText* t : {bars->storedTextWood, bars->storedTextStone}) {
+        const std::string s = text(t);
+        EXPECT_EQ(s.substr(s.find('/')), "/2500") << s;
+    }
+}
