@@ -49,6 +49,8 @@ public:
     virtual void onDisable() {}
     virtual void onDestroy() {}
     virtual void onApplicationPause(bool /*paused*/) {}
+    // Before a camera draws this object's renderer; only for registered render watchers.
+    virtual void onWillRenderObject() {}
 
 private:
     friend class GameObject;

@@ -6,6 +6,11 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "engine/Camera.h"
+#include "engine/MeshRenderer.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/Transform.h"
+
 namespace engine {
 
 namespace {
@@ -116,6 +121,7 @@ void Engine::step(float dt) {
         Component* c = updateList[i];
         if (c->started && c->isActiveAndEnabled()) guarded("lateUpdate", [&] { c->lateUpdate(dt); });
     }
+    callRenderWatchers();
     flushDestroyed();
     if (!pendingScene.empty()) doSceneLoad();
     ++frames;
@@ -292,6 +298,40 @@ void Engine::registerScene(const std::string& name, SceneBuilder build) {
     sceneBuilders.emplace_back(name, std::move(build));
 }
 
+void Engine::addRenderWatcher(Component* c) {
+    if (std::find(renderWatchers.begin(), renderWatchers.end(), c) == renderWatchers.end())
+        renderWatchers.push_back(c);
+}
+
+void Engine::removeRenderWatcher(Component* c) { std::erase(renderWatchers, c); }
+
+void Engine::callRenderWatchers() {
+    if (renderWatchers.empty()) return;
+    const std::vector<Camera*>& cameras = Camera::allCameras();
+    if (cameras.empty()) return;
+    const auto drawn = [](const GameObject& o) {
+        const auto* mesh = o.getComponent<MeshRenderer>();
+        const auto* sprite = o.getComponent<SpriteRenderer>();
+        return (mesh && mesh->enabled()) || (sprite && sprite->enabled());
+    };
+    const auto inView = [](const Camera& cam, Vector3 world) {
+        const Vector3 s = cam.worldToScreenPoint(world);
+        return s.z >= cam.nearClipPlane && s.z <= cam.farClipPlane && s.x >= 0.f &&
+               s.x <= static_cast<float>(cam.pixelWidth()) && s.y >= 0.f &&
+               s.y <= static_cast<float>(cam.pixelHeight());
+    };
+    // A copy: a watcher may switch itself or another off while it is called.
+    const std::vector<Component*> watchers = renderWatchers;
+    for (Component* c : watchers) {
+        if (c->destroyed || !c->isActiveAndEnabled() || !drawn(c->gameObject())) continue;
+        const Vector3 at = c->transform().position();
+        const bool seen = std::any_of(cameras.begin(), cameras.end(), [&](const Camera* cam) {
+            return cam->isActiveAndEnabled() && inView(*cam, at);
+        });
+        if (seen) guarded("onWillRenderObject", [&] { c->onWillRenderObject(); });
+    }
+}
+
 bool Engine::hasScene(const std::string& name) const {
     for (auto& [n, b] : sceneBuilders)
         if (n == name) return true;
@@ -318,6 +358,7 @@ void Engine::doSceneLoad() {
     flushDestroyed();
     activeScene = std::make_unique<Scene>();
     activeScene->name = next;
+    sceneLoadedAtSec = engineTimeSec;
     SceneBuilder* build = nullptr;
     for (auto& [n, b] : sceneBuilders)
         if (n == next) build = &b;

@@ -50,6 +50,8 @@ public:
     int64_t nowMs() const;
     float deltaTime() const { return lastDelta; }
     float time() const { return static_cast<float>(engineTimeSec); }
+    // Seconds of engine time since the active scene was loaded.
+    float timeSinceLevelLoad() const { return static_cast<float>(engineTimeSec - sceneLoadedAtSec); }
     int64_t frameCount() const { return frames; }
     bool manualClock() const { return options.manualClock; }
     float fixedDelta() const { return options.fixedDelta; }
@@ -61,6 +63,11 @@ public:
     void dontDestroyOnLoad(GameObject* obj);
     GameObject* instantiate(const std::string& templateName, GameObject* parent = nullptr);
     Templates& templates() { return templateBook; }
+    // After the late update of every frame, a watcher whose object carries an enabled mesh or sprite
+    // renderer inside the view of an enabled camera gets onWillRenderObject, once per frame. A
+    // component adds itself when enabled and removes itself when disabled.
+    void addRenderWatcher(Component* c);
+    void removeRenderWatcher(Component* c);
     Materials& materials() { return materialBook; }
 
     // ---- scenes
@@ -109,6 +116,7 @@ private:
     }
     void reportUnknown(std::string_view where);
     void runRoutines(float dt);
+    void callRenderWatchers();
     void flushDestroyed();
     void doSceneLoad();
     void destroyNow(std::unique_ptr<GameObject> obj);
@@ -124,6 +132,7 @@ private:
     std::vector<std::pair<std::string, SceneBuilder>> sceneBuilders;
     std::string pendingScene;
     std::vector<Component*> updateList;  // in creation order
+    std::vector<Component*> renderWatchers;
     std::vector<std::shared_ptr<Routine::State>> routineList;
     std::vector<GameObject*> destroyQueue;
     std::vector<Component*> componentDestroyQueue;
@@ -132,6 +141,7 @@ private:
     std::atomic<int64_t> clockMs{0};
     double clockFracMs = 0;
     double engineTimeSec = 0;
+    double sceneLoadedAtSec = 0;
     float lastDelta = 0;
     int64_t frames = 0;
     bool isPaused = false;

@@ -19,17 +19,22 @@
 #include "core/app/PrefabStorage.h"
 #include "core/lang/LanguageStorage.h"
 #include "core/net/MyTaskManager.h"
+#include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "guidance/QuestController.h"
 #include "guidance/TutorialManager.h"
+#include "interaction/CityContainerUI.h"
 #include "interaction/CivSelectMenu.h"
 #include "interaction/EventBar.h"
 #include "interaction/MapViewCanvasController.h"
 #include "interaction/MapViewInputController.h"
 #include "interaction/MinimapMenu.h"
 #include "interaction/PirateBaseExplanationPopup.h"
+#include "interaction/PiratebaseContainerUI.h"
 #include "interaction/SharedCanvasController.h"
 #include "interaction/UnitCommandManager.h"
+#include "map/objects/CityContainer.h"
+#include "map/objects/PirateBaseContainer.h"
 #include "map/views/CEO.h"
 #include "map/views/IG.h"
 #include "map/views/MapView.h"
@@ -47,6 +52,8 @@
 #include "world/actions/InGameControllers.h"
 #include "world/actions/WorldRulesContext.h"
 #include "world/loading/GameStateLoader.h"
+#include "world/model/City.h"
+#include "world/model/MilitaryPlayerEntity.h"
 #include "world/model/PlayerEntity.h"
 #include "world/model/WorldNotices.h"
 #include "world/rules/ConfigManager.h"
@@ -235,6 +242,30 @@ void installMapCanvas() {
     };
 }
 
+// The city and pirate base objects (map) making and refreshing their banners (interaction).
+void installBanners() {
+    CityContainer::hooks.makeBanner = [](engine::GameObject& parent) -> engine::Component* {
+        CityContainerUI::registerTemplate(parent.engine());
+        engine::GameObject* banner = parent.engine().instantiate(CityContainerUI::TEMPLATE, &parent);
+        return banner ? banner->getComponent<CityContainerUI>() : nullptr;
+    };
+    CityContainer::hooks.onTickChange = [](engine::Component& banner, const City& city) {
+        if (auto* ui = dynamic_cast<CityContainerUI*>(&banner)) ui->onTickChange(city);
+    };
+    auto& p = PirateBaseContainer::hooks;
+    p.makeBanner = [](engine::GameObject& parent) -> engine::Component* {
+        PiratebaseContainerUI::registerTemplate(parent.engine());
+        engine::GameObject* banner = parent.engine().instantiate(PiratebaseContainerUI::TEMPLATE, &parent);
+        return banner ? banner->getComponent<PiratebaseContainerUI>() : nullptr;
+    };
+    p.updateHealth = [](engine::Component& banner, const MilitaryPlayerEntity& base) {
+        if (auto* ui = dynamic_cast<PiratebaseContainerUI*>(&banner)) ui->updateHealth(base);
+    };
+    p.updateStars = [](engine::Component& banner, const MilitaryPlayerEntity& base) {
+        if (auto* ui = dynamic_cast<PiratebaseContainerUI*>(&banner)) ui->updateStars(base);
+    };
+}
+
 }  // namespace
 
 void installLayerHooks() {
@@ -244,5 +275,6 @@ void installLayerHooks() {
     installDirector();
     installMapInput();
     installTownHall();
+    installBanners();
     installMapCanvas();
 }

@@ -3,12 +3,18 @@
 #include <memory>
 #include <string>
 
+#include "core/ui/SmartText.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
 #include "interaction/CityContainerUI.h"
 #include "interaction/MapCanvasFixture.h"
 #include "interaction/PirateWindow.h"
 #include "world/model/Player.h"
+#include "world/rules/RulesTestSupport.h"
 
 namespace {
 
@@ -185,3 +191,29 @@ TEST_F(CityContainerUITest, TapsOpenTheProfileThePiratesOrMyCity) {
 }
 
 }  // namespace
+
+TEST(CityContainerUI, TheLabelsShowTheShownTicksCity) {
+    rulestest::loadFixtureConfig();
+    engine::Engine eng;
+    CityContainerUI::registerTemplate(eng);
+    engine::GameObject* banner = eng.instantiate(CityContainerUI::TEMPLATE, nullptr);
+    auto* ui = banner->getComponent<CityContainerUI>();
+    ASSERT_NE(ui, nullptr);
+    EXPECT_NE(banner->child(0)->getComponent<engine::Button>(), nullptr);
+    City city;
+    city.t = PlayerEntityType::CITY;
+    city.name = "Aldmoor";
+    city.pp = 12;
+    city.pt = 340;
+    city.h = 25;
+    city.iCa = true;
+    ui->onTickChange(city);
+    EXPECT_EQ(ui->cityName->label()->text, "Aldmoor");
+    EXPECT_EQ(ui->population->label()->text, "12");
+    EXPECT_EQ(ui->cityHealthText->label()->text, "25 / " + std::to_string(city.getMaxHp()));
+    EXPECT_EQ(ui->points->label()->text, "340");
+    EXPECT_EQ(ui->cityIcon->spriteName, ui->mainCityIcon);
+    city.iCa = false;
+    ui->onTickChange(city);
+    EXPECT_EQ(ui->cityIcon->spriteName, ui->notMainCityIcon);
+}

@@ -350,8 +350,15 @@ void AssetPool::registerTemplates(engine::Engine& eng, const PrefabStorage& pref
                                                                   : prefabs.unitMats_AntikeInfantry;
             material = family.empty() ? "materials/units/default" : family.front();
         }
-        for (const auto& level : prefabs.unitSeriesPrefabs[t].levelPrefabs)
-            registerEntityModel(eng, level.model, material);
+        for (const auto& level : prefabs.unitSeriesPrefabs[t].levelPrefabs) {
+            if (type == PlayerEntityType::CITY) {
+                CityContainer::registerTemplate(eng, level.model, eng.materials().get(material));
+            } else if (isPirateBase(type)) {
+                PirateBaseContainer::registerTemplate(eng, level.model, eng.materials().get(material));
+            } else {
+                registerEntityModel(eng, level.model, material);
+            }
+        }
     }
     for (const auto& name : prefabs.specialEntities) registerModel(eng, name, "materials/entities/ruine");
     for (const auto& name : prefabs.mountains) registerModel(eng, name, "materials/decorations/mountain");
@@ -362,6 +369,7 @@ void AssetPool::registerTemplates(engine::Engine& eng, const PrefabStorage& pref
          {&prefabs.globalResources, &prefabs.localResources, &prefabs.luxuryDesert, &prefabs.luxurySavannah,
           &prefabs.luxuryPlain, &prefabs.luxuryGras, &prefabs.luxuryJungle, &prefabs.luxuryWater})
         for (const auto& asset : *list) registerModel(eng, asset.model, "materials/decorations/resource");
+    RuineContainer::registerIconTemplate(eng, prefabs.ruineIcon);
     registerIconFrame(eng, prefabs.resourceIconFrame, "ui/resource_frame");
     registerIconFrame(eng, prefabs.luxuryResourceIconFrame, "ui/luxury_resource_frame");
     if (!prefabs.healVFX.empty() && !eng.templates().has(prefabs.healVFX))
