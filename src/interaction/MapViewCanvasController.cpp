@@ -1,24 +1,429 @@
 #include "interaction/MapViewCanvasController.h"
 
+#include <memory>
 #include <string>
 
+#include "core/app/G.h"
+#include "core/audio/MainSoundSystem.h"
+#include "core/audio/SoundStorage.h"
+#include "core/net/GameServerInstance.h"
+#include "core/net/NetworkManager.h"
+#include "core/ui/SmartButton.h"
+#include "core/ui/SmartText.h"
+#include "core/ui/StackedActivate.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/VideoPlayer.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
+#include "interaction/HappinessInfo.h"
+#include "interaction/InfoTextWindow.h"
+#include "interaction/KeepOrDestroyElement.h"
+#include "interaction/MapText.h"
+#include "interaction/MapViewInputController.h"
+#include "interaction/MinimapMenu.h"
+#include "interaction/PirateBaseExplanationPopup.h"
+#include "interaction/PirateWindow.h"
+#include "interaction/UnitCommandManager.h"
+#include "interaction/UnitUpgradePopup.h"
+#include "map/streaming/MapManager.h"
+#include "map/views/AdminController.h"
+#include "map/views/CEO.h"
+#include "map/views/IG.h"
 #include "map/views/MapView.h"
+#include "world/actions/ResearchController.h"
+#include "world/loading/GameStateLoader.h"
 #include "world/model/City.h"
+#include "world/model/PlayerManager.h"
+#include "world/model/Ruine.h"
+#include "world/rules/ConfigManager.h"
+
+using engine::GameObject;
+
+namespace {
+
+// The winning-alliance pop-up opens at scene start from this many rounds before the world's last.
+constexpr int32_t WINNING_POPUP_ROUNDS = 20;
+
+MapViewInputController* mapInput() {
+    return IG::S ? IG::S->mapViewInputController : nullptr;
+}
+
+void setText(SmartText* label, const std::string& text) {
+    if (label && label->label()) label->label()->text = text;
+}
+
+void setActive(GameObject* o, bool on) {
+    if (o) o->setActive(on);
+}
+
+// A command button's shine, child 1.
+GameObject* shineOf(GameObject* button) {
+    return button && button->childCount() > 1 ? button->child(1) : nullptr;
+}
+
+bool isMovable(const PlayerEntity& e) {
+    return dynamic_cast<const IUnit*>(&e) != nullptr;
+}
+
+// The panel's upgrade rule: below the highest tier researched for the type, and never a settler.
+bool mayUpgrade(const PlayerEntity& e) {
+    if (e.t == PlayerEntityType::SETTLER || !IG::S || !IG::S->researchController) return false;
+    const auto& tiers = IG::S->researchController->researchedTiers;
+    const auto k = static_cast<size_t>(e.t);
+    return static_cast<int32_t>(e.t) >= 0 && k < tiers.size() && e.l < tiers[k];
+}
+
+GameObject* uiObject(GameObject& parent, const std::string& name, bool active = true) {
+    GameObject* o = parent.engine().createObject(name, &parent);
+    o->addComponent<engine::RectTransform>();
+    o->setActive(active);
+    return o;
+}
+
+// A command button: child 0 its icon, child 1 its shine (hidden).
+SmartButton* commandButton(GameObject& parent, const std::string& name) {
+    SmartButton* b = SmartButton::build(parent, name);
+    uiObject(b->gameObject(), "Icon")->addComponent<engine::Image>();
+    uiObject(b->gameObject(), "Shine", false)->addComponent<engine::Image>();
+    return b;
+}
+
+}  // namespace
+
+// ---- modes
+
+bool MapViewCanvasController::isInPlayMode() const {
+    return playModeUI && playModeUI->activeSelf();
+}
+
+void MapViewCanvasController::updateTickUi() {
+    const int32_t current = GameStateLoader::currState ? GameStateLoader::currState->current_GLOBAL_Round : 0;
+    setText(currentRoundReplayMode,
+            std::to_string(MapView::getCurrentRound()) + "/" + std::to_string(current));
+    setText(currentTickText, std::to_string(MapView::currentTick + 1) + "/" +
+                                 std::to_string(MapView::getTickCountOfCurrentRound()));
+}
+
+void MapViewCanvasController::enterPlayMode() {
+    if (isInPlayMode()) return;
+    setActive(playModeUI, true);
+    setActive(replayModeUI, false);
+    for (StackedActivate* piece : deactivateInReplayMode)
+        if (piece) piece->activate();
+}
+
+void MapViewCanvasController::enterReplayMode() {
+    if (replayModeUI && replayModeUI->activeSelf()) return;
+    setActive(playModeUI, false);
+    setActive(replayModeUI, true);
+    for (StackedActivate* piece : deactivateInReplayMode)
+        if (piece) piece->deactivate();
+}
 
 void MapViewCanvasController::onTickChange() {
-    if (!timelineLabel) return;
-    // Ticks count from 1 on screen.
-    timelineLabel->text = "round " + std::to_string(MapView::getCurrentRound()) + " tick " +
-                          std::to_string(MapView::currentTick + 1) + "/" +
-                          std::to_string(MapView::getTickCountOfCurrentRound()) +
-                          (MapView::isInLastRoundAndTick() ? " live" : " replay");
+    updateTickUi();
+    const bool newest = MapView::isInLastRoundAndTick();
+    if (isInPlayMode() && !newest)
+        enterReplayMode();
+    else if (!isInPlayMode() && newest)
+        enterPlayMode();
 }
 
-void MapViewCanvasController::start() {
-    onTickChange();
+// ---- replay controls
+
+void MapViewCanvasController::modeChangeButtonClicked(bool intoReplay) {
+    if (intoReplay)
+        enterReplayMode();
+    else if (MapView::isInLastRoundAndTick())
+        enterPlayMode();
+    else
+        MapView::jumpToPlayMode();
+    playTickSound();
 }
+
+void MapViewCanvasController::increaseCurrentTick() {
+    if (MapView::isInLastRoundAndTick())
+        enterPlayMode();
+    else
+        MapView::increaseTick();
+    playTickSound();
+}
+
+void MapViewCanvasController::decreaseCurrentTick() {
+    MapView::decreaseTick();
+    playTickSound();
+}
+
+// ---- command buttons
+
+DiplomacyStatus MapViewCanvasController::getTileStatus(Int2D hex) const {
+    if (!IG::S || !IG::S->mapManager) return DiplomacyStatus::NEUTRAL;
+    return IG::S->mapManager->getTileStatus(hex, PlayerManager::myPlayerId());
+}
+
+bool MapViewCanvasController::inMyTerritory(const PlayerEntity& unit) const {
+    return getTileStatus(unit.p) == DiplomacyStatus::MINE;
+}
+
+void MapViewCanvasController::upgradeUnit() {
+    if (!selectedUnit) return;
+    if (GameObject* shine = shineOf(upgradeButton); shine && shine->activeSelf()) return cancelAction();
+    if (!selectedUnit->getSeriesConfig().ismilitary || inMyTerritory(*selectedUnit)) {
+        if (IG::S && IG::S->unitUpgradePopup) IG::S->unitUpgradePopup->open(*selectedUnit);
+        return;
+    }
+    warn(MapText::get("unitmustbeinownterritory"));
+}
+
+void MapViewCanvasController::deleteUnitButtonPressed() {
+    if (!selectedUnit) return;
+    if (!inMyTerritory(*selectedUnit)) return warn(MapText::get("unitmustbeinownterritory"));
+    if (MapViewInputController* input = mapInput()) input->planUnitDelete();
+    warn(MapText::get("unitwillbedeletednextround"));
+}
+
+void MapViewCanvasController::doNothingButtonPressed() {
+    if (MapViewInputController* input = mapInput(); input && selectedUnit) input->planUnitSleep();
+}
+
+void MapViewCanvasController::doUnitAbility() {
+    MapViewInputController* input = mapInput();
+    if (!selectedUnit || !input) return;
+    const Int2D hex = selectedUnit->p;
+    const bool far = input->farEnoughFromOtherCitiesToSpawn(hex);
+    const bool ruin = !input->getAllEntitiesAt<Ruine>(hex).empty();
+    const DiplomacyStatus status = getTileStatus(hex);
+    if (far && !ruin && status == DiplomacyStatus::NEUTRAL) {
+        const int64_t settler = selectedUnit->i;
+        // Listening before the order goes out: the toast follows the acceptance, never a refusal.
+        awaitFoundingAccepted(settler);
+        input->planCitySpawn();
+    } else if (far && ruin) {
+        warn(MapText::get("cities_cannot_be_on_ruin"));
+    } else if (far) {
+        warn(MapText::get("cities_cannot_be_in_claimed_territory"));
+    } else {
+        const int32_t apart = ConfigManager::getUnitConfig(PlayerEntityType::SETTLER, 0).visionrange;
+        warn(MapText::get("cities_must_be_x_fields_apart", {apart}));
+    }
+}
+
+void MapViewCanvasController::awaitFoundingAccepted(int64_t settlerId) {
+    foundingAccepted = UnitCommandManager::commandAccepted.subscribe([this, settlerId](const UnitCommand& c) {
+        if (c.uniqueid != settlerId || c.commandType != UnitCommand::CommandType::CITYSPAWN) return;
+        foundingAccepted.reset();
+        MapText::success(MapText::get("cityfound_successmessage"));
+    });
+}
+
+void MapViewCanvasController::enterCityButtonPressed() {
+    const auto* city = dynamic_cast<const City*>(selectedUnit);
+    if (MapViewInputController* input = mapInput(); input && city) input->citySelected(*city);
+}
+
+void MapViewCanvasController::onClaimFieldPressed() {
+    const auto* city = dynamic_cast<const City*>(selectedUnit);
+    if (MapViewInputController* input = mapInput(); input && city) input->startFieldClaimPlanning(city->i);
+}
+
+void MapViewCanvasController::cancelAction() {
+    if (MapViewInputController* input = mapInput()) input->deleteUnitCommand();
+    setActive(doNothingButton, true);
+    setActive(killUnitButton, true);
+    for (GameObject* button : {doNothingButton, killUnitButton, upgradeButton,
+                               buildCityButton ? &buildCityButton->gameObject() : nullptr})
+        setActive(shineOf(button), false);
+    if (selectedUnit && isMovable(*selectedUnit)) setActive(upgradeButton, mayUpgrade(*selectedUnit));
+}
+
+// ---- keep or destroy
 
 void MapViewCanvasController::showConquerOrDestroyDialog(const City& attacked) {
-    conquerOrDestroyCityId = attacked.i;
+    if (keepOrDestroyElement) keepOrDestroyElement->open(attacked.name);
+}
+
+void MapViewCanvasController::closeConquerOrDestroyDialog() {
+    if (keepOrDestroyElement) keepOrDestroyElement->close();
+}
+
+void MapViewCanvasController::changeToDestroyCommandSettler() {
+    if (keepOrDestroyElement) keepOrDestroyElement->close();
+    if (MapViewInputController* input = mapInput()) input->changeToDestroyCommand();
+}
+
+// ---- owner name, editor tool
+
+void MapViewCanvasController::selectedUnitUIplayerNameClicked() {
+    if (!selectedUnit) return;
+    if (selectedUnit->isPirate()) {
+        if (piratePlayer2) {
+            piratePlayer2->prepare();
+            piratePlayer2->clearTargetTexture(engine::Color::clear);
+            piratePlayer2->play();
+        }
+        setActive(pirateHead, false);
+        return;
+    }
+    if (hooks.openPlayerProfile)
+        hooks.openPlayerProfile(PlayerManager::tryGetPlayer(selectedUnit->o)->playerId, false);
+}
+
+void MapViewCanvasController::ADMINSENDUNIT(bool enemy) {
+    if (IG::S && IG::S->ceo && IG::S->ceo->adminController) IG::S->ceo->adminController->sendUnit(enemy);
+}
+
+// ---- engine calls
+
+void MapViewCanvasController::start() {
+    UnitControlDisplay::start();
+    const auto& state = GameStateLoader::currState;
+    if (state && hooks.tutorialFinished && hooks.tutorialFinished(0)) {
+        const NetworkManager* net = G::S ? G::S->networkManager : nullptr;
+        const GameServerInstance* world = net ? net->getCurrentGameServerInstance() : nullptr;
+        const bool casual = world && world->gameServerType == GameServerInstance::GameServerType::CASUAL;
+        const bool open = casual
+                              ? state->endgameroundshold > 0
+                              : state->lastServerRound - state->current_GLOBAL_Round <= WINNING_POPUP_ROUNDS;
+        if (open && hooks.openWinningVellmarkInfoPopup) hooks.openWinningVellmarkInfoPopup();
+    }
+    if (hooks.updateLootAvailableIndicator) hooks.updateLootAvailableIndicator();
+    if (buildCityButton) buildCityButton->setHighlighted(true);
+    updateTickUi();
+    if (MapView::isInLastRoundAndTick())
+        enterPlayMode();
+    else
+        enterReplayMode();
+}
+
+void MapViewCanvasController::onDestroy() {
+    foundingAccepted.reset();
+}
+
+void MapViewCanvasController::warn(const std::string& text) const {
+    MapText::warn(text);
+}
+
+void MapViewCanvasController::playTickSound() const {
+    if (G::S && G::S->mainSoundSystem && G::S->soundStorage)
+        G::S->mainSoundSystem->playGlobalSound(G::S->soundStorage->selectTickButton);
+}
+
+// ---- scene
+
+MapViewCanvasController* MapViewCanvasController::build(GameObject& canvas, GameObject& menus) {
+    auto* c = canvas.addComponent<MapViewCanvasController>();
+    buildParts(*c, menus);
+    return c;
+}
+
+void MapViewCanvasController::buildParts(MapViewCanvasController& self, GameObject& menus) {
+    MapViewCanvasController* c = &self;
+    GameObject& canvas = self.gameObject();
+
+    GameObject* admin = uiObject(canvas, "AdminTool", false);
+    c->ADMINADMINADMIN = uiObject(*admin, "AdminInput")->addComponent<engine::InputField>();
+    c->ADMINADMIN = uiObject(*admin, "AdminUnitPicker");
+    SmartButton::build(*admin, "AdminSendMine")->bindEditorListener([c] { c->ADMINSENDUNIT(false); });
+    SmartButton::build(*admin, "AdminSendEnemy")->bindEditorListener([c] { c->ADMINSENDUNIT(true); });
+
+    // The labels stand in both modes.
+    GameObject* timeline = uiObject(canvas, "Timeline");
+    c->currentRoundReplayMode = SmartText::build(*timeline, "CurrentRoundReplayMode", "");
+    c->currentTickText = SmartText::build(*timeline, "CurrentTickText", "");
+
+    GameObject* panel = uiObject(canvas, "SelectedUnitUI");
+    SmartButton::build(*panel, "PlayerNameSelectedUnitUI")->bindEditorListener([c] {
+        c->selectedUnitUIplayerNameClicked();
+    });
+    c->pirateHead = uiObject(*panel, "PirateHead", false);
+    GameObject* speech = uiObject(*panel, "PiratePlayer2");
+    c->piratePlayer2 = speech->addComponent<engine::VideoPlayer>();
+    c->piratePlayer2->clip = "PirateSpeech";
+    auto stat = [&](const char* name, SmartText*& rate) {
+        GameObject* o = uiObject(*panel, name, false);
+        rate = SmartText::build(*o, "Rate", "");
+        return o;
+    };
+    c->goldStat = stat("GoldStat", c->goldRate);
+    c->localResStat = stat("LocalResStat", c->localResRate);
+    c->strategicResStat = stat("StrategicResStat", c->strategicResRate);
+    c->goldenMoralSmiley = uiObject(*panel, "GoldenMoralSmiley", false);
+    c->goldenMoralSmileyEffect = uiObject(*c->goldenMoralSmiley, "Effect", false);
+    c->moralSmiley = c->goldenMoralSmiley->addComponent<engine::Image>();
+    c->ifFightGoldenMoralSmiley = uiObject(*panel, "IfFightGoldenMoralSmiley", false);
+    c->ifFightGoldenMoralSmileyEffect = uiObject(*c->ifFightGoldenMoralSmiley, "Effect", false);
+    c->ifFightMoralSmiley = c->ifFightGoldenMoralSmiley->addComponent<engine::Image>();
+
+    GameObject* grid = uiObject(*panel, "UnitButtonsGrid");
+    auto bound = [&](const char* name, void (MapViewCanvasController::*handler)()) {
+        SmartButton* b = commandButton(*grid, name);
+        b->bindEditorListener([c, handler] { (c->*handler)(); });
+        return b;
+    };
+    c->upgradeButton = &bound("UpgradeButton", &MapViewCanvasController::upgradeUnit)->gameObject();
+    c->killUnitButton =
+        &bound("KillUnitButton", &MapViewCanvasController::deleteUnitButtonPressed)->gameObject();
+    c->doNothingButton =
+        &bound("DoNothingButton", &MapViewCanvasController::doNothingButtonPressed)->gameObject();
+    c->buildCityButton = bound("BuildCityButton", &MapViewCanvasController::doUnitAbility);
+    c->enterCityButton =
+        &bound("EnterCityButton", &MapViewCanvasController::enterCityButtonPressed)->gameObject();
+    c->claimFieldButton =
+        &bound("ClaimFieldButton", &MapViewCanvasController::onClaimFieldPressed)->gameObject();
+    SmartButton::build(*panel, "CancelActionButton")->bindEditorListener([c] { c->cancelAction(); });
+
+    c->playModeUI = uiObject(canvas, "PlayModeUI");
+    SmartButton::build(*c->playModeUI, "ReplayButton")->bindEditorListener([c] {
+        c->modeChangeButtonClicked(true);
+    });
+    c->replayModeUI = uiObject(canvas, "ReplayModeUI", false);
+    SmartButton::build(*c->replayModeUI, "PreviousTickButton")->bindEditorListener([c] {
+        c->decreaseCurrentTick();
+    });
+    c->nextTickButton = SmartButton::build(*c->replayModeUI, "NextTickButton");
+    c->nextTickButton->bindEditorListener([c] { c->increaseCurrentTick(); });
+    SmartButton::build(*c->replayModeUI, "PlayButton")->bindEditorListener([c] {
+        c->modeChangeButtonClicked(false);
+    });
+
+    c->minimapButton = SmartButton::build(canvas, "MinimapButton");
+    c->minimapButton->bindEditorListener([] {
+        if (IG::S && IG::S->minimapMenu) IG::S->minimapMenu->open(false);
+    });
+    // Orders are given only in play mode: the command buttons go with the replay.
+    c->deactivateInReplayMode = {StackedActivate::build(c->minimapButton->gameObject()),
+                                 StackedActivate::build(*grid)};
+
+    c->chooseSpawnLocationParent = uiObject(canvas, "ChooseSpawnLocation", false);
+
+    // The pop-ups and the controls of the map that open them.
+    c->keepOrDestroyElement = KeepOrDestroyElement::build(menus);
+    SmartButton::build(c->keepOrDestroyElement->gameObject(), "KeepButton")->bindEditorListener([c] {
+        c->closeConquerOrDestroyDialog();
+    });
+    SmartButton::build(c->keepOrDestroyElement->gameObject(), "DestroyButton")->bindEditorListener([c] {
+        c->changeToDestroyCommandSettler();
+    });
+    c->pirateDiplomacyWindow = PirateWindow::build(menus);
+    c->infoWindowScript = InfoTextWindow::build(menus);
+    c->happinessInfo = HappinessInfo::build(menus);
+    c->pirateBaseExplanationPopup = PirateBaseExplanationPopup::build(menus);
+    SmartButton::build(*c->replayModeUI, "ReplayInfoButton")->bindEditorListener([c] {
+        c->infoWindowScript->showReplayModeExplanation();
+    });
+    SmartButton::build(*panel, "CityInfoButton")->bindEditorListener([c] {
+        c->infoWindowScript->showCityInfo();
+    });
+    SmartButton::build(*panel, "PirateBaseInfoButton")->bindEditorListener([c] {
+        c->infoWindowScript->showPirateBaseInfo();
+    });
+    SmartButton::build(*panel, "PirateBaseLootButton")->bindEditorListener([c] {
+        c->pirateBaseExplanationPopup->open(false);
+    });
+    SmartButton::build(canvas, "HappinessInfoButton")->bindEditorListener([c] {
+        c->happinessInfo->open(false);
+    });
 }

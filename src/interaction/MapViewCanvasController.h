@@ -1,29 +1,142 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
-#include "engine/Component.h"
+#include "core/geometry/Int2D.h"
+#include "engine/Event.h"
+#include "map/views/UnitControlDisplay.h"
+#include "world/model/Player.h"
 
 namespace engine {
 class GameObject;
-class RichText;
+class Image;
+class InputField;
+class VideoPlayer;
 }  // namespace engine
 class City;
+class HappinessInfo;
+class InfoTextWindow;
+class KeepOrDestroyElement;
+class PirateBaseExplanationPopup;
+class PirateWindow;
+class SmartButton;
+class SmartText;
+class StackedActivate;
+struct UnitCommand;
 
-// The map's screen canvas. So far the spawn-choice panel and the timeline label, which says which
-// round and tick the map shows and whether that is the live state or a replay. Main thread.
-class MapViewCanvasController final : public engine::Component {
+// The canvas of the world map (IG::S->mapViewCanvasController), on top of the selected-unit panel:
+// the two modes of the map (play mode at the newest tick, where orders may be given, and replay mode
+// at any earlier tick) with the round and tick labels and the tick buttons, the handlers of the
+// panel's command buttons, the keep-or-destroy dialog of a warlord's attack on a city, and the
+// winning-alliance pop-up at scene start. Main thread.
+class MapViewCanvasController : public UnitControlDisplay {
 public:
-    // Called last whenever the shown position changes.
+    // What the canvas asks of the layers above it (tutorials, menus, social screens);
+    // installLayerHooks() fills them; an empty hook answers false or does nothing.
+    struct Hooks {
+        std::function<bool(int32_t tutorialId)> tutorialFinished;
+        std::function<void()> openWinningVellmarkInfoPopup;  // not stacked
+        std::function<void()> updateLootAvailableIndicator;
+        std::function<void(int64_t playerId, bool stackOnTop)> openPlayerProfile;
+    };
+    static inline Hooks hooks;
+
+    // ---- called by other components
+    // After every change of the shown tick.
     void onTickChange();
-
-    void start() override;
-
-    // Opens the keep-or-destroy choice for the enemy city my warlord's order conquers. So far it only
-    // remembers the city's id (-1 before any).
+    // The play-mode controls are shown.
+    bool isInPlayMode() const;
+    // Opens the keep-or-destroy dialog for the city a warlord's order conquers.
     void showConquerOrDestroyDialog(const City& attacked);
-    int64_t conquerOrDestroyCityId = -1;
+    // The labels: shown round / current round, shown tick / ticks of the shown round (from 1).
+    void updateTickUi();
+    // Each is nothing when its mode is on already, so that the counted hides stay balanced.
+    void enterPlayMode();
+    void enterReplayMode();
 
-    engine::GameObject* chooseSpawnLocationParent = nullptr;  // set when the scene is built
-    engine::RichText* timelineLabel = nullptr;                // set when the scene is built
+    // ---- bound to buttons
+    void modeChangeButtonClicked(bool intoReplay);
+    void increaseCurrentTick();
+    void decreaseCurrentTick();
+    void upgradeUnit();
+    void deleteUnitButtonPressed();
+    void doNothingButtonPressed();
+    // The build-city button of a settler.
+    void doUnitAbility();
+    void enterCityButtonPressed();
+    void onClaimFieldPressed();
+    // Keep: the conquer order already sent stays.
+    void closeConquerOrDestroyDialog();
+    // Destroy: the stored order is sent again with destroy set.
+    void changeToDestroyCommandSettler();
+    // The owner's name on the panel: the pirate's speech, or the owner's profile.
+    void selectedUnitUIplayerNameClicked();
+    // The editor-only unit tool.
+    void ADMINSENDUNIT(bool enemy);
+    // The cancel button of a planned order: the order is deleted and the buttons come back.
+    void cancelAction();
+
+    // ---- engine calls
+    void start() override;
+    void onDestroy() override;
+
+    // The canvas's widgets and pop-ups under canvas (the map canvas's object, which carries this
+    // component) and menus (the menu canvas).
+    static MapViewCanvasController* build(engine::GameObject& canvas, engine::GameObject& menus);
+    // The same for a canvas component already on its object.
+    static void buildParts(MapViewCanvasController& canvas, engine::GameObject& menus);
+
+    // ---- set when the scene is built, in the panel's order
+    engine::InputField* ADMINADMINADMIN = nullptr;
+    engine::GameObject* ADMINADMIN = nullptr;  // the unit kind picker of the editor tool
+    SmartText* currentTickText = nullptr;
+    SmartText* currentRoundReplayMode = nullptr;
+    engine::GameObject* goldStat = nullptr;
+    SmartText* goldRate = nullptr;
+    engine::GameObject* localResStat = nullptr;
+    SmartText* localResRate = nullptr;
+    engine::GameObject* strategicResStat = nullptr;
+    SmartText* strategicResRate = nullptr;
+    PirateWindow* pirateDiplomacyWindow = nullptr;
+    engine::VideoPlayer* piratePlayer2 = nullptr;
+    engine::GameObject* enterCityButton = nullptr;
+    engine::GameObject* claimFieldButton = nullptr;
+    engine::GameObject* upgradeButton = nullptr;  // child 1: its shine
+    KeepOrDestroyElement* keepOrDestroyElement = nullptr;
+    SmartButton* buildCityButton = nullptr;
+    engine::GameObject* doNothingButton = nullptr;
+    engine::GameObject* killUnitButton = nullptr;
+    engine::GameObject* playModeUI = nullptr;
+    engine::GameObject* replayModeUI = nullptr;
+    engine::GameObject* goldenMoralSmileyEffect = nullptr;
+    engine::GameObject* goldenMoralSmiley = nullptr;
+    engine::Image* moralSmiley = nullptr;
+    engine::GameObject* ifFightGoldenMoralSmileyEffect = nullptr;
+    engine::GameObject* ifFightGoldenMoralSmiley = nullptr;
+    engine::Image* ifFightMoralSmiley = nullptr;
+    std::vector<StackedActivate*> deactivateInReplayMode;
+    SmartButton* nextTickButton = nullptr;
+    SmartButton* minimapButton = nullptr;
+    engine::GameObject* chooseSpawnLocationParent = nullptr;
+    engine::GameObject* pirateHead = nullptr;  // the panel's pirate portrait
+    // The pop-ups that controls of the map open.
+    InfoTextWindow* infoWindowScript = nullptr;
+    HappinessInfo* happinessInfo = nullptr;
+    PirateBaseExplanationPopup* pirateBaseExplanationPopup = nullptr;
+
+protected:
+    // The owner of the hex at the shown tick from my view; NEUTRAL when unowned or not loaded.
+    virtual DiplomacyStatus getTileStatus(Int2D hex) const;
+
+private:
+    bool inMyTerritory(const PlayerEntity& unit) const;
+    void warn(const std::string& text) const;
+    void playTickSound() const;
+    // The success toast of a founding, once the world server accepted that settler's order.
+    void awaitFoundingAccepted(int64_t settlerId);
+
+    engine::Event<const UnitCommand&>::Subscription foundingAccepted;  // held until the answer
 };

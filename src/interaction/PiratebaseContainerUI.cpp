@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/net/MyTaskManager.h"
 #include "core/ui/SmartText.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -13,18 +14,28 @@
 
 void PiratebaseContainerUI::updateHealth(const MilitaryPlayerEntity& base) {
     const int32_t hp = base.getHp();
-    const int32_t max = base.getMaxHp();
-    if (healthSlider)
-        healthSlider->setValue(max > 0 ? static_cast<float>(hp) / static_cast<float>(max) : 0.f);
+    int32_t max = 0;
+    // A level the rules lack shows an empty bar, reported, rather than stopping the frame.
+    try {
+        max = base.getMaxHp();
+    } catch (const std::exception& e) {
+        MyTaskManager::reportException(e);
+    }
+    if (healthslider)
+        healthslider->setValue(max > 0 ? static_cast<float>(hp) / static_cast<float>(max) : 0.f);
     if (healthText && healthText->label())
         healthText->label()->text = std::to_string(hp) + " / " + std::to_string(max);
 }
 
+int32_t PiratebaseContainerUI::getStarCount(int32_t level) {
+    return level > 6 ? 3 : level > 3 ? 2 : level > 0 ? 1 : 0;
+}
+
 void PiratebaseContainerUI::updateStars(const MilitaryPlayerEntity& base) {
-    const int32_t count = base.l > 6 ? 3 : base.l > 3 ? 2 : base.l > 0 ? 1 : 0;
+    const int32_t count = getStarCount(base.l);
     for (size_t i = 0; i < stars.size(); ++i)
         if (stars[i]) stars[i]->setActive(static_cast<int32_t>(i) < count);
-    if (darkStarBackground) darkStarBackground->setActive(count != 0);
+    if (blackStarBackground) blackStarBackground->setActive(count != 0);
 }
 
 void PiratebaseContainerUI::registerTemplate(engine::Engine& eng) {
@@ -36,10 +47,10 @@ void PiratebaseContainerUI::registerTemplate(engine::Engine& eng) {
         button->addComponent<engine::Image>()->spriteName = "ui/piratebase_banner";
         button->addComponent<engine::Button>();
         engine::GameObject* slider = e.createObject("HealthSlider", button);
-        ui->healthSlider = slider->addComponent<engine::Slider>();
+        ui->healthslider = slider->addComponent<engine::Slider>();
         ui->healthText = SmartText::build(*button, "HealthText", "");
-        ui->darkStarBackground = e.createObject("DarkStarBackground", button);
-        ui->darkStarBackground->addComponent<engine::Image>()->spriteName = "ui/star_background";
+        ui->blackStarBackground = e.createObject("DarkStarBackground", button);
+        ui->blackStarBackground->addComponent<engine::Image>()->spriteName = "ui/star_background";
         for (int i = 0; i < 3; ++i) {
             engine::GameObject* star = e.createObject("Star" + std::to_string(i), button);
             star->addComponent<engine::Image>()->spriteName = "ui/star";

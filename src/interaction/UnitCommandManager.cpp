@@ -103,6 +103,7 @@ void UnitCommandManager::sendNewUnitCommand(std::shared_ptr<UnitCommand> command
             if (isUpgrade(command.get()) || isUpgrade(oldCommand.get()))
                 takeStorages(answer, "setUnitCommand");
             clearOtherSideOfShip(*command, type);
+            commandAccepted.invoke(*command);
         },
         command->toJson().dump());
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/geometry/RotatingIndex.h"
+#include "engine/Event.h"
 #include "world/model/Player.h"
 #include "world/model/UnitCommand.h"
 
@@ -15,6 +16,8 @@ public:
 
     // Picks the next own unit without an order; its maximum is the number of own units minus 1.
     static inline RotatingIndex allMyUnitsIterator{-1};
+    // Raised on the main thread when the world server accepted an order, with that order.
+    static inline engine::Event<const UnitCommand&> commandAccepted;
 
     // Main thread, at the end of every world load: the cycle over my units as loaded. Throws when my
     // own record is not loaded.

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "account/MyTcpClient.h"
+#include "core/app/G.h"
+#include "core/app/UiStorage.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "engine/Animator.h"
@@ -27,6 +29,7 @@
 #include "interaction/MinimapMenu.h"
 #include "interaction/RuinenMenu.h"
 #include "interaction/SharedCanvasController.h"
+#include "interaction/UnitUpgradePopup.h"
 #include "map/objects/AssetPool.h"
 #include "map/replay/GPUBufferManager.h"
 #include "map/streaming/Aufblende.h"
@@ -41,11 +44,14 @@
 #include "menus/city/BuildingScreens.h"
 #include "menus/city/FlagPackOpeningWindow.h"
 #include "menus/city/GoldenPassMenu.h"
+#include "menus/city/InvChest.h"
 #include "menus/city/PremiumMenu.h"
 #include "menus/city/ResearchMenu.h"
 #include "menus/city/ShopMenu.h"
 #include "menus/city/TownHallScript.h"
 #include "menus/social/ChatMenu.h"
+#include "menus/social/ProfileMenu.h"
+#include "menus/social/WinningVellmarkInfoPopup.h"
 #include "world/actions/BuildingController.h"
 #include "world/actions/CraftingController.h"
 #include "world/actions/FlagController.h"
@@ -225,15 +231,16 @@ IG* build(engine::Engine& e) {
     ig->mapView->inputController = ig->mapViewInputController;
     ig->mapView->inputSuggestionParent = e.createObject("InputSuggestions", view);
 
-    // The map canvas: the spawn-choice panel (shown by the director) and the timeline label.
+    // The map canvas with the selected-unit panel, the replay controls and its pop-ups (on the menu
+    // canvas); the spawn-choice panel is shown by the director.
     GameObject* canvas = uiObject(e, "MapCanvas", nullptr);
     canvas->addComponent<engine::Canvas>();
-    ig->mapViewCanvasController = canvas->addComponent<MapViewCanvasController>();
-    GameObject* spawnPanel = uiObject(e, "ChooseSpawnLocation", canvas);
-    spawnPanel->setActive(false);
-    ig->mapViewCanvasController->chooseSpawnLocationParent = spawnPanel;
-    ig->mapViewCanvasController->timelineLabel =
-        uiObject(e, "Timeline", canvas)->addComponent<engine::RichText>();
+    GameObject* menus = uiObject(e, "MenuCanvas", nullptr);
+    menus->addComponent<engine::Canvas>();
+    ig->mapViewCanvasController = MapViewCanvasController::build(*canvas, *menus);
+    ig->mapViewInputController->myUnitControlDisplay = ig->mapViewCanvasController;
+    ig->pirateMenu = ig->mapViewCanvasController->pirateDiplomacyWindow;
+    ig->unitUpgradePopup = UnitUpgradePopup::build(*menus);
 
     // The cover, up until the director lifts it at scene start.
     GameObject* coverCanvas = uiObject(e, "CoverCanvas", nullptr);
@@ -249,8 +256,6 @@ IG* build(engine::Engine& e) {
     fade->animator = ig->aufblende->animator;
     fade->image = ig->aufblende->image;
 
-    GameObject* menus = uiObject(e, "MenuCanvas", nullptr);
-    menus->addComponent<engine::Canvas>();
     ig->civSelectMenu = menu<CivSelectMenu>(e, "CivSelectMenu", menus);
     ig->minimapMenu = menu<MinimapMenu>(e, "MinimapMenu", menus);
     ig->researchMenu = menu<ResearchMenu>(e, "ResearchMenu", menus);
@@ -259,6 +264,9 @@ IG* build(engine::Engine& e) {
     ig->shopMenu = ShopMenu::build(*menus);
     ig->goldenPassMenu = GoldenPassMenu::build(*menus, canvas);
     ig->flagPackOpeningWindow = FlagPackOpeningWindow::build(*menus);
+    ig->profileMenu = menu<ProfileMenu>(e, "ProfileMenu", menus);
+    ig->winningVellmarkInfoPopup = menu<WinningVellmarkInfoPopup>(e, "WinningVellmarkInfoPopup", menus);
+    if (G::S && G::S->uiStorage) InvChest::registerTemplates(e, G::S->uiStorage->chestInventoryPrefabs);
     ig->myTcpClient = e.createObject("MyTcpClient")->addComponent<MyTcpClient>();
 
     ig->townHallScript = TownHallScript::build(*menus);

@@ -29,6 +29,7 @@
 #include "interaction/MapViewCanvasController.h"
 #include "interaction/MapViewInputController.h"
 #include "interaction/MinimapMenu.h"
+#include "interaction/PirateBaseExplanationPopup.h"
 #include "interaction/PiratebaseContainerUI.h"
 #include "interaction/SharedCanvasController.h"
 #include "interaction/UnitCommandManager.h"
@@ -39,10 +40,13 @@
 #include "map/views/MapView.h"
 #include "menus/city/FlagPackOpeningWindow.h"
 #include "menus/city/GoldenPassMenu.h"
+#include "menus/city/InvChest.h"
 #include "menus/city/PremiumMenu.h"
 #include "menus/city/ResearchMenu.h"
 #include "menus/city/TownHallScript.h"
 #include "menus/social/ChatMenu.h"
+#include "menus/social/ProfileMenu.h"
+#include "menus/social/WinningVellmarkInfoPopup.h"
 #include "scenes/KeepAlive.h"
 #include "world/actions/ApiAnswerPurchase.h"
 #include "world/actions/InGameControllers.h"
@@ -220,6 +224,24 @@ void installTownHall() {
     h.showTutorialBlockedFeatureWarning = TutorialManager::showTutorialBlockedFeatureWarning;
 }
 
+// The map canvas and its pop-ups (interaction) asking the tutorials, the season pass, the profiles,
+// the winning-alliance pop-up and the forge's chest tiles.
+void installMapCanvas() {
+    auto& h = MapViewCanvasController::hooks;
+    h.tutorialFinished = TutorialManager::tutorialFinished;
+    h.openWinningVellmarkInfoPopup = [] {
+        if (IG::S && IG::S->winningVellmarkInfoPopup) IG::S->winningVellmarkInfoPopup->open(false);
+    };
+    h.updateLootAvailableIndicator = GoldenPassMenu::updateLootAvailableIndicator;
+    h.openPlayerProfile = [](int64_t playerId, bool stackOnTop) {
+        if (IG::S && IG::S->profileMenu) IG::S->profileMenu->openPlayer(playerId, stackOnTop);
+    };
+    PirateBaseExplanationPopup::hooks.overrideChestInfo = [](engine::GameObject& tile, int32_t tier,
+                                                             int32_t amount) {
+        if (auto* chest = tile.getComponent<InvChest>()) chest->overrideInfo(tier, amount);
+    };
+}
+
 // The city and pirate base objects (map) making and refreshing their banners (interaction).
 void installBanners() {
     CityContainer::hooks.makeBanner = [](engine::GameObject& parent) -> engine::Component* {
@@ -254,4 +276,5 @@ void installLayerHooks() {
     installMapInput();
     installTownHall();
     installBanners();
+    installMapCanvas();
 }

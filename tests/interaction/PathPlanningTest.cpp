@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/ui/SmartText.h"
+#include "engine/ui/RichText.h"
+#include "interaction/KeepOrDestroyElement.h"
 #include "interaction/MapInputFixture.h"
 #include "interaction/MapViewCanvasController.h"
 #include "interaction/UnitCommandManager.h"
@@ -29,7 +32,8 @@ protected:
         for (auto sound : {&SoundStorage::pathPlanSound, &SoundStorage::pathPlanFightSound})
             (g->soundStorage->*sound).clip_DE =
                 engine::AudioClip{sound == &SoundStorage::pathPlanSound ? "pathPlan" : "pathPlanFight", 0.1f};
-        canvas = eng->createObject("MapCanvas")->addComponent<MapViewCanvasController>();
+        canvas =
+            MapViewCanvasController::build(*eng->createObject("MapCanvas"), *eng->createObject("MenuCanvas"));
         ig->mapViewCanvasController = canvas;
     }
     void TearDown() override {
@@ -217,8 +221,8 @@ TEST_F(PathPlanningTest, PiecesTellRangeAndWhoseOrderItIs) {
 
 TEST_F(PathPlanningTest, ConfirmationWarnsAndChoosesButAlwaysSends) {
     constexpr int64_t WARLORD = 70020, FIRST_CITY = 600, LAST_CITY = 601;
-    place<City>({13, 9}, FIRST_CITY, ENEMY_ID, PlayerEntityType::NONE);
-    place<City>({14, 9}, LAST_CITY, ENEMY_ID, PlayerEntityType::NONE);
+    place<City>({13, 9}, FIRST_CITY, ENEMY_ID, PlayerEntityType::NONE).name = "city600";
+    place<City>({14, 9}, LAST_CITY, ENEMY_ID, PlayerEntityType::NONE).name = "city601";
     place<MilitaryUnit>({13, 11}, 1, ENEMY_ID, PlayerEntityType::SPEARMAN);
     CivilUnit& warlord = addUnit<CivilUnit>(WARLORD, {12, 9}, PlayerEntityType::WARLORD);
     MilitaryUnit& spearman = addUnit<MilitaryUnit>(SPEARMAN_ID, {12, 11}, PlayerEntityType::SPEARMAN);
@@ -274,7 +278,8 @@ TEST_F(PathPlanningTest, ConfirmationWarnsAndChoosesButAlwaysSends) {
         eng->step(DT);
         engine::AudioLog::clear();
         if (engine::GameObject* toast = g->toastManager->messageWarning.get()) toast->setActive(false);
-        canvas->conquerOrDestroyCityId = -1;
+        SmartText* dialog = canvas->keepOrDestroyElement->keepOrDestroyText;
+        dialog->label()->text.clear();
         c.before();
         input->selectEntities({c.unit}, 0);
         input->plannedPath = c.path;
@@ -282,7 +287,9 @@ TEST_F(PathPlanningTest, ConfirmationWarnsAndChoosesButAlwaysSends) {
         EXPECT_EQ(heardClip(c.sound), 1);
         EXPECT_EQ(heardClip(c.sound == std::string("pathPlan") ? "pathPlanFight" : "pathPlan"), 0);
         EXPECT_EQ(warningText(), c.warning);
-        EXPECT_EQ(canvas->conquerOrDestroyCityId, c.dialogFor);
+        EXPECT_EQ(
+            dialog->label()->text,
+            c.dialogFor == -1 ? "" : "keep_or_destroy<color=#FFE228>\ncity" + std::to_string(c.dialogFor));
         EXPECT_EQ(conflicting, c.conflict);
         ASSERT_TRUE(waitForAnswers("setUnitCommand", ++sent));
         EXPECT_EQ(bodies("setUnitCommand").back().at("uniqueid"), c.unit->i);

@@ -43,7 +43,7 @@ TEST(PiratebaseContainerUI, HealthFractionWithoutMaximumIsZero) {
         base.h = c.hp;
         base.maxHp = c.max;
         b.ui->updateHealth(base);
-        EXPECT_EQ(b.ui->healthSlider->value(), c.want);
+        EXPECT_EQ(b.ui->healthslider->value(), c.want);
         EXPECT_EQ(b.ui->healthText->label()->text, c.text);
     }
 }
@@ -62,6 +62,6 @@ TEST(PiratebaseContainerUI, StarsByLevel) {
         ASSERT_EQ(b.ui->stars.size(), 3u);
         for (int32_t i = 0; i < 3; ++i)
             EXPECT_EQ(b.ui->stars[static_cast<size_t>(i)]->activeSelf(), i < c.stars);
-        EXPECT_EQ(b.ui->darkStarBackground->activeSelf(), c.stars != 0);
+        EXPECT_EQ(b.ui->blackStarBackground->activeSelf(), c.stars != 0);
     }
 }

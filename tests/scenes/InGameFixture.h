@@ -49,6 +49,7 @@ struct InGame {
         state->tiles_p_a = 100;
         state->nextRoundAt = eng.nowMs() + untilRoundMs;
         state->ticksperRound = {{5, 17}, {6, 17}};
+        state->current_GLOBAL_Round = 6;
         me->playerId = ME;
         me->civ = civ;
         me->capitalPosition = {50, 50};

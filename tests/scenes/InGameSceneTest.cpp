@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "account/GlobalMeManager.h"
@@ -13,6 +15,7 @@
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
 #include "core/ui/OverlayMenu.h"
+#include "core/ui/SmartText.h"
 #include "core/ui/StackedActivate.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -20,15 +23,20 @@
 #include "engine/SceneSnapshot.h"
 #include "engine/ui/RichText.h"
 #include "guidance/TutorialManager.h"
+#include "interaction/CityContainerUI.h"
 #include "interaction/CivSelectMenu.h"
 #include "interaction/MapViewCanvasController.h"
+#include "interaction/MapViewInputController.h"
 #include "map/streaming/Aufblende.h"
 #include "map/views/CEO.h"
 #include "map/views/IG.h"
 #include "map/views/MapView.h"
 #include "scenes/LayerHooks.h"
 #include "world/loading/GameStateLoader.h"
+#include "world/model/City.h"
 #include "world/model/LocalMe.h"
+#include "world/model/RealtimeCity.h"
+#include "world/rules/ConfigManager.h"
 
 namespace {
 
@@ -110,19 +118,56 @@ TEST(InGameScene, TheMapMusicEndsWithMyCivilisationsTrackWhenItHasOne) {
     }
 }
 
-TEST(InGameScene, TheTimelineLabelFollowsTheShownPosition) {
+TEST(InGameScene, TheCanvasLabelsAndModeFollowTheShownPosition) {
     InGame g(RemotePlayerState::SPAWNEDANDALIVE, 3'600'000);
-    const engine::RichText* label = IG::S->mapViewCanvasController->timelineLabel;
-    EXPECT_EQ(label->text, "round 6 tick 17/17 live");
-    // The snapshot of the default run: the map view, the cover over it and the label.
+    const MapViewCanvasController& canvas = *IG::S->mapViewCanvasController;
+    const engine::RichText* round = canvas.currentRoundReplayMode->label();
+    const engine::RichText* tick = canvas.currentTickText->label();
+    EXPECT_EQ(round->text, "6/6");
+    EXPECT_EQ(tick->text, "17/17");
+    EXPECT_TRUE(canvas.isInPlayMode());
+    // The map's pop-ups the registry publishes, and the panel the map input tells.
+    EXPECT_EQ(IG::S->mapViewInputController->myUnitControlDisplay, &canvas);
+    EXPECT_EQ(IG::S->pirateMenu, canvas.pirateDiplomacyWindow);
+    EXPECT_TRUE(IG::S->unitUpgradePopup && IG::S->profileMenu && IG::S->winningVellmarkInfoPopup);
+    // The snapshot of the default run: the map view, the cover over it and the labels.
     const std::string snapshot = engine::SceneSnapshot::capture(g.eng);
-    for (const char* part :
-         {"\n  MapView\n", "\n    Aufblende\n", "Timeline | label \"round 6 tick 17/17 live\""})
+    for (const char* part : {"\n  MapView\n", "\n    Aufblende\n", "CurrentRoundReplayMode | label \"6/6\"",
+                             "CurrentTickText | label \"17/17\""})
         EXPECT_NE(snapshot.find(part), std::string::npos) << part << "\n" << snapshot;
     MapView::decreaseTick();
-    EXPECT_EQ(label->text, "round 6 tick 16/17 replay");
+    EXPECT_EQ(tick->text, "16/17");
+    EXPECT_FALSE(canvas.isInPlayMode());
     MapView::jumpToPlayMode();
-    EXPECT_EQ(label->text, "round 6 tick 17/17 live");
+    EXPECT_EQ(tick->text, "17/17");
+    EXPECT_TRUE(canvas.isInPlayMode());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InGameScene, TheBannerOfMyCityEntersItsCityViewInPlayMode) {
+    InGame g(RemotePlayerState::SPAWNEDANDALIVE, 3'600'000);
+    std::ifstream in(std::string(TEST_DATA_DIR) + "/worldconfig/worldconfig.json", std::ios::binary);
+    std::stringstream doc;
+    doc << in.rdbuf();
+    std::string error;
+    ASSERT_TRUE(ConfigManager::initWorldConfig(nlohmann::json::parse(doc.str()), 1, &error)) << error;
+    RealtimeCity town;
+    town.i = 11;
+    town.name = "Aquincum";
+    town.buildings.resize(11);
+    g.me->realtimeCities.insert_or_assign(town.i, town);
+    CityContainerUI::registerTemplate(g.eng);
+    auto* banner = g.eng.instantiate(CityContainerUI::TEMPLATE)->getComponent<CityContainerUI>();
+    City city;
+    city.i = town.i;
+    city.o = ME;
+    banner->onTickChange(city);
+    ASSERT_EQ(IG::S->ceo->getActiveViewType(), CEO::ViewType::MAP);
+    banner->enterCity();
+    EXPECT_EQ(IG::S->ceo->getActiveViewType(), CEO::ViewType::CITY);
 }
 
 }  // namespace

@@ -121,10 +121,13 @@ TEST_F(GameStateLoaderThreaded, LoadsTheWholeWorldAndEntersIt) {
     EXPECT_EQ(MapView::currentTick, ticks - 1);
     eng->step(0);
     const std::string newest = std::to_string(s->ticksperRound.rbegin()->first);
-    EXPECT_NE(engine::SceneSnapshot::capture(*eng).find("Timeline | label \"round " + newest + " tick " +
-                                                        std::to_string(ticks) + "/" + std::to_string(ticks) +
-                                                        " live\""),
-              std::string::npos);
+    const std::string snapshot = engine::SceneSnapshot::capture(*eng);
+    const std::string tickLabel = std::to_string(ticks) + "/" + std::to_string(ticks);
+    for (const std::string& part :
+         {"CurrentRoundReplayMode | label \"" + newest + "/" + std::to_string(s->current_GLOBAL_Round) + "\"",
+          "CurrentTickText | label \"" + tickLabel + "\"", std::string("\n    PlayModeUI\n")})
+        EXPECT_NE(snapshot.find(part), std::string::npos) << part << "\n" << snapshot;
+    EXPECT_EQ(snapshot.find("ReplayModeUI"), std::string::npos);
 }
 
 TEST_F(GameStateLoaderThreaded, PingWaitsForTheRoundAndAsksAgainEveryThreeSeconds) {
