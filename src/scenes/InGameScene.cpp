@@ -44,6 +44,7 @@
 #include "menus/city/PremiumMenu.h"
 #include "menus/city/ResearchMenu.h"
 #include "menus/city/ShopMenu.h"
+#include "menus/city/CraftingMenu.h"
 #include "menus/city/TownHallScript.h"
 #include "menus/social/ChatMenu.h"
 #include "world/actions/BuildingController.h"
@@ -259,6 +260,7 @@ IG* build(engine::Engine& e) {
     ig->shopMenu = ShopMenu::build(*menus);
     ig->goldenPassMenu = GoldenPassMenu::build(*menus, canvas);
     ig->flagPackOpeningWindow = FlagPackOpeningWindow::build(*menus);
+    ig->craftingMenu = CraftingMenu::build(*menus);
     ig->myTcpClient = e.createObject("MyTcpClient")->addComponent<MyTcpClient>();
 
     ig->townHallScript = TownHallScript::build(*menus);
