@@ -114,8 +114,8 @@ const ConfigManager::ItemSeries* seriesAt(int32_t id) {
 }
 
 const char* categoryName(ConfigManager::ItemSeries::Category c) {
-    static constexpr std::array<const char*, 8> names = {"HELMET", "WEAPON", "SHOES", "PANTS",
-                                                         "GLOVES", "CHESTPLATE", "RING", "BELT"};
+    static constexpr std::array<const char*, 8> names = {"HELMET", "WEAPON",     "SHOES", "PANTS",
+                                                         "GLOVES", "CHESTPLATE", "RING",  "BELT"};
     const auto i = static_cast<size_t>(c);
     return i < names.size() ? names[i] : "";
 }
@@ -129,10 +129,14 @@ std::string craftingResourceName(int32_t r) {
 
 std::string diplomacyName(DiplomacyStatus s) {
     switch (s) {
-        case DiplomacyStatus::NEUTRAL: return "NEUTRAL";
-        case DiplomacyStatus::MINE: return "MINE";
-        case DiplomacyStatus::ALLY: return "ALLY";
-        case DiplomacyStatus::ENEMY: return "ENEMY";
+        case DiplomacyStatus::NEUTRAL:
+            return "NEUTRAL";
+        case DiplomacyStatus::MINE:
+            return "MINE";
+        case DiplomacyStatus::ALLY:
+            return "ALLY";
+        case DiplomacyStatus::ENEMY:
+            return "ENEMY";
     }
     return std::to_string(static_cast<int32_t>(s));
 }
@@ -175,7 +179,8 @@ int32_t ownedCount(int32_t series, int32_t level) {
 void setStars(const std::vector<engine::Image*>& stars, int32_t level) {
     const UiStorage* u = ui();
     for (size_t k = 0; k < stars.size(); ++k)
-        if (stars[k] && u) stars[k]->spriteName = static_cast<int32_t>(k) <= level ? u->filledStar : u->nonFilledStar;
+        if (stars[k] && u)
+            stars[k]->spriteName = static_cast<int32_t>(k) <= level ? u->filledStar : u->nonFilledStar;
 }
 
 std::string badge(int32_t level) {
@@ -203,7 +208,8 @@ void CraftingMenu::onEnable() {
     OverlayMenu::onEnable();
     if (tabSelectFrame && inventoryChestTabSelector) tabSelectFrame->selectThis(inventoryChestTabSelector);
     redisplayInventoryContent();
-    craftStuffChanged = CraftingController::craftStuffChange.subscribe([this] { redisplayInventoryContent(); });
+    craftStuffChanged =
+        CraftingController::craftStuffChange.subscribe([this] { redisplayInventoryContent(); });
     if (hideNewItemsIndicators) hideNewItemsIndicators();
     if (G::S && G::S->mainSoundSystem) G::S->mainSoundSystem->startForgeAmbient();
 }
@@ -250,7 +256,8 @@ void CraftingMenu::update(float dt) {
     if (chestShaking) {
         if (chestToOpen) {
             engine::Transform& t = chestToOpen->transform();
-            const engine::Quaternion target = engine::Quaternion::euler(0, 0, chestShakingLeft ? -15.f : 15.f);
+            const engine::Quaternion target =
+                engine::Quaternion::euler(0, 0, chestShakingLeft ? -15.f : 15.f);
             t.localRotation = engine::Quaternion::slerp(t.localRotation, target, dt * chestShakeSpeed);
         }
         chestShakeDirectionChangeTimeLeft -= dt;
@@ -403,14 +410,16 @@ std::string CraftingMenu::restrictionSuffix(const Effect& effect) {
     auto className = [](MilitaryClass c) { return enumName(c); };
     if (effect.restr_for) {
         if (effect.min_zeitalter != ConfigManager::Zeitalter::ANTIKE) {
-            const char* age = effect.min_zeitalter == ConfigManager::Zeitalter::MODERNE ? "MODERNE" : "RENASSAINCE";
+            const char* age =
+                effect.min_zeitalter == ConfigManager::Zeitalter::MODERNE ? "MODERNE" : "RENASSAINCE";
             suffix += " " + text("for") + " (<color=#90FDFF>" + text(age) + "+) </color>" +
                       colouredList(*effect.restr_for, className);
         } else {
             suffix += " " + text("for") + " " + colouredList(*effect.restr_for, className);
         }
     }
-    if (effect.restr_against) suffix += " " + text("against") + " " + colouredList(*effect.restr_against, className);
+    if (effect.restr_against)
+        suffix += " " + text("against") + " " + colouredList(*effect.restr_against, className);
     if (effect.restr_starttile)
         suffix += " " + text("on") + " " + colouredList(*effect.restr_starttile, diplomacyName) + " " +
                   text("territory");
@@ -451,8 +460,8 @@ std::vector<CraftingMenu::EffectLine> CraftingMenu::effectLines(const Effect& ef
             } else if (m.factor == 0.f) {
                 out.push_back({fill("<color=#7CFF53>" + text("no") + "  {0}</color>", {name}) + suffix});
             } else if (m.factor == -1.f) {
-                out.push_back(
-                    {fill("<color=#7CFF53>{0} <color=#90FDFF>", {name}) + text("inverted") + "</color> " + suffix});
+                out.push_back({fill("<color=#7CFF53>{0} <color=#90FDFF>", {name}) + text("inverted") +
+                               "</color> " + suffix});
             } else {
                 report("MIST HIER ITEM " + MenuText::decimal(m.factor));
             }
@@ -491,7 +500,7 @@ void CraftingMenu::showItemDetails(int32_t seriesId, int32_t level) {
             if (!o) continue;
             InventoryTile::setText(o, line.text);
             if (line.iconType < 0 || !u) continue;
-            const std::string* icons[] = {&u->meleeDmgIcon, &u->rangedDmgIcon, &u->healingIcon,
+            const std::string* icons[] = {&u->meleeDmgIcon, &u->rangedDmgIcon,     &u->healingIcon,
                                           &u->armorIcon,    &u->movementspeedIcon, &u->attackrangeIcon};
             if (auto* icon = childOf(o, 0) ? childOf(o, 0)->getComponent<engine::Image>() : nullptr)
                 icon->spriteName = *icons[line.iconType];
@@ -547,9 +556,11 @@ void CraftingMenu::showCraftingDetails() {
     int32_t owned = ownedCount(s, v - 1);
     if (!lastSelectedItemIsEquippedOne && isEquipped(worn, s, v - 1)) owned = std::max(0, owned - 1);
     if (destroyCraftMaterialListParent) {
-        const std::string name = templateAt(&UiStorage::upgradeItemItemPrefabs, v - 1, "upgradeItemItemPrefabs");
+        const std::string name =
+            templateAt(&UiStorage::upgradeItemItemPrefabs, v - 1, "upgradeItemItemPrefabs");
         if (auto* tile = name.empty() ? nullptr
-                                      : InventoryTile::instantiate<InvNeededItem>(*destroyCraftMaterialListParent, name))
+                                      : InventoryTile::instantiate<InvNeededItem>(
+                                            *destroyCraftMaterialListParent, name))
             tile->setInfos(s, v - 1, owned, 1);
     }
     bool ok = owned > 0;
@@ -557,20 +568,21 @@ void CraftingMenu::showCraftingDetails() {
         const auto c = static_cast<int32_t>(cost.craftingresourceID);
         ok = ok && ResourceManager::getCraftingResStorage(c) >= cost.amount;
         if (!destroyCraftMaterialListParent) continue;
-        const std::string name =
-            templateAt(&UiStorage::upgradeItemResourcePrefabs, getMaterialTier(c), "upgradeItemResourcePrefabs");
-        auto* tile =
-            name.empty() ? nullptr : InventoryTile::instantiate<InvNeededResource>(*destroyCraftMaterialListParent, name);
+        const std::string name = templateAt(&UiStorage::upgradeItemResourcePrefabs, getMaterialTier(c),
+                                            "upgradeItemResourcePrefabs");
+        auto* tile = name.empty() ? nullptr
+                                  : InventoryTile::instantiate<InvNeededResource>(
+                                        *destroyCraftMaterialListParent, name);
         if (!tile) continue;
         tile->setInfosUpgrade(c, cost.amount);
         if (!tile->button) continue;
         tile->button->addOnClickListener([this, c] {
             const auto& exchanges = ConfigManager::tables().craftingResourceExchanges;
-            auto x = std::find_if(exchanges.begin(), exchanges.end(), [c](const auto& e) {
-                return static_cast<int32_t>(e.resourceIDTo) == c;
-            });
+            auto x = std::find_if(exchanges.begin(), exchanges.end(),
+                                  [c](const auto& e) { return static_cast<int32_t>(e.resourceIDTo) == c; });
             if (x == exchanges.end()) return;
-            if (tabSelectFrame && inventoryResourceTabSelector) tabSelectFrame->selectThis(inventoryResourceTabSelector);
+            if (tabSelectFrame && inventoryResourceTabSelector)
+                tabSelectFrame->selectThis(inventoryResourceTabSelector);
             if (!inventoryResourceListParent) return;
             for (InvResource* r : inventoryResourceListParent->getComponentsInChildren<InvResource>(true))
                 if (r->resource == static_cast<int32_t>(x->resourceIDFrom)) r->onClick();
@@ -623,16 +635,18 @@ void CraftingMenu::showDestroyDetails() {
     if (!series || !AssetIndex::at(series->level, tile->itemLvl, "item levels")) return;
     if (itemEquipPanel) setShown(&itemEquipPanel->gameObject(), false);
     setShown(upgradeOrDestroyPanel, true);
-    if (upgradeOrDestroyIcon) upgradeOrDestroyIcon->spriteName = InventoryTile::itemSprite(tile->itemID, tile->itemLvl);
+    if (upgradeOrDestroyIcon)
+        upgradeOrDestroyIcon->spriteName = InventoryTile::itemSprite(tile->itemID, tile->itemLvl);
     setText(destroyCraftText, text("gained_materials"));
     Utils::clearChildren(destroyCraftMaterialListParent, 0);
     if (destroyCraftMaterialListParent)
         for (const auto& refund : series->calcRefunds(tile->itemLvl)) {
             const auto c = static_cast<int32_t>(refund.craftingresourceID);
-            const std::string name =
-                templateAt(&UiStorage::upgradeItemResourcePrefabs, getMaterialTier(c), "upgradeItemResourcePrefabs");
+            const std::string name = templateAt(&UiStorage::upgradeItemResourcePrefabs, getMaterialTier(c),
+                                                "upgradeItemResourcePrefabs");
             if (auto* t = name.empty() ? nullptr
-                                       : InventoryTile::instantiate<InvNeededResource>(*destroyCraftMaterialListParent, name))
+                                       : InventoryTile::instantiate<InvNeededResource>(
+                                             *destroyCraftMaterialListParent, name))
                 t->setInfosDisassemble(c, static_cast<int64_t>(tile->amountInt) * refund.amount);
         }
     setShown(equipButton, false);
@@ -679,13 +693,15 @@ void CraftingMenu::showResourceUpgradePanel(const InvResource& tile) {
     if (!x) {
         setText(resourceAmountHighestTier, Utils::roundValue(static_cast<float>(stored), false));
         setText(resourceNameHighestTier, text(craftingResourceName(c)));
-        if (resourceIconHighestTier) resourceIconHighestTier->spriteName = InventoryTile::craftingResourceSprite(c);
+        if (resourceIconHighestTier)
+            resourceIconHighestTier->spriteName = InventoryTile::craftingResourceSprite(c);
         setShown(highestResourceWindow, true);
         setShown(resourceUpgradePanel, false);
         return;
     }
     const auto d = static_cast<int32_t>(x->resourceIDTo);
-    for (size_t i = 0; i < fromResourceBackgrounds.size(); ++i) setShown(fromResourceBackgrounds[i], static_cast<int32_t>(i) == t);
+    for (size_t i = 0; i < fromResourceBackgrounds.size(); ++i)
+        setShown(fromResourceBackgrounds[i], static_cast<int32_t>(i) == t);
     for (size_t i = 0; i < toResourceBackgrounds.size(); ++i)
         setShown(toResourceBackgrounds[i], static_cast<int32_t>(i) == getMaterialTier(d));
     if (fromResource) fromResource->spriteName = InventoryTile::craftingResourceSprite(c);
@@ -727,7 +743,8 @@ void CraftingMenu::resourceUpgradeButton() {
     const InvResource* tile = inventoryResource ? inventoryResource->getSelected<InvResource>() : nullptr;
     const auto x = tile ? usableExchange(*tile) : std::nullopt;
     if (!x || !amountSlider || !IG::S || !IG::S->craftingController) return;
-    IG::S->craftingController->requestCraftingResourceExchange(*x, static_cast<int64_t>(amountSlider->value()));
+    IG::S->craftingController->requestCraftingResourceExchange(*x,
+                                                               static_cast<int64_t>(amountSlider->value()));
 }
 
 // ---- chests
@@ -745,7 +762,8 @@ void CraftingMenu::onOpenChestClicked(bool openAll) {
     selectedChestTier = tier;
     const int32_t amount = openAll ? count : 1;
     chestLootDownloaded = false;
-    if (auto* img = chestOpeningLootListParent ? chestOpeningLootListParent->getComponent<engine::Image>() : nullptr)
+    if (auto* img =
+            chestOpeningLootListParent ? chestOpeningLootListParent->getComponent<engine::Image>() : nullptr)
         img->raycastTarget = false;
     requestWithCallbackOnMe(
         false, "openChests",
@@ -793,7 +811,8 @@ void CraftingMenu::onChestsOpened(const WebanswerSmall& answer, int32_t tier, in
             const int32_t k = items[s][v];
             if (k == 0) continue;
             if (k < 0 || s >= me.items.size() || v >= me.items[s].size()) {
-                failChestOpening("item loot " + std::to_string(s) + "-" + std::to_string(v) + " does not fit");
+                failChestOpening("item loot " + std::to_string(s) + "-" + std::to_string(v) +
+                                 " does not fit");
                 return;
             }
         }
@@ -802,16 +821,18 @@ void CraftingMenu::onChestsOpened(const WebanswerSmall& answer, int32_t tier, in
 
 void CraftingMenu::applyChestAnswer(const ApiAnswerChestOpen& answer, int32_t tier, int32_t amount) {
     InventoryManager::deleteChests(tier, amount);
-    ResourceManager::setGlobalResourceStorage(answer.newGlobalResourceStorages, answer.updateTimestamp, false);
+    ResourceManager::setGlobalResourceStorage(answer.newGlobalResourceStorages, answer.updateTimestamp,
+                                              false);
     if (RealtimeCity* city = PlayerManager::getMyself().realtimeCities.tryGet(answer.cityId))
         city->setLocalResourceStorages(answer.newLocalResourceStorages, answer.updateTimestamp);
 
     const UiStorage* u = ui();
-    auto fill = [&](engine::GameObject* tile, const std::string& sprite, int32_t variant, const std::string& name,
-                    int32_t colourTier, const std::string& count, bool showCount) {
+    auto fill = [&](engine::GameObject* tile, const std::string& sprite, int32_t variant,
+                    const std::string& name, int32_t colourTier, const std::string& count, bool showCount) {
         engine::GameObject* card = childOf(tile, 0);
         for (int32_t k = 0; k < LOOT_FRAME_VARIANTS; ++k) setShown(childOf(card, k), k == variant);
-        if (auto* icon = childOf(card, LOOT_ICON) ? childOf(card, LOOT_ICON)->getComponent<engine::Image>() : nullptr)
+        if (auto* icon =
+                childOf(card, LOOT_ICON) ? childOf(card, LOOT_ICON)->getComponent<engine::Image>() : nullptr)
             icon->spriteName = sprite;
         InventoryTile::setText(childOf(tile, 2), name);
         if (auto* label = childOf(tile, 2) ? childOf(tile, 2)->getComponent<engine::RichText>() : nullptr)
@@ -840,8 +861,8 @@ void CraftingMenu::applyChestAnswer(const ApiAnswerChestOpen& answer, int32_t ti
         if (got == 0) continue;
         const auto c = static_cast<int32_t>(r);
         fill(addLootTile(), InventoryTile::craftingResourceSprite(c), getMaterialTier(c) + 1,
-             text(craftingResourceName(c)), getMaterialTier(c) + 1, Utils::roundValue(static_cast<float>(got), false),
-             true);
+             text(craftingResourceName(c)), getMaterialTier(c) + 1,
+             Utils::roundValue(static_cast<float>(got), false), true);
         ResourceManager::addCraftingResourceStorage(c, got);
     }
     for (size_t s = 0; s < answer.itemLoot.size(); ++s)
@@ -860,8 +881,9 @@ void CraftingMenu::applyChestAnswer(const ApiAnswerChestOpen& answer, int32_t ti
 }
 
 engine::GameObject* CraftingMenu::addLootTile() {
-    engine::GameObject* tile =
-        chestOpeningLootListParent ? engine().instantiate(lootFromChestPrefab, chestOpeningLootListParent) : nullptr;
+    engine::GameObject* tile = chestOpeningLootListParent
+                                   ? engine().instantiate(lootFromChestPrefab, chestOpeningLootListParent)
+                                   : nullptr;
     if (tile) {
         setShown(childOf(tile, 0), false);
         lootTiles.push_back(tile);
@@ -877,7 +899,8 @@ void CraftingMenu::failChestOpening(const std::string& why) {
 }
 
 void CraftingMenu::skipChestLootAnimation() {
-    if (auto* img = chestOpeningLootListParent ? chestOpeningLootListParent->getComponent<engine::Image>() : nullptr)
+    if (auto* img =
+            chestOpeningLootListParent ? chestOpeningLootListParent->getComponent<engine::Image>() : nullptr)
         img->raycastTarget = true;
     if (chestOpeningReadyToSkip) {
         closeChestView();
@@ -919,11 +942,13 @@ void CraftingMenu::revealChest() {
         chestToOpen->transform().localRotation = engine::Quaternion::identity;
         if (engine::GameObject* picture = childOf(chestToOpen, CHEST_PICTURE)) {
             if (auto* img = picture->getComponent<engine::Image>())
-                img->spriteName = InventoryTile::sprite(list(&UiStorage::openChestSprites), selectedChestTier, "openChestSprites");
+                img->spriteName = InventoryTile::sprite(list(&UiStorage::openChestSprites), selectedChestTier,
+                                                        "openChestSprites");
             picture->transform().localScale = engine::Vector3::one;
         }
     }
-    const std::string vfx = InventoryTile::sprite(list(&UiStorage::chestOpeningVFX), selectedChestTier, "chestOpeningVFX");
+    const std::string vfx =
+        InventoryTile::sprite(list(&UiStorage::chestOpeningVFX), selectedChestTier, "chestOpeningVFX");
     if (!vfx.empty() && chestOpeningFlyTarget)
         if (engine::GameObject* effect = engine().instantiate(vfx, chestOpeningFlyTarget)) {
             engine::Vector3 p = effect->transform().position();
@@ -941,7 +966,8 @@ void CraftingMenu::flyOutLoot(size_t index) {
     }
     if (engine::GameObject* card = childOf(lootTiles[index], 0)) {
         card->setActive(true);
-        if (chestOpeningFlyTarget) card->transform().setPosition(chestOpeningFlyTarget->transform().position());
+        if (chestOpeningFlyTarget)
+            card->transform().setPosition(chestOpeningFlyTarget->transform().position());
     }
     play(&SoundStorage::singleItemFlyingOutOfChest);
     ++lootFlyingOutIndex;
@@ -955,7 +981,8 @@ namespace {
 template <class Tile>
 void registerTiles(engine::Engine& e, const std::vector<std::string>& names) {
     for (const std::string& name : names)
-        if (!e.templates().has(name)) e.templates().registerTemplate(name, [](engine::GameObject& root) { Tile::buildTile(root); });
+        if (!e.templates().has(name))
+            e.templates().registerTemplate(name, [](engine::GameObject& root) { Tile::buildTile(root); });
 }
 
 void registerTemplates(engine::Engine& e) {
@@ -967,7 +994,8 @@ void registerTemplates(engine::Engine& e) {
         registerTiles<InvNeededItem>(e, u->upgradeItemItemPrefabs);
         for (const std::string& name : u->chestOpeningVFX)
             if (!e.templates().has(name))
-                e.templates().registerTemplate(name, [](engine::GameObject& root) { root.addComponent<engine::RectTransform>(); });
+                e.templates().registerTemplate(
+                    name, [](engine::GameObject& root) { root.addComponent<engine::RectTransform>(); });
     }
     if (!e.templates().has(BONUS_LINE_TEMPLATE))
         e.templates().registerTemplate(BONUS_LINE_TEMPLATE, [](engine::GameObject& root) {
@@ -984,7 +1012,8 @@ void registerTemplates(engine::Engine& e) {
         e.templates().registerTemplate(LOOT_TEMPLATE, [](engine::GameObject& root) {
             root.addComponent<engine::RectTransform>();
             engine::GameObject* card = InventoryTile::uiObject(root, "Card");
-            for (int32_t k = 0; k < LOOT_FRAME_VARIANTS; ++k) InventoryTile::image(*card, "Frame" + std::to_string(k));
+            for (int32_t k = 0; k < LOOT_FRAME_VARIANTS; ++k)
+                InventoryTile::image(*card, "Frame" + std::to_string(k));
             InventoryTile::image(*card, "Icon");
             InventoryTile::label(root, "Count");
             InventoryTile::label(root, "Name");
@@ -1001,7 +1030,9 @@ SmartButton* button(engine::GameObject& parent, const std::string& name, std::fu
 
 void CraftingMenu::wireSelection() {
     auto on = [this](SelectableElementFrame* frame, void (CraftingMenu::*handler)()) {
-        if (frame) selectionChanges.push_back(frame->onSelectionChange.subscribe([this, handler] { (this->*handler)(); }));
+        if (frame)
+            selectionChanges.push_back(
+                frame->onSelectionChange.subscribe([this, handler] { (this->*handler)(); }));
     };
     on(tabSelectFrame, &CraftingMenu::onInventoryTabChange);
     on(inventoryItem, &CraftingMenu::onItemSelectChange);
@@ -1054,8 +1085,10 @@ CraftingMenu* CraftingMenu::build(engine::GameObject& parent) {
     m->inventoryResource = SelectableElementFrame::build(*m->inventoryResourceListParent, true);
     m->resourceUpgradePanel = uiObject(*resourcePage, "ResourceUpgradePanel");
     for (int32_t t = 0; t <= HIGHEST_MATERIAL_TIER; ++t) {
-        m->fromResourceBackgrounds.push_back(uiObject(*m->resourceUpgradePanel, "FromBackground" + std::to_string(t)));
-        m->toResourceBackgrounds.push_back(uiObject(*m->resourceUpgradePanel, "ToBackground" + std::to_string(t)));
+        m->fromResourceBackgrounds.push_back(
+            uiObject(*m->resourceUpgradePanel, "FromBackground" + std::to_string(t)));
+        m->toResourceBackgrounds.push_back(
+            uiObject(*m->resourceUpgradePanel, "ToBackground" + std::to_string(t)));
     }
     m->fromResource = image(*m->resourceUpgradePanel, "From");
     m->toResource = image(*m->resourceUpgradePanel, "To");
@@ -1065,8 +1098,10 @@ CraftingMenu* CraftingMenu::build(engine::GameObject& parent) {
     m->toResourceAmount = label(*m->resourceUpgradePanel, "ToAmount");
     m->amountSlider = uiObject(*m->resourceUpgradePanel, "Amount")->addComponent<engine::Slider>();
     m->amountSlider->setWholeNumbers(true);
-    m->amountSliderChanged = m->amountSlider->onValueChanged.subscribe([m](float) { m->resourceUpgradeSliderChange(); });
-    m->upgradeResourceButton = button(*m->resourceUpgradePanel, "Exchange", [m] { m->resourceUpgradeButton(); });
+    m->amountSliderChanged =
+        m->amountSlider->onValueChanged.subscribe([m](float) { m->resourceUpgradeSliderChange(); });
+    m->upgradeResourceButton =
+        button(*m->resourceUpgradePanel, "Exchange", [m] { m->resourceUpgradeButton(); });
     m->resourceUpgradePanel->setActive(false);
     m->highestResourceWindow = uiObject(*resourcePage, "HighestResourceWindow");
     m->resourceNameHighestTier = label(*m->highestResourceWindow, "Name");
@@ -1087,7 +1122,8 @@ CraftingMenu* CraftingMenu::build(engine::GameObject& parent) {
     m->equipButton = button(*itemPage, "Equip", [m] { m->onEquipItemClicked(); });
     m->unequipButton = button(*itemPage, "Unequip", [m] { m->onUnequipItemClicked(); });
     m->destroyButton = button(*itemPage, "Disassemble", [m] { m->showDestroyDetails(); });
-    for (SmartButton* b : {m->equipButton, m->unequipButton, m->destroyButton}) b->gameObject().setActive(false);
+    for (SmartButton* b : {m->equipButton, m->unequipButton, m->destroyButton})
+        b->gameObject().setActive(false);
 
     m->itemDetailPanel = uiObject(*itemPage, "ItemDetailPanel");
     m->itemName = label(*m->itemDetailPanel, "Name");
@@ -1095,19 +1131,22 @@ CraftingMenu* CraftingMenu::build(engine::GameObject& parent) {
     m->itemRarity = label(*m->itemDetailPanel, "Rarity");
     m->itemRarityImg = image(*m->itemDetailPanel, "RarityBadge");
     constexpr int32_t levels = 4;  // item levels of the rules
-    for (int32_t k = 0; k < levels; ++k) m->itemRarityStars.push_back(image(*m->itemDetailPanel, "Star" + std::to_string(k)));
+    for (int32_t k = 0; k < levels; ++k)
+        m->itemRarityStars.push_back(image(*m->itemDetailPanel, "Star" + std::to_string(k)));
     m->itemBonusGrid = uiObject(*m->itemDetailPanel, "BonusGrid");
     m->itemSpecialBonusGrid = uiObject(*m->itemDetailPanel, "SpecialBonusGrid");
     engine::GameObject* ladder = uiObject(*m->itemDetailPanel, "Ladder");
     m->previewItemFrame = SelectableElementFrame::build(*ladder, true);
-    for (int32_t k = 0; k < levels; ++k) m->previewItems.push_back(InvPreviewItem::build(*ladder, "Level" + std::to_string(k)));
+    for (int32_t k = 0; k < levels; ++k)
+        m->previewItems.push_back(InvPreviewItem::build(*ladder, "Level" + std::to_string(k)));
     m->itemDetailPanel->setActive(false);
 
     m->upgradeOrDestroyPanel = uiObject(*itemPage, "UpgradeOrDestroyPanel");
     m->upgradeOrDestroyIcon = image(*m->upgradeOrDestroyPanel, "Icon");
     m->destroyCraftText = label(*m->upgradeOrDestroyPanel, "Title");
     m->destroyCraftMaterialListParent = uiObject(*m->upgradeOrDestroyPanel, "Materials");
-    m->confirmCraftButton = button(*m->upgradeOrDestroyPanel, "ConfirmUpgrade", [m] { m->onConfirmCraftButtonClicked(); });
+    m->confirmCraftButton =
+        button(*m->upgradeOrDestroyPanel, "ConfirmUpgrade", [m] { m->onConfirmCraftButtonClicked(); });
     m->confirmDestroyButton =
         button(*m->upgradeOrDestroyPanel, "ConfirmDisassemble", [m] { m->onConfirmDestoryButtonClicked(); });
     button(*m->upgradeOrDestroyPanel, "Cancel", [m] { m->onCraftOrDestroyCancelButtonClicked(); });
@@ -1135,7 +1174,8 @@ CraftingMenu* CraftingMenu::build(engine::GameObject& parent) {
         [m] { m->skipChestLootAnimation(); });
     m->chestOpeningFlyTarget = uiObject(*m->chestOpeningPanel, "FlyTarget");
     m->chestOpeningChestCount = label(*m->chestOpeningPanel, "ChestCount");
-    m->skipChestLootAnimationButton = button(*m->chestOpeningPanel, "Skip", [m] { m->skipChestLootAnimation(); });
+    m->skipChestLootAnimationButton =
+        button(*m->chestOpeningPanel, "Skip", [m] { m->skipChestLootAnimation(); });
     m->skipChestLootAnimationButton->gameObject().setActive(false);
     m->chestOpeningPanel->setActive(false);
 

@@ -36,7 +36,14 @@ class Slider;
 // own. One per in-game scene (IG::craftingMenu). Main thread.
 class CraftingMenu final : public OverlayMenu {
 public:
-    enum class ItemEffectType : int32_t { MELEEDMG = 0, RANGEDDMG = 1, HELAING = 2, ARMOR = 3, MOVEMENT = 4, ATTACKRANGE = 5 };
+    enum class ItemEffectType : int32_t {
+        MELEEDMG = 0,
+        RANGEDDMG = 1,
+        HELAING = 2,
+        ARMOR = 3,
+        MOVEMENT = 4,
+        ATTACKRANGE = 5
+    };
 
     static constexpr float chestShakeDirectionChangeTime = 0.1f;
     static constexpr float chestFlightTime = 0.5f;

@@ -42,7 +42,8 @@ void InventoryFlagItem::redisplay() {
     const auto type = static_cast<int32_t>(info.first);
     if (const UiStorage* ui = G::S ? G::S->uiStorage : nullptr) {
         if (typeSprite)
-            typeSprite->spriteName = InventoryTile::sprite(ui->playerFlagTypeSprites, type, "playerFlagTypeSprites");
+            typeSprite->spriteName =
+                InventoryTile::sprite(ui->playerFlagTypeSprites, type, "playerFlagTypeSprites");
         if (tierSprite)
             tierSprite->spriteName =
                 InventoryTile::sprite(ui->playerFlagTierSprites, info.second, "playerFlagTierSprites");
@@ -54,8 +55,8 @@ void InventoryFlagItem::redisplay() {
         bonus = series[static_cast<size_t>(type)].levels[static_cast<size_t>(info.second)].bonus;
     const auto percent = static_cast<int32_t>(Utils::roundHalfEven((bonus - 1.f) * 100.f));
     if (descriptionText)
-        descriptionText->label()->text =
-            "+" + std::to_string(percent) + "% " + MenuText::get(MenuText::flagTypeName(info.first) + "_desc");
+        descriptionText->label()->text = "+" + std::to_string(percent) + "% " +
+                                         MenuText::get(MenuText::flagTypeName(info.first) + "_desc");
 }
 
 void InventoryFlagItem::onClick() {
