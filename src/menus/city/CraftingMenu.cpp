@@ -758,7 +758,8 @@ void CraftingMenu::onChestSelectChange() {
 void CraftingMenu::onOpenChestClicked(bool openAll) {
     InvChest* tile = inventoryChest ? inventoryChest->getSelected<InvChest>() : nullptr;
     if (!tile) return;
-    const auto [tier, count] = tile->getInfo();
+    const std::pair<int32_t, int32_t> info = tile->getInfo();
+    const int32_t tier = info.first, count = info.second;
     selectedChestTier = tier;
     const int32_t amount = openAll ? count : 1;
     chestLootDownloaded = false;

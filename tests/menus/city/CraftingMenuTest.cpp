@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/geometry/Utils.h"
 #include "core/ui/SelectableElementFrame.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
@@ -20,6 +21,7 @@
 #include "menus/city/InvResource.h"
 #include "menus/city/InventoryFlagItem.h"
 #include "menus/city/InventoryTile.h"
+#include "world/actions/ApiAnswerChestOpen.h"
 #include "world/model/ResourceManager.h"
 
 namespace {
@@ -307,18 +309,47 @@ TEST_F(CraftingMenuTest, ChestsOpenOnTheManualClock) {
     EXPECT_EQ(menu->lootFlyingOutIndex, 0);
 }
 
-TEST_F(CraftingMenuTest, AFailedChestAnswerClosesTheViewAndKeepsTheChests) {
+TEST_F(CraftingMenuTest, AnUnexpectedChestAnswerClosesTheViewAndKeepsTheChests) {
     openWith({{"chestmatrix", {{{3, 0, 0}}}}});
-    servers->worldServer().script("openChests", testserver::RouteScript::answer(500, "down"));
-    tiles<InvChest>(menu->inventoryChestListParent).at(0)->onClick();
-    menu->onOpenChestClicked(false);
-    ASSERT_TRUE(waitForAnswers("openChests", 1));
-    eng->step(0);
-    EXPECT_FALSE(menu->chestOpeningPanel->activeSelf());
-    EXPECT_TRUE(menu->closeButton->gameObject().activeSelf());
-    EXPECT_EQ(warningText(), CraftingMenu::CHEST_FAILED_KEY);
-    EXPECT_EQ((*me().chests)[0], 3);
-    EXPECT_EQ(tiles<InvChest>(menu->inventoryChestListParent).size(), 1u);
+    auto answer = [](const json& patch) {
+        json a = {{"updateTimestamp", 1},
+                  {"newGlobalResourceStorages", std::vector<float>(6, 9)},
+                  {"cityId", CAPITAL},
+                  {"newLocalResourceStorages", std::vector<float>(3, 9)},
+                  {"globalResourceLoot", std::vector<int64_t>(6, 1)},
+                  {"localResourceLoot", std::vector<int64_t>(3, 1)},
+                  {"craftingResourceLoot", std::vector<int64_t>(16, 1)},
+                  {"itemLoot", {{1, 0, 0, 0}}}};
+        a.merge_patch(patch);
+        return testserver::RouteScript::answer(200, a.dump());
+    };
+    struct Case {
+        const char* name;
+        testserver::RouteScript script;
+    };
+    const Case cases[] = {
+        {"server error", testserver::RouteScript::answer(500, "down")},
+        {"not my city", answer({{"cityId", 999}})},
+        {"short loot list", answer({{"craftingResourceLoot", {1, 2, 3}}})},
+        {"item outside my grid", answer({{"itemLoot", {{0, 0, 0, 0, 0, 0, 1}}}})},
+    };
+    size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        servers->worldServer().clearScripts();
+        servers->worldServer().script("openChests", c.script);
+        tiles<InvChest>(menu->inventoryChestListParent).at(0)->onClick();
+        menu->onOpenChestClicked(false);
+        ASSERT_TRUE(waitForAnswers("openChests", ++sent));
+        eng->step(0);
+        EXPECT_FALSE(menu->chestOpeningPanel->activeSelf());
+        EXPECT_TRUE(menu->closeButton->gameObject().activeSelf());
+        EXPECT_TRUE(menu->inventoryPanel->activeSelf());
+        EXPECT_EQ(warningText(), CraftingMenu::CHEST_FAILED_KEY);
+        EXPECT_EQ((*me().chests)[0], 3);
+        EXPECT_EQ(tiles<InvChest>(menu->inventoryChestListParent).size(), 1u);
+        EXPECT_FALSE(menu->chestLootDownloaded);
+    }
 }
 
 TEST_F(CraftingMenuTest, NeededResourcesAndFlags) {
@@ -345,6 +376,60 @@ TEST_F(CraftingMenuTest, NeededResourcesAndFlags) {
     flag->setInfo(PlayerFlagType::GOLDFLAG, 0);
     EXPECT_TRUE(flag->flagsLeft());
     EXPECT_EQ(text(flag->amountText), "4");
+}
+
+TEST_F(CraftingMenuTest, OpenChestsRouteChecksTheStockAndDrawsSeededLoot) {
+    const json record = [&] {
+        json r = myRecord(eng->nowMs());
+        r["chestmatrix"] = {{{2, 0, 0}}};
+        return r;
+    }();
+    Asker* asker = newAsker();
+    auto ask = [&](int32_t tier, int32_t count) {
+        WebanswerSmall got("", std::nullopt, 0);
+        bool done = false;
+        asker->requestWithCallbackOnMe(
+            false, "openChests",
+            [&](const WebanswerSmall& a) {
+                got = a;
+                done = true;
+            },
+            Utils::encodeTuple(tier, count), false, std::vector<int32_t>{429});
+        EXPECT_TRUE(pumpUntil([&] { return done; }));
+        return got;
+    };
+    struct Refused {
+        int32_t tier, count;
+    };
+    routes->setRecord(record);
+    for (const Refused& r : {Refused{0, 0}, Refused{0, 3}, Refused{1, 1}, Refused{-1, 1}}) {
+        SCOPED_TRACE(std::to_string(r.tier) + " x" + std::to_string(r.count));
+        EXPECT_EQ(ask(r.tier, r.count).responseCode, 429);
+    }
+
+    const json first = ask(0, 2).parse();
+    const json after = routes->record();
+    routes->setRecord(record);
+    EXPECT_EQ(ask(0, 2).parse().dump(), first.dump());  // same record and request, same loot
+    std::string error;
+    const auto opened = ApiAnswerChestOpen::fromJson(first, &error);
+    ASSERT_TRUE(opened) << error;
+    auto any = [](const auto& list) {
+        return std::any_of(list.begin(), list.end(), [](auto v) { return v != 0; });
+    };
+    EXPECT_TRUE(any(opened->localResourceLoot));
+    EXPECT_TRUE(any(opened->globalResourceLoot));
+    EXPECT_TRUE(any(opened->craftingResourceLoot));
+    int32_t items = 0;
+    for (const auto& levels : opened->itemLoot) items += levels[0];
+    EXPECT_EQ(items, 2);
+    EXPECT_EQ(opened->cityId, CAPITAL);
+    EXPECT_EQ(after["chestmatrix"][0][0][0], 0);
+    for (size_t c = 0; c < 16; ++c)
+        EXPECT_EQ(after["playerResources"]["crafting_resource_storage"][c].get<int64_t>(),
+                  100 + opened->craftingResourceLoot[c]);
+    EXPECT_EQ(after["cities"][0]["cityResources"]["local_resource_storages"],
+              json(opened->newLocalResourceStorages));
 }
 
 }  // namespace
