@@ -215,7 +215,10 @@ TEST_F(CraftingMenuTest, DisassemblyAndUpgrades) {
     for (int s = 0; s < 8; ++s) items.push_back({0, 0, 0, 0});
     items[0][0] = 3;
     items[6][0] = 1;
-    openWith({{"items", items}, {"equippedItems", json::array({json{{"Item1", 6}, {"Item2", 0}}})}});
+    items[1][0] = 2;
+    openWith({{"items", items},
+              {"equippedItems",
+               json::array({json{{"Item1", 6}, {"Item2", 0}}, json{{"Item1", 1}, {"Item2", 0}}})}});
     selectItemTab();
 
     listTile(0, 0)->onClick();
@@ -228,6 +231,16 @@ TEST_F(CraftingMenuTest, DisassemblyAndUpgrades) {
     menu->onConfirmDestoryButtonClicked();
     ASSERT_TRUE(waitForAnswers("v1/disassembleItem", 1));
     EXPECT_EQ(bodies("v1/disassembleItem")[0], (json{{"Item1", 0}, {"Item2", 0}, {"Item3", 3}}));
+    eng->step(0);
+
+    // From the list a spare piece is upgraded and the worn one stays on.
+    listTile(1, 0)->onClick();
+    menu->previewItems[1]->onClick();
+    ASSERT_TRUE(interactable(menu->confirmCraftButton));
+    menu->onConfirmCraftButtonClicked();
+    ASSERT_TRUE(waitForAnswers("v1/upgradeItem", 1));
+    EXPECT_EQ(bodies("v1/upgradeItem")[0], (json{{"Item1", 1}, {"Item2", 0}, {"Item3", false}}));
+    EXPECT_EQ(me().equippedItems, (Player::EquippedItems{{6, 0}, {1, 0}}));
     eng->step(0);
 
     // The worn ring from the list: its only piece is worn, so nothing to upgrade.
@@ -246,9 +259,9 @@ TEST_F(CraftingMenuTest, DisassemblyAndUpgrades) {
     menu->previewItems[1]->onClick();
     EXPECT_TRUE(interactable(menu->confirmCraftButton));
     menu->onConfirmCraftButtonClicked();
-    EXPECT_EQ(me().equippedItems, (Player::EquippedItems{{6, 1}}));
-    ASSERT_TRUE(waitForAnswers("v1/upgradeItem", 1));
-    EXPECT_EQ(bodies("v1/upgradeItem")[0], (json{{"Item1", 6}, {"Item2", 0}, {"Item3", true}}));
+    EXPECT_EQ(me().equippedItems, (Player::EquippedItems{{1, 0}, {6, 1}}));
+    ASSERT_TRUE(waitForAnswers("v1/upgradeItem", 2));
+    EXPECT_EQ(bodies("v1/upgradeItem")[1], (json{{"Item1", 6}, {"Item2", 0}, {"Item3", true}}));
 }
 
 TEST_F(CraftingMenuTest, ChestsOpenOnTheManualClock) {
