@@ -8,6 +8,7 @@
 #include "map/views/CityView.h"
 #include "map/views/IG.h"
 #include "map/views/InnerCityMenu.h"
+#include "menus/city/CraftingMenu.h"
 #include "menus/city/GoldenPassMenu.h"
 #include "menus/city/ShopMenu.h"
 #include "menus/city/TownHallScript.h"
@@ -54,6 +55,10 @@ const std::vector<Entry>& table() {
         {"Horsestable", true, buildingScreen(BuildingType::HORSESTABLE)},
         {"Blacksmith", true, buildingScreen(BuildingType::BLACKSMITH)},
         {"Wall", true, buildingScreen(BuildingType::WALL)},
+        {"Forge", false,
+         [](IG& ig) {
+             if (ig.craftingMenu) ig.craftingMenu->open(false);
+         }},
     };
     return entries;
 }

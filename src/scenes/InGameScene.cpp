@@ -48,6 +48,7 @@
 #include "menus/city/PremiumMenu.h"
 #include "menus/city/ResearchMenu.h"
 #include "menus/city/ShopMenu.h"
+#include "menus/city/CraftingMenu.h"
 #include "menus/city/TownHallScript.h"
 #include "menus/social/ChatMenu.h"
 #include "menus/social/ProfileMenu.h"
@@ -266,7 +267,7 @@ IG* build(engine::Engine& e) {
     ig->flagPackOpeningWindow = FlagPackOpeningWindow::build(*menus);
     ig->profileMenu = menu<ProfileMenu>(e, "ProfileMenu", menus);
     ig->winningVellmarkInfoPopup = menu<WinningVellmarkInfoPopup>(e, "WinningVellmarkInfoPopup", menus);
-    if (G::S && G::S->uiStorage) InvChest::registerTemplates(e, G::S->uiStorage->chestInventoryPrefabs);
+    ig->craftingMenu = CraftingMenu::build(*menus);
     ig->myTcpClient = e.createObject("MyTcpClient")->addComponent<MyTcpClient>();
 
     ig->townHallScript = TownHallScript::build(*menus);

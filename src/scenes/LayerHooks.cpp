@@ -238,7 +238,7 @@ void installMapCanvas() {
     };
     PirateBaseExplanationPopup::hooks.overrideChestInfo = [](engine::GameObject& tile, int32_t tier,
                                                              int32_t amount) {
-        if (auto* chest = tile.getComponent<InvChest>()) chest->overrideInfo(tier, amount);
+        if (auto* chest = tile.getComponentInChildren<InvChest>()) chest->overrideInfo(tier, amount);
     };
 }
 

@@ -150,8 +150,8 @@ TEST_F(MapPopupsTest, ThePirateBaseShowsItsDifficultyAndLootOrStaysClosed) {
     EXPECT_EQ(stars, (std::vector<bool>{true, false, false}));
     std::vector<std::pair<int32_t, int32_t>> loot;
     for (int k = 0; k < popup.lootListParent->childCount(); ++k) {
-        const InvChest* chest = popup.lootListParent->child(k)->getComponent<InvChest>();
-        loot.emplace_back(chest->chestTier, chest->shownAmount);
+        const InvChest* chest = popup.lootListParent->child(k)->getComponentInChildren<InvChest>();
+        loot.push_back(chest->getInfo());
     }
     EXPECT_EQ(loot, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}, {1, 1}, {2, 1}}));
 

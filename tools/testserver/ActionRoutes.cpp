@@ -716,6 +716,87 @@ struct World {
         return {{"loot", loot}};
     }
 
+    // ---- chests
+    // My unopened chests of a tier: the sum over every cell of the chest matrix.
+    int32_t chestsHeld(int32_t tier) {
+        int32_t held = 0;
+        const json& matrix = me["chestmatrix"];
+        if (!matrix.is_array() || tier < 0) return 0;
+        for (const json& row : matrix)
+            for (const json& cell : row)
+                if (cell.is_array() && static_cast<size_t>(tier) < cell.size())
+                    held += cell[static_cast<size_t>(tier)].get<int32_t>();
+        return held;
+    }
+    void takeChests(int32_t tier, int32_t count) {
+        for (json& row : me["chestmatrix"])
+            for (json& cell : row) {
+                if (count == 0 || !cell.is_array() || static_cast<size_t>(tier) >= cell.size()) continue;
+                json& here = cell[static_cast<size_t>(tier)];
+                const int32_t taken = std::min(count, here.get<int32_t>());
+                here = here.get<int32_t>() - taken;
+                count -= taken;
+            }
+    }
+    json& capital() {
+        for (json& city : cities())
+            if (city.value("iCa", false)) return city;
+        refuse("you have no capital");
+    }
+
+    // Loot is drawn from the record and the request alone, so the same record opening the same chests
+    // gets the same loot. Each chest gives one local resource, one global resource (never diamonds),
+    // one crafting resource of the chest's tier (tier 3 at most) and one item of the chest's level.
+    json openChests(const Body& b, int64_t t) {
+        const int32_t tier = b.int32(1), count = b.int32(2);
+        if (tier < 0 || count < 1 || chestsHeld(tier) < count) refuse("you do not hold that many chests");
+        const json& series = config.at("items");
+        if (!series.is_array() || series.empty()) refuse("no items are configured");
+        json& city = capital();
+        json& global = globalStorage();
+        json& local = localStorage(city);
+        json& crafting = craftingStorage();
+        if (!global.is_array() || !local.is_array() || !crafting.is_array() || global.size() < DIAMOND ||
+            local.empty() || crafting.size() < 16)
+            refuse("the record's storages are too short");
+
+        const std::string seedText = me.dump() + "/" + std::to_string(tier) + "/" + std::to_string(count);
+        std::seed_seq seed(seedText.begin(), seedText.end());
+        std::mt19937 draw(seed);
+        std::vector<int64_t> globalLoot(global.size(), 0), localLoot(local.size(), 0), craftingLoot(16, 0);
+        json itemLoot = json::array();
+        for (const json& s : series)
+            itemLoot.push_back(std::vector<int32_t>(s.value("level", json::array()).size(), 0));
+        for (int32_t k = 0; k < count; ++k) {
+            localLoot[draw() % local.size()] += 50 * (tier + 1) + static_cast<int64_t>(draw() % 50);
+            globalLoot[draw() % DIAMOND] += 20 * (tier + 1) + static_cast<int64_t>(draw() % 20);
+            craftingLoot[(draw() % 4) * 4 + static_cast<size_t>(std::min(tier, 3))] +=
+                1 + static_cast<int64_t>(draw() % 5);
+            json& levels = itemLoot[draw() % itemLoot.size()];
+            if (!levels.empty()) {
+                json& n = levels[std::min(static_cast<size_t>(tier), levels.size() - 1)];
+                n = n.get<int32_t>() + 1;
+            }
+        }
+
+        takeChests(tier, count);
+        for (size_t r = 0; r < global.size(); ++r) global[r] = global[r].get<double>() + globalLoot[r];
+        for (size_t r = 0; r < local.size(); ++r) local[r] = local[r].get<double>() + localLoot[r];
+        for (size_t r = 0; r < 16; ++r) crafting[r] = crafting[r].get<int64_t>() + craftingLoot[r];
+        for (size_t s = 0; s < itemLoot.size(); ++s)
+            for (size_t v = 0; v < itemLoot[s].size(); ++v)
+                if (const int32_t n = itemLoot[s][v].get<int32_t>(); n > 0) {
+                    json& have = owned(static_cast<int32_t>(s), static_cast<int32_t>(v));
+                    have = have.get<int32_t>() + n;
+                }
+        json answer = localEconomy(city, t);
+        answer["globalResourceLoot"] = globalLoot;
+        answer["localResourceLoot"] = localLoot;
+        answer["craftingResourceLoot"] = craftingLoot;
+        answer["itemLoot"] = itemLoot;
+        return answer;
+    }
+
     // ---- season pass
     json claimPass(const Body& b) {
         const int32_t until = b.int32(1);
@@ -899,6 +980,7 @@ void ActionRoutes::install(TestServer& server) const {
         return json();
     });
     serve("openFlagPack", [](World& s, const Body& b, int64_t) { return s.openFlagPack(b); });
+    serve("openChests", [](World& s, const Body& b, int64_t t) { return s.openChests(b, t); });
     serve("claimPassLevel", [](World& s, const Body& b, int64_t) { return s.claimPass(b); });
     serve("sendTuppes", [](World& s, const Body& b, int64_t t) { return s.sendTuppes(b, t); });
     serve("collectTuppes", [](World& s, const Body& b, int64_t t) { return s.collectTuppes(b, t); });

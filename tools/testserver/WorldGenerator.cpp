@@ -361,6 +361,17 @@ json questStages() {
     return out;
 }
 
+// My items, by series and level as the fixture rules hold them (8 series of 4 levels): the helmet of
+// level 0 three times (one worn, see equippedItems), a weapon of level 1 and shoes of level 3.
+json ownItems() {
+    json items = json::array();
+    for (int32_t series = 0; series < 8; ++series) items.push_back({0, 0, 0, 0});
+    items[0][0] = 3;
+    items[1][1] = 1;
+    items[2][3] = 1;
+    return items;
+}
+
 }  // namespace
 
 json WorldGenerator::ownRecord(int64_t playerId, int64_t nowMs) const {
@@ -432,7 +443,7 @@ json WorldGenerator::ownRecord(int64_t playerId, int64_t nowMs) const {
         {"lastLogin", nowMs},
         {"clan_joined_in_global_round", 1},
         {"pointsFromLastRound", 350},
-        {"equippedItems", json::array()},
+        {"equippedItems", json::array({json{{"Item1", 0}, {"Item2", 0}}})},
         {"happiness", 80},
         {"units", units},
         {"invitations", json::array()},
@@ -450,14 +461,14 @@ json WorldGenerator::ownRecord(int64_t playerId, int64_t nowMs) const {
           {"global_resource_pass_boni", {1, 1, 1, 1, 1, 1}},
           {"local_resource_science_boni", {1, 1, 1}},
           {"local_resource_pass_boni", {1, 1, 1}},
-          {"crafting_resource_storage", {0, 0, 0}}}},
+          {"crafting_resource_storage", {120, 3, 12, 0, 40, 0, 0, 0, 20, 5, 0, 0, 10, 0, 0, 1}}}},
         {"passBuildingSpeed", 0},
         {"pass",
          {{"Item1", 1}, {"Item2", 0}, {"Item3", 0}, {"Item4", 0}, {"Item5", worldRecipe.rounds + 30}}},
         {"statistic", {{"totalUnitsBuilt", 3}, {"currentCityCount", static_cast<int32_t>(cities.size())}}},
         {"chestmatrix", {{{1, 0, 0}, {0, 1, 0}}}},
         {"tuppi", json::array()},
-        {"items", json::array()},
+        {"items", ownItems()},
         {"lootedPirateBases", json::array()},
         {"pirateRelation", 50},
         {"capitalPosition", hexText(capX, capY)},

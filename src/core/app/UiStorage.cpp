@@ -72,7 +72,7 @@ UiStorage* UiStorage::build(engine::GameObject& owner) {
 
     u->globalResourceSprites = numbered("resources/global", 6);
     u->localResourceSprites = numbered("resources/local", 3);
-    u->craftingResourceSprites = numbered("resources/crafting", 6);
+    u->craftingResourceSprites = numbered("resources/crafting", 16);
     u->researchIcons = numbered("research/icon", 40);
     u->researchIconsGrey = numbered("research/icon_grey", 40);
     u->tierBackgrounds = numbered("tiers/background", 6);

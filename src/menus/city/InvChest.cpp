@@ -4,26 +4,47 @@
 
 #include "core/ui/SmartText.h"
 #include "engine/Engine.h"
-#include "engine/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
+#include "menus/city/InventoryTile.h"
+#include "menus/city/MenuText.h"
+#include "world/model/LocalMe.h"
+#include "world/model/PlayerManager.h"
 
-void InvChest::overrideInfo(int32_t tier, int32_t amount) {
-    chestTier = tier;
-    shownAmount = amount;
-    if (amountText && amountText->label()) amountText->label()->text = std::to_string(amount);
+void InvChest::setInfo(int32_t chestTier) {
+    const auto& chests = PlayerManager::getMyself().chests;
+    int32_t count = 0;
+    if (chests && chestTier >= 0 && static_cast<size_t>(chestTier) < chests->size())
+        count = (*chests)[static_cast<size_t>(chestTier)];
+    overrideInfo(chestTier, count);
+}
+
+void InvChest::overrideInfo(int32_t chestTier, int32_t count) {
+    if (chestName) chestName->label()->text = MenuText::get("chest" + std::to_string(chestTier));
+    amountInt = count;
+    tier = chestTier;
+    if (amount) amount->label()->text = InventoryTile::stackCount(count);
+}
+
+void InvChest::onClick() {
+    SelectableElement::onClick();
+    InventoryTile::playSelectSound();
+}
+
+void InvChest::buildTile(engine::GameObject& root) {
+    root.addComponent<engine::RectTransform>();
+    auto* tile = SelectableElement::build<InvChest>(root, "Chest");
+    engine::GameObject& o = tile->gameObject();
+    tile->chestChild = InventoryTile::uiObject(o, "ChestPicture");
+    for (const char* part : {"Glow", "Shadow", "Frame", "Picture"})
+        InventoryTile::image(*tile->chestChild, part);
+    tile->amount = InventoryTile::label(o, "Amount");
+    tile->chestName = InventoryTile::label(o, "Name");
 }
 
 void InvChest::registerTemplates(engine::Engine& e, const std::vector<std::string>& names) {
-    for (size_t tier = 0; tier < names.size(); ++tier) {
-        if (names[tier].empty() || e.templates().has(names[tier])) continue;
-        e.templates().registerTemplate(names[tier], [tier](engine::GameObject& root) {
-            root.addComponent<engine::RectTransform>();
-            root.addComponent<engine::Image>();
-            auto* chest = root.addComponent<InvChest>();
-            chest->chestTier = static_cast<int32_t>(tier);
-            chest->amountText = SmartText::build(root, "Amount", "");
-        });
-    }
+    for (const std::string& name : names)
+        if (!name.empty() && !e.templates().has(name))
+            e.templates().registerTemplate(name, [](engine::GameObject& root) { buildTile(root); });
 }

@@ -2,27 +2,38 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "engine/Component.h"
+#include "core/ui/SelectableElement.h"
 
+class SmartText;
 namespace engine {
 class Engine;
 }
-class SmartText;
 
-// The forge's tile of a chest tier. So far only the tier and amount other screens set, and the
-// amount label.
-class InvChest final : public engine::Component {
+// A stack of unopened chests of one tier in an inventory list; the forge flies its chest picture away
+// when the chests are opened.
+class InvChest final : public SelectableElement {
 public:
-    // Shows the tile as tier with that amount, whatever I own.
-    void overrideInfo(int32_t tier, int32_t amount);
+    // ---- set when the tile is built
+    SmartText* amount = nullptr;
+    engine::GameObject* chestChild = nullptr;  // children 0, 1 glow and shadow, child 3 the chest picture
+    SmartText* chestName = nullptr;
 
-    // The chest tile templates by tier (the names of the interface registry) that the engine does not
-    // know yet: an image with this component and its amount label.
+    int32_t amountInt = 0;
+    int32_t tier = 0;
+
+    // The tier with my unopened chests of it.
+    void setInfo(int32_t chestTier);
+    // The tier with a count of its own (rewards shown before they are mine).
+    void overrideInfo(int32_t chestTier, int32_t count);
+    std::pair<int32_t, int32_t> getInfo() const { return {tier, amountInt}; }
+
+    void onClick() override;
+
+    // Fills a template's root with the tile.
+    static void buildTile(engine::GameObject& root);
+    // Registers the tile under each of these template names not yet registered.
     static void registerTemplates(engine::Engine& e, const std::vector<std::string>& names);
-
-    SmartText* amountText = nullptr;  // set when the tile is built; may be unset
-    int32_t chestTier = 0;
-    int32_t shownAmount = 0;
 };
