@@ -8,6 +8,8 @@
 #include "map/views/CityView.h"
 #include "map/views/IG.h"
 #include "map/views/InnerCityMenu.h"
+#include "menus/city/CityNameChangeMenu.h"
+#include "menus/city/CrownCraftingMenu.h"
 #include "menus/city/GoldenPassMenu.h"
 #include "menus/city/ShopMenu.h"
 #include "menus/city/TownHallScript.h"
@@ -54,6 +56,16 @@ const std::vector<Entry>& table() {
         {"Horsestable", true, buildingScreen(BuildingType::HORSESTABLE)},
         {"Blacksmith", true, buildingScreen(BuildingType::BLACKSMITH)},
         {"Wall", true, buildingScreen(BuildingType::WALL)},
+        {"Barracks", true, buildingScreen(BuildingType::BARRACKS)},
+        {"Harbor", true, buildingScreen(BuildingType::HARBOR)},
+        {"CityName", true,
+         [](IG& ig) {
+             if (ig.cityNameChangeMenu) ig.cityNameChangeMenu->open(false);
+         }},
+        {"CrownCrafting", true,
+         [](IG& ig) {
+             if (ig.crownCraftingMenu) ig.crownCraftingMenu->open(false);
+         }},
     };
     return entries;
 }

@@ -37,6 +37,7 @@
 #include "menus/city/PremiumMenu.h"
 #include "menus/city/ResearchMenu.h"
 #include "menus/city/TownHallScript.h"
+#include "menus/city/UnitTrainBuildingScript.h"
 #include "menus/social/ChatMenu.h"
 #include "scenes/KeepAlive.h"
 #include "world/actions/ApiAnswerPurchase.h"
@@ -213,6 +214,14 @@ void installTownHall() {
     h.showTutorialBlockedFeatureWarning = TutorialManager::showTutorialBlockedFeatureWarning;
 }
 
+// The training screens (menus) asking the tutorials.
+void installUnitTraining() {
+    auto& h = UnitTrainBuildingScript::hooks;
+    h.isUnitTrainAllowed = TutorialManager::isUnitTrainAllowed;
+    h.inAnyTutorial = TutorialManager::inAnyTutorial;
+    h.showTutorialBlockedFeatureWarning = TutorialManager::showTutorialBlockedFeatureWarning;
+}
+
 }  // namespace
 
 void installLayerHooks() {
@@ -222,4 +231,5 @@ void installLayerHooks() {
     installDirector();
     installMapInput();
     installTownHall();
+    installUnitTraining();
 }
