@@ -831,7 +831,8 @@ struct World {
         const json& item = b.item(2);
         if (!item.is_string()) badBody("Item2: expected a name");
         const std::string name = item.get<std::string>();
-        if (utf16Length(name) < MIN_NAME || utf16Length(name) > MAX_NAME) refuse("a name needs 3 to 20 characters");
+        if (utf16Length(name) < MIN_NAME || utf16Length(name) > MAX_NAME)
+            refuse("a name needs 3 to 20 characters");
         const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
         if (blank(name.front()) || blank(name.back())) refuse("a name is not trimmed");
         if (name.find("  ") != std::string::npos) refuse("a name has two blanks in a row");
@@ -844,18 +845,20 @@ struct World {
         json& city = cityAt(b.hex(1));
         const int64_t n = b.integer(2);
         if (n < 1) refuse("craft at least one crown");
-        const json& costs = configured(configured(config, "crowns", "crown crafting"), "costs", "crown costs");
+        const json& costs =
+            configured(configured(config, "crowns", "crown crafting"), "costs", "crown costs");
         pay(localStorage(city), costs, "resourceID", "crowns", static_cast<double>(n));
         json& global = globalStorage();
         if (!global.is_array() || global.size() <= static_cast<size_t>(CROWN)) refuse("no crown storage");
-        global[static_cast<size_t>(CROWN)] = global[static_cast<size_t>(CROWN)].get<double>() + static_cast<double>(n);
+        global[static_cast<size_t>(CROWN)] =
+            global[static_cast<size_t>(CROWN)].get<double>() + static_cast<double>(n);
         return localEconomy(city, t);
     }
     static size_t utf16Length(const std::string& s) {
         size_t n = 0;
         for (unsigned char c : s) {
-            if ((c & 0xC0) != 0x80) ++n;      // a lead byte starts a code point
-            if ((c & 0xF8) == 0xF0) ++n;      // four-byte forms take two UTF-16 units
+            if ((c & 0xC0) != 0x80) ++n;  // a lead byte starts a code point
+            if ((c & 0xF8) == 0xF0) ++n;  // four-byte forms take two UTF-16 units
         }
         return n;
     }

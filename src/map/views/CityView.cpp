@@ -65,7 +65,8 @@ RealtimeCity* CityView::getSelectedRealtimeCity() const {
 }
 
 void CityView::redisplayCityName() {
-    if (const RealtimeCity* city = getSelectedRealtimeCity()) setText(cityNameAtTheTop, RichTextEscape::escape(city->name));
+    if (const RealtimeCity* city = getSelectedRealtimeCity())
+        setText(cityNameAtTheTop, RichTextEscape::escape(city->name));
 }
 
 void CityView::updateBuildingModels() {

@@ -70,10 +70,6 @@ bool isTrainingFree(PlayerEntityType t) {
     return t == PlayerEntityType::SETTLER || t == PlayerEntityType::WARLORD;
 }
 
-void setText(SmartText* label, const std::string& text) {
-    if (label && label->label()) label->label()->text = text;
-}
-
 void setActive(engine::GameObject* o, bool on) {
     if (o) o->setActive(on);
 }
@@ -163,11 +159,16 @@ void UnitTrainBuildingScript::redisplay() {
 
     const int32_t used = r->getUsedArmySize(), most = r->getMaxArmySize();
     maxArmySizeReached = used >= most;
-    setText(armySizeText,
-            MenuText::get("armysize") + MenuText::get(maxArmySizeReached ? " <color=red>({0}/{1})</color>"
-                                                                         : " <color=green>({0}/{1})</color>",
-                                                      {used, most}));
+    bool misfit = false;
+    const char* line =
+        maxArmySizeReached ? " <color=red>({0}/{1})</color>" : " <color=green>({0}/{1})</color>";
+    setText(armySizeText, MenuText::get("armysize") + LanguageStorage::format(line, {used, most}, misfit));
 
+    // The frame sits inside a button: out first, or it would go with the button.
+    if (selectedUnitFrame) {
+        selectedUnitFrame->setActive(false);
+        selectedUnitFrame->setParent(&gameObject(), false);
+    }
     engine::Engine* e = engine::Engine::current();
     for (engine::GameObject* b : trainUnitButtons)
         if (e && b) e->destroy(b);

@@ -112,14 +112,16 @@ TEST_F(CrownCraftingMenuTest, AnswersOtherThanAWholeOneOfMineChangeNothing) {
         EXPECT_EQ(capital().getLocalResourceStorage(LocalResource::WOOD), 300.f);
     }
     // 438 is applied like 200.
-    servers->worldServer().script(
-        "craftCrowns", testserver::RouteScript::answer(
-                           438, R"({"updateTimestamp":1,"newGlobalResourceStorages":[1,1,1,1,1,9],)"
-                                R"("cityId":500,"newLocalResourceStorages":[7,7,7]})")
-                           .count(1));
+    const nlohmann::json answer = {{"updateTimestamp", eng->nowMs()},
+                                   {"newGlobalResourceStorages", {1, 1, 1, 1, 1, 9}},
+                                   {"cityId", CAPITAL},
+                                   {"newLocalResourceStorages", {7, 7, 7}}};
+    servers->worldServer().script("craftCrowns",
+                                  testserver::RouteScript::answer(438, answer.dump()).count(1));
     menu->craftCrowns();
     ASSERT_TRUE(waitForAnswers("craftCrowns", ++n));
     EXPECT_EQ(capital().getLocalResourceStorage(LocalResource::WOOD), 7.f);
+    EXPECT_EQ(me().playerResources.global_resource_storage[5], 9.f);
 }
 
 TEST_F(CrownCraftingMenuTest, ShortCityAndEmptyCostList) {

@@ -29,16 +29,17 @@ class UnitTrainScreenTest : public ShopFixture {
 protected:
     void SetUp() override {
         ShopFixture::SetUp();
-        engine::GameObject* view = eng->createObject("CityView");
-        view->setActive(false);
-        ig->cityView = view->addComponent<CityView>();
-        ig->cityView->selectedCityId = CAPITAL;
+        // Built before the city view exists, as the scene builds them: nothing is selected yet.
         engine::GameObject* canvas = eng->createObject("ScreenCanvas");
         canvas->addComponent<engine::RectTransform>();
         canvas->addComponent<engine::Canvas>();
         barracks = dynamic_cast<BarracksBuilding*>(BuildingScreens::build(*canvas, BuildingType::BARRACKS));
         harbor = dynamic_cast<HarborBuilding*>(BuildingScreens::build(*canvas, BuildingType::HARBOR));
         ASSERT_TRUE(barracks && harbor);
+        engine::GameObject* view = eng->createObject("CityView");
+        view->setActive(false);
+        ig->cityView = view->addComponent<CityView>();
+        ig->cityView->selectedCityId = CAPITAL;
         research->researchedTiers.assign(19, -1);
         research->relevantResearchIds.assign(19, -1);
         setTier(T::SPEARMAN, 2);
@@ -77,7 +78,10 @@ TEST_F(UnitTrainScreenTest, FirstOpeningListsResearchedThenLockedTypesOfItsKind)
     EXPECT_EQ(buttonNames(*barracks),
               (std::vector<std::string>{"SPEARMAN", "ARCHER", "SETTLER", "SCOUT", "WARLORD", "HUNTER",
                                         "HORSEMAN", "SWORDSMAN", "CATAPULT"}));
-    EXPECT_EQ(barracks->selectedUnitFrame->parent(), barracks->trainUnitButtons[0]->child(1));
+    ASSERT_TRUE(barracks->selectedUnitFrame->parent());
+    EXPECT_EQ(barracks->selectedUnitFrame->parent()->name(), "FrameAnchor");
+    EXPECT_EQ(barracks->selectedUnitFrame->parent()->parent(), barracks->trainUnitButtons[0])
+        << barracks->selectedUnitFrame->parent()->parent()->name();
     EXPECT_TRUE(barracks->selectedUnitFrame->activeSelf());
     barracks->close();
 
@@ -99,7 +103,7 @@ TEST_F(UnitTrainScreenTest, HarbourWithoutShipsWarnsAndStaysClosed) {
 TEST_F(UnitTrainScreenTest, UnknownSeriesIsReportedAndGetsNoButton) {
     research->researchedTiers.push_back(0);  // a 20th series the configuration lacks
     openScreen(*barracks);
-    EXPECT_EQ(barracks->trainUnitButtons.size(), 10u);  // one locked more: the tail moved by one
+    EXPECT_EQ(barracks->trainUnitButtons.size(), 9u);
     EXPECT_EQ(barracks->selectedUnit, T::SPEARMAN);
 }
 
@@ -193,11 +197,13 @@ TEST_F(UnitTrainScreenTest, TrainsAndCancelsThroughTheController) {
     barracks->displayUnitstatsInSlot();
     EXPECT_EQ(barracks->selectedTier, 2);
 
+    int warned = 0;
     UnitTrainBuildingScript::hooks.inAnyTutorial = [] { return true; };
+    UnitTrainBuildingScript::hooks.showTutorialBlockedFeatureWarning = [&warned] { ++warned; };
     barracks->onCancelButtonPressed();
     settle();
     EXPECT_TRUE(bodies("cancelTrainUnit").empty());
-    EXPECT_FALSE(warningText().empty());
+    EXPECT_EQ(warned, 1);
 
     UnitTrainBuildingScript::hooks.inAnyTutorial = nullptr;
     barracks->onCancelButtonPressed();
