@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "ShopFixture.h"
+#include "core/net/WebanswerSmall.h"
 #include "core/ui/SmartText.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RichText.h"
@@ -89,6 +91,40 @@ TEST_F(CityNameChangeMenuTest, LateAnswerRenamesOnlyTheCityItWasSentFor) {
     EXPECT_EQ(capital().name, "Old Town");
     EXPECT_EQ(me().realtimeCities.tryGet(TOWN)->name, "city" + std::to_string(TOWN));
     EXPECT_TRUE(menu->isOpen());
+}
+
+}  // namespace
+
+namespace {
+
+// The world server's own checks of the two city routes, whatever the client let through.
+TEST_F(CityNameChangeMenuTest, ServerRefusesWhatTheInputFieldWouldNot) {
+    struct Case {
+        const char* route;
+        nlohmann::json body;
+        int status;
+    };
+    const Case cases[] = {
+        {"changeCityName", {{"Item1", "12-7"}, {"Item2", "ab"}}, 429},
+        {"changeCityName", {{"Item1", "12-7"}, {"Item2", " abc"}}, 429},
+        {"changeCityName", {{"Item1", "12-7"}, {"Item2", "a  bc"}}, 429},
+        {"changeCityName", {{"Item1", "12-7"}, {"Item2", std::string(21, 'x')}}, 429},
+        {"changeCityName", {{"Item1", "0-0"}, {"Item2", "Nowhere"}}, 429},
+        {"changeCityName", {{"Item1", "12-7"}, {"Item2", std::string(20, 'x')}}, 200},
+        {"craftCrowns", {{"Item1", "12-7"}, {"Item2", 0}}, 429},
+        {"craftCrowns", {{"Item1", "12-7"}, {"Item2", 1}}, 429},  // 5,000 wood a crown, 2,000 stored
+        {"craftCrowns", {{"Item1", "0-0"}, {"Item2", 1}}, 429},
+    };
+    std::map<std::string, size_t> sent;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.dump());
+        int status = 0;
+        menu->requestWithCallbackOnMe(
+            false, c.route, [&status](const WebanswerSmall& a) { status = a.responseCode; }, c.body.dump());
+        ASSERT_TRUE(waitForAnswers(c.route, ++sent[c.route]));
+        EXPECT_EQ(status, c.status);
+    }
+    EXPECT_EQ(routes->record()["cities"][0]["name"], std::string(20, 'x'));
 }
 
 }  // namespace
