@@ -18,11 +18,11 @@
 #include "menus/city/LocalResourceDisplay.h"
 #include "menus/city/TownHallScript.h"
 #include "menus/city/UnitTrainBuildingScript.h"
-#include "world/actions/ResearchController.h"
-#include "world/rules/ConfigManager.h"
 #include "scenes/Scenes.h"
+#include "world/actions/ResearchController.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
+#include "world/rules/ConfigManager.h"
 
 namespace {
 
