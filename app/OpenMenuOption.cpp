@@ -9,6 +9,8 @@
 #include "map/views/IG.h"
 #include "map/views/InnerCityMenu.h"
 #include "menus/city/CraftingMenu.h"
+#include "menus/city/CityNameChangeMenu.h"
+#include "menus/city/CrownCraftingMenu.h"
 #include "menus/city/GoldenPassMenu.h"
 #include "menus/city/ShopMenu.h"
 #include "menus/city/TownHallScript.h"
@@ -58,6 +60,16 @@ const std::vector<Entry>& table() {
         {"Forge", false,
          [](IG& ig) {
              if (ig.craftingMenu) ig.craftingMenu->open(false);
+         }},
+        {"Barracks", true, buildingScreen(BuildingType::BARRACKS)},
+        {"Harbor", true, buildingScreen(BuildingType::HARBOR)},
+        {"CityName", true,
+         [](IG& ig) {
+             if (ig.cityNameChangeMenu) ig.cityNameChangeMenu->open(false);
+         }},
+        {"CrownCrafting", true,
+         [](IG& ig) {
+             if (ig.crownCraftingMenu) ig.crownCraftingMenu->open(false);
          }},
     };
     return entries;

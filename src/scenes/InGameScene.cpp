@@ -42,6 +42,8 @@
 #include "map/views/InnerCityMenu.h"
 #include "map/views/MapView.h"
 #include "menus/city/BuildingScreens.h"
+#include "menus/city/CityNameChangeMenu.h"
+#include "menus/city/CrownCraftingMenu.h"
 #include "menus/city/FlagPackOpeningWindow.h"
 #include "menus/city/GoldenPassMenu.h"
 #include "menus/city/InvChest.h"
@@ -50,6 +52,7 @@
 #include "menus/city/ShopMenu.h"
 #include "menus/city/CraftingMenu.h"
 #include "menus/city/TownHallScript.h"
+#include "menus/city/UnitTrainBuildingScript.h"
 #include "menus/social/ChatMenu.h"
 #include "menus/social/ProfileMenu.h"
 #include "menus/social/WinningVellmarkInfoPopup.h"
@@ -153,6 +156,15 @@ CityView* buildCityView(engine::Engine& e, GameObject* menus) {
     }
     city->openTownHallButton->bindEditorListener([] {
         if (IG::S && IG::S->townHallScript) IG::S->townHallScript->open(false);
+    });
+    // Beside the city's name: rename it, and turn its resources into crowns.
+    SmartButton* rename = SmartButton::build(*city->canvas, "RenameCity");
+    rename->bindEditorListener([] {
+        if (IG::S && IG::S->cityNameChangeMenu) IG::S->cityNameChangeMenu->open(true);
+    });
+    SmartButton* crowns = SmartButton::build(*city->canvas, "CraftCrowns");
+    crowns->bindEditorListener([] {
+        if (IG::S && IG::S->crownCraftingMenu) IG::S->crownCraftingMenu->open(true);
     });
 
     for (int32_t t = 0; t <= static_cast<int32_t>(BuildingType::WALL); ++t) {
@@ -272,6 +284,10 @@ IG* build(engine::Engine& e) {
 
     ig->townHallScript = TownHallScript::build(*menus);
     ig->cityView = buildCityView(e, menus);
+    for (BuildingModelController* model : ig->cityView->buildingLevelController)
+        if (auto* barracks = dynamic_cast<BarracksBuilding*>(model->menu)) ig->barracksBuilding = barracks;
+    ig->cityNameChangeMenu = CityNameChangeMenu::build(*menus);
+    ig->crownCraftingMenu = CrownCraftingMenu::build(*menus);
 
     GameObject* director = e.createObject("CEO");
     ig->ceo = director->addComponent<CEO>();

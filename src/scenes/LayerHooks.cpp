@@ -44,6 +44,7 @@
 #include "menus/city/PremiumMenu.h"
 #include "menus/city/ResearchMenu.h"
 #include "menus/city/TownHallScript.h"
+#include "menus/city/UnitTrainBuildingScript.h"
 #include "menus/social/ChatMenu.h"
 #include "menus/social/ProfileMenu.h"
 #include "menus/social/WinningVellmarkInfoPopup.h"
@@ -264,6 +265,12 @@ void installBanners() {
     p.updateStars = [](engine::Component& banner, const MilitaryPlayerEntity& base) {
         if (auto* ui = dynamic_cast<PiratebaseContainerUI*>(&banner)) ui->updateStars(base);
     };
+// The training screens (menus) asking the tutorials.
+void installUnitTraining() {
+    auto& h = UnitTrainBuildingScript::hooks;
+    h.isUnitTrainAllowed = TutorialManager::isUnitTrainAllowed;
+    h.inAnyTutorial = TutorialManager::inAnyTutorial;
+    h.showTutorialBlockedFeatureWarning = TutorialManager::showTutorialBlockedFeatureWarning;
 }
 
 }  // namespace
@@ -277,4 +284,5 @@ void installLayerHooks() {
     installTownHall();
     installBanners();
     installMapCanvas();
+    installUnitTraining();
 }

@@ -22,6 +22,9 @@ constexpr const char* TEXT = "text/plain; charset=utf-8";
 constexpr int32_t BARRACKS = 8;
 constexpr int32_t HARBOR = 9;
 constexpr int32_t DIAMOND = 4;
+constexpr int32_t CROWN = 5;
+constexpr size_t MIN_NAME = 3;
+constexpr size_t MAX_NAME = 20;
 constexpr int32_t SETTLER = 0;
 constexpr int32_t WARLORD = 2;
 constexpr int32_t RANGEATTACK = 0;
@@ -901,6 +904,45 @@ struct World {
         count(me, type, -1);
         return trainAnswer(city, placeType, tuple({SETTLER, 0, 0}), t);
     }
+
+    // ---- the city itself
+    // The name as the input field allows it: trimmed, 3 to 20 characters, no two blanks in a row.
+    json changeCityName(const Body& b) {
+        json& city = cityAt(b.hex(1));
+        const json& item = b.item(2);
+        if (!item.is_string()) badBody("Item2: expected a name");
+        const std::string name = item.get<std::string>();
+        if (utf16Length(name) < MIN_NAME || utf16Length(name) > MAX_NAME)
+            refuse("a name needs 3 to 20 characters");
+        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+        if (blank(name.front()) || blank(name.back())) refuse("a name is not trimmed");
+        if (name.find("  ") != std::string::npos) refuse("a name has two blanks in a row");
+        city["name"] = name;
+        return json();
+    }
+
+    // count crowns, each paid with the configured "crowns" costs from the city's local storages.
+    json craftCrowns(const Body& b, int64_t t) {
+        json& city = cityAt(b.hex(1));
+        const int64_t n = b.integer(2);
+        if (n < 1) refuse("craft at least one crown");
+        const json& costs =
+            configured(configured(config, "crowns", "crown crafting"), "costs", "crown costs");
+        pay(localStorage(city), costs, "resourceID", "crowns", static_cast<double>(n));
+        json& global = globalStorage();
+        if (!global.is_array() || global.size() <= static_cast<size_t>(CROWN)) refuse("no crown storage");
+        global[static_cast<size_t>(CROWN)] =
+            global[static_cast<size_t>(CROWN)].get<double>() + static_cast<double>(n);
+        return localEconomy(city, t);
+    }
+    static size_t utf16Length(const std::string& s) {
+        size_t n = 0;
+        for (unsigned char c : s) {
+            if ((c & 0xC0) != 0x80) ++n;  // a lead byte starts a code point
+            if ((c & 0xF8) == 0xF0) ++n;  // four-byte forms take two UTF-16 units
+        }
+        return n;
+    }
 };
 
 }  // namespace
@@ -987,6 +1029,8 @@ void ActionRoutes::install(TestServer& server) const {
     serve("trainUnit", [](World& s, const Body& b, int64_t t) { return s.trainUnit(b, t); });
     serve("deleteUnitCommand", [](World& s, const Body& b, int64_t t) { return s.deleteUnitCommand(b, t); });
     serve("cancelTrainUnit", [](World& s, const Body& b, int64_t t) { return s.cancelTrain(b, t); });
+    serve("changeCityName", [](World& s, const Body& b, int64_t) { return s.changeCityName(b); });
+    serve("craftCrowns", [](World& s, const Body& b, int64_t t) { return s.craftCrowns(b, t); });
 }
 
 json ActionRoutes::record() const {

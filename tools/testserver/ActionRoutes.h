@@ -43,6 +43,11 @@ namespace testserver {
 //   "trainUnit" ("x-y" city, type, tier, research id), "cancelTrainUnit" ("x-y" city, building type)
 //                                                           -> train answer (a cancel answers the
 //                                                              training place (0, 0, 0))
+//   "changeCityName"             ("x-y" city, name)         -> 200, empty; the name trimmed, of 3 to 20
+//                                                              characters, without two blanks in a row
+//   "craftCrowns"                ("x-y" city, count >= 1)   -> global and local economy answer: the
+//                                                              city's storages pay count x the "crowns"
+//                                                              costs, CROWN grows by count
 //   "setUnitCommand"             the order's JSON form      -> with an UPGRADE new or replaced:
 //                                                              {"Item1": {"Item1": ms, "Item2": global
 //                                                              storages}}; else 200, empty. Refused: a

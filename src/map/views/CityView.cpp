@@ -7,6 +7,7 @@
 #include "core/audio/SoundStorage.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
+#include "core/ui/RichTextEscape.h"
 #include "core/ui/SmartText.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -64,7 +65,8 @@ RealtimeCity* CityView::getSelectedRealtimeCity() const {
 }
 
 void CityView::redisplayCityName() {
-    if (const RealtimeCity* city = getSelectedRealtimeCity()) setText(cityNameAtTheTop, city->name);
+    if (const RealtimeCity* city = getSelectedRealtimeCity())
+        setText(cityNameAtTheTop, RichTextEscape::escape(city->name));
 }
 
 void CityView::updateBuildingModels() {

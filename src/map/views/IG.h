@@ -12,9 +12,11 @@ class ButtonNavigator;
 class CasualWorldInfo;
 class CEO;
 class ChatMenu;
+class CityNameChangeMenu;
 class CityView;
 class CivSelectMenu;
 class CraftingMenu;
+class CrownCraftingMenu;
 class EventBar;
 class EventMessage;
 class FlagPackOpeningWindow;
@@ -95,6 +97,8 @@ public:
     RateUsMenu* rateUsMenu = nullptr;
     FlagPackOpeningWindow* flagPackOpeningWindow = nullptr;
     EventMessage* eventMessage = nullptr;
+    CityNameChangeMenu* cityNameChangeMenu = nullptr;
+    CrownCraftingMenu* crownCraftingMenu = nullptr;
 
     void awake() override;
     void onDestroy() override;

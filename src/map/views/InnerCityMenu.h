@@ -15,8 +15,8 @@ class Image;
 // Base of the screen of one building of the city shown in the city view: the building's level, the
 // city's population with its production bonus and my morale. It redisplays whenever the building
 // controller reports a change in that city. Each building model of the city view holds its own and
-// reads the building type from it; the production, storage and wall screens build on it, and the
-// barracks and harbour use it as it is until their training screen exists. Main thread.
+// reads the building type from it; the production, storage, wall and training screens build on it.
+// Main thread.
 class InnerCityMenu : public OverlayMenu {
 public:
     RealtimeCity::Building::BuildingType type{};  // the building this menu belongs to

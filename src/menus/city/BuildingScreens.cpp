@@ -19,6 +19,7 @@
 #include "menus/city/MarketBuilding.h"
 #include "menus/city/StonemasonBuilding.h"
 #include "menus/city/StorageMenu.h"
+#include "menus/city/UnitTrainBuildingScript.h"
 
 namespace {
 
@@ -94,9 +95,16 @@ InnerCityMenu* build(engine::GameObject& parent, BuildingType type) {
         }
         case BuildingType::WALL:
             return screen<FakeWallMenu>(parent, type);
-        case BuildingType::BARRACKS:
-        case BuildingType::HARBOR:
-            break;
+        case BuildingType::BARRACKS: {
+            BarracksBuilding* barracks = screen<BarracksBuilding>(parent, type);
+            UnitTrainBuildingScript::buildWidgets(*barracks);
+            return barracks;
+        }
+        case BuildingType::HARBOR: {
+            HarborBuilding* harbor = screen<HarborBuilding>(parent, type);
+            UnitTrainBuildingScript::buildWidgets(*harbor);
+            return harbor;
+        }
     }
     return screen<InnerCityMenu>(parent, type);
 }

@@ -11,8 +11,8 @@ class GameObject;
 namespace BuildingScreens {
 
 // The screen of that building (closed) under parent: the production screens for the producing
-// buildings, the storage with its resource bars, the wall, and the plain base screen for the
-// barracks and the harbour.
+// buildings, the storage with its resource bars, the wall, and the training screens of the barracks
+// and the harbour.
 InnerCityMenu* build(engine::GameObject& parent, BuildingType type);
 
 }  // namespace BuildingScreens

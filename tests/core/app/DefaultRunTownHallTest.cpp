@@ -17,9 +17,12 @@
 #include "menus/city/BuildingCardScript.h"
 #include "menus/city/LocalResourceDisplay.h"
 #include "menus/city/TownHallScript.h"
+#include "menus/city/UnitTrainBuildingScript.h"
 #include "scenes/Scenes.h"
+#include "world/actions/ResearchController.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
+#include "world/rules/ConfigManager.h"
 
 namespace {
 
@@ -89,4 +92,25 @@ TEST_F(DefaultRunTownHall, TheCapitalsCardsAndStorageBars) {
         const std::string s = text(t);
         EXPECT_EQ(s.substr(s.find('/')), "/2500") << s;
     }
+}
+
+// "--open-menu Barracks": the generated record's researched land units, preselected in type order.
+TEST_F(DefaultRunTownHall, TheBarracksListsResearchedLandUnits) {
+    joinGeneratedWorld();
+    ASSERT_TRUE(IG::S && capital() && IG::S->barracksBuilding) << eng->activeSceneName();
+    IG::S->ceo->switchToCityView(*capital());
+    BarracksBuilding& barracks = *IG::S->barracksBuilding;
+    barracks.open(false);
+    eng->step(0);
+    ASSERT_TRUE(barracks.isOpen());
+    const auto& tiers = IG::S->researchController->researchedTiers;
+    std::vector<std::string> researched;
+    for (size_t t = 0; t < tiers.size(); ++t)
+        if (tiers[t] >= 0 && !ConfigManager::getUnitSeriesConfig(static_cast<PlayerEntityType>(t)).isNaval())
+            researched.push_back(enumName(static_cast<PlayerEntityType>(t)));
+    ASSERT_FALSE(researched.empty());
+    ASSERT_GE(barracks.trainUnitButtons.size(), researched.size());
+    for (size_t i = 0; i < researched.size(); ++i)
+        EXPECT_EQ(barracks.trainUnitButtons[i]->name(), researched[i]);
+    EXPECT_EQ(enumName(barracks.selectedUnit), researched[0]);
 }
