@@ -9,6 +9,7 @@
 #include "map/views/IG.h"
 #include "map/views/InnerCityMenu.h"
 #include "menus/city/GoldenPassMenu.h"
+#include "menus/city/ResearchMenu.h"
 #include "menus/city/ShopMenu.h"
 #include "menus/city/TownHallScript.h"
 #include "world/model/LocalMe.h"
@@ -40,6 +41,10 @@ const std::vector<Entry>& table() {
         {"Shop", false,
          [](IG& ig) {
              if (ig.shopMenu) ig.shopMenu->open(false);
+         }},
+        {"Research", false,
+         [](IG& ig) {
+             if (ig.researchMenu) ig.researchMenu->open(false);
          }},
         {"TownHall", true,
          [](IG& ig) {

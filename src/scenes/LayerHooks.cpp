@@ -35,6 +35,7 @@
 #include "menus/city/FlagPackOpeningWindow.h"
 #include "menus/city/GoldenPassMenu.h"
 #include "menus/city/PremiumMenu.h"
+#include "menus/city/ResearchFinishedPopUp.h"
 #include "menus/city/ResearchMenu.h"
 #include "menus/city/TownHallScript.h"
 #include "menus/social/ChatMenu.h"
@@ -120,6 +121,10 @@ void installWorld() {
     };
     h.showResearchFinishedEvent = [bar](int32_t id) {
         if (EventBar* b = bar()) b->showResearchFinishedEvent(id);
+    };
+    EventBar::showResearchFinishedPopUp = [](ResearchFinishedPopUp& popUp, int32_t id) {
+        popUp.researchID = id;
+        popUp.open(false);
     };
     h.resetEventQueue = [bar] {
         if (EventBar* b = bar()) b->resetEventQueue();
@@ -213,6 +218,13 @@ void installTownHall() {
     h.showTutorialBlockedFeatureWarning = TutorialManager::showTutorialBlockedFeatureWarning;
 }
 
+// The research screen (menus) asking the tutorials.
+void installResearch() {
+    auto& h = ResearchMenu::hooks;
+    h.isResearchAllowed = TutorialManager::isResearchAllowed;
+    h.showTutorialBlockedFeatureWarning = TutorialManager::showTutorialBlockedFeatureWarning;
+}
+
 }  // namespace
 
 void installLayerHooks() {
@@ -222,4 +234,5 @@ void installLayerHooks() {
     installDirector();
     installMapInput();
     installTownHall();
+    installResearch();
 }
