@@ -407,6 +407,8 @@ void ResearchMenu::showPopup(const RC& rc) {
         reportError("research " + std::to_string(rc.id) + ": no levels");
         return;
     }
+    // A unit level the configuration does not hold throws here, before anything is shown.
+    if (rc.category == Category::UNIT) ConfigManager::getUnitConfig(rc.unitType, rc.levelAt(lv.S).limit);
     selectedResearchId = rc.id;
     if (popup && !popup->activeSelf()) {
         popup->setActive(true);

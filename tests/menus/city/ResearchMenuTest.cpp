@@ -295,6 +295,16 @@ TEST_F(ResearchMenuTest, PopupEffectTextsAndCosts) {
     EXPECT_EQ(text(menu().unitTier), "TIER 2");
     EXPECT_TRUE(menu().newUnitShowParent->activeSelf());
     EXPECT_FALSE(menu().notUnitShowParent->activeSelf());
+
+    // A unit level the configuration does not hold is reported and shows nothing.
+    menu().closePopup();
+    ConfigManager::editTables(
+        [](ConfigManager::Tables& t) { t.researchConfigs.at(9).levels.at(0).limit = 99; });
+    const size_t before = reports().size();
+    open(9);
+    EXPECT_EQ(reports().size(), before + 1);
+    EXPECT_FALSE(menu().popup->activeSelf());
+    EXPECT_EQ(menu().selectedResearchId, -1);
 }
 
 TEST_F(ResearchMenuTest, MissingPrerequisitesFullQueueAndWaitingCosts) {
