@@ -12,6 +12,7 @@
 #include "menus/city/CityNameChangeMenu.h"
 #include "menus/city/CrownCraftingMenu.h"
 #include "menus/city/GoldenPassMenu.h"
+#include "menus/city/ResearchMenu.h"
 #include "menus/city/ShopMenu.h"
 #include "menus/city/TownHallScript.h"
 #include "world/model/LocalMe.h"
@@ -43,6 +44,10 @@ const std::vector<Entry>& table() {
         {"Shop", false,
          [](IG& ig) {
              if (ig.shopMenu) ig.shopMenu->open(false);
+         }},
+        {"Research", false,
+         [](IG& ig) {
+             if (ig.researchMenu) ig.researchMenu->open(false);
          }},
         {"TownHall", true,
          [](IG& ig) {

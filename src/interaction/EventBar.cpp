@@ -13,6 +13,10 @@ void EventBar::showResearchFinishedEvent(int32_t researchId) {
     events.push_back({EventKind::RESEARCH_FINISHED, researchId});
 }
 
+void EventBar::openResearchFinished(int32_t researchId) {
+    if (rFP && showResearchFinishedPopUp) showResearchFinishedPopUp(*rFP, researchId);
+}
+
 bool EventBar::isTuppesDisplayed(int32_t tuppesId) const {
     return std::find(shownTuppes.begin(), shownTuppes.end(), tuppesId) != shownTuppes.end();
 }

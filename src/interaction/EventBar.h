@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/Component.h"
 
 class RealtimeCity;
+class ResearchFinishedPopUp;
 
 // The in-game HUD's bar of event buttons: finished research, returned explorers and looted pirate
 // bases, each opening its pop-up when tapped. Published as IG::eventBar. So far the buttons are kept
@@ -32,6 +34,13 @@ public:
     void resetEventQueue();
 
     const std::vector<EventButton>& buttons() const { return events; }
+
+    // Opens the finished-research pop-up for that research (a tap on its button), through the hook the
+    // scene builder installs.
+    void openResearchFinished(int32_t researchId);
+    static inline std::function<void(ResearchFinishedPopUp&, int32_t)> showResearchFinishedPopUp;
+
+    ResearchFinishedPopUp* rFP = nullptr;  // set when the scene is built
 
 private:
     std::vector<EventButton> events;

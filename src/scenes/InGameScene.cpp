@@ -48,6 +48,7 @@
 #include "menus/city/GoldenPassMenu.h"
 #include "menus/city/InvChest.h"
 #include "menus/city/PremiumMenu.h"
+#include "menus/city/ResearchFinishedPopUp.h"
 #include "menus/city/ResearchMenu.h"
 #include "menus/city/ShopMenu.h"
 #include "menus/city/CraftingMenu.h"
@@ -271,7 +272,8 @@ IG* build(engine::Engine& e) {
 
     ig->civSelectMenu = menu<CivSelectMenu>(e, "CivSelectMenu", menus);
     ig->minimapMenu = menu<MinimapMenu>(e, "MinimapMenu", menus);
-    ig->researchMenu = menu<ResearchMenu>(e, "ResearchMenu", menus);
+    ig->researchMenu = ResearchMenu::build(*menus);
+    if (ig->eventBar) ig->eventBar->rFP = ResearchFinishedPopUp::build(*menus);
     ig->premiumMenu = menu<PremiumMenu>(e, "PremiumMenu", menus);
     ig->chatMenu = menu<ChatMenu>(e, "ChatMenu", menus);
     ig->shopMenu = ShopMenu::build(*menus);

@@ -42,6 +42,7 @@
 #include "menus/city/GoldenPassMenu.h"
 #include "menus/city/InvChest.h"
 #include "menus/city/PremiumMenu.h"
+#include "menus/city/ResearchFinishedPopUp.h"
 #include "menus/city/ResearchMenu.h"
 #include "menus/city/TownHallScript.h"
 #include "menus/city/UnitTrainBuildingScript.h"
@@ -132,6 +133,10 @@ void installWorld() {
     };
     h.showResearchFinishedEvent = [bar](int32_t id) {
         if (EventBar* b = bar()) b->showResearchFinishedEvent(id);
+    };
+    EventBar::showResearchFinishedPopUp = [](ResearchFinishedPopUp& popUp, int32_t id) {
+        popUp.researchID = id;
+        popUp.open(false);
     };
     h.resetEventQueue = [bar] {
         if (EventBar* b = bar()) b->resetEventQueue();
@@ -265,11 +270,20 @@ void installBanners() {
     p.updateStars = [](engine::Component& banner, const MilitaryPlayerEntity& base) {
         if (auto* ui = dynamic_cast<PiratebaseContainerUI*>(&banner)) ui->updateStars(base);
     };
+}
+
 // The training screens (menus) asking the tutorials.
 void installUnitTraining() {
     auto& h = UnitTrainBuildingScript::hooks;
     h.isUnitTrainAllowed = TutorialManager::isUnitTrainAllowed;
     h.inAnyTutorial = TutorialManager::inAnyTutorial;
+    h.showTutorialBlockedFeatureWarning = TutorialManager::showTutorialBlockedFeatureWarning;
+}
+
+// The research screen (menus) asking the tutorials.
+void installResearch() {
+    auto& h = ResearchMenu::hooks;
+    h.isResearchAllowed = TutorialManager::isResearchAllowed;
     h.showTutorialBlockedFeatureWarning = TutorialManager::showTutorialBlockedFeatureWarning;
 }
 
@@ -285,4 +299,5 @@ void installLayerHooks() {
     installBanners();
     installMapCanvas();
     installUnitTraining();
+    installResearch();
 }

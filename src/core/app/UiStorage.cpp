@@ -73,8 +73,9 @@ UiStorage* UiStorage::build(engine::GameObject& owner) {
     u->globalResourceSprites = numbered("resources/global", 6);
     u->localResourceSprites = numbered("resources/local", 3);
     u->craftingResourceSprites = numbered("resources/crafting", 16);
-    u->researchIcons = numbered("research/icon", 40);
-    u->researchIconsGrey = numbered("research/icon_grey", 40);
+    // One per research id of the configuration.
+    u->researchIcons = numbered("research/icon", 68);
+    u->researchIconsGrey = numbered("research/icon_grey", 68);
     u->tierBackgrounds = numbered("tiers/background", 6);
     u->vellmarkBanners = numbered("vellmark/banner", 12);
     u->vellmarkIcons = numbered("vellmark/icon", 24);

@@ -1,0 +1,77 @@
+#include "menus/city/ResearchFinishedPopUp.h"
+
+#include "core/app/AssetIndex.h"
+#include "core/app/G.h"
+#include "core/app/UiStorage.h"
+#include "core/audio/MainSoundSystem.h"
+#include "core/audio/SoundStorage.h"
+#include "core/ui/SmartButton.h"
+#include "core/ui/SmartText.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RichText.h"
+#include "engine/ui/Slider.h"
+#include "map/views/IG.h"
+#include "menus/city/MenuText.h"
+#include "world/actions/ResearchController.h"
+#include "world/rules/ConfigManager.h"
+
+namespace {
+
+void setText(SmartText* t, const std::string& text) {
+    if (t && t->label()) t->label()->text = text;
+}
+
+engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
+    engine::GameObject* o = parent.engine().createObject(name, &parent);
+    o->addComponent<engine::RectTransform>();
+    return o;
+}
+
+}  // namespace
+
+void ResearchFinishedPopUp::onEnable() {
+    OverlayMenu::onEnable();
+    const ConfigManager::ResearchConfig* r =
+        AssetIndex::at(ConfigManager::getResearchConfigs(), researchID, "finished research");
+    if (!r) return;
+    const int32_t n =
+        (IG::S && IG::S->researchController ? IG::S->researchController->getScienceLevel(r->id) : -1) + 1;
+    const auto size = static_cast<int32_t>(r->levels.size());
+    setText(techNameText, r->getTranslatedName());
+    const std::string desc = r->getTranslatedDesc();
+    setText(techDescText, desc.substr(0, desc.find('.')));
+    const UiStorage* ui = G::S ? G::S->uiStorage : nullptr;
+    if (techIcon && ui) {
+        const std::string* icon = AssetIndex::at(ui->researchIcons, r->id, "researchIcons");
+        techIcon->spriteName = icon ? *icon : "";
+    }
+    setText(newLevelText, n == size ? "<color=#FFDE00>" + MenuText::get("maxedout")
+                                    : "<color=#19FF00>+1 " + MenuText::get("level"));
+    if (progressSliderNew)
+        progressSliderNew->setValue(size > 0 ? static_cast<float>(n) / static_cast<float>(size) : 0.f);
+    setText(techProgressText, std::to_string(n) + " / " + std::to_string(size));
+    if (G::S && G::S->mainSoundSystem && G::S->soundStorage)
+        G::S->mainSoundSystem->playGlobalSound(G::S->soundStorage->researchFinishedPopupOpen);
+}
+
+ResearchFinishedPopUp* ResearchFinishedPopUp::build(engine::GameObject& parent) {
+    engine::GameObject* root = uiObject(parent, "ResearchFinishedPopUp");
+    root->getComponent<engine::RectTransform>()->sizeDelta = {700.f, 500.f};
+    root->addComponent<engine::Image>();
+    auto* p = root->addComponent<ResearchFinishedPopUp>();
+    p->techIcon = uiObject(*root, "Icon")->addComponent<engine::Image>();
+    p->techNameText = SmartText::build(*root, "Name", "");
+    p->techDescText = SmartText::build(*root, "Description", "");
+    p->newLevelText = SmartText::build(*root, "NewLevel", "");
+    p->progressSliderNew = uiObject(*root, "Progress")->addComponent<engine::Slider>();
+    p->progressSliderNew->interactable = false;
+    p->techProgressText = SmartText::build(*root, "ProgressText", "");
+    auto* close = SmartButton::build(*root, "Close");
+    close->gameObject().getComponent<engine::RectTransform>()->anchoredPosition = {320.f, 220.f};
+    close->bindEditorListener([p] { p->close(); });
+    root->setActive(false);
+    return p;
+}
