@@ -182,19 +182,6 @@ struct Field {
                 t.unitConfigs.push_back(series);
             }
         });
-// ---- engine frames of the replayed map
-
-// The map as the in-game scene streams it, without terrain: the app's asset registries, the pool, the
-// streaming around a camera that stays put, and the 12 active chunks with two rounds of activity each
-// in memory. Chunks show ticks as the streaming serves them, one per frame.
-struct ReplayedMap {
-    engine::Engine eng;
-    IG* ig = nullptr;
-    CameraController* camera = nullptr;
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "frame_bench_replay";
-
-    explicit ReplayedMap(bool admitEveryPoint) {
-        std::filesystem::create_directories(folder);
         engine::GameObject* keep = eng.createObject("KeepAlive_G");
         keep->setActive(false);
         G* g = keep->addComponent<G>();
@@ -348,6 +335,28 @@ void EntityFrames(benchmark::State& state) {
     state.counters["units"] = FIELD_UNITS;
 }
 BENCHMARK(EntityFrames)->Unit(benchmark::kMillisecond)->Iterations(FRAMES_PER_TICK * 8);
+
+// ---- engine frames of the replayed map
+
+// The map as the in-game scene streams it, without terrain: the app's asset registries, the pool, the
+// streaming around a camera that stays put, and the 12 active chunks with two rounds of activity each
+// in memory. Chunks show ticks as the streaming serves them, one per frame.
+struct ReplayedMap {
+    engine::Engine eng;
+    IG* ig = nullptr;
+    CameraController* camera = nullptr;
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "frame_bench_replay";
+
+    explicit ReplayedMap(bool admitEveryPoint) {
+        std::filesystem::create_directories(folder);
+        engine::GameObject* keep = eng.createObject("KeepAlive_G");
+        keep->setActive(false);
+        G* g = keep->addComponent<G>();
+        g->prefabStorage = PrefabStorage::build(*keep);
+        g->uiStorage = UiStorage::build(*keep);
+        g->soundStorage = SoundStorage::build(*keep);
+        g->mainSoundSystem = MainSoundSystem::build(*keep);
+        keep->setActive(true);
         auto state = std::make_shared<GameStateLoader::State>();
         state->ticksperRound = {{1, TICKS}, {2, TICKS}};
         state->tiles_p_a = 100;
