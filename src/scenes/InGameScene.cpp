@@ -4,6 +4,7 @@
 #include <string>
 
 #include "account/MyTcpClient.h"
+#include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "engine/Animator.h"
 #include "engine/AudioSource.h"
@@ -26,6 +27,7 @@
 #include "interaction/MinimapMenu.h"
 #include "interaction/RuinenMenu.h"
 #include "interaction/SharedCanvasController.h"
+#include "interaction/TurnInfoWindow.h"
 #include "map/objects/AssetPool.h"
 #include "map/replay/GPUBufferManager.h"
 #include "map/streaming/Aufblende.h"
@@ -43,6 +45,8 @@
 #include "menus/city/ResearchMenu.h"
 #include "menus/city/ShopMenu.h"
 #include "menus/social/ChatMenu.h"
+#include "menus/social/VellmarkMenu.h"
+#include "menus/social/VellmarksMenu.h"
 #include "world/actions/BuildingController.h"
 #include "world/actions/CraftingController.h"
 #include "world/actions/FlagController.h"
@@ -166,7 +170,10 @@ IG* build(engine::Engine& e) {
     registry->setActive(false);
     IG* ig = registry->addComponent<IG>();
     ig->eventBar = registry->addComponent<EventBar>();
-    ig->sharedCanvasController = registry->addComponent<SharedCanvasController>();
+    // The HUD, on its own canvas, wakes with the registry.
+    GameObject* hudCanvas = uiObject(e, "HUDCanvas", nullptr);
+    hudCanvas->addComponent<engine::Canvas>();
+    ig->sharedCanvasController = SharedCanvasController::build(*hudCanvas);
     ResearchController::build(*registry, *ig);
     BuildingController::build(*registry, *ig);
     UnitTrainController::build(*registry, *ig);
@@ -220,6 +227,9 @@ IG* build(engine::Engine& e) {
     GameObject* spawnPanel = uiObject(e, "ChooseSpawnLocation", canvas);
     spawnPanel->setActive(false);
     ig->mapViewCanvasController->chooseSpawnLocationParent = spawnPanel;
+    SharedCanvasController* hud = ig->sharedCanvasController;
+    hud->chooseSpawnLocationConfirmButton = SmartButton::build(*spawnPanel, "ConfirmSpawn");
+    hud->chooseSpawnLocationConfirmButton->bindEditorListener([hud] { hud->onSpawnSelectClicked(); });
     ig->mapViewCanvasController->timelineLabel =
         uiObject(e, "Timeline", canvas)->addComponent<engine::RichText>();
 
@@ -239,8 +249,13 @@ IG* build(engine::Engine& e) {
 
     GameObject* menus = uiObject(e, "MenuCanvas", nullptr);
     menus->addComponent<engine::Canvas>();
-    ig->civSelectMenu = menu<CivSelectMenu>(e, "CivSelectMenu", menus);
-    ig->minimapMenu = menu<MinimapMenu>(e, "MinimapMenu", menus);
+    ig->civSelectMenu = CivSelectMenu::build(*menus);
+    ig->civSelectMenu->setUp();
+    ig->minimapMenu = MinimapMenu::build(*menus);
+    menu<TurnInfoWindow>(e, "TurnInfoWindow", menus);
+    ig->vellmarksMenu = menu<VellmarksMenu>(e, "VellmarksMenu", menus);
+    hud->vellmarksMenu = ig->vellmarksMenu;
+    hud->vellmarkMenu = menu<VellmarkMenu>(e, "VellmarkMenu", menus);
     ig->researchMenu = menu<ResearchMenu>(e, "ResearchMenu", menus);
     ig->premiumMenu = menu<PremiumMenu>(e, "PremiumMenu", menus);
     ig->chatMenu = menu<ChatMenu>(e, "ChatMenu", menus);

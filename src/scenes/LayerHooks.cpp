@@ -28,6 +28,7 @@
 #include "interaction/MapViewInputController.h"
 #include "interaction/MinimapMenu.h"
 #include "interaction/SharedCanvasController.h"
+#include "interaction/TurnInfoWindow.h"
 #include "interaction/UnitCommandManager.h"
 #include "map/views/CEO.h"
 #include "map/views/IG.h"
@@ -36,6 +37,7 @@
 #include "menus/city/GoldenPassMenu.h"
 #include "menus/city/PremiumMenu.h"
 #include "menus/city/ResearchMenu.h"
+#include "menus/city/ShopMenu.h"
 #include "menus/social/ChatMenu.h"
 #include "scenes/KeepAlive.h"
 #include "world/actions/ApiAnswerPurchase.h"
@@ -130,6 +132,9 @@ void installWorld() {
     h.displayTuppesEvent = [bar](int32_t id) {
         if (EventBar* b = bar()) b->displayTuppesEvent(id);
     };
+    h.rattleResource = [](GlobalResource res, float difference) {
+        if (IG::S && IG::S->sharedCanvasController) IG::S->sharedCanvasController->rattleResource(res, difference);
+    };
     h.updateRankPointDisplay = [] {
         if (IG::S && IG::S->sharedCanvasController) IG::S->sharedCanvasController->updateRankPointDisplay();
     };
@@ -168,6 +173,8 @@ void installDirector() {
     h.closeRuineIfOpen = [] {
         if (IG::S && IG::S->mapViewInputController) IG::S->mapViewInputController->closeRuineIfOpen();
     };
+    CivSelectMenu::hooks.openToBuyGems = ShopMenu::openToBuyGems;
+    TurnInfoWindow::inAnyTutorial = TutorialManager::inAnyTutorial;
 }
 
 // The map input (interaction) asking the chat, the quests and the tutorials.
