@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/geometry/Config.h"
+#include "core/app/G.h"
 #include "core/net/MyTaskManager.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -228,4 +229,8 @@ void MapManager::update(float /*dt*/) {
 MapManager* MapManager::build(engine::Engine& e) {
     TerrainChunkCapsule::registerTemplate(e);
     return e.createObject("MapManager")->addComponent<MapManager>();
+}
+
+void MapManager::onDestroy() {
+    if (G::S && G::S->myTaskManager) G::S->myTaskManager->clearChunkTasksAndWait();
 }
