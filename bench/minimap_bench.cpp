@@ -52,7 +52,8 @@ void BM_Read(benchmark::State& state) {
     const std::string& text = answerText();
     for (auto _ : state) {
         auto read = MinimapMenu::readMinimapEntities(text, SIDE, nullptr);
-        if (!read || read->entities.size() != static_cast<size_t>(SIDE) * SIDE) state.SkipWithError("bad read");
+        if (!read || read->entities.size() != static_cast<size_t>(SIDE) * SIDE)
+            state.SkipWithError("bad read");
         benchmark::DoNotOptimize(read);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

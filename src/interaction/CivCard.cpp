@@ -145,17 +145,21 @@ void CivCard::buyCivButtonPressed() {
     if (!G::S || !G::S->confirmPopUp) return;
     const std::string title = tr("buy-civ-confirmation");
     std::string description = civName;
-    if (G::S->languageStorage) description = G::S->languageStorage->getText("buy-civ-confirmation_desc", {civName});
+    if (G::S->languageStorage)
+        description = G::S->languageStorage->getText("buy-civ-confirmation_desc", {civName});
     G::S->confirmPopUp->openPopUp_Text(title, description, [this] {
         const nlohmann::json body = {{"Item1", id}};
-        requestWithCallbackOnMe(true, "purchaseCiv", [this](const WebanswerSmall& answer) {
-            if (!answer.asExpected()) return;
-            setShown(buyCivButton, false);
-            setActive(ownedText, true);
-            if (G::S && G::S->mainSoundSystem && G::S->soundStorage)
-                G::S->mainSoundSystem->playGlobalSound(G::S->soundStorage->inAppPurchase);
-            if (G::S && G::S->globalMeManager) G::S->globalMeManager->refetchGlobalMe();
-        }, body.dump());
+        requestWithCallbackOnMe(
+            true, "purchaseCiv",
+            [this](const WebanswerSmall& answer) {
+                if (!answer.asExpected()) return;
+                setShown(buyCivButton, false);
+                setActive(ownedText, true);
+                if (G::S && G::S->mainSoundSystem && G::S->soundStorage)
+                    G::S->mainSoundSystem->playGlobalSound(G::S->soundStorage->inAppPurchase);
+                if (G::S && G::S->globalMeManager) G::S->globalMeManager->refetchGlobalMe();
+            },
+            body.dump());
     });
 }
 

@@ -38,9 +38,10 @@ public:
     // ---- set when the card is built
     SmartButton *selectCivButton = nullptr, *buyCivButton = nullptr, *openCardButton = nullptr;
     engine::Animator* animator = nullptr;
-    SmartText *civNameText1 = nullptr, *civNameText2 = nullptr, *civDescription = nullptr, *gemCosts = nullptr;
+    SmartText *civNameText1 = nullptr, *civNameText2 = nullptr, *civDescription = nullptr,
+              *gemCosts = nullptr;
     bool aspecFitter = true;  // the card keeps its aspect ratio until first opened
-    SmartText *yourGems = nullptr;
+    SmartText* yourGems = nullptr;
     engine::GameObject* ownedText = nullptr;
     engine::Image *icon1 = nullptr, *icon2 = nullptr, *iconbackground1 = nullptr, *iconbackground2 = nullptr,
                   *civBackgroundImage = nullptr;

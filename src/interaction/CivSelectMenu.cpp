@@ -54,7 +54,8 @@ std::string nameOf(HexHumidity v) {
     return nameOf(std::array{"DESERT", "SAVANNAH", "PLAIN", "GRAS", "JUNGLE"}, static_cast<int32_t>(v));
 }
 std::string nameOf(GlobalResource v) {
-    return nameOf(std::array{"GOLD", "IRON", "SCIENCE", "HORSE", "DIAMOND", "CROWN"}, static_cast<int32_t>(v));
+    return nameOf(std::array{"GOLD", "IRON", "SCIENCE", "HORSE", "DIAMOND", "CROWN"},
+                  static_cast<int32_t>(v));
 }
 std::string nameOf(LocalResource v) {
     return nameOf(std::array{"WOOD", "STONE", "FOOD"}, static_cast<int32_t>(v));
@@ -225,7 +226,8 @@ CivSelectMenu* CivSelectMenu::build(engine::GameObject& parent) {
     auto* m = root->addComponent<CivSelectMenu>();
     m->cardPrefab = CivCard::TEMPLATE;
     m->comingSoonCard = COMING_SOON;
-    m->snappingForce = static_cast<float>(e.app().screenWidth) * 30.f / static_cast<float>(e.app().screenHeight);
+    m->snappingForce =
+        static_cast<float>(e.app().screenWidth) * 30.f / static_cast<float>(e.app().screenHeight);
 
     engine::GameObject* scroll = uiObject(*root, "Cards");
     m->cardsScrollRect = scroll->addComponent<engine::ScrollRect>();

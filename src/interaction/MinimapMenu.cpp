@@ -50,7 +50,7 @@ bool readNumber(const nlohmann::json& record, const char* key, N& out) {
 
 // [{"p": "x-y", "c": owner id, "e": entity type, "o": entity owner id}, ...]
 std::optional<MinimapMenu::Answer> MinimapMenu::readMinimapEntities(std::string_view text, int32_t mapSide,
-                                                                   std::string* error) {
+                                                                    std::string* error) {
     auto fail = [error](std::string why) -> std::optional<Answer> {
         if (error) *error = "getMinimapEntities: " + std::move(why);
         return std::nullopt;
@@ -90,8 +90,9 @@ void MinimapMenu::writeMarkers(const std::vector<MiniEntity>& entities, GPUBuffe
             m.c == -1 ? -1 : static_cast<int32_t>(PlayerManager::getUserStatus(m.c, PlayerManager::ME));
         buffers.addDiplomacyKnowledge(m.p, owner);
         if (m.e != -1)
-            buffers.addEntityKnowledge(m.p, static_cast<PlayerEntityType>(m.e),
-                                       static_cast<int32_t>(PlayerManager::getUserStatus(m.o, PlayerManager::ME)));
+            buffers.addEntityKnowledge(
+                m.p, static_cast<PlayerEntityType>(m.e),
+                static_cast<int32_t>(PlayerManager::getUserStatus(m.o, PlayerManager::ME)));
     }
     buffers.flushDiploKnowledge();
     buffers.flushCityKnowledge();
@@ -119,10 +120,10 @@ void MinimapMenu::init() {
     maxBounds = {b.x, b.z};
     const double known = Utils::oddr_distance(lo, hi);
     const double map = Utils::oddr_distance({0, 0}, {side - 1, side});
-    restrictedMaxVerticalRadius =
-        map > 0 ? std::clamp(static_cast<float>(known / map * 2.0 * maxVerticalRadius), minVerticalRadius,
-                             maxVerticalRadius)
-                : maxVerticalRadius;
+    restrictedMaxVerticalRadius = map > 0
+                                      ? std::clamp(static_cast<float>(known / map * 2.0 * maxVerticalRadius),
+                                                   minVerticalRadius, maxVerticalRadius)
+                                      : maxVerticalRadius;
 
     requestWithCallbackOnMe(false, "getMinimapEntities", [this, side](const WebanswerSmall& answer) {
         if (!answer.asExpected()) return;
@@ -133,8 +134,9 @@ void MinimapMenu::init() {
             return;
         }
         if (read->offMap || read->unknownType)
-            report("getMinimapEntities: skipped " + std::to_string(read->offMap) + " records off the map and " +
-                   std::to_string(read->unknownType) + " of unknown entity type");
+            report("getMinimapEntities: skipped " + std::to_string(read->offMap) +
+                   " records off the map and " + std::to_string(read->unknownType) +
+                   " of unknown entity type");
         minimapEntities = std::move(read->entities);
         updateEntityGPUBuffers();
         if (loadingUnitsText) loadingUnitsText->setActive(false);
@@ -171,8 +173,8 @@ void MinimapMenu::multiplyVerticalRadius(float factor) {
 }
 
 float MinimapMenu::speedFactor() const {
-    const float zoom = std::clamp((currentVerticalRadius - minVerticalRadius) / (maxVerticalRadius - minVerticalRadius),
-                                  0.f, 1.f);
+    const float zoom = std::clamp(
+        (currentVerticalRadius - minVerticalRadius) / (maxVerticalRadius - minVerticalRadius), 0.f, 1.f);
     return panspeedZoomedIn + (panSpeedZoomedOut - panspeedZoomedIn) * zoom;
 }
 
@@ -220,8 +222,8 @@ void MinimapMenu::onEnable() {
     touchEnd = TouchReader::touchEnd.subscribe([this](const TouchReader::MyTouch& t, bool isTap) {
         if (t.fingerId == 0 && isTap) onTap(t.position);
     });
-    touchMoveSingle =
-        TouchReader::touchMoveSingle.subscribe([this](const TouchReader::MyTouch& t) { onMoveSingle(t.deltaPosition); });
+    touchMoveSingle = TouchReader::touchMoveSingle.subscribe(
+        [this](const TouchReader::MyTouch& t) { onMoveSingle(t.deltaPosition); });
     touchMoveDouble = TouchReader::touchMoveDouble.subscribe(
         [this](const TouchReader::MyTouch& a, const TouchReader::MyTouch& b) {
             onMoveDouble(a.position, a.deltaPosition, b.position, b.deltaPosition);
@@ -231,7 +233,8 @@ void MinimapMenu::onEnable() {
         const engine::Vector3 f = IG::S->mapView->cameraController->getFocusPoint();
         setFocusPoint(f.x, f.z);
     }
-    setCurrentVerticalRadius(std::clamp(currentVerticalRadius, minVerticalRadius, restrictedMaxVerticalRadius));
+    setCurrentVerticalRadius(
+        std::clamp(currentVerticalRadius, minVerticalRadius, restrictedMaxVerticalRadius));
     wasEverOpen = true;
 }
 

@@ -41,7 +41,8 @@ public:
     };
     // Reads the whole answer before anything is shown; none (with the reason) when it is not a JSON
     // array of records of that shape.
-    static std::optional<Answer> readMinimapEntities(std::string_view text, int32_t mapSide, std::string* error);
+    static std::optional<Answer> readMinimapEntities(std::string_view text, int32_t mapSide,
+                                                     std::string* error);
     // Writes the records into the diplomacy and entity bit maps from my point of view and uploads them.
     static void writeMarkers(const std::vector<MiniEntity>& entities, GPUBufferManager& buffers);
 

@@ -213,10 +213,14 @@ void SharedCanvasController::onSpawnSelectClicked() {
     const LocalMe* me = myself("spawn confirmation");
     if (!me) return;
     if (chooseSpawnLocationConfirmButton) chooseSpawnLocationConfirmButton->setInteractable(false);
-    const nlohmann::json body = {{"Item1", me->capitalPosition.toText()}, {"Item2", CivSelectMenu::selectedCiv}};
-    requestWithCallbackOnMe(false, "chooseSpawnTile", [](const WebanswerSmall& answer) {
-        leaveScene(answer.asExpected() ? "GameLoadingScene" : "ServerSelectScene");
-    }, body.dump());
+    const nlohmann::json body = {{"Item1", me->capitalPosition.toText()},
+                                 {"Item2", CivSelectMenu::selectedCiv}};
+    requestWithCallbackOnMe(
+        false, "chooseSpawnTile",
+        [](const WebanswerSmall& answer) {
+            leaveScene(answer.asExpected() ? "GameLoadingScene" : "ServerSelectScene");
+        },
+        body.dump());
 }
 
 // ---- the resource bar
@@ -249,11 +253,13 @@ void SharedCanvasController::redisplayResourceBar() {
             const auto res = static_cast<GlobalResource>(r);
             const bool amountOnly = res == GlobalResource::CROWN || res == GlobalResource::DIAMOND;
             if (showRates && !amountOnly) {
-                setLabel(labelOf(res), "<color=green>" +
-                                           Utils::roundValue(ResourceManager::getGlobalResRateTotal(res), false) +
-                                           "</color>/ h");
+                setLabel(labelOf(res),
+                         "<color=green>" +
+                             Utils::roundValue(ResourceManager::getGlobalResRateTotal(res), false) +
+                             "</color>/ h");
             } else {
-                const float shown = ResourceManager::getGlobalResStorage(res) - rattlingResources[static_cast<size_t>(r)];
+                const float shown =
+                    ResourceManager::getGlobalResStorage(res) - rattlingResources[static_cast<size_t>(r)];
                 setLabel(labelOf(res), Utils::roundValue(shown, false));
             }
         }
@@ -274,7 +280,8 @@ void SharedCanvasController::onEnable() {
     if (!GameStateLoader::currState) return;
     const LocalMe* me = myself("indicators");
     const bool newItems =
-        me && me->chests && std::any_of(me->chests->begin(), me->chests->end(), [](int32_t c) { return c >= 1; });
+        me && me->chests &&
+        std::any_of(me->chests->begin(), me->chests->end(), [](int32_t c) { return c >= 1; });
     setActive(newItemsIndicator, newItems);
     setActive(newInvitationsOrItemsIndicator, newItems || (me && !me->invitations.empty()));
 }
@@ -286,7 +293,8 @@ void SharedCanvasController::start() {
     if (state->serverState == GameServerStatus::ERROR_MODE) {
         if (nextRoundIn) nextRoundIn->setTaggedText("§round-calculation-paused-error-mode§");
     } else if (state->serverState == GameServerStatus::FINISHED) {
-        if (nextRoundInPrefix) nextRoundInPrefix->setTaggedText("§round-calculation-paused-server-finished-mode§");
+        if (nextRoundInPrefix)
+            nextRoundInPrefix->setTaggedText("§round-calculation-paused-server-finished-mode§");
     } else if (IG::S && CEO::isNighttime()) {
         if (nextRoundInPrefix) nextRoundInPrefix->setTaggedText("§round-calculation-nighttime-mode§");
     }
@@ -410,7 +418,7 @@ SharedCanvasController* SharedCanvasController::build(engine::GameObject& canvas
     SmartButton* power = SmartButton::build(*rank, "PowerButton");
     power->bindEditorListener([hud] { hud->onPowerButtonClicked(); });
     hud->points = SmartText::build(*rank, "Points", "");
-    hud->showRank = uiObject(*rank, "ShowRank", false);
+    hud->showRank = uiObject(*rank, "ShowRank");
     hud->rankValueText = SmartText::build(*hud->showRank, "RankPlace", "");
 
     engine::GameObject* morale = uiObject(*root, "Morale");
@@ -441,7 +449,8 @@ SharedCanvasController* SharedCanvasController::build(engine::GameObject& canvas
     hud->menuButtonRowStackedActivate = StackedActivate::build(*row);
     hud->buttonRowOpenButton = SmartButton::build(*row, "OpenRow");
     hud->buttonRowOpenButton->bindEditorListener([hud] { hud->onMenuButtonPressed(); });
-    hud->newInvitationsOrItemsIndicator = uiObject(hud->buttonRowOpenButton->gameObject(), "NewIndicator", false);
+    hud->newInvitationsOrItemsIndicator =
+        uiObject(hud->buttonRowOpenButton->gameObject(), "NewIndicator", false);
     hud->researchMenuButton = SmartButton::build(*row, "ResearchButton");
     hud->researchButtonStackedActivate = StackedActivate::build(hud->researchMenuButton->gameObject());
     hud->premiumMenuButton = SmartButton::build(*row, "PremiumButton");
@@ -454,8 +463,8 @@ SharedCanvasController* SharedCanvasController::build(engine::GameObject& canvas
     hud->campaignMenuButton = SmartButton::build(*row, "CampaignButton");
 
     hud->questParent = uiObject(*root, "Quests");
-    hud->questParent->addComponent<engine::Animator>()->addParameter("Opened", engine::Animator::ParameterType::BOOL,
-                                                                     1.f);
+    hud->questParent->addComponent<engine::Animator>()->addParameter(
+        "Opened", engine::Animator::ParameterType::BOOL, 1.f);
     hud->questButtonStackedActivate = StackedActivate::build(*hud->questParent);
     hud->questButton = SmartButton::build(*hud->questParent, "QuestButton");
     hud->questButton->bindEditorListener([hud] { hud->openOrCloseQuestsQueue(); });
@@ -470,7 +479,8 @@ SharedCanvasController* SharedCanvasController::build(engine::GameObject& canvas
     hud->clearDeathConfirmButton->bindEditorListener([hud] { hud->onDeathLeaveClicked(); });
     hud->clearDeathSwitchToCasualConfirmButton =
         SmartButton::build(*hud->youHaveBeenDefeatedNotification, "LeaveToCasual");
-    hud->clearDeathSwitchToCasualConfirmButton->bindEditorListener([hud] { hud->onDeathLeaveToCasualClicked(); });
+    hud->clearDeathSwitchToCasualConfirmButton->bindEditorListener(
+        [hud] { hud->onDeathLeaveToCasualClicked(); });
     SmartButton* later = SmartButton::build(*hud->youHaveBeenDefeatedNotification, "Close");
     later->bindEditorListener([hud] { hud->closeDeathNotification(); });
     hud->youHaveBeenDefeatedOverlay = uiObject(*hud->youHaveBeenDefeatedParent, "Overlay", false);

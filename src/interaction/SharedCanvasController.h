@@ -78,8 +78,8 @@ public:
     SmartButton* nextRoungInButton = nullptr;
     SmartText *nextRoundIn = nullptr, *nextRoundInPrefix = nullptr;
     engine::Animator* menuButtons = nullptr;
-    engine::GameObject *profileButtonInvitationsIndicator = nullptr, *newInvitationsOrItemsIndicator = nullptr,
-                       *newItemsIndicator = nullptr;
+    engine::GameObject *profileButtonInvitationsIndicator = nullptr,
+                       *newInvitationsOrItemsIndicator = nullptr, *newItemsIndicator = nullptr;
     engine::GameObject *flyingChestTarget = nullptr, *flyingLocalResourceTarget = nullptr;
     std::string flyingResourcePrefab;
     engine::GameObject* showRank = nullptr;

@@ -133,7 +133,8 @@ void installWorld() {
         if (EventBar* b = bar()) b->displayTuppesEvent(id);
     };
     h.rattleResource = [](GlobalResource res, float difference) {
-        if (IG::S && IG::S->sharedCanvasController) IG::S->sharedCanvasController->rattleResource(res, difference);
+        if (IG::S && IG::S->sharedCanvasController)
+            IG::S->sharedCanvasController->rattleResource(res, difference);
     };
     h.updateRankPointDisplay = [] {
         if (IG::S && IG::S->sharedCanvasController) IG::S->sharedCanvasController->updateRankPointDisplay();

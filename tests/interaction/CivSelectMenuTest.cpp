@@ -60,8 +60,9 @@ TEST_F(CivMenu, CardsShowPriceOwnershipAndMyGems) {
         bool owned, buyable;
         std::string gems;
     };
-    for (const Case& c : {Case{0, true, false, "<color=#00FF16>400"}, Case{1, false, false, "<color=#00FF16>400"},
-                          Case{2, false, true, "<color=#FF3B3B>400"}}) {
+    for (const Case& c :
+         {Case{0, true, false, "<color=#00FF16>400"}, Case{1, false, false, "<color=#00FF16>400"},
+          Case{2, false, true, "<color=#FF3B3B>400"}}) {
         SCOPED_TRACE(c.civ);
         CivCard* k = card(c.civ);
         EXPECT_EQ(k->id, c.civ);
@@ -95,7 +96,8 @@ TEST_F(CivMenu, BuyingAsksFirstThenMarksTheCardOwnedAndRefetchesMyRecord) {
     EXPECT_TRUE(shopOpenings.empty());
     const size_t fetches = servers->mainServer().requestCount("getUserInformation");
     g->confirmPopUp->onFinish(true);
-    ASSERT_TRUE(pumpUntil([&] { return servers->mainServer().requestCount("getUserInformation") > fetches; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return servers->mainServer().requestCount("getUserInformation") > fetches; }));
     settle();
     const auto bought = servers->mainServer().requests("purchaseCiv");
     ASSERT_EQ(bought.size(), 1u);
@@ -165,10 +167,12 @@ TEST_F(CivMenu, TheEraFollowsTheSpecialTiers) {
         std::vector<int32_t> tiers;
         const char* era;
     };
-    for (const Case& c : {Case{{1, 2, 3}, "from the ancient age"}, Case{{4, 5}, "from the renaissance"},
-                          Case{{6, 7}, "from the modern age"}, Case{{0, 1, 2, 3, 4, 5, 6, 7}, "these levels"}}) {
+    for (const Case& c :
+         {Case{{1, 2, 3}, "from the ancient age"}, Case{{4, 5}, "from the renaissance"},
+          Case{{6, 7}, "from the modern age"}, Case{{0, 1, 2, 3, 4, 5, 6, 7}, "these levels"}}) {
         SCOPED_TRACE(c.era);
-        ConfigManager::editTables([&c](ConfigManager::Tables& t) { t.civs[0].specialUnit.tierList = c.tiers; });
+        ConfigManager::editTables(
+            [&c](ConfigManager::Tables& t) { t.civs[0].specialUnit.tierList = c.tiers; });
         const std::string text = CivSelectMenu::getMilitCivText(0);
         EXPECT_NE(text.find(std::string(" / ") + c.era + " / "), std::string::npos) << text;
     }

@@ -29,9 +29,8 @@ protected:
         g->uiStorage = UiStorage::build(keep);
         g->confirmPopUp = ConfirmPopUp::build(keep);
         for (auto sound : {&SoundStorage::countdown, &SoundStorage::inAppPurchase})
-            (g->soundStorage->*sound).clip_DE = engine::AudioClip{sound == &SoundStorage::countdown ? "countdown"
-                                                                                                  : "inAppPurchase",
-                                                                  0.1f};
+            (g->soundStorage->*sound).clip_DE =
+                engine::AudioClip{sound == &SoundStorage::countdown ? "countdown" : "inAppPurchase", 0.1f};
         engine::GameObject* canvas = eng->createObject("HUDCanvas");
         hud = SharedCanvasController::build(*canvas);
         ig->sharedCanvasController = hud;

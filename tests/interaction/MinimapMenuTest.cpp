@@ -81,8 +81,9 @@ TEST_F(Minimap, TheKnownAreaCapsTheRadius) {
         Int2D lo, hi;
         float cap;
     };
-    for (const Case& c : {Case{true, {0, 0}, {SIDE - 1, SIDE - 1}, 5000.f}, Case{true, {38, 38}, {42, 42}, 504.2f},
-                          Case{true, {40, 40}, {40, 40}, 200.f}, Case{false, {0, 0}, {SIDE - 1, SIDE - 1}, 5000.f}}) {
+    for (const Case& c :
+         {Case{true, {0, 0}, {SIDE - 1, SIDE - 1}, 5000.f}, Case{true, {38, 38}, {42, 42}, 504.2f},
+          Case{true, {40, 40}, {40, 40}, 200.f}, Case{false, {0, 0}, {SIDE - 1, SIDE - 1}, 5000.f}}) {
         SCOPED_TRACE(testing::Message() << c.lo.toText() << " " << c.hi.toText() << " " << c.whole);
         if (c.whole) {
             knowBlock(c.lo, c.hi);
@@ -131,7 +132,8 @@ TEST_F(Minimap, TheAnswerIsReadWholeBeforeAnyMarkerChanges) {
              {"p": "-1-3", "c": 7, "e": 3, "o": 7}, {"p": "2-2", "c": 7, "e": 19, "o": 7}])",
          true, 1, 2, 1},
         {R"([{"p": "1-1", "c": 7, "e": -1, "o": -1}, {"p": "2-2", "c": 7, "e": -1}])", false, 0, 0, 0},
-        {R"([{"p": "1-1", "c": 7, "e": -1, "o": -1}, {"p": "2_2", "c": 7, "e": -1, "o": -1}])", false, 0, 0, 0},
+        {R"([{"p": "1-1", "c": 7, "e": -1, "o": -1}, {"p": "2_2", "c": 7, "e": -1, "o": -1}])", false, 0, 0,
+         0},
         {R"({"p": "1-1"})", false, 0, 0, 0},
         {R"([{"p": "1-1", "c": 7, "e": 2147483648, "o": -1}])", false, 0, 0, 0},
         {"[", false, 0, 0, 0},

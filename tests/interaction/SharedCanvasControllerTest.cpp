@@ -17,7 +17,9 @@ protected:
     GameStateLoader::State& state() { return *GameStateLoader::currState; }
     void setGold(float gold) {
         std::vector<float> storages(6, 0.f);
-        for (int r = 0; r < 6; ++r) storages[static_cast<size_t>(r)] = ResourceManager::getGlobalResStorage(static_cast<GlobalResource>(r));
+        for (int r = 0; r < 6; ++r)
+            storages[static_cast<size_t>(r)] =
+                ResourceManager::getGlobalResStorage(static_cast<GlobalResource>(r));
         storages[0] = gold;
         ResourceManager::setGlobalResourceStorage(storages, Utils::Now(), true);
     }
@@ -130,7 +132,8 @@ TEST_F(HUD, FlyingIconsSpreadWithTheirNumber) {
             auto* f = icon->getComponent<FlyingUI>();
             if (!f || !f->waypoint) continue;
             ++flying;
-            EXPECT_EQ(icon->getComponent<engine::Image>()->spriteName, g->uiStorage->globalResourceSprites[0]);
+            EXPECT_EQ(icon->getComponent<engine::Image>()->spriteName,
+                      g->uiStorage->globalResourceSprites[0]);
             EXPECT_GE(f->waypoint->x, 300.f - c.spread);
             EXPECT_LT(f->waypoint->x, 300.f + c.spread);
             EXPECT_GE(f->waypoint->y, 400.f - c.spread);
@@ -140,7 +143,8 @@ TEST_F(HUD, FlyingIconsSpreadWithTheirNumber) {
         EXPECT_EQ(flying, c.icons);
         // They arrive and are gone.
         eng->runFrames(120);
-        for (engine::GameObject* icon : hud->gameObject().children()) EXPECT_FALSE(icon->getComponent<FlyingUI>());
+        for (engine::GameObject* icon : hud->gameObject().children())
+            EXPECT_FALSE(icon->getComponent<FlyingUI>());
     }
 }
 
@@ -150,8 +154,9 @@ TEST_F(HUD, MoraleShowsItsSmiley) {
         std::string UiStorage::*sprite;
         bool golden;
     };
-    for (const Case c : {Case{701, &UiStorage::goldenSmiley, true}, Case{700, &UiStorage::neutralSmiley, false},
-                         Case{-1, &UiStorage::angrySmiley, false}}) {
+    for (const Case c :
+         {Case{701, &UiStorage::goldenSmiley, true}, Case{700, &UiStorage::neutralSmiley, false},
+          Case{-1, &UiStorage::angrySmiley, false}}) {
         SCOPED_TRACE(c.happiness);
         me().happiness = c.happiness;
         hud->start();
@@ -185,7 +190,8 @@ TEST_F(HUD, TheRunningResearchFillsByItsTimeLeft) {
     eng->step(0);
     EXPECT_FALSE(hud->ifResearchActive->activeSelf());
     const int32_t level = research->getScienceLevel(1) + 1;
-    const int64_t duration = ConfigManager::getResearchConfig(1).levels.at(static_cast<size_t>(level)).duration;
+    const int64_t duration =
+        ConfigManager::getResearchConfig(1).levels.at(static_cast<size_t>(level)).duration;
     me().runningResearch = {{1, Utils::Now() + duration / 4, level}};
     eng->step(0);
     EXPECT_TRUE(hud->ifResearchActive->activeSelf());

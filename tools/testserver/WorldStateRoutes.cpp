@@ -86,7 +86,8 @@ std::optional<std::pair<int32_t, int32_t>> hexOf(const json& text) {
     int32_t x = 0, y = 0;
     auto a = std::from_chars(t.data(), t.data() + dash, x);
     auto b = std::from_chars(t.data() + dash + 1, t.data() + t.size(), y);
-    if (a.ec != std::errc() || a.ptr != t.data() + dash || b.ec != std::errc() || b.ptr != t.data() + t.size())
+    if (a.ec != std::errc() || a.ptr != t.data() + dash || b.ec != std::errc() ||
+        b.ptr != t.data() + t.size())
         return std::nullopt;
     return std::pair{x, y};
 }
@@ -276,8 +277,8 @@ void WorldStateRoutes::install(TestServer& server) const {
         if (!id) return unauthorized();
         json players = json::array();
         const auto spawned = s->capitals.find(*id);
-        json own = s->world.ownRecord(*id, s->now(),
-                                      spawned == s->capitals.end() ? std::nullopt : std::optional(spawned->second));
+        json own = s->world.ownRecord(
+            *id, s->now(), spawned == s->capitals.end() ? std::nullopt : std::optional(spawned->second));
         if (auto civ = s->civs.find(*id); civ != s->civs.end()) own["civ"] = civ->second;
         players.push_back(std::move(own));
         for (const auto& p : s->world.otherPlayers())
@@ -312,8 +313,9 @@ void WorldStateRoutes::install(TestServer& server) const {
 
     server.handle("chooseSpawnTile", [s, unauthorized](const RecordedRequest& r) {
         const auto body = json::parse(r.body, nullptr, false);
-        const auto hex = r.method == "POST" && body.is_object() && body.contains("Item1") ? hexOf(body["Item1"])
-                                                                                        : std::nullopt;
+        const auto hex = r.method == "POST" && body.is_object() && body.contains("Item1")
+                             ? hexOf(body["Item1"])
+                             : std::nullopt;
         if (!hex || !body.contains("Item2") || !body["Item2"].is_number_integer())
             return badRequest("expected {\"Item1\": \"x-y\", \"Item2\": civilisation}");
         const auto civ = body["Item2"].get<int64_t>();
@@ -352,7 +354,8 @@ void WorldStateRoutes::install(TestServer& server) const {
         const auto id = s->caller(r);
         if (!id) return unauthorized();
         const auto standing = s->standings.find(*id);
-        if (standing == s->standings.end() || standing->second != DEFEAT) return Reply{429, "not defeated", TEXT};
+        if (standing == s->standings.end() || standing->second != DEFEAT)
+            return Reply{429, "not defeated", TEXT};
         standing->second = NOTSPAWNED;
         s->capitals.erase(*id);
         return Reply{200, ""};
@@ -379,9 +382,8 @@ void WorldStateRoutes::install(TestServer& server) const {
             if (m["e"] == CITY_TYPE) m["c"] = m["o"];
         }
         const auto spawned = s->capitals.find(*id);
-        const json own = s->world.ownRecord(*id, s->now(),
-                                            spawned == s->capitals.end() ? std::nullopt
-                                                                         : std::optional(spawned->second));
+        const json own = s->world.ownRecord(
+            *id, s->now(), spawned == s->capitals.end() ? std::nullopt : std::optional(spawned->second));
         for (const auto& city : own["cities"]) {
             at(city["p"].get<std::string>())["c"] = *id;
             for (const auto& field : city["cF"]) at(field.get<std::string>())["c"] = *id;

@@ -9,7 +9,7 @@
 // or via a waypoint while it spins. The HUD sends resource icons and chests with it. Main thread.
 class FlyingUI final : public engine::Component {
 public:
-    static constexpr float SPEED = 1'500.f;      // world units per second
+    static constexpr float SPEED = 1'500.f;       // world units per second
     static constexpr float SPIN_DEGREES = 720.f;  // per second, on the way to a waypoint
 
     // Straight to end.

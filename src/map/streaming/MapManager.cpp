@@ -3,8 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "core/geometry/Config.h"
 #include "core/app/G.h"
+#include "core/geometry/Config.h"
 #include "core/net/MyTaskManager.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"

@@ -5,7 +5,6 @@
 #include "LoaderFixture.h"
 #include "core/app/G.h"
 #include "core/net/MyTaskManager.h"
-#include "map/streaming/Aufblende.h"
 #include "core/storage/SettingsManager.h"
 #include "core/ui/SmartButton.h"
 #include "engine/GameObject.h"
@@ -14,6 +13,7 @@
 #include "interaction/CivSelectMenu.h"
 #include "interaction/MapViewInputController.h"
 #include "interaction/SharedCanvasController.h"
+#include "map/streaming/Aufblende.h"
 #include "map/views/IG.h"
 #include "testserver/ChunkActivity.h"
 #include "world/model/LocalMe.h"
@@ -37,8 +37,8 @@ protected:
     Int2D freeSeenLandHex() {
         const testserver::WorldGenerator w = world().world();
         const auto& ticks = w.rounds().back().ticks;
-        const auto taken = testserver::ChunkActivity(w, me()).entitiesAt(w.currentRound(),
-                                                                          static_cast<int32_t>(ticks.size()) - 1);
+        const auto taken = testserver::ChunkActivity(w, me()).entitiesAt(
+            w.currentRound(), static_cast<int32_t>(ticks.size()) - 1);
         for (const auto& [p, tile] : GameStateLoader::currState->tileStore.tiles) {
             if (tile.t != HexTerrain::LAND || tile.fR == -1) continue;
             bool free = true;
@@ -95,7 +95,8 @@ TEST_F(SpawnAndDefeat, APlayerChoosesACivilisationAndASpawnHexAndComesBackSpawne
 
     ASSERT_TRUE(pumpUntil([&] { return eng->activeSceneName() == "GameLoadingScene"; }));
     ASSERT_TRUE(pumpUntil([&] {
-        return eng->activeSceneName() == "InGameScene" && IG::S && GameStateLoader::pendingBackgroundTaskCount() == 0;
+        return eng->activeSceneName() == "InGameScene" && IG::S &&
+               GameStateLoader::pendingBackgroundTaskCount() == 0;
     }));
     EXPECT_EQ(nlohmann::json::parse(lastBody("chooseSpawnTile")),
               (nlohmann::json{{"Item1", hex.toText()}, {"Item2", 1}}));
