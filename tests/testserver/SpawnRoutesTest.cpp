@@ -26,7 +26,8 @@ protected:
     std::unique_ptr<MyHTTPClient> client(testserver::TestServer& server) {
         MyHTTPClient::Options o;
         o.caFile = servers.caFile().string();
-        auto c = std::make_unique<MyHTTPClient>("https://127.0.0.1:" + std::to_string(server.port()) + "/api/", o);
+        auto c =
+            std::make_unique<MyHTTPClient>("https://127.0.0.1:" + std::to_string(server.port()) + "/api/", o);
         c->setAuth(token);
         return c;
     }
