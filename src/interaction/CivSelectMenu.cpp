@@ -188,7 +188,7 @@ void CivSelectMenu::openCard(int32_t id, engine::Transform& position) {
         // Children 1 .. count - 2: the placeholders at both ends have no card.
         for (int k = 1; k + 1 < cardsGrid->childCount(); ++k) {
             auto* card = cardsGrid->child(k)->getComponent<CivCard>();
-            if (card && card->id != id && card->currentlyOpened) card->closeCard();
+            if (card && card->id != id) card->closeCard();
         }
     }
     currentCard = &position;
