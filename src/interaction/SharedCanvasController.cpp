@@ -264,7 +264,9 @@ void SharedCanvasController::redisplayResourceBar() {
             }
         }
     } catch (const std::exception& e) {
-        report(std::string("HUD resource bar: ") + e.what());
+        // Once: the bar is redisplayed every second and would repeat it.
+        if (!resourceBarFailed) report(std::string("HUD resource bar: ") + e.what());
+        resourceBarFailed = true;
     }
 }
 

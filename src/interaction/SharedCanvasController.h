@@ -114,6 +114,7 @@ public:
     bool showRates = false;
     bool gongstarted = false;
     float lastUpdate = 0.f;  // seconds until the next periodic redisplay
+    bool resourceBarFailed = false;  // the storages could not be read; reported once
 
 private:
     SmartText* labelOf(GlobalResource res) const;
