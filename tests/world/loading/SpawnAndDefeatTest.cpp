@@ -25,6 +25,9 @@ namespace {
 // local world server, and the ways on from there.
 class SpawnAndDefeat : public LoaderFixture {
 protected:
+    // The instrumented builds load the map slowly; every wait here may take this long.
+    static constexpr std::chrono::seconds LONG{60};
+
     void TearDown() override {
         CivSelectMenu::selectedCiv = -1;
         LoaderFixture::TearDown();
@@ -55,15 +58,18 @@ protected:
     // The map's chunks have loaded and the chunk worker has nothing left, so that leaving the scene
     // does not race a chunk job.
     void letTheMapSettle() {
-        EXPECT_TRUE(pumpUntil([&] {
-            return IG::S->aufblende->isReady() && G::S->myTaskManager->pendingChunkTaskCount() == 0;
-        }));
+        EXPECT_TRUE(pumpUntil(
+            [&] { return IG::S->aufblende->isReady() && G::S->myTaskManager->pendingChunkTaskCount() == 0; },
+            LONG));
         settle(std::chrono::milliseconds(300));
     }
     std::string sceneAfterLeaving() {
-        EXPECT_TRUE(pumpUntil([&] {
-            return eng->activeSceneName() != "InGameScene" && eng->activeSceneName() != "GameLoadingScene";
-        }));
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                return eng->activeSceneName() != "InGameScene" &&
+                       eng->activeSceneName() != "GameLoadingScene";
+            },
+            LONG));
         return eng->activeSceneName();
     }
 };
@@ -93,11 +99,13 @@ TEST_F(SpawnAndDefeat, APlayerChoosesACivilisationAndASpawnHexAndComesBackSpawne
     ASSERT_TRUE(click(hud().chooseSpawnLocationConfirmButton));
     EXPECT_FALSE(hud().chooseSpawnLocationConfirmButton->button()->interactable);
 
-    ASSERT_TRUE(pumpUntil([&] { return eng->activeSceneName() == "GameLoadingScene"; }));
-    ASSERT_TRUE(pumpUntil([&] {
-        return eng->activeSceneName() == "InGameScene" && IG::S &&
-               GameStateLoader::pendingBackgroundTaskCount() == 0;
-    }));
+    ASSERT_TRUE(pumpUntil([&] { return eng->activeSceneName() == "GameLoadingScene"; }, LONG));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            return eng->activeSceneName() == "InGameScene" && IG::S &&
+                   GameStateLoader::pendingBackgroundTaskCount() == 0;
+        },
+        LONG));
     EXPECT_EQ(nlohmann::json::parse(lastBody("chooseSpawnTile")),
               (nlohmann::json{{"Item1", hex.toText()}, {"Item2", 1}}));
     EXPECT_EQ(GameStateLoader::currState->playerState, RemotePlayerState::SPAWNEDANDALIVE);
@@ -133,7 +141,7 @@ TEST_F(SpawnAndDefeat, ADefeatedPlayerLeavesThroughTheNotice) {
     ASSERT_TRUE(click(hud().clearDeathConfirmButton));
     EXPECT_FALSE(hud().clearDeathConfirmButton->button()->interactable);
     EXPECT_FALSE(hud().clearDeathSwitchToCasualConfirmButton->button()->interactable);
-    ASSERT_TRUE(pumpUntil([&] { return hud().clearDeathConfirmButton->button()->interactable; }));
+    ASSERT_TRUE(pumpUntil([&] { return hud().clearDeathConfirmButton->button()->interactable; }, LONG));
     EXPECT_TRUE(hud().clearDeathSwitchToCasualConfirmButton->button()->interactable);
     EXPECT_EQ(eng->activeSceneName(), "InGameScene");
 
