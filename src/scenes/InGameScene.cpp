@@ -30,6 +30,7 @@
 #include "interaction/RuinenMenu.h"
 #include "interaction/SharedCanvasController.h"
 #include "interaction/UnitUpgradePopup.h"
+#include "interaction/TurnInfoWindow.h"
 #include "map/objects/AssetPool.h"
 #include "map/replay/GPUBufferManager.h"
 #include "map/streaming/Aufblende.h"
@@ -57,6 +58,8 @@
 #include "menus/social/ChatMenu.h"
 #include "menus/social/ProfileMenu.h"
 #include "menus/social/WinningVellmarkInfoPopup.h"
+#include "menus/social/VellmarkMenu.h"
+#include "menus/social/VellmarksMenu.h"
 #include "world/actions/BuildingController.h"
 #include "world/actions/CraftingController.h"
 #include "world/actions/FlagController.h"
@@ -198,7 +201,10 @@ IG* build(engine::Engine& e) {
     registry->setActive(false);
     IG* ig = registry->addComponent<IG>();
     ig->eventBar = registry->addComponent<EventBar>();
-    ig->sharedCanvasController = registry->addComponent<SharedCanvasController>();
+    // The HUD, on its own canvas, wakes with the registry.
+    GameObject* hudCanvas = uiObject(e, "HUDCanvas", nullptr);
+    hudCanvas->addComponent<engine::Canvas>();
+    ig->sharedCanvasController = SharedCanvasController::build(*hudCanvas);
     ResearchController::build(*registry, *ig);
     BuildingController::build(*registry, *ig);
     UnitTrainController::build(*registry, *ig);
@@ -255,6 +261,11 @@ IG* build(engine::Engine& e) {
     ig->mapViewInputController->myUnitControlDisplay = ig->mapViewCanvasController;
     ig->pirateMenu = ig->mapViewCanvasController->pirateDiplomacyWindow;
     ig->unitUpgradePopup = UnitUpgradePopup::build(*menus);
+    SharedCanvasController* hud = ig->sharedCanvasController;
+    if (GameObject* spawnPanel = ig->mapViewCanvasController->chooseSpawnLocationParent) {
+        hud->chooseSpawnLocationConfirmButton = SmartButton::build(*spawnPanel, "ConfirmSpawn");
+        hud->chooseSpawnLocationConfirmButton->bindEditorListener([hud] { hud->onSpawnSelectClicked(); });
+    }
 
     // The cover, up until the director lifts it at scene start.
     GameObject* coverCanvas = uiObject(e, "CoverCanvas", nullptr);
@@ -270,8 +281,13 @@ IG* build(engine::Engine& e) {
     fade->animator = ig->aufblende->animator;
     fade->image = ig->aufblende->image;
 
-    ig->civSelectMenu = menu<CivSelectMenu>(e, "CivSelectMenu", menus);
-    ig->minimapMenu = menu<MinimapMenu>(e, "MinimapMenu", menus);
+    ig->civSelectMenu = CivSelectMenu::build(*menus);
+    ig->civSelectMenu->setUp();
+    ig->minimapMenu = MinimapMenu::build(*menus);
+    menu<TurnInfoWindow>(e, "TurnInfoWindow", menus);
+    ig->vellmarksMenu = menu<VellmarksMenu>(e, "VellmarksMenu", menus);
+    hud->vellmarksMenu = ig->vellmarksMenu;
+    hud->vellmarkMenu = menu<VellmarkMenu>(e, "VellmarkMenu", menus);
     ig->researchMenu = ResearchMenu::build(*menus);
     if (ig->eventBar) ig->eventBar->rFP = ResearchFinishedPopUp::build(*menus);
     ig->premiumMenu = menu<PremiumMenu>(e, "PremiumMenu", menus);

@@ -32,6 +32,7 @@
 #include "interaction/PirateBaseExplanationPopup.h"
 #include "interaction/PiratebaseContainerUI.h"
 #include "interaction/SharedCanvasController.h"
+#include "interaction/TurnInfoWindow.h"
 #include "interaction/UnitCommandManager.h"
 #include "map/objects/CityContainer.h"
 #include "map/objects/PirateBaseContainer.h"
@@ -46,6 +47,7 @@
 #include "menus/city/ResearchMenu.h"
 #include "menus/city/TownHallScript.h"
 #include "menus/city/UnitTrainBuildingScript.h"
+#include "menus/city/ShopMenu.h"
 #include "menus/social/ChatMenu.h"
 #include "menus/social/ProfileMenu.h"
 #include "menus/social/WinningVellmarkInfoPopup.h"
@@ -148,6 +150,10 @@ void installWorld() {
     h.displayTuppesEvent = [bar](int32_t id) {
         if (EventBar* b = bar()) b->displayTuppesEvent(id);
     };
+    h.rattleResource = [](GlobalResource res, float difference) {
+        if (IG::S && IG::S->sharedCanvasController)
+            IG::S->sharedCanvasController->rattleResource(res, difference);
+    };
     h.updateRankPointDisplay = [] {
         if (IG::S && IG::S->sharedCanvasController) IG::S->sharedCanvasController->updateRankPointDisplay();
     };
@@ -186,6 +192,8 @@ void installDirector() {
     h.closeRuineIfOpen = [] {
         if (IG::S && IG::S->mapViewInputController) IG::S->mapViewInputController->closeRuineIfOpen();
     };
+    CivSelectMenu::hooks.openToBuyGems = ShopMenu::openToBuyGems;
+    TurnInfoWindow::inAnyTutorial = TutorialManager::inAnyTutorial;
 }
 
 // The map input (interaction) asking the chat, the quests and the tutorials.

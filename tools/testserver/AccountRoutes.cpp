@@ -226,6 +226,7 @@ struct AccountRoutes::State {
     std::map<std::pair<int64_t, int32_t>, int32_t> joinStatus;
     std::string minimumJoinVersion = "1.0.0";
     json campaignWorld;
+    std::vector<int32_t> civPrices;  // gems by civilisation id
 };
 
 AccountRoutes::AccountRoutes(Settings settings) {
@@ -345,6 +346,27 @@ void AccountRoutes::install(TestServer& server) const {
         return ok({{"Item1", {{"access_token", s->token(*id)}}},
                    {"Item2", s->worldFor(world->second, *id)},
                    {"Item3", s->minimumJoinVersion}});
+    });
+
+    server.handle("purchaseCiv", [s](const RecordedRequest& r) {
+        const json body = postedObject(r);
+        std::lock_guard lock(s->mutex);
+        auto id = s->caller(r);
+        if (!id) return unauthorized();
+        if (body.is_discarded() || !body.contains("Item1") || !body["Item1"].is_number_integer())
+            return badRequest("expected {\"Item1\": civilisation id}");
+        const auto civ = body["Item1"].get<int64_t>();
+        json& record = s->accounts.at(*id).record;
+        json& owned = record["ownedCivs"];
+        if (!owned.is_array()) owned = json::array();
+        const bool known = civ >= 0 && static_cast<size_t>(civ) < s->civPrices.size();
+        const bool already = std::find(owned.begin(), owned.end(), json(civ)) != owned.end();
+        const int64_t gems = record.value("diamonds", int64_t{0});
+        if (!known || already || gems < s->civPrices[static_cast<size_t>(civ)])
+            return Reply{429, "civilisation unknown, owned or too dear", TEXT};
+        record["diamonds"] = gems - s->civPrices[static_cast<size_t>(civ)];
+        owned.push_back(civ);
+        return Reply{200, ""};
     });
 
     server.handle("registerPassword", [s](const RecordedRequest& r) {
@@ -492,6 +514,11 @@ std::map<int32_t, int32_t> AccountRoutes::joinStatusesOf(int64_t playerId) const
 void AccountRoutes::setMinimumJoinVersion(std::string version) {
     std::lock_guard lock(state->mutex);
     state->minimumJoinVersion = std::move(version);
+}
+
+void AccountRoutes::setCivPrices(std::vector<int32_t> gemsByCiv) {
+    std::lock_guard lock(state->mutex);
+    state->civPrices = std::move(gemsByCiv);
 }
 
 void AccountRoutes::setCampaignWorld(json world) {

@@ -27,6 +27,8 @@ namespace testserver {
 //   "registerPassword"     {"Item1": password}
 //   "registerGooglePlayID" {"Item1": games code}
 //   "deleteAccount"        GET
+//   "purchaseCiv"          {"Item1": civilisation id}; takes its price from "diamonds" and adds it to
+//                          "ownedCivs"; 429 for an unknown or owned civilisation or too few gems
 // Login answers carry {"result_code": n, "credentials": {"access_token": token}} on success.
 // Tokens are compact JSON Web Tokens signed with HMAC-SHA256 under the key of the settings, with the
 // claims "sub" (the player id as decimal text) and "exp" (seconds since the epoch). Every route but
@@ -94,6 +96,8 @@ public:
     // "Item3" of every join answer; "1.0.0" until set.
     void setMinimumJoinVersion(std::string version);
     void setCampaignWorld(nlohmann::json world);
+    // The gem price of each civilisation, by id, that "purchaseCiv" charges; none known until set.
+    void setCivPrices(std::vector<int32_t> gemsByCiv);
 
 private:
     struct State;

@@ -1,5 +1,6 @@
 #include "testserver/LocalServers.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -42,6 +43,14 @@ void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
     worldListRoutes->addWorld(worldStateRoutes.instanceRecord("127.0.0.1", world.port(), chat.port()));
     AccountRoutes* accounts = accountRoutes.get();
     worldStateRoutes.setVerifier([accounts](std::string_view token) { return accounts->verifyToken(token); });
+    // Civilisations are bought on the main server and chosen on the world server.
+    accountRoutes->setCivPrices(worldStateRoutes.civPrices());
+    worldStateRoutes.setCivOwnership([accounts](int64_t player, int32_t civ) {
+        const auto record = accounts->record(player);
+        if (!record || !record->contains("ownedCivs") || !(*record)["ownedCivs"].is_array()) return false;
+        const auto& owned = (*record)["ownedCivs"];
+        return std::find(owned.begin(), owned.end(), nlohmann::json(civ)) != owned.end();
+    });
     chat.setVerifier([accounts](std::string_view token) { return accounts->verifyToken(token); });
 
     WorldStateRoutes* state = &worldStateRoutes;

@@ -374,8 +374,11 @@ json ownItems() {
 
 }  // namespace
 
-json WorldGenerator::ownRecord(int64_t playerId, int64_t nowMs) const {
+json WorldGenerator::ownRecord(int64_t playerId, int64_t nowMs,
+                               std::optional<std::pair<int32_t, int32_t>> spawnedAt) const {
     const int32_t n = worldRecipe.mapSize;
+    const std::vector<std::pair<int32_t, int32_t>> cities =
+        spawnedAt ? std::vector<std::pair<int32_t, int32_t>>{*spawnedAt} : this->cities;
     const auto [capX, capY] = cities.front();
     auto onMap = [n](int32_t v) { return std::clamp(v, 0, n - 1); };
     json cityRecords = json::array();

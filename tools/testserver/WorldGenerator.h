@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -60,8 +62,10 @@ public:
     // ---- records
     // Every player but the own one, as "getAllPlayers" lists them.
     const nlohmann::json& otherPlayers() const { return others; }
-    // The own record for the player with this id, tagged "YOU", its economy stamped at nowMs.
-    nlohmann::json ownRecord(int64_t playerId, int64_t nowMs) const;
+    // The own record for the player with this id, tagged "YOU", its economy stamped at nowMs. A player
+    // who spawned on the world server has only the capital there.
+    nlohmann::json ownRecord(int64_t playerId, int64_t nowMs,
+                             std::optional<std::pair<int32_t, int32_t>> spawnedAt = std::nullopt) const;
     // Every alliance, the own player (with this id) a member of the first.
     nlohmann::json allianceRecords(int64_t myPlayerId) const;
     // {"Item1": round, "Item2": tick count} for every computed round, oldest first.

@@ -66,6 +66,34 @@ std::optional<int64_t> unverifiedSubject(std::string_view token) {
     return id;
 }
 
+// The gem prices of the document's civilisations by id; empty when it has none that read.
+std::vector<int32_t> civPricesOf(const std::string& document) {
+    const json doc = json::parse(document, nullptr, false);
+    std::vector<int32_t> prices;
+    if (!doc.is_object() || !doc.contains("civs") || !doc["civs"].is_array()) return prices;
+    for (const auto& civ : doc["civs"])
+        prices.push_back(civ.is_object() && civ.contains("gemPrice") && civ["gemPrice"].is_number_integer()
+                             ? civ["gemPrice"].get<int32_t>()
+                             : 0);
+    return prices;
+}
+
+std::optional<std::pair<int32_t, int32_t>> hexOf(const json& text) {
+    if (!text.is_string()) return std::nullopt;
+    const auto& t = text.get_ref<const std::string&>();
+    const size_t dash = t.find('-', 1);
+    if (dash == std::string::npos) return std::nullopt;
+    int32_t x = 0, y = 0;
+    auto a = std::from_chars(t.data(), t.data() + dash, x);
+    auto b = std::from_chars(t.data() + dash + 1, t.data() + t.size(), y);
+    if (a.ec != std::errc() || a.ptr != t.data() + dash || b.ec != std::errc() ||
+        b.ptr != t.data() + t.size())
+        return std::nullopt;
+    return std::pair{x, y};
+}
+
+constexpr int32_t CITY_TYPE = 17;
+
 }  // namespace
 
 int64_t WorldStateRoutes::State::now() const {
@@ -93,6 +121,7 @@ std::optional<int64_t> WorldStateRoutes::State::caller(const RecordedRequest& r)
 WorldStateRoutes::WorldStateRoutes(WorldRecipe recipe, std::string configDocument, Settings settings)
     : state(std::make_shared<State>(recipe)) {
     state->configHash = hashOf(configDocument);
+    state->civPrices = civPricesOf(configDocument);
     state->config = std::move(configDocument);
     state->settings = std::move(settings);
 }
@@ -246,7 +275,10 @@ void WorldStateRoutes::install(TestServer& server) const {
         std::unique_lock lock(s->mutex);
         const auto id = s->caller(r);
         if (!id) return unauthorized();
-        json own = s->world.ownRecord(*id, s->now());
+        const auto spawned = s->capitals.find(*id);
+        json own = s->world.ownRecord(
+            *id, s->now(), spawned == s->capitals.end() ? std::nullopt : std::optional(spawned->second));
+        if (auto civ = s->civs.find(*id); civ != s->civs.end()) own["civ"] = civ->second;
         json players = json::array();
         for (const auto& p : s->world.otherPlayers())
             if (p["playerId"].get<int64_t>() != *id) players.push_back(p);
@@ -282,6 +314,88 @@ void WorldStateRoutes::install(TestServer& server) const {
         return Reply{200, s->world.tileDelta(round), "application/octet-stream"};
     });
 
+    server.handle("chooseSpawnTile", [s, unauthorized](const RecordedRequest& r) {
+        const auto body = json::parse(r.body, nullptr, false);
+        const auto hex = r.method == "POST" && body.is_object() && body.contains("Item1")
+                             ? hexOf(body["Item1"])
+                             : std::nullopt;
+        if (!hex || !body.contains("Item2") || !body["Item2"].is_number_integer())
+            return badRequest("expected {\"Item1\": \"x-y\", \"Item2\": civilisation}");
+        const auto civ = body["Item2"].get<int64_t>();
+        std::lock_guard lock(s->mutex);
+        const auto id = s->caller(r);
+        if (!id) return unauthorized();
+        auto refuse = [](const char* why) { return Reply{429, why, TEXT}; };
+        const auto standing = s->standings.find(*id);
+        if (standing == s->standings.end() || standing->second != SELECTINGSPAWNPOINT)
+            return refuse("not choosing a spawn point");
+        const auto [x, y] = *hex;
+        const int32_t n = s->world.recipe().mapSize;
+        if (x < 0 || y < 0 || x >= n || y >= n || (s->world.baseCode(x, y) & 3u) != 1u)
+            return refuse("not a LAND hex of the map");
+        const std::string text = body["Item1"].get<std::string>();
+        const int32_t round = s->world.currentRound();
+        const auto& ticks = s->world.rounds().back().ticks;
+        const int32_t lastTick = ticks.empty() ? 0 : static_cast<int32_t>(ticks.size()) - 1;
+        for (const auto& e : ChunkActivity(s->world, *id).entitiesAt(round, lastTick))
+            if (e.value("p", "") == text) return refuse("the hex is taken");
+        for (const auto& [player, capital] : s->capitals)
+            if (player != *id && capital == *hex) return refuse("the hex is taken");
+        const bool known = civ >= 0 && static_cast<size_t>(civ) < s->civPrices.size();
+        if (!known) return refuse("unknown civilisation");
+        const bool free = s->civPrices[static_cast<size_t>(civ)] == 0;
+        if (!free && !(s->settings.ownsCiv && s->settings.ownsCiv(*id, static_cast<int32_t>(civ))))
+            return refuse("civilisation not owned");
+        s->standings[*id] = SPAWNEDANDALIVE;
+        s->capitals[*id] = *hex;
+        s->civs[*id] = static_cast<int32_t>(civ);
+        return Reply{200, ""};
+    });
+
+    server.handle("clearDeath", [s, unauthorized](const RecordedRequest& r) {
+        std::lock_guard lock(s->mutex);
+        const auto id = s->caller(r);
+        if (!id) return unauthorized();
+        const auto standing = s->standings.find(*id);
+        if (standing == s->standings.end() || standing->second != DEFEAT)
+            return Reply{429, "not defeated", TEXT};
+        standing->second = NOTSPAWNED;
+        s->capitals.erase(*id);
+        return Reply{200, ""};
+    });
+
+    server.handle("getMinimapEntities", [s, unauthorized](const RecordedRequest& r) {
+        std::lock_guard lock(s->mutex);
+        const auto id = s->caller(r);
+        if (!id) return unauthorized();
+        std::map<std::string, json> byHex;
+        auto at = [&byHex](const std::string& hex) -> json& {
+            auto [it, fresh] = byHex.try_emplace(hex);
+            if (fresh) it->second = {{"p", hex}, {"c", -1}, {"e", -1}, {"o", -1}};
+            return it->second;
+        };
+        const int32_t round = s->world.currentRound();
+        const auto& ticks = s->world.rounds().back().ticks;
+        const int32_t lastTick = ticks.empty() ? 0 : static_cast<int32_t>(ticks.size()) - 1;
+        for (const auto& e : ChunkActivity(s->world, *id).entitiesAt(round, lastTick)) {
+            if (e.value("$type", "") == "R" || !e.contains("p")) continue;  // ruins belong to no one
+            json& m = at(e["p"].get<std::string>());
+            m["e"] = e.value("t", -1);
+            m["o"] = e.value("o", int64_t{-1});
+            if (m["e"] == CITY_TYPE) m["c"] = m["o"];
+        }
+        const auto spawned = s->capitals.find(*id);
+        const json own = s->world.ownRecord(
+            *id, s->now(), spawned == s->capitals.end() ? std::nullopt : std::optional(spawned->second));
+        for (const auto& city : own["cities"]) {
+            at(city["p"].get<std::string>())["c"] = *id;
+            for (const auto& field : city["cF"]) at(field.get<std::string>())["c"] = *id;
+        }
+        json out = json::array();
+        for (auto& [hex, m] : byHex) out.push_back(std::move(m));
+        return ok(out);
+    });
+
     server.handle("setFCMToken", [s, unauthorized](const RecordedRequest& r) {
         if (!item1(r).is_string()) return badRequest("expected {\"Item1\": token}");
         std::lock_guard lock(s->mutex);
@@ -313,6 +427,28 @@ void WorldStateRoutes::setClock(std::function<int64_t()> clock) {
 void WorldStateRoutes::setVerifier(std::function<std::optional<int64_t>(std::string_view)> verifyToken) {
     std::lock_guard lock(state->mutex);
     state->settings.verifyToken = std::move(verifyToken);
+}
+
+void WorldStateRoutes::setCivOwnership(std::function<bool(int64_t, int32_t)> ownsCiv) {
+    std::lock_guard lock(state->mutex);
+    state->settings.ownsCiv = std::move(ownsCiv);
+}
+
+int32_t WorldStateRoutes::standing(int64_t playerId) const {
+    std::lock_guard lock(state->mutex);
+    const auto it = state->standings.find(playerId);
+    return it == state->standings.end() ? SPAWNEDANDALIVE : it->second;
+}
+
+std::optional<std::pair<int32_t, int32_t>> WorldStateRoutes::spawnedAt(int64_t playerId) const {
+    std::lock_guard lock(state->mutex);
+    const auto it = state->capitals.find(playerId);
+    return it == state->capitals.end() ? std::nullopt : std::optional(it->second);
+}
+
+std::vector<int32_t> WorldStateRoutes::civPrices() const {
+    std::lock_guard lock(state->mutex);
+    return state->civPrices;
 }
 
 void WorldStateRoutes::setActivityFault(ActivityFault fault) {
@@ -348,6 +484,7 @@ void WorldStateRoutes::setRespawnCounter(int64_t playerId, int32_t counter) {
 void WorldStateRoutes::setConfigDocument(std::string text) {
     std::lock_guard lock(state->mutex);
     state->configHash = hashOf(text);
+    state->civPrices = civPricesOf(text);
     state->config = std::move(text);
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -32,6 +34,13 @@ namespace testserver {
 //   "setFCMToken"                    {"Item1": token} -> 200
 //   "getChunkActivity"               {"Item1": "x-y" chunk, "Item2": first round, "Item3": last round}
 //                                    -> one line per round with activity in the chunk (ChunkActivity)
+//   "chooseSpawnTile"                {"Item1": "x-y", "Item2": civilisation} -> 200, the caller spawned
+//                                    with its capital there; 429 unless the caller is choosing a spawn,
+//                                    the hex lies in the map, is LAND and free, and the civilisation
+//                                    is free or owned
+//   "clearDeath"                     GET -> 200, the caller not spawned; 429 unless defeated
+//   "getMinimapEntities"             GET -> [{"p": "x-y", "c": owner or -1, "e": entity type or -1,
+//                                    "o": entity owner}, ...], one per owned or occupied hex
 // ("getSettings" and "saveSettings" are the settings routes every local server has.) The caller is the
 // player of the bearer token: checked by the verifier when one is set (401 without a valid token on
 // every route but the two open ones), else read from the token's "sub" claim, else the recipe's
@@ -43,11 +52,14 @@ public:
         std::function<int64_t()> clock;  // Unix ms of the world server; empty: the system clock
         // The player id of a valid bearer token, else none; empty: tokens are not checked.
         std::function<std::optional<int64_t>(std::string_view token)> verifyToken;
+        // Whether the player owns the civilisation; empty: only the free ones count.
+        std::function<bool(int64_t playerId, int32_t civ)> ownsCiv;
     };
 
     // Standings of "open/getSpawnStatus" (the client's remote player states).
     static constexpr int32_t NOTSPAWNED = 0;
     static constexpr int32_t SPAWNEDANDALIVE = 1;
+    static constexpr int32_t DEFEAT = 2;
     static constexpr int32_t SELECTINGSPAWNPOINT = 3;
     // Server states of "open/ping".
     static constexpr int32_t ROUND_CALCULATION = 1;
@@ -77,6 +89,7 @@ public:
     // ---- changing the world
     void setClock(std::function<int64_t()> clock);
     void setVerifier(std::function<std::optional<int64_t>(std::string_view)> verifyToken);
+    void setCivOwnership(std::function<bool(int64_t playerId, int32_t civ)> ownsCiv);
     void advanceRound();
     void setServerStatus(int32_t status);
     // None: the top of the clock's next hour.
@@ -99,6 +112,11 @@ public:
     int64_t now() const;
     // The configuration document as stored.
     std::string configDocument() const;
+    // The player's standing (SPAWNEDANDALIVE when never set) and, once spawned here, its capital.
+    int32_t standing(int64_t playerId) const;
+    std::optional<std::pair<int32_t, int32_t>> spawnedAt(int64_t playerId) const;
+    // The gem price of each civilisation of the configuration document, by id.
+    std::vector<int32_t> civPrices() const;
     const WorldRecipe& recipe() const;
     // The world as generated so far (a copy).
     WorldGenerator world() const;
@@ -115,6 +133,9 @@ private:
         std::optional<int64_t> nextRoundAt;
         std::map<int64_t, int32_t> standings;
         std::map<int64_t, int32_t> respawnCounters;
+        std::map<int64_t, std::pair<int32_t, int32_t>> capitals;  // of the players spawned here
+        std::map<int64_t, int32_t> civs;                          // their chosen civilisations
+        std::vector<int32_t> civPrices;                           // of the configuration document
         ActivityFault activityFault = ActivityFault::NONE;
         std::function<nlohmann::json(nlohmann::json)> ownRecordSource;
 

@@ -51,6 +51,15 @@ void ChunkWorker::clear() {
     // The jobs' functions are released outside the lock: what they hold may queue on release.
 }
 
+void ChunkWorker::clearAndWait() {
+    std::vector<ChunkTask> dropped;
+    {
+        std::unique_lock lock(chunkTasksLock);
+        dropped.swap(chunkTasks);
+        jobFinished.wait(lock, [&] { return !running; });
+    }
+}
+
 size_t ChunkWorker::pendingCount() const {
     std::lock_guard lock(chunkTasksLock);
     return chunkTasks.size();
@@ -96,6 +105,7 @@ void ChunkWorker::workLoop() {
             const size_t i = nearest(chunkTasks, cameraPosition());
             job = std::move(chunkTasks[i].action);
             chunkTasks.erase(chunkTasks.begin() + static_cast<std::ptrdiff_t>(i));
+            running = true;
         }
         try {
             if (job) job();
@@ -104,5 +114,11 @@ void ChunkWorker::workLoop() {
         } catch (...) {
             report(std::runtime_error("a chunk task threw a non-standard exception"));
         }
+        job = nullptr;
+        {
+            std::lock_guard lock(chunkTasksLock);
+            running = false;
+        }
+        jobFinished.notify_all();
     }
 }

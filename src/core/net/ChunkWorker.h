@@ -40,6 +40,9 @@ public:
     void queue(Int2D chunk, Action action);
     // Any thread. Drops every pending job; a job the worker already took finishes.
     void clear();
+    // Any thread but the worker's. Drops every pending job and waits until a job the worker already
+    // took has finished: what the jobs point at may then go.
+    void clearAndWait();
     size_t pendingCount() const;
 
     // Any thread, without a lock: the worker may read a position of which only some components are new,
@@ -65,4 +68,6 @@ private:
     std::condition_variable chunkTasksChanged;
     std::vector<ChunkTask> chunkTasks;  // in the order queued; guarded by chunkTasksLock
     bool stopping = false;              // guarded by chunkTasksLock
+    bool running = false;               // a job runs; guarded by chunkTasksLock
+    std::condition_variable jobFinished;
 };

@@ -33,6 +33,10 @@ void MyTaskManager::clearChunkTasks() {
     chunkWorker.clear();
 }
 
+void MyTaskManager::clearChunkTasksAndWait() {
+    chunkWorker.clearAndWait();
+}
+
 size_t MyTaskManager::pendingChunkTaskCount() const {
     return chunkWorker.pendingCount();
 }

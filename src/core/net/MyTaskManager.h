@@ -41,6 +41,8 @@ public:
     void queueChunkTask(Int2D chunk, Action action);
     // Main thread. Drops every pending job; a job the worker already took finishes.
     void clearChunkTasks();
+    // Main thread. The same, then waits for a job the worker already took.
+    void clearChunkTasksAndWait();
     size_t pendingChunkTaskCount() const;
 
     // The map camera's world position, written every frame by the map view, read by the worker.

@@ -56,6 +56,7 @@ public:
     // "UI" layer. A sprite tap target hit where no widget lies runs its tap at once.
     bool IsPointerOverUIObject(engine::Vector2 screen) const;
     void setUICheckIgnore(bool ignore) { ignoreUICheck = ignore; }
+    bool isUICheckIgnored() const { return ignoreUICheck; }
 
     void start() override;
     void update(float dt) override;

@@ -11,6 +11,7 @@ class Image final : public Graphic {
 public:
     std::string spriteName;
     std::string materialName;
+    float fillAmount = 1.f;  // the drawn share of a filled image, 0..1
 };
 
 }  // namespace engine

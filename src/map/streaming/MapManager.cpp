@@ -233,3 +233,7 @@ MapManager* MapManager::build(engine::Engine& e) {
     if (G::S && G::S->prefabStorage) ChunkEntityManager::registerBorderTemplates(e, *G::S->prefabStorage);
     return e.createObject("MapManager")->addComponent<MapManager>();
 }
+
+void MapManager::onDestroy() {
+    if (G::S && G::S->myTaskManager) G::S->myTaskManager->clearChunkTasksAndWait();
+}

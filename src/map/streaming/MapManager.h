@@ -90,6 +90,8 @@ public:
 
     // Windows, then one switch off, one switch on and one tick request served.
     void update(float dt) override;
+    // The chunks go with the map: their pending jobs are dropped and a running one is waited for.
+    void onDestroy() override;
 
     // Makes the chunk's capsule from the template under this object and starts its terrain job.
     void createChunk(Int2D chunk, bool initiallyActive);

@@ -47,6 +47,8 @@ public:
         // The season pass: points of a finished action, and the claimable mark.
         std::function<void(ConfigManager::GoldenPassLootConfig::GoldenPassActionType)> pointQuestDone;
         std::function<void()> updateLootAvailableIndicator;
+        // The HUD counts a change of a global storage by `difference`.
+        std::function<void(GlobalResource res, float difference)> rattleResource;
     };
     static inline Hooks hooks;
 

@@ -1,5 +1,7 @@
 #include "world/actions/WorldRulesContext.h"
 
+#include "world/actions/InGameControllers.h"
+
 #include "account/GlobalMeManager.h"
 #include "core/app/G.h"
 #include "core/lang/LanguageStorage.h"
@@ -122,6 +124,10 @@ std::optional<std::vector<int32_t>>* WorldRulesContext::myChests() {
 std::vector<std::pair<int32_t, int32_t>>* WorldRulesContext::myEquippedItems() {
     LocalMe* mine = me();
     return mine ? &mine->equippedItems : nullptr;
+}
+
+void WorldRulesContext::rattleResource(GlobalResource res, float difference) {
+    if (InGameControllers::hooks.rattleResource) InGameControllers::hooks.rattleResource(res, difference);
 }
 
 std::string WorldRulesContext::getText(std::string_view key) const {

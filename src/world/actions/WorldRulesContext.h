@@ -34,6 +34,7 @@ public:
     std::vector<std::pair<int32_t, int32_t>>* myEquippedItems() override;
 
     std::string getText(std::string_view key) const override;
+    void rattleResource(GlobalResource res, float difference) override;
 
 private:
     mutable MyPlayerFacts facts;  // refreshed by every call of myself()

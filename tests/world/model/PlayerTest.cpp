@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "WorldModelFixture.h"
+#include "core/ui/SmartText.h"
+#include "engine/ui/RichText.h"
 #include "interaction/SharedCanvasController.h"
 #include "world/model/PlayerManager.h"
 
@@ -272,11 +274,11 @@ TEST_F(PlayerManagerLookups, MyPointsFromCitiesAndResearch) {
     me->realtimeCities.insert(2, b);
     me->scienceLevel = {-1, 3};
     enterInGameScene();
-    auto* canvas = engine.createObject("HUD")->addComponent<SharedCanvasController>();
+    auto* canvas = SharedCanvasController::build(*engine.createObject("HUD"));
     ig->sharedCanvasController = canvas;
     PlayerManager::recalcMyPoints();
     EXPECT_EQ(me->rank_points, 42);
-    EXPECT_EQ(canvas->rankPointLabel, "42");
+    EXPECT_EQ(canvas->points->label()->text, "42");
 }
 
 TEST_F(PlayerManagerLookups, BuildingStatisticsKeepTheHighestLevel) {

@@ -1,0 +1,5 @@
+#include "interaction/TurnInfoWindow.h"
+
+bool TurnInfoWindow::isAllowedToOpen() {
+    return OverlayMenu::isAllowedToOpen() && !(inAnyTutorial && inAnyTutorial());
+}
