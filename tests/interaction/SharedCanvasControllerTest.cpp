@@ -130,15 +130,15 @@ TEST_F(HUD, FlyingIconsSpreadWithTheirNumber) {
         size_t flying = 0;
         for (engine::GameObject* icon : hud->gameObject().children()) {
             auto* f = icon->getComponent<FlyingUI>();
-            if (!f || !f->waypoint) continue;
+            if (!f || !f->useFirstPos) continue;
             ++flying;
             EXPECT_EQ(icon->getComponent<engine::Image>()->spriteName,
                       g->uiStorage->globalResourceSprites[0]);
-            EXPECT_GE(f->waypoint->x, 300.f - c.spread);
-            EXPECT_LT(f->waypoint->x, 300.f + c.spread);
-            EXPECT_GE(f->waypoint->y, 400.f - c.spread);
-            EXPECT_LT(f->waypoint->y, 400.f + c.spread);
-            EXPECT_EQ(*f->end, hud->globalGoldValue->gameObject().transform().position());
+            EXPECT_GE(f->firstPos.x, 300.f - c.spread);
+            EXPECT_LT(f->firstPos.x, 300.f + c.spread);
+            EXPECT_GE(f->firstPos.y, 400.f - c.spread);
+            EXPECT_LT(f->firstPos.y, 400.f + c.spread);
+            EXPECT_EQ(f->endPos, hud->globalGoldValue->gameObject().transform().position());
         }
         EXPECT_EQ(flying, c.icons);
         // They arrive and are gone.

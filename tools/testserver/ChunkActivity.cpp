@@ -12,7 +12,9 @@ using json = nlohmann::json;
 
 constexpr int32_t MOVE = 3, RANGEATTACK = 0, MELEEATTACK = 1;
 constexpr int32_t SWORDSMAN = 8, PIRATEBASELAND = 18, CITY = 17;
-constexpr int32_t ATTACK_TICK_RANGED = 1, ATTACK_TICK_MELEE = 2;
+// The spearman's melee attack leaves the raider alive (a melee winner would take the hex); the archer's
+// shot in the next tick kills it, and the shooter stays where it stands.
+constexpr int32_t ATTACK_TICK_MELEE = 1, ATTACK_TICK_RANGED = 2, ATTACKS_DONE = 2;
 
 std::string hexText(int32_t x, int32_t y) {
     return std::to_string(x) + "-" + std::to_string(y);
@@ -143,7 +145,7 @@ ChunkActivity::Hex ChunkActivity::walkerAt(const Walker& w, int32_t round, int32
     const int32_t last = tickCount(round) - 1;
     // The attackers stand still until their attacks are done, so that a tick holds one action of each.
     const bool attacker = &w == &walkers[spearman] || &w == &walkers[archer];
-    const int32_t t = attacker ? std::max(tick, ATTACK_TICK_MELEE) : tick;
+    const int32_t t = attacker ? std::max(tick, ATTACKS_DONE) : tick;
     return (last - t) % 2 == 0 ? Hex{w.x, w.y} : Hex{w.nx, w.ny};
 }
 
@@ -155,7 +157,7 @@ json ChunkActivity::entitiesAt(int32_t round, int32_t tick) const {
         e["p"] = hexText(h.x, h.y);
         out.push_back(std::move(e));
     }
-    if (tick < ATTACK_TICK_MELEE) {
+    if (tick < ATTACKS_DONE) {
         const Hex s = walkerAt(walkers[spearman], round, ATTACK_TICK_MELEE);
         const int32_t ry = s.y + 1 < world.recipe().mapSize ? s.y + 1 : s.y - 1;
         out.push_back({{"$type", "MU"},
@@ -187,10 +189,10 @@ json ChunkActivity::actionsAt(int32_t round, int32_t tick) const {
             const Walker& a = walkers[archer];
             const Hex ah = walkerAt(a, round, tick);
             addPair(actions, half(a.record, RANGEATTACK, true, ah.x, ah.y, true, false, 3),
-                    half(raider, RANGEATTACK, false, s.x, ry, true, false, 3));
+                    half(raider, RANGEATTACK, false, s.x, ry, true, true, 3));
         } else {
             addPair(actions, half(walkers[spearman].record, MELEEATTACK, true, s.x, s.y, true, false, 10),
-                    half(raider, MELEEATTACK, false, s.x, ry, false, true, 10));
+                    half(raider, MELEEATTACK, false, s.x, ry, true, false, 10));
         }
     }
     return actions;

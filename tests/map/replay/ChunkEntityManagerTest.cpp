@@ -74,6 +74,7 @@ struct Record {
         a->l = 2;
         a->p = from;
         a->s = true;
+        a->v = true;  // seen by me, as the world server marks what I saw
         a->c = std::make_shared<EntityAction>(*a);
         a->c->p = to;
         a->c->s = false;

@@ -133,7 +133,7 @@ TEST_F(InGameReplayThreaded, SoonAfterTheCoverLiftsEveryActiveChunkShowsTheTickA
     ASSERT_NE(borders, std::string::npos) << snapshot;
     EXPECT_NE(snapshot.find(G::S->prefabStorage->cityBorderMine + "\n", borders), std::string::npos)
         << snapshot;
-    EXPECT_NE(snapshot.find("Timeline | label \"round "), std::string::npos);
+    EXPECT_NE(snapshot.find("CurrentTickText | label \""), std::string::npos) << "the tick label";
 }
 
 TEST_F(InGameReplayThreaded, BackThroughARoundByJumpsThenForwardTickByTick) {
