@@ -45,7 +45,9 @@
 #include "menus/city/ResearchMenu.h"
 #include "menus/city/ShopMenu.h"
 #include "menus/city/TownHallScript.h"
+#include "menus/social/ChatHudButton.h"
 #include "menus/social/ChatMenu.h"
+#include "menus/social/EventMessage.h"
 #include "world/actions/BuildingController.h"
 #include "world/actions/CraftingController.h"
 #include "world/actions/FlagController.h"
@@ -255,7 +257,9 @@ IG* build(engine::Engine& e) {
     ig->minimapMenu = menu<MinimapMenu>(e, "MinimapMenu", menus);
     ig->researchMenu = menu<ResearchMenu>(e, "ResearchMenu", menus);
     ig->premiumMenu = menu<PremiumMenu>(e, "PremiumMenu", menus);
-    ig->chatMenu = menu<ChatMenu>(e, "ChatMenu", menus);
+    ig->chatMenu = ChatMenu::build(*menus);
+    ChatHudButton::build(*canvas, *ig->chatMenu);
+    ig->eventMessage = EventMessage::build(*canvas);
     ig->shopMenu = ShopMenu::build(*menus);
     ig->goldenPassMenu = GoldenPassMenu::build(*menus, canvas);
     ig->flagPackOpeningWindow = FlagPackOpeningWindow::build(*menus);

@@ -43,6 +43,7 @@ void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
     AccountRoutes* accounts = accountRoutes.get();
     worldStateRoutes.setVerifier([accounts](std::string_view token) { return accounts->verifyToken(token); });
     chat.setVerifier([accounts](std::string_view token) { return accounts->verifyToken(token); });
+    seedChat(nowMs);
 
     WorldStateRoutes* state = &worldStateRoutes;
     const WorldRecipe& recipe = worldStateRoutes.recipe();
@@ -67,6 +68,30 @@ void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
         }
         return actions->record();
     });
+}
+
+void LocalServers::seedChat(int64_t nowMs) {
+    const WorldRecipe& recipe = worldStateRoutes.recipe();
+    const int64_t me = recipe.defaultPlayerId;
+    chatRoutes = std::make_unique<ChatRoutes>(
+        chat, [this](std::string_view token) { return accountRoutes->verifyToken(token); }, me);
+    chatRoutes->install(world);
+    // The chat server files alliance messages by the generated alliances, numbered in list order.
+    const nlohmann::json alliances = worldStateRoutes.world().allianceRecords(me);
+    std::optional<int64_t> ally, other;
+    for (size_t a = 0; a < alliances.size(); ++a) {
+        std::vector<int64_t> members;
+        if (alliances[a].value("leader", int64_t{-1}) >= 0) members.push_back(alliances[a]["leader"].get<int64_t>());
+        for (const auto& m : alliances[a].value("players", nlohmann::json::array()))
+            if (m.is_number_integer()) members.push_back(m.get<int64_t>());
+        for (int64_t id : members) {
+            chat.setAlliance(id, static_cast<int64_t>(a));
+            if (a == 0 && id != me && !ally) ally = id;
+            if (a > 0 && !other) other = id;
+        }
+    }
+    chat.setAlliance(me, 0);
+    ChatRoutes::seed(chat, me, ally.value_or(me), other.value_or(me + 1), nowMs);
 }
 
 LocalServers::~LocalServers() {
