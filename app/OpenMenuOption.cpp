@@ -11,6 +11,7 @@
 #include "menus/city/GoldenPassMenu.h"
 #include "menus/city/ShopMenu.h"
 #include "menus/city/TownHallScript.h"
+#include "menus/social/ChatMenu.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 
@@ -20,6 +21,7 @@ struct Entry {
     const char* name;
     bool inCapitalCity;  // opened in the capital's city view
     std::function<void(IG&)> open;
+    std::function<bool(IG&)> ready = nullptr;  // unset: ready as soon as the scene is
 };
 
 // The screen of a building, as its model in the city view opens it.
@@ -54,6 +56,12 @@ const std::vector<Entry>& table() {
         {"Horsestable", true, buildingScreen(BuildingType::HORSESTABLE)},
         {"Blacksmith", true, buildingScreen(BuildingType::BLACKSMITH)},
         {"Wall", true, buildingScreen(BuildingType::WALL)},
+        // The chat opens once its first history load made its cards.
+        {"Chat", false,
+         [](IG& ig) {
+             if (ig.chatMenu) ig.chatMenu->open(false);
+         },
+         [](IG& ig) { return !ig.chatMenu || ig.chatMenu->isAllowedToOpen(); }},
     };
     return entries;
 }
@@ -79,6 +87,7 @@ bool tryOpen(const std::string& name) {
     if (!IG::S || !IG::S->ceo || !OverlayMenuServices::scene()) return false;
     for (const Entry& e : table()) {
         if (name != e.name) continue;
+        if (e.ready && !e.ready(*IG::S)) return false;
         if (e.inCapitalCity) {
             const RealtimeCity* city = capital();
             if (!city) return true;

@@ -273,6 +273,7 @@ void ChatMenu::clearRows() {
     if (!chatMessageParent) return;
     for (int i = chatMessageParent->childCount() - 1; i >= 0; --i) {
         engine::GameObject* row = chatMessageParent->child(i);
+        row->setActive(false);
         row->setParent(nullptr);
         row->engine().destroy(row);
     }
@@ -447,6 +448,7 @@ void ChatMenu::redisplayChatSelectionCards() {
 
 void ChatMenu::applyChats(Chats chats, std::optional<int64_t> keepSelected) {
     for (auto& [id, card] : existingChats) {
+        card->gameObject().setActive(false);
         card->gameObject().setParent(nullptr);
         card->gameObject().engine().destroy(&card->gameObject());
     }

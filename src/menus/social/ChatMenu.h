@@ -61,6 +61,7 @@ public:
             int64_t playerId = 0;   // owner of what stands on the tile; -2: nothing to name
             int32_t entityType = 0;  // PlayerEntityType
             int32_t entityLevel = 0;
+            bool operator==(const Ping&) const = default;
         };
         struct Event {
             enum class EventType : int32_t {
@@ -82,6 +83,7 @@ public:
             // "chatevent-" + the type's name, formatted with the parameters (escaped).
             std::string getText() const;
             static const char* typeName(EventType type);  // null for a value without a member
+            bool operator==(const Event&) const = default;
         };
 
         int32_t type = 0;  // ChatMessageType; other values are kept and ignored
@@ -149,6 +151,9 @@ public:
     void spawnMessage(const ChatMessage& message);
     ChatSelector* createChatSelector(int64_t chatId, std::vector<ChatMessage> messages);
     ChatSelector* getOrCreateEmptyChatSelector(int64_t chatId);
+    // Replaces every card by the chats of a history answer, in ranking order, and selects the kept
+    // chat when it still has a card, else the global chat (created when missing).
+    void applyChats(Chats chats, std::optional<int64_t> keepSelected);
     // The chat id of the selected card; none without selection.
     std::optional<int64_t> selectedChatId() const;
 
@@ -161,8 +166,9 @@ public:
 
 private:
     void fileMessage(int64_t chatId, const ChatMessage& message);
-    void applyChats(Chats chats, std::optional<int64_t> keepSelected);
     void clearRows();
 
-    engine::Event<>::Subscription clanChanged, languageChanged, received, connectionChanged, selectionChanged;
+    engine::Event<>::Subscription clanChanged, languageChanged, selectionChanged;
+    engine::Event<const nlohmann::json&>::Subscription received;
+    engine::Event<bool>::Subscription connectionChanged;
 };

@@ -20,10 +20,10 @@ public:
 
     // strftime forms of the device's short date and short time, in local time. Tests pin them.
     struct Culture {
-        std::string shortDate = "%m/%d/%Y";
-        std::string shortTime = "%H:%M";
+        std::string shortDate;
+        std::string shortTime;
     };
-    static inline Culture culture;
+    static inline Culture culture{"%m/%d/%Y", "%H:%M"};
 
     // ---- set when the row is built
     SmartText* usernameText = nullptr;

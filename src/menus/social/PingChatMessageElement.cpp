@@ -4,6 +4,7 @@
 
 #include "core/app/G.h"
 #include "core/app/UiStorage.h"
+#include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
 #include "core/ui/RichTextEscape.h"
 #include "core/ui/SmartButton.h"
@@ -68,7 +69,7 @@ void PingChatMessageElement::setInfo(const ChatMessage& message) {
 void PingChatMessageElement::goToCoordinates() {
     if (!myMsg.ping) return;
     if (IG::S && IG::S->mapView && IG::S->mapView->cameraController)
-        IG::S->mapView->cameraController->focusOn(CameraController::coordToVec(myMsg.ping->pos, 0.0f),
+        IG::S->mapView->cameraController->focusOn(Utils::coordToVec(myMsg.ping->pos, 0.0f),
                                                   CameraController::TransitionMode::SMOOTH, -1.0f);
     if (IG::S && IG::S->chatMenu) IG::S->chatMenu->close();
 }

@@ -1,21 +1,29 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
+
+#include <unistd.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "../city/ShopFixture.h"
+#include "core/storage/DiskUtils.h"
 #include "core/storage/SettingsManager.h"
 #include "core/ui/SelectableElementFrame.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "menus/social/ChatMenu.h"
 #include "menus/social/ChatSelector.h"
 #include "menus/social/PingChatMessageElement.h"
 #include "menus/social/TextChatMessageElement.h"
+#include "testserver/ChatRoutes.h"
 
 namespace {
 
@@ -83,7 +91,11 @@ TEST(ChatHistory, ReadsListsOfPairsOnly) {
 TEST(ChatRanking, NewestLastMessageFirstEmptyLast) {
     auto chat = [](std::vector<int64_t> times) {
         std::vector<ChatMessage> out;
-        for (int64_t t : times) out.push_back(ChatMessage{0, t});
+        for (int64_t t : times) {
+            ChatMessage m;
+            m.timestamp = t;
+            out.push_back(m);
+        }
         return out;
     };
     const ChatMenu::ChatRankingComparer less;
@@ -102,7 +114,7 @@ TEST(ChatRowTime, CutsTheYearOfTheShortDate) {
     EXPECT_EQ(text[2], '.');
     EXPECT_EQ(text[5], '.');
     EXPECT_EQ(text[6], ' ');
-    ChatMessageElement::culture = {};
+    ChatMessageElement::culture = {"%m/%d/%Y", "%H:%M"};
 }
 
 // The chat menu in the shop fixture's scene; "getChats" answers what a test scripts. My id is MY_ID.
@@ -112,13 +124,25 @@ protected:
 
     void SetUp() override {
         ShopFixture::SetUp();
+        home = std::filesystem::temp_directory_path() / ("chat-test-" + std::to_string(::getpid()));
+        eng->app().persistentDataPath = home.string();
+        DiskUtils::init();
+        DiskUtils::initWorld(1, MY_ID);
         SettingsManager::initWorldSettings(1, MY_ID);
         chatCanvas = eng->createObject("ChatCanvas");
         chatCanvas->addComponent<engine::RectTransform>();
         ig->chatMenu = ChatMenu::build(*chatCanvas);
         ig->chatMenu->globalUnreadMessagesIndicator = eng->createObject("Dot");
         ig->chatMenu->init();
+        chatRoutes = std::make_unique<testserver::ChatRoutes>(servers->chatServer(), nullptr, MY_ID);
+        chatRoutes->install(servers->worldServer());
         eng->step(0);
+    }
+
+    void TearDown() override {
+        ShopFixture::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
     }
 
     ChatMenu& chat() const { return *ig->chatMenu; }
@@ -154,6 +178,8 @@ protected:
     }
 
     engine::GameObject* chatCanvas = nullptr;
+    std::filesystem::path home;
+    std::unique_ptr<testserver::ChatRoutes> chatRoutes;
 };
 
 TEST_F(ChatMenuTest, FilesMessagesByChat) {
@@ -170,7 +196,7 @@ TEST_F(ChatMenuTest, FilesMessagesByChat) {
         {msg(MY_ID, ANN, "back", 13), ANN},
         {msg(66, -1, "spam", 14), std::nullopt},
         {msg(ANN, -1, nullptr, 15), std::nullopt},
-        {msg(ANN, -2, nullptr, 16, 5), -2},
+        {msg(ANN, -2, "", 16, 5), -2},
         {msg(ANN, -1, "odd", 17, 99), std::nullopt},
     };
     for (const auto& c : cases) {
