@@ -27,10 +27,14 @@ std::string makeAnswer() {
         const int64_t id = c == 0 ? -1 : c == 1 ? -2 : 5'000 + c;
         json messages = json::array();
         for (int m = 0; m < MESSAGES; ++m) {
-            json msg = {{"type", 0},          {"timestamp", 1'767'225'600'000 + c * 7'919 + m * 1'000},
-                        {"round", 3},         {"sender", m % 2 ? id : 1'000},
-                        {"receiver", id < 0 ? id : 1'000}, {"text", "message number " + std::to_string(m)}};
-            if (m % 10 == 0) msg["ping"] = {{"pos", "12-7"}, {"playerId", 1'000}, {"entityType", 3}, {"entityLevel", 1}};
+            json msg = {{"type", 0},
+                        {"timestamp", 1'767'225'600'000 + c * 7'919 + m * 1'000},
+                        {"round", 3},
+                        {"sender", m % 2 ? id : 1'000},
+                        {"receiver", id < 0 ? id : 1'000},
+                        {"text", "message number " + std::to_string(m)}};
+            if (m % 10 == 0)
+                msg["ping"] = {{"pos", "12-7"}, {"playerId", 1'000}, {"entityType", 3}, {"entityLevel", 1}};
             messages.push_back(std::move(msg));
         }
         chats.push_back({{"Item1", id}, {"Item2", std::move(messages)}});

@@ -24,7 +24,9 @@ int64_t number(const json& m, const char* key) {
     return it != m.end() && it->is_number_integer() ? it->get<int64_t>() : 0;
 }
 
-Reply bad(const char* what) { return Reply{400, what, "text/plain; charset=utf-8"}; }
+Reply bad(const char* what) {
+    return Reply{400, what, "text/plain; charset=utf-8"};
+}
 
 }  // namespace
 
@@ -80,9 +82,11 @@ void ChatRoutes::install(TestServer& server) const {
     });
     server.handle("reportPlayer", [self](const RecordedRequest& r) {
         const json body = json::parse(r.body, nullptr, false);
-        if (!body.is_object() || !body.contains("Item1") || !body.contains("Item2") || !body.contains("Item3"))
+        if (!body.is_object() || !body.contains("Item1") || !body.contains("Item2") ||
+            !body.contains("Item3"))
             return bad("expected {\"Item1\": type, \"Item2\": sender, \"Item3\": timestamp}");
-        const int64_t type = number(body, "Item1"), sender = number(body, "Item2"), at = number(body, "Item3");
+        const int64_t type = number(body, "Item1"), sender = number(body, "Item2"),
+                      at = number(body, "Item3");
         for (const json& m : self->chat.history()) {
             if (number(m, "type") != MSG || number(m, "sender") != sender || number(m, "timestamp") != at)
                 continue;
@@ -96,7 +100,7 @@ void ChatRoutes::install(TestServer& server) const {
 
 void ChatRoutes::seed(ChatServer& chat, int64_t me, int64_t ally, int64_t other, int64_t nowMs) {
     auto message = [](int32_t type, int64_t at, int64_t sender, int64_t receiver, const std::string& text) {
-        return json{{"type", type}, {"timestamp", at},     {"round", 0},
+        return json{{"type", type},     {"timestamp", at},      {"round", 0},
                     {"sender", sender}, {"receiver", receiver}, {"text", text}};
     };
     const int64_t minute = 60'000;

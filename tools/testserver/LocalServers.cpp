@@ -81,7 +81,8 @@ void LocalServers::seedChat(int64_t nowMs) {
     std::optional<int64_t> ally, other;
     for (size_t a = 0; a < alliances.size(); ++a) {
         std::vector<int64_t> members;
-        if (alliances[a].value("leader", int64_t{-1}) >= 0) members.push_back(alliances[a]["leader"].get<int64_t>());
+        if (alliances[a].value("leader", int64_t{-1}) >= 0)
+            members.push_back(alliances[a]["leader"].get<int64_t>());
         for (const auto& m : alliances[a].value("players", nlohmann::json::array()))
             if (m.is_number_integer()) members.push_back(m.get<int64_t>());
         for (int64_t id : members) {

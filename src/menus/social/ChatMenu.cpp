@@ -52,7 +52,9 @@ std::vector<int64_t> blockedPlayers() {
     return G::S->globalMeManager->getGlobalMe()->blockedPlayers;
 }
 
-bool contains(const std::vector<int64_t>& ids, int64_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+bool contains(const std::vector<int64_t>& ids, int64_t id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 void warn(const std::string& key) {
     if (G::S && G::S->toastManager) G::S->toastManager->postWarningMessage(MenuText::get(key));
@@ -92,10 +94,11 @@ LocalMe* myself() {
 // ---- the record
 
 const char* ChatMessage::Event::typeName(EventType type) {
-    static constexpr const char* names[] = {"AGE2_REACHED",          "AGE3_REACHED",      "VELLMARK_FOUND",
-                                            "VELLMARK_JOINED",       "EPIC_CHEST_FOUND",  "LEGENDARY_CHEST_FOUND",
-                                            "EPIC_ITEM_FORGED",      "LEGENDARY_ITEM_FORGED", "CITY_CONQUERED",
-                                            "CITY_FOUND",            "PLAYER_DEFEATED"};
+    static constexpr const char* names[] = {
+        "AGE2_REACHED",     "AGE3_REACHED",          "VELLMARK_FOUND",
+        "VELLMARK_JOINED",  "EPIC_CHEST_FOUND",      "LEGENDARY_CHEST_FOUND",
+        "EPIC_ITEM_FORGED", "LEGENDARY_ITEM_FORGED", "CITY_CONQUERED",
+        "CITY_FOUND",       "PLAYER_DEFEATED"};
     const auto i = static_cast<int32_t>(type);
     return i >= 0 && i < static_cast<int32_t>(std::size(names)) ? names[i] : nullptr;
 }
@@ -239,7 +242,9 @@ void ChatMenu::onDestroy() {
     OverlayMenu::onDestroy();
 }
 
-bool ChatMenu::isAllowedToOpen() { return OverlayMenu::isAllowedToOpen() && !existingChats.empty(); }
+bool ChatMenu::isAllowedToOpen() {
+    return OverlayMenu::isAllowedToOpen() && !existingChats.empty();
+}
 
 void ChatMenu::onEnable() {
     OverlayMenu::onEnable();
@@ -250,7 +255,9 @@ void ChatMenu::onEnable() {
     updateGlobalNewMessageIndicator();
 }
 
-void ChatMenu::onDisable() { playChatOpen(); }
+void ChatMenu::onDisable() {
+    playChatOpen();
+}
 
 void ChatMenu::openChat(int64_t chatId) {
     selectChat(chatId);
@@ -289,9 +296,7 @@ void ChatMenu::onChatSelectChange() {
 
     const int64_t id = card->getOtherUserId();
     const bool banned = isChatBanned();
-    auto setTitle = [this](const std::string& text) {
-        ChatMessageElement::setLabel(openChatName, text);
-    };
+    auto setTitle = [this](const std::string& text) { ChatMessageElement::setLabel(openChatName, text); };
     auto showPing = [this](bool on) {
         if (tilePingButton) tilePingButton->gameObject().setActive(on);
     };
@@ -312,7 +317,9 @@ void ChatMenu::onChatSelectChange() {
     if (chatBannedParent) chatBannedParent->setActive(showBan);
     if (showBan && chatBannedText) {
         const LocalMe* me = myself();
-        ChatMessageElement::setLabel(chatBannedText, MenuText::get("chat-banned-error", {localDateTime(me ? me->chatBlockedUntil : 0)}));
+        ChatMessageElement::setLabel(
+            chatBannedText,
+            MenuText::get("chat-banned-error", {localDateTime(me ? me->chatBlockedUntil : 0)}));
     }
     card->setAsRead();
     updateGlobalNewMessageIndicator();
@@ -363,44 +370,44 @@ void ChatMenu::messageReceived(const json& value) {
     }
     const ChatMessage& m = *read;
     switch (static_cast<Type>(m.type)) {
-    case Type::MSG: {
-        if (contains(blockedPlayers(), m.sender)) return;
-        int64_t chat = m.sender;
-        if (m.receiver == GLOBAL || m.receiver == VELLMARK || m.sender == PlayerManager::myPlayerId())
-            chat = m.receiver;
-        fileMessage(chat, m);
-        return;
-    }
-    case Type::COMM_PLAYERCHANGE:
-        PlayerManager::reFetchPlayer(m.sender);
-        return;
-    case Type::COMM_VELLMARKCHANGE:
-        if (m.text) PlayerManager::reFetchClan(*m.text);
-        return;
-    case Type::COMM_DUPLICATELOGIN:
-    case Type::COMM_SERVERSHUTDOWN:
-        warn(m.type == static_cast<int32_t>(Type::COMM_DUPLICATELOGIN) ? "duplicateloginerror"
-                                                                         : "servermaintenanceserror");
-        if (IG::S && IG::S->ceo) IG::S->ceo->slowSceneLeave("ServerSelectScene", true);
-        return;
-    case Type::COMM_VELLMARKJOIN:
-        fileMessage(VELLMARK, m);
-        return;
-    case Type::COMM_CHATBAN: {
-        int64_t until = 0;
-        const std::string& t = m.text.value_or("");
-        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), until);
-        if (t.empty() || ec != std::errc() || end != t.data() + t.size()) {
-            reportBadMessage(value);
+        case Type::MSG: {
+            if (contains(blockedPlayers(), m.sender)) return;
+            int64_t chat = m.sender;
+            if (m.receiver == GLOBAL || m.receiver == VELLMARK || m.sender == PlayerManager::myPlayerId())
+                chat = m.receiver;
+            fileMessage(chat, m);
             return;
         }
-        if (LocalMe* me = myself()) me->chatBlockedUntil = until;
-        onChatSelectChange();
-        return;
-    }
-    case Type::EVENT:
-        if (m.evt && IG::S && IG::S->eventMessage) IG::S->eventMessage->showEvent(m.evt->getText());
-        return;
+        case Type::COMM_PLAYERCHANGE:
+            PlayerManager::reFetchPlayer(m.sender);
+            return;
+        case Type::COMM_VELLMARKCHANGE:
+            if (m.text) PlayerManager::reFetchClan(*m.text);
+            return;
+        case Type::COMM_DUPLICATELOGIN:
+        case Type::COMM_SERVERSHUTDOWN:
+            warn(m.type == static_cast<int32_t>(Type::COMM_DUPLICATELOGIN) ? "duplicateloginerror"
+                                                                           : "servermaintenanceserror");
+            if (IG::S && IG::S->ceo) IG::S->ceo->slowSceneLeave("ServerSelectScene", true);
+            return;
+        case Type::COMM_VELLMARKJOIN:
+            fileMessage(VELLMARK, m);
+            return;
+        case Type::COMM_CHATBAN: {
+            int64_t until = 0;
+            const std::string& t = m.text.value_or("");
+            const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), until);
+            if (t.empty() || ec != std::errc() || end != t.data() + t.size()) {
+                reportBadMessage(value);
+                return;
+            }
+            if (LocalMe* me = myself()) me->chatBlockedUntil = until;
+            onChatSelectChange();
+            return;
+        }
+        case Type::EVENT:
+            if (m.evt && IG::S && IG::S->eventMessage) IG::S->eventMessage->showEvent(m.evt->getText());
+            return;
     }
 }
 
@@ -486,8 +493,10 @@ void ChatMenu::spawnMessage(const ChatMessage& message) {
         engine::GameObject* row = uiObject(*chatMessageParent, "JoinRow");
         uiObject(*row, "Background");
         uiObject(*row, "Icon")->addComponent<engine::Image>();
-        ChatMessageElement::setLabel(SmartText::build(*row, "Text", ""), MenuText::get(
-                "clanjoinnotification", {RichTextEscape::escape(PlayerManager::tryGetPlayer(message.sender)->username)}));
+        ChatMessageElement::setLabel(
+            SmartText::build(*row, "Text", ""),
+            MenuText::get("clanjoinnotification",
+                          {RichTextEscape::escape(PlayerManager::tryGetPlayer(message.sender)->username)}));
     }
 }
 
@@ -509,7 +518,8 @@ ChatMenu* ChatMenu::build(engine::GameObject& parent) {
     auto* m = root->addComponent<ChatMenu>();
     engine::GameObject* list = uiObject(*root, "ChatList");
     m->chatSelectionListParent = SelectableElementFrame::build(*list);
-    m->selectionChanged = m->chatSelectionListParent->onSelectionChange.subscribe([m] { m->onChatSelectChange(); });
+    m->selectionChanged =
+        m->chatSelectionListParent->onSelectionChange.subscribe([m] { m->onChatSelectChange(); });
     m->chatMessageParent = uiObject(*root, "Messages");
     m->openChatName = SmartText::build(*root, "OpenChatName", "");
     m->tilePingButton = SmartButton::build(*root, "TilePing");

@@ -57,8 +57,8 @@ public:
     // members are the field names, in this order, null members left out.
     struct ChatMessage {
         struct Ping {
-            Int2D pos;              // as "x-y"
-            int64_t playerId = 0;   // owner of what stands on the tile; -2: nothing to name
+            Int2D pos;               // as "x-y"
+            int64_t playerId = 0;    // owner of what stands on the tile; -2: nothing to name
             int32_t entityType = 0;  // PlayerEntityType
             int32_t entityLevel = 0;
             bool operator==(const Ping&) const = default;

@@ -34,7 +34,8 @@ std::string ChatMessageElement::timeText(int64_t unixMs) {
 void ChatMessageElement::setInfo(const ChatMessage& message) {
     myMsg = message;
     const auto sender = PlayerManager::tryGetPlayer(message.sender);
-    setLabel(usernameText, RichTextEscape::escape(sender->username.empty() ? "UnknownPlayer" : sender->username));
+    setLabel(usernameText,
+             RichTextEscape::escape(sender->username.empty() ? "UnknownPlayer" : sender->username));
     setLabel(timestampText, timeText(message.timestamp));
     const UiStorage* ui = G::S ? G::S->uiStorage : nullptr;
     const auto pic = static_cast<size_t>(sender->profilepic);

@@ -88,7 +88,9 @@ void ChatSelector::setAsRead() {
     redisplay();
 }
 
-bool ChatSelector::hasUnreadMessages() const { return unreadIndicator && unreadIndicator->activeSelf(); }
+bool ChatSelector::hasUnreadMessages() const {
+    return unreadIndicator && unreadIndicator->activeSelf();
+}
 
 ChatSelector* ChatSelector::build(engine::GameObject& parent) {
     auto* card = SelectableElement::build<ChatSelector>(parent, "ChatSelector");

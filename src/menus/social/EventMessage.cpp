@@ -23,5 +23,6 @@ EventMessage* EventMessage::build(engine::GameObject& parent) {
     auto* banner = root->addComponent<EventMessage>();
     banner->textShown = SmartText::build(*root, "Text", "");
     banner->animator = root->addComponent<engine::Animator>();
+    banner->animator->addParameter(SpawnEventMessage, engine::Animator::ParameterType::TRIGGER);
     return banner;
 }

@@ -24,13 +24,14 @@ namespace {
 // The translated name of what the ping names; empty (reported) when the rules know no such unit.
 std::string entityName(const ChatMenu::ChatMessage::Ping& ping) {
     try {
-        const auto& series = ConfigManager::getUnitSeriesConfig(static_cast<PlayerEntityType>(ping.entityType));
+        const auto& series =
+            ConfigManager::getUnitSeriesConfig(static_cast<PlayerEntityType>(ping.entityType));
         series.levelAt(ping.entityLevel);
         return series.getTranslatedName(ping.entityLevel);
     } catch (const std::exception& e) {
-        MyTaskManager::reportException(std::runtime_error("chat ping of an unknown unit " +
-                                                          std::to_string(ping.entityType) + " level " +
-                                                          std::to_string(ping.entityLevel) + ": " + e.what()));
+        MyTaskManager::reportException(
+            std::runtime_error("chat ping of an unknown unit " + std::to_string(ping.entityType) + " level " +
+                               std::to_string(ping.entityLevel) + ": " + e.what()));
         return "";
     }
 }
@@ -59,10 +60,17 @@ void PingChatMessageElement::setInfo(const ChatMessage& message) {
     engine::RichText* label = msgText ? msgText->label() : nullptr;
     if (!ui || !label) return;
     switch (PlayerManager::getUserStatus(ping.playerId, PlayerManager::ME)) {
-    case DiplomacyStatus::MINE: label->color = ui->myColor; break;
-    case DiplomacyStatus::ALLY: label->color = ui->allyColor; break;
-    case DiplomacyStatus::ENEMY: label->color = ui->enemyColor; break;
-    default: break;
+        case DiplomacyStatus::MINE:
+            label->color = ui->myColor;
+            break;
+        case DiplomacyStatus::ALLY:
+            label->color = ui->allyColor;
+            break;
+        case DiplomacyStatus::ENEMY:
+            label->color = ui->enemyColor;
+            break;
+        default:
+            break;
     }
 }
 

@@ -12,9 +12,13 @@
 #include "menus/city/MenuText.h"
 #include "world/model/PlayerManager.h"
 
-void TextChatMessageElement::showText(const std::string& text) { setLabel(msgText, RichTextEscape::escape(text)); }
+void TextChatMessageElement::showText(const std::string& text) {
+    setLabel(msgText, RichTextEscape::escape(text));
+}
 
-bool TextChatMessageElement::fromOtherPlayer() const { return myMsg.sender != PlayerManager::myPlayerId(); }
+bool TextChatMessageElement::fromOtherPlayer() const {
+    return myMsg.sender != PlayerManager::myPlayerId();
+}
 
 void TextChatMessageElement::setInfo(const ChatMessage& message) {
     ChatMessageElement::setInfo(message);
@@ -37,19 +41,22 @@ void TextChatMessageElement::translateText() {
         return;
     }
     const nlohmann::json body = {{"Item1", text}};
-    requestWithCallbackOnMe(false, "translateMessage", [this, text](const WebanswerSmall& answer) {
-        if (!answer.asExpected()) return;
-        try {
-            const nlohmann::json j = answer.parse();
-            const auto it = j.find("result");
-            if (!j.is_object() || it == j.end() || !it->is_string()) return;
-            const std::string translated = it->get<std::string>();
-            ChatMenu::translationCache.emplace(text, translated);
-            showText(translated);
-        } catch (const std::exception&) {
-            // Not the answer asked for: the text stays.
-        }
-    }, body.dump());
+    requestWithCallbackOnMe(
+        false, "translateMessage",
+        [this, text](const WebanswerSmall& answer) {
+            if (!answer.asExpected()) return;
+            try {
+                const nlohmann::json j = answer.parse();
+                const auto it = j.find("result");
+                if (!j.is_object() || it == j.end() || !it->is_string()) return;
+                const std::string translated = it->get<std::string>();
+                ChatMenu::translationCache.emplace(text, translated);
+                showText(translated);
+            } catch (const std::exception&) {
+                // Not the answer asked for: the text stays.
+            }
+        },
+        body.dump());
 }
 
 void TextChatMessageElement::toggleOptions() {
@@ -66,14 +73,17 @@ void TextChatMessageElement::reportMessage() {
                                                                        : ReportType::PRIVATECHAT;
         const nlohmann::json body = {
             {"Item1", static_cast<int32_t>(type)}, {"Item2", myMsg.sender}, {"Item3", myMsg.timestamp}};
-        requestWithCallbackOnMe(false, "reportPlayer", [](const WebanswerSmall& answer) {
-            if (!G::S || !G::S->toastManager) return;
-            // A refusal (429) is an expected answer, but no success.
-            if (answer.responseCode == 200)
-                G::S->toastManager->postSuccessMessage(MenuText::get("report-success"));
-            else
-                G::S->toastManager->postWarningMessage(MenuText::get("report-failed"));
-        }, body.dump(), true, std::vector<int32_t>{WebanswerSmall::PRECONFAILED});
+        requestWithCallbackOnMe(
+            false, "reportPlayer",
+            [](const WebanswerSmall& answer) {
+                if (!G::S || !G::S->toastManager) return;
+                // A refusal (429) is an expected answer, but no success.
+                if (answer.responseCode == 200)
+                    G::S->toastManager->postSuccessMessage(MenuText::get("report-success"));
+                else
+                    G::S->toastManager->postWarningMessage(MenuText::get("report-failed"));
+            },
+            body.dump(), true, std::vector<int32_t>{WebanswerSmall::PRECONFAILED});
     });
 }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <system_error>
-
-#include <unistd.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +14,7 @@
 #include "../city/ShopFixture.h"
 #include "core/storage/DiskUtils.h"
 #include "core/storage/SettingsManager.h"
+#include "core/ui/RichTextEscape.h"
 #include "core/ui/SelectableElementFrame.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
@@ -19,11 +22,15 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
+#include "menus/city/MenuText.h"
 #include "menus/social/ChatMenu.h"
 #include "menus/social/ChatSelector.h"
+#include "menus/social/EventMessage.h"
 #include "menus/social/PingChatMessageElement.h"
 #include "menus/social/TextChatMessageElement.h"
 #include "testserver/ChatRoutes.h"
+#include "testserver/ChatServer.h"
+#include "world/model/PlayerManager.h"
 
 namespace {
 
@@ -36,9 +43,8 @@ TEST(ChatMessageRecord, WritesInMemberOrderWithoutNulls) {
     m.receiver = -2;
     m.text = "Ping";
     m.ping = ChatMessage::Ping{{12, 7}, 0, 0, 0};
-    EXPECT_EQ(m.toJson(),
-              R"({"type":0,"timestamp":0,"round":0,"sender":1000,"receiver":-2,"text":"Ping",)"
-              R"("ping":{"pos":"12-7","playerId":0,"entityType":0,"entityLevel":0}})");
+    EXPECT_EQ(m.toJson(), R"({"type":0,"timestamp":0,"round":0,"sender":1000,"receiver":-2,"text":"Ping",)"
+                          R"("ping":{"pos":"12-7","playerId":0,"entityType":0,"entityLevel":0}})");
     ChatMessage plain;
     plain.text = "hi";
     EXPECT_EQ(plain.toJson(), R"({"type":0,"timestamp":0,"round":0,"sender":0,"receiver":0,"text":"hi"})");
@@ -148,7 +154,8 @@ protected:
     ChatMenu& chat() const { return *ig->chatMenu; }
 
     static json msg(int64_t sender, int64_t receiver, const char* text, int64_t at, int32_t type = 0) {
-        json m = {{"type", type}, {"timestamp", at}, {"round", 1}, {"sender", sender}, {"receiver", receiver}};
+        json m = {
+            {"type", type}, {"timestamp", at}, {"round", 1}, {"sender", sender}, {"receiver", receiver}};
         if (text) m["text"] = text;
         return m;
     }
@@ -190,14 +197,10 @@ TEST_F(ChatMenuTest, FilesMessagesByChat) {
         std::optional<int64_t> chatId;  // none: dropped
     };
     const Case cases[] = {
-        {msg(ANN, -1, "hi all", 10), -1},
-        {msg(MY_ID, -2, "allies", 11), -2},
-        {msg(ANN, MY_ID, "psst", 12), ANN},
-        {msg(MY_ID, ANN, "back", 13), ANN},
-        {msg(66, -1, "spam", 14), std::nullopt},
-        {msg(ANN, -1, nullptr, 15), std::nullopt},
-        {msg(ANN, -2, "", 16, 5), -2},
-        {msg(ANN, -1, "odd", 17, 99), std::nullopt},
+        {msg(ANN, -1, "hi all", 10), -1},        {msg(MY_ID, -2, "allies", 11), -2},
+        {msg(ANN, MY_ID, "psst", 12), ANN},      {msg(MY_ID, ANN, "back", 13), ANN},
+        {msg(66, -1, "spam", 14), std::nullopt}, {msg(ANN, -1, nullptr, 15), std::nullopt},
+        {msg(ANN, -2, "", 16, 5), -2},           {msg(ANN, -1, "odd", 17, 99), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message.dump());
@@ -278,7 +281,8 @@ TEST_F(ChatMenuTest, TextRowsEscapeAndUseTheTranslationCache) {
 
     // A later row of the same text shows the translation at once.
     chat().messageReceived(msg(ANN, -1, "<b>x</b>", 2));
-    auto* later = chat().chatMessageParent->child(chat().chatMessageParent->childCount() - 1)
+    auto* later = chat()
+                      .chatMessageParent->child(chat().chatMessageParent->childCount() - 1)
                       ->getComponent<TextChatMessageElement>();
     EXPECT_NE(later->msgText->label()->text.find("[en]"), std::string::npos);
     EXPECT_FALSE(later->translateButton->button()->interactable);
@@ -287,7 +291,8 @@ TEST_F(ChatMenuTest, TextRowsEscapeAndUseTheTranslationCache) {
 
     // My own rows have no translate button.
     chat().messageReceived(msg(MY_ID, -1, "mine", 3));
-    auto* mine = chat().chatMessageParent->child(chat().chatMessageParent->childCount() - 1)
+    auto* mine = chat()
+                     .chatMessageParent->child(chat().chatMessageParent->childCount() - 1)
                      ->getComponent<TextChatMessageElement>();
     EXPECT_FALSE(mine->translateButton->gameObject().activeSelf());
 }
@@ -303,6 +308,100 @@ TEST_F(ChatMenuTest, TilePingReopensTheMenu) {
     chat().sendTilePing({12, 7});
     EXPECT_TRUE(chat().isOpen());
     EXPECT_FALSE(chat().isPingingTile);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatMenuTest, ReportSucceedsOnlyForAStoredMessage) {
+    servers->chatServer().addToHistory(msg(ANN, -2, "rude", 77));
+    loadHistory(json::array(
+        {{{"Item1", -2}, {"Item2", json::array({msg(ANN, -2, "rude", 77), msg(ANN, -2, "ok", 78)})}}}));
+    chat().selectChat(-2);
+    struct Case {
+        int row;
+        bool success;
+    };
+    for (const Case c : {Case{0, true}, Case{1, false}}) {
+        SCOPED_TRACE(c.row);
+        auto* row = chat().chatMessageParent->child(c.row)->getComponent<TextChatMessageElement>();
+        ASSERT_TRUE(row);
+        const size_t before = servers->worldServer().requestCount("reportPlayer");
+        row->reportMessage();
+        g->confirmPopUp->onFinish(true);
+        ASSERT_TRUE(waitForAnswers("reportPlayer", before + 1));
+        EXPECT_EQ(bodies("reportPlayer").back(),
+                  json({{"Item1", 1}, {"Item2", ANN}, {"Item3", row->shownMessage().timestamp}}));
+        EXPECT_EQ(g->toastManager->successMessage->activeSelf(), c.success);
+        EXPECT_EQ(g->toastManager->messageWarning->activeSelf(), !c.success);
+        g->toastManager->successMessage->setActive(false);
+        g->toastManager->messageWarning->setActive(false);
+    }
+}
+
+TEST_F(ChatMenuTest, PingRowsNameTheOwnerInTheColourOfHisRelation) {
+    auto ping = [](int64_t owner, int32_t type) {
+        json m = msg(MY_ID, -1, "Ping", 5);
+        m["ping"] = {{"pos", "12-7"}, {"playerId", owner}, {"entityType", type}, {"entityLevel", 1}};
+        return m;
+    };
+    loadHistory(json::array(
+        {{{"Item1", -1}, {"Item2", json::array({ping(-2, 3), ping(MY_ID, 99), ping(ANN, 99)})}}}));
+    auto row = [this](int i) {
+        return chat().chatMessageParent->child(i)->getComponent<PingChatMessageElement>();
+    };
+    ASSERT_TRUE(row(0) && row(1) && row(2));
+    EXPECT_EQ(row(0)->msgText->label()->text, "");
+    // An unknown unit shows the owner part only.
+    EXPECT_EQ(row(1)->msgText->label()->text, PlayerManager::tryGetPlayer(MY_ID)->username);
+    EXPECT_EQ(row(1)->msgText->label()->color, g->uiStorage->myColor);
+    EXPECT_EQ(row(2)->msgText->label()->color, g->uiStorage->enemyColor);
+
+    chat().open(false);
+    eng->step(0);
+    row(0)->goToCoordinates();
+    EXPECT_FALSE(chat().isOpen());
+}
+
+TEST(ChatRoutesHistory, FilesTheCallersChats) {
+    testserver::ChatServer server;
+    server.setAlliance(1000, 0);
+    server.setAlliance(2, 0);
+    server.setAlliance(3, 1);
+    auto m = [](int32_t type, int64_t sender, int64_t receiver) {
+        return json{
+            {"type", type}, {"timestamp", 1}, {"sender", sender}, {"receiver", receiver}, {"text", "t"}};
+    };
+    for (const json& message : {m(0, 3, -1), m(0, 2, -2), m(5, 2, -2), m(0, 3, -2), m(0, 3, 1000),
+                                m(0, 1000, 4), m(0, 3, 4), m(1, 3, 1000)})
+        server.addToHistory(message);
+    const testserver::ChatRoutes routes(server, nullptr, 1000);
+    std::map<int64_t, size_t> counts;
+    for (const auto& entry : routes.chatsOf(1000))
+        counts[entry["Item1"].get<int64_t>()] = entry["Item2"].size();
+    EXPECT_EQ(counts, (std::map<int64_t, size_t>{{-2, 2}, {-1, 1}, {3, 1}, {4, 1}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatMenuTest, ControlMessages) {
+    ig->eventMessage = EventMessage::build(*chatCanvas);
+    json event = msg(0, -1, nullptr, 1, 7);
+    event["evt"] = {{"type", 8}, {"parameters", {"<b>Ann</b>", "Rome"}}};
+    chat().messageReceived(event);
+    EXPECT_TRUE(ig->eventMessage->animator->getTrigger(EventMessage::SpawnEventMessage));
+    const std::string shown = ig->eventMessage->textShown->label()->text;
+    EXPECT_EQ(shown, MenuText::get("chatevent-CITY_CONQUERED",
+                                   {RichTextEscape::escape("<b>Ann</b>"), RichTextEscape::escape("Rome")}));
+    EXPECT_EQ(shown.find("<b>Ann"), std::string::npos);
+
+    const size_t players = servers->worldServer().requestCount("getPlayer");
+    chat().messageReceived(msg(ANN, 0, nullptr, 2, 1));
+    ASSERT_TRUE(waitForAnswers("getPlayer", players + 1));
+    EXPECT_EQ(bodies("getPlayer").back(), json({{"Item1", ANN}}));
 }
 
 }  // namespace
