@@ -69,7 +69,9 @@ void ChatRoutes::install(TestServer& server) const {
         return id.value_or(self->defaultPlayerId);
     };
     server.handle("getChats", [self, caller](const RecordedRequest& r) {
-        json chats = self->chatsOf(caller(r));
+        const int64_t player = caller(r);
+        if (self->beforeFirstChats) std::call_once(*self->firstChats, self->beforeFirstChats, player);
+        json chats = self->chatsOf(player);
         std::vector<json> entries(chats.begin(), chats.end());
         std::shuffle(entries.begin(), entries.end(), std::mt19937(std::random_device{}()));
         return Reply{200, json(entries).dump()};

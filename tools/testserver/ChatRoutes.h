@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -28,6 +30,10 @@ public:
     ChatRoutes(ChatServer& chat, Verifier verifier, int64_t defaultPlayerId);
     void install(TestServer& worldServer) const;
 
+    // Runs once, with the caller's id, before the first "getChats" is answered (the default run seeds
+    // the history of whoever signs in).
+    std::function<void(int64_t caller)> beforeFirstChats;
+
     // The caller's chats as "getChats" gives them, before the shuffle.
     nlohmann::json chatsOf(int64_t player) const;
 
@@ -39,6 +45,7 @@ private:
     ChatServer& chat;
     Verifier verifier;
     int64_t defaultPlayerId;
+    std::shared_ptr<std::once_flag> firstChats = std::make_shared<std::once_flag>();
 };
 
 }  // namespace testserver
