@@ -15,6 +15,7 @@
 #include "menus/city/ResearchMenu.h"
 #include "menus/city/ShopMenu.h"
 #include "menus/city/TownHallScript.h"
+#include "menus/social/ChatMenu.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 
@@ -24,6 +25,7 @@ struct Entry {
     const char* name;
     bool inCapitalCity;  // opened in the capital's city view
     std::function<void(IG&)> open;
+    std::function<bool(IG&)> ready = nullptr;  // unset: ready as soon as the scene is
 };
 
 // The screen of a building, as its model in the city view opens it.
@@ -76,6 +78,12 @@ const std::vector<Entry>& table() {
          [](IG& ig) {
              if (ig.crownCraftingMenu) ig.crownCraftingMenu->open(false);
          }},
+        // The chat opens once its first history load made its cards.
+        {"Chat", false,
+         [](IG& ig) {
+             if (ig.chatMenu) ig.chatMenu->open(false);
+         },
+         [](IG& ig) { return !ig.chatMenu || ig.chatMenu->isAllowedToOpen(); }},
     };
     return entries;
 }
@@ -101,6 +109,7 @@ bool tryOpen(const std::string& name) {
     if (!IG::S || !IG::S->ceo || !OverlayMenuServices::scene()) return false;
     for (const Entry& e : table()) {
         if (name != e.name) continue;
+        if (e.ready && !e.ready(*IG::S)) return false;
         if (e.inCapitalCity) {
             const RealtimeCity* city = capital();
             if (!city) return true;

@@ -60,6 +60,9 @@
 #include "menus/social/WinningVellmarkInfoPopup.h"
 #include "menus/social/VellmarkMenu.h"
 #include "menus/social/VellmarksMenu.h"
+#include "menus/social/ChatHudButton.h"
+#include "menus/social/ChatMenu.h"
+#include "menus/social/EventMessage.h"
 #include "world/actions/BuildingController.h"
 #include "world/actions/CraftingController.h"
 #include "world/actions/FlagController.h"
@@ -291,7 +294,9 @@ IG* build(engine::Engine& e) {
     ig->researchMenu = ResearchMenu::build(*menus);
     if (ig->eventBar) ig->eventBar->rFP = ResearchFinishedPopUp::build(*menus);
     ig->premiumMenu = menu<PremiumMenu>(e, "PremiumMenu", menus);
-    ig->chatMenu = menu<ChatMenu>(e, "ChatMenu", menus);
+    ig->chatMenu = ChatMenu::build(*menus);
+    ChatHudButton::build(*canvas, *ig->chatMenu);
+    ig->eventMessage = EventMessage::build(*canvas);
     ig->shopMenu = ShopMenu::build(*menus);
     ig->goldenPassMenu = GoldenPassMenu::build(*menus, canvas);
     ig->flagPackOpeningWindow = FlagPackOpeningWindow::build(*menus);

@@ -199,7 +199,7 @@ void installDirector() {
 // The map input (interaction) asking the chat, the quests and the tutorials.
 void installMapInput() {
     auto& h = MapViewInputController::hooks;
-    h.isPingingTile = [] { return IG::S && IG::S->chatMenu && IG::S->chatMenu->isPingingTile(); };
+    h.isPingingTile = [] { return IG::S && IG::S->chatMenu && IG::S->chatMenu->isPingingTile; };
     h.sendTilePing = [](Int2D hex) {
         if (IG::S && IG::S->chatMenu) IG::S->chatMenu->sendTilePing(hex);
     };

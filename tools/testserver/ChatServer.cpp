@@ -94,6 +94,7 @@ struct ChatServer::Impl {
     std::function<int64_t()> clock;
     std::function<int32_t()> round;
     std::map<int64_t, int64_t> alliances;
+    std::vector<nlohmann::json> history;  // every relayed or added message, oldest first
 
     struct Session : std::enable_shared_from_this<Session> {
         Session(asio::ip::tcp::socket s, size_t index) : socket(std::move(s)), index(index) {}
@@ -216,6 +217,10 @@ struct ChatServer::Impl {
                                               std::chrono::system_clock::now().time_since_epoch())
                                               .count();
         message["round"] = roundNow ? roundNow() : 0;
+        {
+            std::lock_guard lock(mutex);
+            history.push_back(message);
+        }
         const std::string line =
             message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
         for (auto& [index, s] : sessions) {
@@ -382,6 +387,23 @@ void ChatServer::setAlliance(int64_t playerId, std::optional<int64_t> allianceId
         impl->alliances[playerId] = *allianceId;
     else
         impl->alliances.erase(playerId);
+}
+
+std::optional<int64_t> ChatServer::allianceOf(int64_t playerId) const {
+    std::lock_guard lock(impl->mutex);
+    const auto it = impl->alliances.find(playerId);
+    if (it == impl->alliances.end()) return std::nullopt;
+    return it->second;
+}
+
+void ChatServer::addToHistory(nlohmann::json message) {
+    std::lock_guard lock(impl->mutex);
+    impl->history.push_back(std::move(message));
+}
+
+std::vector<nlohmann::json> ChatServer::history() const {
+    std::lock_guard lock(impl->mutex);
+    return impl->history;
 }
 
 size_t ChatServer::sendTo(int64_t playerId, const nlohmann::json& value) {

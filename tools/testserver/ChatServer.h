@@ -55,6 +55,11 @@ public:
     void setClock(std::function<int64_t()> unixMs);  // empty: the system clock
     void setRound(std::function<int32_t()> round);   // empty: 0
     void setAlliance(int64_t playerId, std::optional<int64_t> allianceId);
+    std::optional<int64_t> allianceOf(int64_t playerId) const;
+
+    // ---- the history: every relayed message as it went out, and what a test or the seed adds
+    void addToHistory(nlohmann::json message);
+    std::vector<nlohmann::json> history() const;
 
     // ---- controls; each returns the number of open connections it reached
     // The value as one line ("\n" appended), or the bytes as they are, to every identified open

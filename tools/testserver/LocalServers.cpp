@@ -52,6 +52,7 @@ void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
         return std::find(owned.begin(), owned.end(), nlohmann::json(civ)) != owned.end();
     });
     chat.setVerifier([accounts](std::string_view token) { return accounts->verifyToken(token); });
+    seedChat(nowMs);
 
     WorldStateRoutes* state = &worldStateRoutes;
     const WorldRecipe& recipe = worldStateRoutes.recipe();
@@ -76,6 +77,35 @@ void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
         }
         return actions->record();
     });
+}
+
+void LocalServers::seedChat(int64_t nowMs) {
+    const WorldRecipe& recipe = worldStateRoutes.recipe();
+    const int64_t me = recipe.defaultPlayerId;
+    chatRoutes = std::make_unique<ChatRoutes>(
+        chat, [this](std::string_view token) { return accountRoutes->verifyToken(token); }, me);
+    chatRoutes->install(world);
+    // The chat server files alliance messages by the generated alliances, numbered in list order; the
+    // history is seeded for whoever asks first, a member of the first alliance.
+    const nlohmann::json alliances = worldStateRoutes.world().allianceRecords(me);
+    ChatServer* server = &chat;
+    chatRoutes->beforeFirstChats = [server, alliances, me, nowMs](int64_t caller) {
+        std::optional<int64_t> ally, other;
+        for (size_t a = 0; a < alliances.size(); ++a) {
+            std::vector<int64_t> members;
+            if (alliances[a].value("leader", int64_t{-1}) >= 0)
+                members.push_back(alliances[a]["leader"].get<int64_t>());
+            for (const auto& m : alliances[a].value("players", nlohmann::json::array()))
+                if (m.is_number_integer()) members.push_back(m.get<int64_t>());
+            for (int64_t id : members) {
+                server->setAlliance(id, static_cast<int64_t>(a));
+                if (a == 0 && id != me && id != caller && !ally) ally = id;
+                if (a > 0 && !other) other = id;
+            }
+        }
+        server->setAlliance(caller, 0);
+        ChatRoutes::seed(*server, caller, ally.value_or(caller), other.value_or(caller + 1), nowMs);
+    };
 }
 
 LocalServers::~LocalServers() {

@@ -9,6 +9,7 @@
 #include "testserver/AccountRoutes.h"
 #include "testserver/ActionRoutes.h"
 #include "testserver/Certificates.h"
+#include "testserver/ChatRoutes.h"
 #include "testserver/ChatServer.h"
 #include "testserver/ShopRoutes.h"
 #include "testserver/TestServer.h"
@@ -45,6 +46,7 @@ public:
     // Set by serveAccountsAndWorlds; null before.
     AccountRoutes* accounts() { return accountRoutes.get(); }
     ActionRoutes* actions() { return actionRoutes.get(); }
+    ChatRoutes* chats() { return chatRoutes.get(); }
 
     // {"main": port, "world": port, "chat": port, "caFile": path}, written whole (temporary file, then
     // rename).
@@ -55,6 +57,9 @@ public:
 
 private:
     void addSettingsRoutes(TestServer& server);
+    // The chat routes on the world server, the generated alliances on the chat server and a few
+    // messages in its history.
+    void seedChat(int64_t nowMs);
 
     Certificates certs;
     TestServer main;
@@ -65,6 +70,7 @@ private:
     std::unique_ptr<ShopRoutes> shopRoutes;
     std::unique_ptr<WorldListRoutes> worldListRoutes;
     std::unique_ptr<ActionRoutes> actionRoutes;
+    std::unique_ptr<ChatRoutes> chatRoutes;
     std::mutex settingsMutex;
     // Remote settings text per server and per "Authorization" header value.
     std::map<std::string, std::map<std::string, std::string>> settings;

@@ -1,0 +1,407 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "../city/ShopFixture.h"
+#include "core/storage/DiskUtils.h"
+#include "core/storage/SettingsManager.h"
+#include "core/ui/RichTextEscape.h"
+#include "core/ui/SelectableElementFrame.h"
+#include "core/ui/SmartButton.h"
+#include "core/ui/SmartText.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RichText.h"
+#include "menus/city/MenuText.h"
+#include "menus/social/ChatMenu.h"
+#include "menus/social/ChatSelector.h"
+#include "menus/social/EventMessage.h"
+#include "menus/social/PingChatMessageElement.h"
+#include "menus/social/TextChatMessageElement.h"
+#include "testserver/ChatRoutes.h"
+#include "testserver/ChatServer.h"
+#include "world/model/PlayerManager.h"
+
+namespace {
+
+using json = nlohmann::json;
+using ChatMessage = ChatMenu::ChatMessage;
+
+TEST(ChatMessageRecord, WritesInMemberOrderWithoutNulls) {
+    ChatMessage m;
+    m.sender = 1000;
+    m.receiver = -2;
+    m.text = "Ping";
+    m.ping = ChatMessage::Ping{{12, 7}, 0, 0, 0};
+    EXPECT_EQ(m.toJson(), R"({"type":0,"timestamp":0,"round":0,"sender":1000,"receiver":-2,"text":"Ping",)"
+                          R"("ping":{"pos":"12-7","playerId":0,"entityType":0,"entityLevel":0}})");
+    ChatMessage plain;
+    plain.text = "hi";
+    EXPECT_EQ(plain.toJson(), R"({"type":0,"timestamp":0,"round":0,"sender":0,"receiver":0,"text":"hi"})");
+}
+
+TEST(ChatMessageRecord, ReadsBackAndRejects) {
+    ChatMessage m;
+    m.type = 7;
+    m.timestamp = 1'767'225'600'123;
+    m.sender = 5;
+    m.receiver = -1;
+    m.ping = ChatMessage::Ping{{-3, -5}, -2, 4, 2};
+    m.evt = ChatMessage::Event{ChatMessage::Event::EventType::CITY_CONQUERED, json::array({"Ann", 3})};
+    EXPECT_EQ(ChatMessage::fromJson(json::parse(m.toJson())), m);
+
+    const char* bad[] = {
+        R"([1])",
+        R"({"type":"0"})",
+        R"({"sender":1.5})",
+        R"({"text":3})",
+        R"({"ping":{"pos":"12"}})",
+        R"({"ping":{"playerId":1}})",
+        R"({"evt":{"type":8,"parameters":[{"a":1}]}})",
+        R"({"type":99999999999})",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        std::string error;
+        EXPECT_FALSE(ChatMessage::fromJson(json::parse(text), &error));
+        EXPECT_FALSE(error.empty());
+    }
+    // Null members count as absent.
+    EXPECT_TRUE(ChatMessage::fromJson(json::parse(R"({"text":null,"ping":null,"evt":null})")));
+}
+
+TEST(ChatHistory, ReadsListsOfPairsOnly) {
+    const auto chats = ChatMenu::readChats(
+        json::parse(R"([{"Item1":-1,"Item2":[{"sender":3,"text":"a"},{"sender":9,"text":"b"},{"text":5}]}])"),
+        {9});
+    ASSERT_TRUE(chats);
+    ASSERT_EQ(chats->size(), 1u);
+    ASSERT_EQ((*chats)[0].second.size(), 1u);  // the blocked sender and the bad message left out
+    EXPECT_EQ((*chats)[0].second[0].sender, 3);
+    for (const char* text : {R"({})", R"([1])", R"([{"Item1":"x","Item2":[]}])", R"([{"Item1":1}])"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(ChatMenu::readChats(json::parse(text), {}));
+    }
+}
+
+TEST(ChatRanking, NewestLastMessageFirstEmptyLast) {
+    auto chat = [](std::vector<int64_t> times) {
+        std::vector<ChatMessage> out;
+        for (int64_t t : times) {
+            ChatMessage m;
+            m.timestamp = t;
+            out.push_back(m);
+        }
+        return out;
+    };
+    const ChatMenu::ChatRankingComparer less;
+    EXPECT_TRUE(less(chat({1, 50}), chat({40})));
+    EXPECT_FALSE(less(chat({40}), chat({1, 50})));
+    EXPECT_TRUE(less(chat({1}), chat({})));
+    EXPECT_FALSE(less(chat({}), chat({1})));
+    EXPECT_FALSE(less(chat({}), chat({})));
+}
+
+TEST(ChatRowTime, CutsTheYearOfTheShortDate) {
+    ChatMessageElement::culture = {"%d.%m.%Y", "%H:%M"};
+    const std::string text = ChatMessageElement::timeText(0);
+    // "dd.mm. HH:MM" whatever the time zone.
+    ASSERT_EQ(text.size(), 12u);
+    EXPECT_EQ(text[2], '.');
+    EXPECT_EQ(text[5], '.');
+    EXPECT_EQ(text[6], ' ');
+    ChatMessageElement::culture = {"%m/%d/%Y", "%H:%M"};
+}
+
+// The chat menu in the shop fixture's scene; "getChats" answers what a test scripts. My id is MY_ID.
+class ChatMenuTest : public ShopFixture {
+protected:
+    static constexpr int64_t ANN = 8;
+
+    void SetUp() override {
+        ShopFixture::SetUp();
+        home = std::filesystem::temp_directory_path() / ("chat-test-" + std::to_string(::getpid()));
+        eng->app().persistentDataPath = home.string();
+        DiskUtils::init();
+        DiskUtils::initWorld(1, MY_ID);
+        SettingsManager::initWorldSettings(1, MY_ID);
+        chatCanvas = eng->createObject("ChatCanvas");
+        chatCanvas->addComponent<engine::RectTransform>();
+        ig->chatMenu = ChatMenu::build(*chatCanvas);
+        ig->chatMenu->globalUnreadMessagesIndicator = eng->createObject("Dot");
+        ig->chatMenu->init();
+        chatRoutes = std::make_unique<testserver::ChatRoutes>(servers->chatServer(), nullptr, MY_ID);
+        chatRoutes->install(servers->worldServer());
+        eng->step(0);
+    }
+
+    void TearDown() override {
+        ShopFixture::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    }
+
+    ChatMenu& chat() const { return *ig->chatMenu; }
+
+    static json msg(int64_t sender, int64_t receiver, const char* text, int64_t at, int32_t type = 0) {
+        json m = {
+            {"type", type}, {"timestamp", at}, {"round", 1}, {"sender", sender}, {"receiver", receiver}};
+        if (text) m["text"] = text;
+        return m;
+    }
+    // The history the world server gives, then a connection.
+    void loadHistory(const json& chats) {
+        servers->worldServer().script("getChats", testserver::RouteScript::answer(200, chats.dump()));
+        const size_t before = servers->worldServer().requestCount("getChats");
+        chat().setConnectionState(true);
+        ASSERT_TRUE(waitForAnswers("getChats", before + 1));
+        servers->worldServer().clearScripts();
+    }
+    std::vector<int64_t> cardOrder() const {
+        std::vector<int64_t> out;
+        engine::GameObject& list = chat().chatSelectionListParent->gameObject();
+        for (int i = 0; i < list.childCount(); ++i)
+            if (auto* c = list.child(i)->getComponent<ChatSelector>(); c && !list.child(i)->isDestroyed())
+                out.push_back(c->getOtherUserId());
+        return out;
+    }
+    std::vector<std::string> rowTexts() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < chat().chatMessageParent->childCount(); ++i) {
+            engine::GameObject* row = chat().chatMessageParent->child(i);
+            if (auto* t = row->getComponent<ChatMessageElement>()) out.push_back(t->msgText->label()->text);
+        }
+        return out;
+    }
+
+    engine::GameObject* chatCanvas = nullptr;
+    std::filesystem::path home;
+    std::unique_ptr<testserver::ChatRoutes> chatRoutes;
+};
+
+TEST_F(ChatMenuTest, FilesMessagesByChat) {
+    loadHistory(json::array());
+    g->globalMeManager->globalMe->blockedPlayers = {66};
+    struct Case {
+        json message;
+        std::optional<int64_t> chatId;  // none: dropped
+    };
+    const Case cases[] = {
+        {msg(ANN, -1, "hi all", 10), -1},        {msg(MY_ID, -2, "allies", 11), -2},
+        {msg(ANN, MY_ID, "psst", 12), ANN},      {msg(MY_ID, ANN, "back", 13), ANN},
+        {msg(66, -1, "spam", 14), std::nullopt}, {msg(ANN, -1, nullptr, 15), std::nullopt},
+        {msg(ANN, -2, "", 16, 5), -2},           {msg(ANN, -1, "odd", 17, 99), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.dump());
+        chat().messageReceived(c.message);
+        if (!c.chatId) continue;
+        ASSERT_TRUE(chat().existingChats.count(*c.chatId));
+        EXPECT_EQ(chat().existingChats.at(*c.chatId)->getMessages().back().timestamp, c.message["timestamp"]);
+        EXPECT_EQ(cardOrder().front(), *c.chatId);
+    }
+    EXPECT_FALSE(chat().existingChats.count(66));
+    EXPECT_EQ(chat().existingChats.at(-1)->getMessages().size(), 1u);
+    // A line that is no message and a bad ban time change nothing.
+    chat().messageReceived(json::parse(R"({"type":"x"})"));
+    chat().messageReceived(msg(0, 0, "soon", 0, 6));
+    EXPECT_EQ(me().chatBlockedUntil, 0);
+}
+
+TEST_F(ChatMenuTest, HistoryOrdersCardsAndShowsTheLast30Rows) {
+    json many = json::array();
+    for (int i = 0; i < 45; ++i) many.push_back(msg(ANN, -1, std::to_string(i).c_str(), 100 + i));
+    json chats = json::array({
+        {{"Item1", ANN}, {"Item2", json::array({msg(ANN, MY_ID, "late", 500)})}},
+        {{"Item1", -2}, {"Item2", json::array()}},
+        {{"Item1", -1}, {"Item2", many}},
+    });
+    EXPECT_FALSE(chat().isAllowedToOpen());
+    loadHistory(chats);
+    EXPECT_TRUE(chat().isAllowedToOpen());
+    EXPECT_EQ(cardOrder(), (std::vector<int64_t>{ANN, -1, -2}));
+    ASSERT_EQ(chat().selectedChatId(), -1);
+    const auto rows = rowTexts();
+    ASSERT_EQ(rows.size(), 30u);
+    EXPECT_EQ(rows.front(), "15");
+    EXPECT_EQ(rows.back(), "44");
+    // Showing the chat wrote its read mark; the private chat stays unread.
+    EXPECT_EQ(SettingsManager::readWorldDiskSetting("chat_-1"), 144);
+    EXPECT_TRUE(SettingsManager::readWorldDiskSetting("chat_-2").is_null());
+    EXPECT_TRUE(chat().existingChats.at(ANN)->hasUnreadMessages());
+    EXPECT_TRUE(chat().globalUnreadMessagesIndicator->activeSelf());
+
+    // A reconnect reloads and keeps the selection; a body that is no list changes nothing.
+    chat().selectChat(ANN);
+    loadHistory(chats);
+    EXPECT_EQ(chat().selectedChatId(), ANN);
+    EXPECT_FALSE(chat().globalUnreadMessagesIndicator->activeSelf());
+    loadHistory(json::object());
+    EXPECT_EQ(cardOrder(), (std::vector<int64_t>{ANN, -1, -2}));
+}
+
+TEST_F(ChatMenuTest, ChatBanHidesSendingOutsideTheAllianceChat) {
+    loadHistory(json::array({{{"Item1", -2}, {"Item2", json::array()}}}));
+    chat().messageReceived(msg(0, 0, std::to_string(eng->nowMs() + 3'600'000).c_str(), 0, 6));
+    EXPECT_TRUE(chat().isChatBanned());
+    struct Case {
+        int64_t chatId;
+        bool canSend;
+    };
+    for (const Case c : {Case{-1, false}, Case{ANN, false}, Case{-2, true}}) {
+        SCOPED_TRACE(c.chatId);
+        chat().selectChat(c.chatId);
+        EXPECT_EQ(chat().sendButton->gameObject().activeSelf(), c.canSend);
+        EXPECT_EQ(chat().chatBannedParent->activeSelf(), !c.canSend);
+    }
+}
+
+TEST_F(ChatMenuTest, TextRowsEscapeAndUseTheTranslationCache) {
+    loadHistory(json::array({{{"Item1", -1}, {"Item2", json::array({msg(ANN, -1, "<b>x</b>", 1)})}}}));
+    auto* row = chat().chatMessageParent->child(0)->getComponent<TextChatMessageElement>();
+    ASSERT_TRUE(row);
+    EXPECT_NE(row->msgText->label()->text, "<b>x</b>");  // escaped, so it shows as typed
+    EXPECT_TRUE(row->translateButton->gameObject().activeSelf());
+
+    row->translateText();
+    ASSERT_TRUE(waitForAnswers("translateMessage", 1));
+    EXPECT_EQ(bodies("translateMessage").at(0), json({{"Item1", "<b>x</b>"}}));
+    ASSERT_EQ(ChatMenu::translationCache.at("<b>x</b>"), "[en] <b>x</b>");
+    EXPECT_FALSE(row->translateButton->button()->interactable);
+
+    // A later row of the same text shows the translation at once.
+    chat().messageReceived(msg(ANN, -1, "<b>x</b>", 2));
+    auto* later = chat()
+                      .chatMessageParent->child(chat().chatMessageParent->childCount() - 1)
+                      ->getComponent<TextChatMessageElement>();
+    EXPECT_NE(later->msgText->label()->text.find("[en]"), std::string::npos);
+    EXPECT_FALSE(later->translateButton->button()->interactable);
+    LanguageStorage::languageChanged.invoke();
+    EXPECT_TRUE(ChatMenu::translationCache.empty());
+
+    // My own rows have no translate button.
+    chat().messageReceived(msg(MY_ID, -1, "mine", 3));
+    auto* mine = chat()
+                     .chatMessageParent->child(chat().chatMessageParent->childCount() - 1)
+                     ->getComponent<TextChatMessageElement>();
+    EXPECT_FALSE(mine->translateButton->gameObject().activeSelf());
+}
+
+TEST_F(ChatMenuTest, TilePingReopensTheMenu) {
+    loadHistory(json::array({{{"Item1", -2}, {"Item2", json::array()}}}));
+    chat().selectChat(-2);
+    chat().open(false);
+    eng->step(0);
+    chat().startTilePinging();
+    EXPECT_TRUE(chat().isPingingTile);
+    EXPECT_FALSE(chat().isOpen());
+    chat().sendTilePing({12, 7});
+    EXPECT_TRUE(chat().isOpen());
+    EXPECT_FALSE(chat().isPingingTile);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatMenuTest, ReportSucceedsOnlyForAStoredMessage) {
+    servers->chatServer().addToHistory(msg(ANN, -2, "rude", 77));
+    loadHistory(json::array(
+        {{{"Item1", -2}, {"Item2", json::array({msg(ANN, -2, "rude", 77), msg(ANN, -2, "ok", 78)})}}}));
+    chat().selectChat(-2);
+    struct Case {
+        int row;
+        bool success;
+    };
+    for (const Case c : {Case{0, true}, Case{1, false}}) {
+        SCOPED_TRACE(c.row);
+        auto* row = chat().chatMessageParent->child(c.row)->getComponent<TextChatMessageElement>();
+        ASSERT_TRUE(row);
+        const size_t before = servers->worldServer().requestCount("reportPlayer");
+        row->reportMessage();
+        g->confirmPopUp->onFinish(true);
+        ASSERT_TRUE(waitForAnswers("reportPlayer", before + 1));
+        EXPECT_EQ(bodies("reportPlayer").back(),
+                  json({{"Item1", 1}, {"Item2", ANN}, {"Item3", row->shownMessage().timestamp}}));
+        EXPECT_EQ(g->toastManager->successMessage->activeSelf(), c.success);
+        EXPECT_EQ(g->toastManager->messageWarning->activeSelf(), !c.success);
+        g->toastManager->successMessage->setActive(false);
+        g->toastManager->messageWarning->setActive(false);
+    }
+}
+
+TEST_F(ChatMenuTest, PingRowsNameTheOwnerInTheColourOfHisRelation) {
+    auto ping = [](int64_t owner, int32_t type) {
+        json m = msg(MY_ID, -1, "Ping", 5);
+        m["ping"] = {{"pos", "12-7"}, {"playerId", owner}, {"entityType", type}, {"entityLevel", 1}};
+        return m;
+    };
+    loadHistory(json::array(
+        {{{"Item1", -1}, {"Item2", json::array({ping(-2, 3), ping(MY_ID, 99), ping(ANN, 99)})}}}));
+    auto row = [this](int i) {
+        return chat().chatMessageParent->child(i)->getComponent<PingChatMessageElement>();
+    };
+    ASSERT_TRUE(row(0) && row(1) && row(2));
+    EXPECT_EQ(row(0)->msgText->label()->text, "");
+    // An unknown unit shows the owner part only.
+    EXPECT_EQ(row(1)->msgText->label()->text, PlayerManager::tryGetPlayer(MY_ID)->username);
+    EXPECT_EQ(row(1)->msgText->label()->color, g->uiStorage->myColor);
+    EXPECT_EQ(row(2)->msgText->label()->color, g->uiStorage->enemyColor);
+
+    chat().open(false);
+    eng->step(0);
+    row(0)->goToCoordinates();
+    EXPECT_FALSE(chat().isOpen());
+}
+
+TEST(ChatRoutesHistory, FilesTheCallersChats) {
+    testserver::ChatServer server;
+    server.setAlliance(1000, 0);
+    server.setAlliance(2, 0);
+    server.setAlliance(3, 1);
+    auto m = [](int32_t type, int64_t sender, int64_t receiver) {
+        return json{
+            {"type", type}, {"timestamp", 1}, {"sender", sender}, {"receiver", receiver}, {"text", "t"}};
+    };
+    for (const json& message : {m(0, 3, -1), m(0, 2, -2), m(5, 2, -2), m(0, 3, -2), m(0, 3, 1000),
+                                m(0, 1000, 4), m(0, 3, 4), m(1, 3, 1000)})
+        server.addToHistory(message);
+    const testserver::ChatRoutes routes(server, nullptr, 1000);
+    std::map<int64_t, size_t> counts;
+    for (const auto& entry : routes.chatsOf(1000))
+        counts[entry["Item1"].get<int64_t>()] = entry["Item2"].size();
+    EXPECT_EQ(counts, (std::map<int64_t, size_t>{{-2, 2}, {-1, 1}, {3, 1}, {4, 1}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatMenuTest, ControlMessages) {
+    ig->eventMessage = EventMessage::build(*chatCanvas);
+    json event = msg(0, -1, nullptr, 1, 7);
+    event["evt"] = {{"type", 8}, {"parameters", {"<b>Ann</b>", "Rome"}}};
+    chat().messageReceived(event);
+    EXPECT_TRUE(ig->eventMessage->animator->getTrigger(EventMessage::SpawnEventMessage));
+    const std::string shown = ig->eventMessage->textShown->label()->text;
+    EXPECT_EQ(shown, MenuText::get("chatevent-CITY_CONQUERED",
+                                   {RichTextEscape::escape("<b>Ann</b>"), RichTextEscape::escape("Rome")}));
+    EXPECT_EQ(shown.find("<b>Ann"), std::string::npos);
+
+    const size_t players = servers->worldServer().requestCount("getPlayer");
+    chat().messageReceived(msg(ANN, 0, nullptr, 2, 1));
+    ASSERT_TRUE(waitForAnswers("getPlayer", players + 1));
+    EXPECT_EQ(bodies("getPlayer").back(), json({{"Item1", ANN}}));
+}
+
+}  // namespace
