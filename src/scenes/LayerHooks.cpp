@@ -39,6 +39,8 @@
 #include "map/views/CEO.h"
 #include "map/views/IG.h"
 #include "map/views/MapView.h"
+#include "menus/city/CraftingMenu.h"
+#include "menus/city/CrownCraftingMenu.h"
 #include "menus/city/FlagPackOpeningWindow.h"
 #include "menus/city/GoldenPassMenu.h"
 #include "menus/city/InvChest.h"
@@ -288,6 +290,20 @@ void installUnitTraining() {
     h.showTutorialBlockedFeatureWarning = TutorialManager::showTutorialBlockedFeatureWarning;
 }
 
+// The city screens (menus) reaching the HUD (interaction): resource flights and the forge's marks.
+void installHudCalls() {
+    CrownCraftingMenu::flyResourceIn = [](engine::GameObject& from, GlobalResource resource, int32_t count) {
+        if (IG::S && IG::S->sharedCanvasController)
+            IG::S->sharedCanvasController->spawnAndFlyInResource(resource, std::nullopt, from, count);
+    };
+    CraftingMenu::hideNewItemsIndicators = [] {
+        SharedCanvasController* hud = IG::S ? IG::S->sharedCanvasController : nullptr;
+        if (!hud) return;
+        for (engine::GameObject* mark : {hud->newItemsIndicator, hud->newInvitationsOrItemsIndicator})
+            if (mark) mark->setActive(false);
+    };
+}
+
 // The research screen (menus) asking the tutorials.
 void installResearch() {
     auto& h = ResearchMenu::hooks;
@@ -308,4 +324,5 @@ void installLayerHooks() {
     installMapCanvas();
     installUnitTraining();
     installResearch();
+    installHudCalls();
 }
