@@ -8,6 +8,7 @@
 #include "engine/ui/Slider.h"
 
 void HealthBar::updateHealthbar(float h) {
+    shownHealth = h;
     if (isCanvas) {
         if (slider) slider->setValue(h);
         if (fillC) fillC->color = gradient.evaluate(h);

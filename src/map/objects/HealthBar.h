@@ -36,4 +36,5 @@ public:
     engine::Image* fillC = nullptr;
     bool isCanvas = true;
     engine::Slider* slider = nullptr;
+    float shownHealth = 1.f;  // the last value shown, 0..1
 };

@@ -1,5 +1,6 @@
 #include "map/objects/UnitContainer.h"
 
+#include <cmath>
 #include <random>
 #include <stdexcept>
 
@@ -692,4 +693,16 @@ void UnitContainer::registerTemplates(engine::Engine& eng, const PrefabStorage& 
         for (size_t l = 0; l < levels.size(); ++l)
             registerUnitModel(eng, prefabs, levels[l].model, type, static_cast<int32_t>(l));
     }
+}
+
+std::string UnitContainer::describe() const {
+    std::string line = EntityContainer::describe();
+    if (line.empty()) return line;
+    if (spriteRenderer1 && spriteRenderer1->gameObject().activeInHierarchy() &&
+        !spriteRenderer1->sprite.empty())
+        line += " flag " + spriteRenderer1->sprite;
+    if (healthBar && healthBar->gameObject().activeInHierarchy())
+        line +=
+            " health " + std::to_string(static_cast<int>(std::lround(healthBar->shownHealth * 100.f))) + "%";
+    return line;
 }

@@ -74,6 +74,8 @@ public:
     void resetTransform() override;
     // Second flag and visibility on a shared hex, flag sprites, materials, health bar, collecting label.
     void updateVisuals() override;
+    // The base line, then the owner flag's sprite and, for military units, the health shown.
+    std::string describe() const override;
     void updateFlag();
     // Filled by hit points over their maximum (0 for a maximum of 0 or less); shown below full health.
     void updateHealth();

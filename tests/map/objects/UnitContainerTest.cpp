@@ -337,6 +337,10 @@ TEST(UnitContainer, HealthBarHiddenAtFullHealthShownBelowAndEmptyWithoutMaximum)
         ASSERT_NE(unit->healthBar, nullptr);
         EXPECT_EQ(unit->healthBar->gameObject().activeSelf(), c.shown);
         EXPECT_NEAR(unit->healthBar->fill->size.y, c.fillHeight, 1e-4f);
+        // The snapshot's line names the flag, and the health only while the bar shows.
+        const std::string line = unit->describe();
+        EXPECT_NE(line.find(" flag "), std::string::npos) << line;
+        EXPECT_EQ(line.find(" health 95%") != std::string::npos, c.shown) << line;
     }
 }
 
