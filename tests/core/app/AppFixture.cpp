@@ -10,7 +10,9 @@
 
 #include "core/app/GameInitializer.h"
 #include "core/net/NetworkManager.h"
+#include "core/storage/SettingsManager.h"
 #include "platform/FakeCrashReporter.h"
+#include "scenes/Scenes.h"
 
 namespace fs = std::filesystem;
 
@@ -89,4 +91,24 @@ std::string AppFixture::readFile(const fs::path& p) const {
 void AppFixture::writeFile(const fs::path& p, const std::string& text) const {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
+}
+
+int64_t AppFixture::signInToGeneratedWorld() {
+    startServers();
+    // The world runs on the engine's clock, which here starts at a fixed date.
+    engine::Engine* clock = eng.get();
+    servers->worldState().setClock([clock] { return clock->nowMs(); });
+    servers->serveAccountsAndWorlds(eng->nowMs());
+    testserver::AccountRoutes& accounts = *servers->accounts();
+    const int64_t me = accounts.addAccount("LocalPlayer");
+    accounts.patchRecord(me, {{"campaignProgress", {3, 0, 0, 0, 0}}});
+    const int32_t worldId = servers->worldState().recipe().worldId;
+    accounts.setJoinStatus(me, worldId, 1);
+    servers->worldState().setStanding(me, testserver::WorldStateRoutes::SPAWNEDANDALIVE);
+    registerAllScenes(*eng);
+    startApp();
+    SettingsManager::writeGlobalDiskSetting(SettingsManager::loginTokenKey, accounts.issueToken(me));
+    SettingsManager::writeGlobalDiskSetting("last_played_server_instance_id", worldId);
+    eng->loadScene("AppStartScene");
+    return me;
 }

@@ -27,6 +27,9 @@ protected:
     // GameInitializer::init; with reporterReady the crash reporter's check ends at once, so reports
     // arrive at the fake reporter as they are made.
     void startApp(bool reporterReady = true);
+    // The local servers with the generated world and the app signed in as "LocalPlayer", alive on that
+    // world as the program's default run is, loading "AppStartScene". Returns the player's id.
+    int64_t signInToGeneratedWorld();
 
     bool pumpUntil(const std::function<bool()>& done,
                    std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -20,22 +20,7 @@ class DefaultRunChatThreaded : public AppFixture {};
 // chat client holds one connection to the world's chat server, identified as that player.
 TEST_F(DefaultRunChatThreaded, TheSignedInPlayerHoldsOneIdentifiedChatConnection) {
     testing::internal::CaptureStderr();
-    startServers();
-    // The world runs on the engine's clock, which here starts at a fixed date.
-    engine::Engine* clock = eng.get();
-    servers->worldState().setClock([clock] { return clock->nowMs(); });
-    servers->serveAccountsAndWorlds(eng->nowMs());
-    testserver::AccountRoutes& accounts = *servers->accounts();
-    const int64_t me = accounts.addAccount("LocalPlayer");
-    accounts.patchRecord(me, {{"campaignProgress", {3, 0, 0, 0, 0}}});
-    const int32_t worldId = servers->worldState().recipe().worldId;
-    accounts.setJoinStatus(me, worldId, 1);
-    servers->worldState().setStanding(me, testserver::WorldStateRoutes::SPAWNEDANDALIVE);
-    registerAllScenes(*eng);
-    startApp();
-    SettingsManager::writeGlobalDiskSetting(SettingsManager::loginTokenKey, accounts.issueToken(me));
-    SettingsManager::writeGlobalDiskSetting("last_played_server_instance_id", worldId);
-    eng->loadScene("AppStartScene");
+    const int64_t me = signInToGeneratedWorld();
 
     testserver::ChatServer& chat = servers->chatServer();
     // Frames of the program's pace, so that the scenes' waits pass as in the run.

@@ -61,21 +61,7 @@ protected:
 // The program's default run on the generated world: the own spearman is dragged two hexes, which
 // sends one order; the next world load brings the order back with my record.
 TEST_F(DefaultRunOrders, ADraggedPathIsSentOnceAndComesBackWithTheNextLoad) {
-    startServers();
-    engine::Engine* clock = eng.get();
-    servers->worldState().setClock([clock] { return clock->nowMs(); });
-    servers->serveAccountsAndWorlds(eng->nowMs());
-    testserver::AccountRoutes& accounts = *servers->accounts();
-    const int64_t me = accounts.addAccount("LocalPlayer");
-    accounts.patchRecord(me, {{"campaignProgress", {3, 0, 0, 0, 0}}});
-    const int32_t worldId = servers->worldState().recipe().worldId;
-    accounts.setJoinStatus(me, worldId, 1);
-    servers->worldState().setStanding(me, testserver::WorldStateRoutes::SPAWNEDANDALIVE);
-    registerAllScenes(*eng);
-    startApp();
-    SettingsManager::writeGlobalDiskSetting(SettingsManager::loginTokenKey, accounts.issueToken(me));
-    SettingsManager::writeGlobalDiskSetting("last_played_server_instance_id", worldId);
-    eng->loadScene("AppStartScene");
+    signInToGeneratedWorld();
     ASSERT_TRUE(run([&] { return spearman() && MapView::isInLastRoundAndTick(); })) << eng->activeSceneName();
 
     MapViewInputController& input = *IG::S->mapViewInputController;

@@ -31,21 +31,7 @@ protected:
     // The signed-in player joins the generated world, as the program's default run does, up to the
     // point where a menu may open.
     void joinGeneratedWorld() {
-        startServers();
-        engine::Engine* clock = eng.get();
-        servers->worldState().setClock([clock] { return clock->nowMs(); });
-        servers->serveAccountsAndWorlds(eng->nowMs());
-        testserver::AccountRoutes& accounts = *servers->accounts();
-        const int64_t me = accounts.addAccount("LocalPlayer");
-        accounts.patchRecord(me, {{"campaignProgress", {3, 0, 0, 0, 0}}});
-        const int32_t worldId = servers->worldState().recipe().worldId;
-        accounts.setJoinStatus(me, worldId, 1);
-        servers->worldState().setStanding(me, testserver::WorldStateRoutes::SPAWNEDANDALIVE);
-        registerAllScenes(*eng);
-        startApp();
-        SettingsManager::writeGlobalDiskSetting(SettingsManager::loginTokenKey, accounts.issueToken(me));
-        SettingsManager::writeGlobalDiskSetting("last_played_server_instance_id", worldId);
-        eng->loadScene("AppStartScene");
+        signInToGeneratedWorld();
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!(IG::S && IG::S->ceo && OverlayMenuServices::scene() && capital()) &&
                std::chrono::steady_clock::now() < until) {
