@@ -13,10 +13,16 @@
 #include "core/app/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/UiStorage.h"
+#include "core/audio/MainSoundSystem.h"
+#include "core/audio/SoundStorage.h"
 #include "core/geometry/Utils.h"
+#include "engine/AudioLog.h"
+#include "engine/Scene.h"
 #include "engine/SceneSnapshot.h"
 #include "engine/Transform.h"
 #include "map/objects/EntityContainer.h"
+#include "map/objects/PopupText.h"
+#include "map/objects/Projectile.h"
 #include "map/replay/ChunkActivityLoader.h"
 #include "map/streaming/Aufblende.h"
 #include "map/streaming/MapManager.h"
@@ -39,6 +45,8 @@ protected:
         LoaderFixture::SetUp();
         g->prefabStorage = PrefabStorage::build(g->gameObject());
         g->uiStorage = UiStorage::build(g->gameObject());
+        g->soundStorage = SoundStorage::build(g->gameObject());
+        g->mainSoundSystem = MainSoundSystem::build(g->gameObject());
     }
 
     // Loads the world and runs frames until the cover is gone.
@@ -207,6 +215,72 @@ TEST_F(InGameReplayThreaded, BackThroughARoundByJumpsThenForwardTickByTick) {
     }
     EXPECT_GT(animatedMoves, 0);
     EXPECT_GT(crossings, 0);
+}
+
+// Forward from a round's first tick with the camera on the round's raider: the walkers' moves, the
+// spearman's melee attack and the archer's killing shot play in view, with their sounds, their numbers
+// and the arrow, and the raider is gone once its death has played.
+TEST_F(InGameReplayThreaded, EveryActionOfARoundPlaysInViewWithSoundsNumbersAndProjectiles) {
+    enter();
+    waitForTheTick();
+    while (MapView::currentTick > 0) {
+        MapView::decreaseTick();
+        waitForTheTick();
+    }
+    std::optional<Int2D> raiderHex;
+    int64_t raider = -1;
+    for (const ChunkActivityLoader* chunk : activeChunks())
+        if (const auto* tick = chunk->getEntities(MapView::currentRoundIndex, MapView::currentTick))
+            for (const auto& [id, e] : *tick)
+                if (id >= testserver::ChunkActivity::RAIDER_BASE &&
+                    id < testserver::ChunkActivity::RAIDER_BASE + 1000) {
+                    raider = id;
+                    raiderHex = e->p;
+                }
+    ASSERT_TRUE(raiderHex) << "a raider in the round's first tick";
+    IG::S->mapView->cameraController->focusOn(Utils::coordToVec(*raiderHex, 0.f),
+                                              CameraController::TransitionMode::INSTANT, -1.f);
+    eng->step(0.05f);
+    waitForTheTick();
+    ASSERT_TRUE(inView(*raiderHex));
+
+    // Every object of the scene, depth first.
+    const auto count = [&](auto* type) {
+        using T = std::remove_pointer_t<decltype(type)>;
+        size_t n = 0;
+        std::vector<engine::GameObject*> open = eng->scene().rootObjects();
+        while (!open.empty()) {
+            engine::GameObject* o = open.back();
+            open.pop_back();
+            if (o->activeInHierarchy() && o->getComponent<T>()) ++n;
+            for (engine::GameObject* child : o->children()) open.push_back(child);
+        }
+        return n;
+    };
+    engine::AudioLog::clear();
+    size_t projectiles = 0, numbers = 0, moving = 0;
+    for (int step = 0; step < 3; ++step) {
+        MapView::increaseTick();
+        waitForTheTick();
+        for (const ChunkActivityLoader* chunk : activeChunks())
+            if (const auto* tick = chunk->getEntities(MapView::currentRoundIndex, MapView::currentTick))
+                for (const auto& [id, e] : *tick)
+                    if (e->container && e->container->getRunningUnitAction() && inView(e->p)) ++moving;
+        for (int frame = 0; frame < 80; ++frame) {
+            eng->step(0.05f);
+            projectiles = std::max(projectiles, count(static_cast<Projectile*>(nullptr)));
+            numbers = std::max(numbers, count(static_cast<PopupText*>(nullptr)));
+        }
+    }
+    EXPECT_GT(moving, 0u) << "actions play in view";
+    EXPECT_GT(projectiles, 0u) << "the archer's arrow flies";
+    EXPECT_GT(numbers, 0u) << "damage numbers show";
+    EXPECT_FALSE(engine::AudioLog::entries().empty()) << "the fights are heard";
+    for (const ChunkActivityLoader* chunk : activeChunks()) {
+        if (const auto* tick = chunk->getEntities(MapView::currentRoundIndex, MapView::currentTick)) {
+            EXPECT_EQ(tick->tryGet(raider), nullptr) << "the raider is dead after the shot";
+        }
+    }
 }
 
 TEST_F(InGameReplayThreaded, AfterARestartNoRoundOfTheFilesIsAskedForAfterANewRoundOnlyTheMissingOne) {
