@@ -69,4 +69,6 @@ void MyTaskManager::update(float) {
 void MyTaskManager::onDestroy() {
     ErrorSink::shared().attach(nullptr);
     chunkWorker.stop();
+    // Objects destroyed after this one in the same teardown (the map manager) must not reach it.
+    if (G::S && G::S->myTaskManager == this) G::S->myTaskManager = nullptr;
 }

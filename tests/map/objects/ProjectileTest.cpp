@@ -117,7 +117,7 @@ TEST(Projectile, LandsOnTheHexSurfaceWithTheImpactOfItsTarget) {
         const std::string want =
             target == PlayerEntityType::CITY ? Projectile::CITY_IMPACT_EFFECT : Projectile::IMPACT_EFFECT;
         // Small frames: the last one before impact still lies a frame up the arc.
-        for (int i = 0; i < 240 && s.object; ++i) s.w.eng.step(1.f / 240.f);
+        for (int i = 0; i < 960 && s.object; ++i) s.w.eng.step(1.f / 960.f);
         EXPECT_FALSE(s.object);
         ASSERT_EQ(s.effects(want), 1);
         for (const auto& d : s.c->dependendObjects)
