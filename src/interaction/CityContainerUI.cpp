@@ -10,6 +10,7 @@
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
 #include "core/ui/SmartButton.h"
+#include "core/ui/RichTextEscape.h"
 #include "core/ui/SmartText.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -140,7 +141,7 @@ void CityContainerUI::showTickCity(const City& city) {
         setActive(showEnemyOrReplayMode, true);
         setActive(showMineAndPlayMode, false);
         setText(cityHealthText, healthText(city.getHp(), city.getMaxHp()));
-        setText(cityName, city.name);
+        setText(cityName, RichTextEscape::escape(city.name));
         setText(vellmarkTag, tag ? "[" + *tag + "]" : "");
         return;
     }
@@ -161,7 +162,7 @@ void CityContainerUI::loadRealTimeInfos() {
     const auto clan = PlayerManager::getMyClan();
     setActive(vellmarkBanner, clan != nullptr);
     showAlliance(vellmarkBannerBackground, vellmarkBannerIcon, clan.get());
-    setText(cityName, city->name);
+    setText(cityName, RichTextEscape::escape(city->name));
     setText(vellmarkTag, clan ? "[" + clan->tag + "]" : "");
     if (inPlayMode()) {
         setBar(cityHealthBar, city->h, city->getMaxHp());

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "core/ui/RichTextEscape.h"
 #include "core/ui/SmartText.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -216,4 +217,10 @@ TEST(CityContainerUI, TheLabelsShowTheShownTicksCity) {
     city.iCa = false;
     ui->onTickChange(city);
     EXPECT_EQ(ui->cityIcon->spriteName, ui->notMainCityIcon);
+}
+
+TEST_F(CityContainerUITest, ACityNameReachesTheBannerAsTyped) {
+    banner->onTickChange(city(901, ENEMY_ID, "<b>Ember</b>", 40));
+    EXPECT_EQ(text(banner->cityName), RichTextEscape::escape("<b>Ember</b>"));
+    EXPECT_NE(text(banner->cityName), "<b>Ember</b>");
 }
