@@ -31,7 +31,8 @@ double stepMicros(float dt) {
 }
 
 int64_t systemMillis() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 }  // namespace
@@ -54,9 +55,13 @@ Engine::~Engine() {
     if (liveEngine == this) liveEngine = nullptr;
 }
 
-Engine* Engine::current() { return liveEngine; }
+Engine* Engine::current() {
+    return liveEngine;
+}
 
-void Engine::reportUnknown(std::string_view where) { reportException(std::runtime_error("unknown exception"), where); }
+void Engine::reportUnknown(std::string_view where) {
+    reportException(std::runtime_error("unknown exception"), where);
+}
 
 void Engine::reportException(const std::exception& e, std::string_view where) {
     if (reporter) {
@@ -174,9 +179,13 @@ void Engine::runRoutines(float dt) {
     std::erase_if(routineList, [](const auto& r) { return !r->running; });
 }
 
-void Engine::registerRoutine(std::shared_ptr<Routine::State> r) { routineList.push_back(std::move(r)); }
+void Engine::registerRoutine(std::shared_ptr<Routine::State> r) {
+    routineList.push_back(std::move(r));
+}
 
-void Engine::registerComponent(Component* c) { updateList.push_back(c); }
+void Engine::registerComponent(Component* c) {
+    updateList.push_back(c);
+}
 
 // ---- objects
 
@@ -248,8 +257,9 @@ void Engine::flushDestroyed() {
                 holder = o->parentObj->detachChild(o);
             else
                 for (Scene* s : {activeScene.get(), keptScene.get()}) {
-                    auto it = std::find_if(s->roots.begin(), s->roots.end(),
-                                           [o](const std::unique_ptr<GameObject>& p) { return p.get() == o; });
+                    auto it =
+                        std::find_if(s->roots.begin(), s->roots.end(),
+                                     [o](const std::unique_ptr<GameObject>& p) { return p.get() == o; });
                     if (it != s->roots.end()) {
                         holder = std::move(*it);
                         s->roots.erase(it);
@@ -303,7 +313,9 @@ void Engine::addRenderWatcher(Component* c) {
         renderWatchers.push_back(c);
 }
 
-void Engine::removeRenderWatcher(Component* c) { std::erase(renderWatchers, c); }
+void Engine::removeRenderWatcher(Component* c) {
+    std::erase(renderWatchers, c);
+}
 
 void Engine::callRenderWatchers() {
     if (renderWatchers.empty()) return;

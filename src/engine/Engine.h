@@ -20,9 +20,9 @@
 namespace engine {
 
 struct EngineOptions {
-    bool manualClock = true;                 // tests and --frames runs step a settable clock
+    bool manualClock = true;                  // tests and --frames runs step a settable clock
     int64_t startUnixMs = 1'767'225'600'000;  // 2026-01-01T00:00:00Z
-    float fixedDelta = 1.f / 60.f;           // delta of frame() on the manual clock
+    float fixedDelta = 1.f / 60.f;            // delta of frame() on the manual clock
 };
 
 // The headless stand-in of the game engine: owns the scenes and their objects, runs the frame loop,
@@ -40,8 +40,8 @@ public:
     // One frame: latch input, start new components, update, timed routines, late update,
     // end-of-frame destruction, then a requested scene load.
     void frame();
-    void step(float dt);           // manual clock: advance by dt, then one frame
-    void runFrames(int n);         // n frames of the fixed delta
+    void step(float dt);    // manual clock: advance by dt, then one frame
+    void runFrames(int n);  // n frames of the fixed delta
     // Frames of the fixed delta until pred holds or maxFrames ran; whether pred held.
     bool runUntil(const std::function<bool()>& pred, int maxFrames = 10'000);
     void advanceClock(int64_t ms);  // manual clock: time moves, no frame runs

@@ -113,7 +113,7 @@ public:
     int64_t lastAnimatedMs = 0;  // Utils::Now of the last opening or closing of the button row
     bool showRates = false;
     bool gongstarted = false;
-    float lastUpdate = 0.f;  // seconds until the next periodic redisplay
+    float lastUpdate = 0.f;          // seconds until the next periodic redisplay
     bool resourceBarFailed = false;  // the storages could not be read; reported once
 
 private:

@@ -72,8 +72,9 @@ ChunkActivity::ChunkActivity(const WorldGenerator& world, int64_t myPlayerId) : 
         if (type == 4) archer = walkers.size();
         // Military series have three levels; civil units and ships one.
         const int32_t level = std::string_view(unitTag(type)) == "MU" ? 2 : 0;
-        addWalker({{"$type", unitTag(type)}, {"i", u["Item1"]}, {"t", type}, {"o", me}, {"l", level}, {"h", 20}},
-                  x, y);
+        addWalker(
+            {{"$type", unitTag(type)}, {"i", u["Item1"]}, {"t", type}, {"o", me}, {"l", level}, {"h", 20}}, x,
+            y);
     }
     for (const auto& player : world.otherPlayers())
         for (const auto& u : player["units"]) {

@@ -441,7 +441,8 @@ TEST_F(ChunkEntityManagerTest, TheSnapshotNamesEachShownEntity) {
     record.unit(0, 70001, {41 - 20, 33});
     store(0, record);
     show(0, 0);
-    EXPECT_EQ(at(0, 0, 70001).container->describe(), "entity SPEARMAN 70001 lvl 2 at 21-33 isIdle flag flags/milit_mine");
+    EXPECT_EQ(at(0, 0, 70001).container->describe(),
+              "entity SPEARMAN 70001 lvl 2 at 21-33 isIdle flag flags/milit_mine");
     replay().freeEntityContainers();
     EXPECT_EQ(pool->playerEntities.at({PlayerEntityType::SPEARMAN, 2}).front()->describe(), "");
 }
