@@ -26,7 +26,8 @@ namespace {
 class SpawnAndDefeat : public LoaderFixture {
 protected:
     // The instrumented builds load the map slowly; every wait here may take this long.
-    static constexpr std::chrono::seconds LONG{60};
+    // Generous: under the sanitizers on a loaded machine a whole world load takes over a minute.
+    static constexpr std::chrono::seconds LONG{240};
 
     void TearDown() override {
         CivSelectMenu::selectedCiv = -1;
