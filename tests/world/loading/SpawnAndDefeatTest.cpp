@@ -25,8 +25,8 @@ namespace {
 // local world server, and the ways on from there.
 class SpawnAndDefeat : public LoaderFixture {
 protected:
-    // The instrumented builds load the map slowly; every wait here may take this long.
-    // Generous: under the sanitizers on a loaded machine a whole world load takes over a minute.
+    // The instrumented builds load the map slowly, over a minute on a loaded machine; every wait here
+    // may take this long.
     static constexpr std::chrono::seconds LONG{240};
 
     void TearDown() override {
