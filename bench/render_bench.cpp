@@ -37,6 +37,16 @@ thread_local bool counting = false;
 int64_t allocations = 0;
 }  // namespace
 
+// ThreadSanitizer's runtime defines the global allocation functions itself; there the count stays 0.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define RENDER_BENCH_NO_COUNTING 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define RENDER_BENCH_NO_COUNTING 1
+#endif
+#ifndef RENDER_BENCH_NO_COUNTING
 // Counting replacements of the global allocation functions; GCC takes the pair for a mismatch.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t n) {
@@ -50,6 +60,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, size_t) noexcept {
     std::free(p);
 }
+#endif
 
 namespace {
 
