@@ -51,14 +51,14 @@ protected:
         research->updateCachesAfter();
     }
     // A tree of (id, grid column, row, one-dependencies) laid out anew.
-    struct Spec {
+    struct NodeEntry {
         int32_t column, row;
         std::vector<int32_t> deps;
     };
-    void useTree(const std::vector<Spec>& specs) {
+    void useTree(const std::vector<NodeEntry>& entries) {
         ConfigManager::editTables([&](ConfigManager::Tables& t) {
             std::vector<RC> list;
-            for (const Spec& s : specs) {
+            for (const NodeEntry& s : entries) {
                 RC r;
                 r.id = static_cast<int32_t>(list.size());
                 r.category = RC::ResearchCategory::ECONOMY;
@@ -125,7 +125,7 @@ TEST_F(ResearchMenuTest, ShapesOfEveryPatternAndTheErrorForTheRest) {
 TEST_F(ResearchMenuTest, RoutesConnectorsAroundTheNodes) {
     struct Case {
         const char* name;
-        std::vector<Spec> tree;
+        std::vector<NodeEntry> tree;
         std::set<std::string> cells;
         std::string error;  // the one error reported, if any
     };
