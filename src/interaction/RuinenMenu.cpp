@@ -115,6 +115,7 @@ void RuinenMenu::open(const Ruine& ruine) {
     engine::GameObject* list = tuppesListParent ? &tuppesListParent->gameObject() : nullptr;
     int32_t cards = 0;
     if (list) {
+        tuppesListParent->unselectAll();
         for (engine::GameObject* child : list->children()) engine().destroy(child);
         const ResearchController* research = IG::S ? IG::S->researchController : nullptr;
         const int32_t unlocked = research ? research->getUnlockedTuppiCount() : 0;
