@@ -208,6 +208,16 @@ void EventBar::start() {
     resetEventQueue();
 }
 
+void EventBar::update(float) {
+    float y = 0.0f;
+    for (engine::GameObject* child : gameObject().children()) {
+        if (child->isDestroyed()) continue;
+        if (auto* rect = child->getComponent<engine::RectTransform>(); rect && rect->anchoredPosition.y != y)
+            rect->anchoredPosition = {0.0f, y};
+        y -= BUTTON_SPACING;
+    }
+}
+
 void EventBar::registerTemplates(engine::Engine& e) {
     const auto plain = [](engine::GameObject& root) {
         root.addComponent<engine::RectTransform>();
@@ -231,7 +241,10 @@ void EventBar::registerTemplates(engine::Engine& e) {
 
 EventBar* EventBar::build(engine::GameObject& parent) {
     engine::GameObject* root = parent.engine().createObject("EventBar", &parent);
-    root->addComponent<engine::RectTransform>();
+    // At the left edge, below the resource row.
+    auto* rect = root->addComponent<engine::RectTransform>();
+    rect->anchorMin = rect->anchorMax = rect->pivot = {0.0f, 1.0f};
+    rect->anchoredPosition = {20.0f, -220.0f};
     registerTemplates(parent.engine());
     return root->addComponent<EventBar>();
 }

@@ -96,8 +96,13 @@ public:
     // The SmartButton of the first shown button of that kind and id; null when none.
     SmartButton* findButton(EventButton event) const;
 
+    // Buttons stand in one column from the bar's top, this far apart (layout units).
+    static constexpr float BUTTON_SPACING = 110.0f;
+
     // ---- engine calls
     void start() override;
+    // The shown buttons close up after one went.
+    void update(float dt) override;
 
     // A bar under parent with its templates registered (when the engine does not know them yet).
     static EventBar* build(engine::GameObject& parent);

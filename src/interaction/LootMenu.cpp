@@ -173,6 +173,14 @@ void LootMenu::fillChestRow(const std::vector<int32_t>& countsPerTier) {
         setChildText(element, 1, std::to_string(countsPerTier[t]));
         setChildText(element, 0, MapText::get("chest" + std::to_string(tier)));
     }
+    // Side by side, centred on the row (and on its background).
+    float x = -0.5f * static_cast<float>(elements - 1) * CHEST_ELEMENT_WIDTH;
+    for (engine::GameObject* element :
+         chestListParent ? chestListParent->children() : std::vector<engine::GameObject*>{}) {
+        if (element->isDestroyed()) continue;
+        if (auto* rect = element->getComponent<engine::RectTransform>()) rect->anchoredPosition = {x, 0.0f};
+        x += CHEST_ELEMENT_WIDTH;
+    }
     if (!chestsBackground) return;
     // The width as given, whatever the anchors stretch it by.
     const float width = static_cast<float>(elements) * CHEST_ELEMENT_WIDTH + CHEST_ROW_PADDING;
