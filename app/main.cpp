@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
         localServers->serveAccountsAndWorlds(eng.nowMs());
         testserver::AccountRoutes& accounts = *localServers->accounts();
         const int64_t me = accounts.addAccount("LocalPlayer");
+        localServers->devRoutes()->addDeveloper(me);  // the editor tool's routes work for the local player
         accounts.patchRecord(me, {{"campaignProgress", {3, 0, 0, 0, 0}}});
         const int32_t worldId = localServers->worldState().recipe().worldId;
         accounts.setJoinStatus(me, worldId, 1);  // spawned and alive

@@ -47,6 +47,10 @@ public:
     // Set once a move was planned onto a hex shared with my own or an ally's unit of the same kind; a
     // tutorial trigger reads it.
     static inline bool conflictingMovePlanned = false;
+    // Set once the loot window showed an explorer's chests, or a looted pirate base's; tutorial
+    // triggers read them.
+    static inline bool ruineLootWindowOpened = false;
+    static inline bool pirateLootWindowOpened = false;
 
     // Stage index by tutorial id, as loaded by init.
     static inline std::vector<int32_t> tutorialStages = std::vector<int32_t>(TUTORIAL_COUNT, 0);

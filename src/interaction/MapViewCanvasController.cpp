@@ -8,6 +8,8 @@
 #include "core/audio/SoundStorage.h"
 #include "core/net/GameServerInstance.h"
 #include "core/net/NetworkManager.h"
+#include "core/ui/IndexedSelectableElement.h"
+#include "core/ui/SelectableElementFrame.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "core/ui/StackedActivate.h"
@@ -326,6 +328,15 @@ void MapViewCanvasController::buildParts(MapViewCanvasController& self, GameObje
     GameObject* admin = uiObject(canvas, "AdminTool", false);
     c->ADMINADMINADMIN = uiObject(*admin, "AdminInput")->addComponent<engine::InputField>();
     c->ADMINADMIN = uiObject(*admin, "AdminUnitPicker");
+    // One entry per unit type; an entry's index is its type value. The first is selected, as in a list
+    // that always has a choice.
+    SelectableElementFrame* unitTypes = SelectableElementFrame::build(*c->ADMINADMIN);
+    for (int32_t t = 0; t <= static_cast<int32_t>(PlayerEntityType::PIRATEBASELAND); ++t) {
+        auto* type = SelectableElement::build<IndexedSelectableElement>(
+            *c->ADMINADMIN, enumName(static_cast<PlayerEntityType>(t)));
+        type->setIndex(t);
+        if (t == 0) unitTypes->selectThis(type);
+    }
     SmartButton::build(*admin, "AdminSendMine")->bindEditorListener([c] { c->ADMINSENDUNIT(false); });
     SmartButton::build(*admin, "AdminSendEnemy")->bindEditorListener([c] { c->ADMINSENDUNIT(true); });
 

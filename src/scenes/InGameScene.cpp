@@ -24,6 +24,7 @@
 #include "engine/ui/Slider.h"
 #include "interaction/CivSelectMenu.h"
 #include "interaction/EventBar.h"
+#include "interaction/LootMenu.h"
 #include "interaction/MapViewCanvasController.h"
 #include "interaction/MapViewInputController.h"
 #include "interaction/MinimapMenu.h"
@@ -58,7 +59,9 @@
 #include "menus/social/ChatHudButton.h"
 #include "menus/social/ChatMenu.h"
 #include "menus/social/EventMessage.h"
+#include "menus/social/InviteFriendsMenu.h"
 #include "menus/social/ProfileMenu.h"
+#include "menus/social/RateUsMenu.h"
 #include "menus/social/VellmarkMenu.h"
 #include "menus/social/VellmarksMenu.h"
 #include "menus/social/WinningVellmarkInfoPopup.h"
@@ -202,11 +205,11 @@ IG* build(engine::Engine& e) {
     GameObject* registry = e.createObject("IG");
     registry->setActive(false);
     IG* ig = registry->addComponent<IG>();
-    ig->eventBar = registry->addComponent<EventBar>();
     // The HUD, on its own canvas, wakes with the registry.
     GameObject* hudCanvas = uiObject(e, "HUDCanvas", nullptr);
     hudCanvas->addComponent<engine::Canvas>();
     ig->sharedCanvasController = SharedCanvasController::build(*hudCanvas);
+    ig->eventBar = EventBar::build(*hudCanvas);
     ResearchController::build(*registry, *ig);
     BuildingController::build(*registry, *ig);
     UnitTrainController::build(*registry, *ig);
@@ -246,9 +249,7 @@ IG* build(engine::Engine& e) {
     ig->mapViewInputController = MapViewInputController::build(nullptr);
     ig->mapView = view->addComponent<MapView>();
     ig->mapViewInputController->entityContext = ig->mapView;
-    GameObject* ruins = e.createObject("RuinenMenu", view);
-    ruins->setActive(false);
-    ig->ruinenMenu = ruins->addComponent<RuinenMenu>();
+    ig->ruinenMenu = RuinenMenu::build(*view);
     ig->mapView->cameraController = camera;
     ig->mapView->inputController = ig->mapViewInputController;
     ig->mapView->inputSuggestionParent = e.createObject("InputSuggestions", view);
@@ -310,6 +311,9 @@ IG* build(engine::Engine& e) {
         if (auto* barracks = dynamic_cast<BarracksBuilding*>(model->menu)) ig->barracksBuilding = barracks;
     ig->cityNameChangeMenu = CityNameChangeMenu::build(*menus);
     ig->crownCraftingMenu = CrownCraftingMenu::build(*menus);
+    ig->lootMenu = LootMenu::build(*menus);
+    ig->friendInviteMenu = menu<InviteFriendsMenu>(e, "InviteFriendsMenu", menus);
+    ig->rateUsMenu = menu<RateUsMenu>(e, "RateUsMenu", menus);
 
     GameObject* director = e.createObject("CEO");
     ig->ceo = director->addComponent<CEO>();

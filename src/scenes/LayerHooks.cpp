@@ -19,13 +19,17 @@
 #include "core/app/PrefabStorage.h"
 #include "core/lang/LanguageStorage.h"
 #include "core/net/MyTaskManager.h"
+#include "core/ui/IndexedSelectableElement.h"
+#include "core/ui/SelectableElementFrame.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/ui/InputField.h"
 #include "guidance/QuestController.h"
 #include "guidance/TutorialManager.h"
 #include "interaction/CityContainerUI.h"
 #include "interaction/CivSelectMenu.h"
 #include "interaction/EventBar.h"
+#include "interaction/LootMenu.h"
 #include "interaction/MapViewCanvasController.h"
 #include "interaction/MapViewInputController.h"
 #include "interaction/MinimapMenu.h"
@@ -37,6 +41,7 @@
 #include "map/objects/CityContainer.h"
 #include "map/objects/PirateBaseContainer.h"
 #include "map/streaming/MapManager.h"
+#include "map/views/AdminController.h"
 #include "map/views/CEO.h"
 #include "map/views/IG.h"
 #include "map/views/MapView.h"
@@ -52,7 +57,9 @@
 #include "menus/city/TownHallScript.h"
 #include "menus/city/UnitTrainBuildingScript.h"
 #include "menus/social/ChatMenu.h"
+#include "menus/social/InviteFriendsMenu.h"
 #include "menus/social/ProfileMenu.h"
+#include "menus/social/RateUsMenu.h"
 #include "menus/social/WinningVellmarkInfoPopup.h"
 #include "scenes/KeepAlive.h"
 #include "world/actions/ApiAnswerPurchase.h"
@@ -316,6 +323,37 @@ void installResearch() {
     h.showTutorialBlockedFeatureWarning = TutorialManager::showTutorialBlockedFeatureWarning;
 }
 
+// The event bar, the loot window (interaction) and the editor tool (map) reaching the social menus,
+// the shop, the tutorials and the map canvas's unit panel.
+void installEventBar() {
+    auto& h = EventBar::hooks;
+    h.inAnyTutorial = TutorialManager::inAnyTutorial;
+    h.openFriendInviteMenu = [] {
+        if (IG::S && IG::S->friendInviteMenu) IG::S->friendInviteMenu->open(false);
+    };
+    h.openRateUsMenu = [] {
+        if (IG::S && IG::S->rateUsMenu) IG::S->rateUsMenu->open(false);
+    };
+    h.openToBuyTimedOffer = [] { ShopMenu::openToBuyTimedOffer(false); };
+    LootMenu::hooks.ruineLootWindowOpened = [] { TutorialManager::ruineLootWindowOpened = true; };
+    LootMenu::hooks.pirateLootWindowOpened = [] { TutorialManager::pirateLootWindowOpened = true; };
+    AdminController::findPanel = [] {
+        AdminController::Panel panel;
+        MapViewCanvasController* canvas = IG::S ? IG::S->mapViewCanvasController : nullptr;
+        if (!canvas) return panel;
+        panel.level = canvas->ADMINADMINADMIN;
+        panel.panel = panel.level ? panel.level->gameObject().parent() : nullptr;
+        engine::GameObject* types = canvas->ADMINADMIN;
+        panel.selectedType = [types]() -> std::optional<int32_t> {
+            const auto* frame = types ? types->getComponent<SelectableElementFrame>() : nullptr;
+            const auto* type = frame ? frame->getSelected<IndexedSelectableElement>() : nullptr;
+            if (!type) return std::nullopt;
+            return type->getIndex();
+        };
+        return panel;
+    };
+}
+
 }  // namespace
 
 void installLayerHooks() {
@@ -330,4 +368,5 @@ void installLayerHooks() {
     installUnitTraining();
     installResearch();
     installHudCalls();
+    installEventBar();
 }

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "account/GlobalMeManager.h"
 #include "core/app/G.h"
+#include "core/ui/SmartButton.h"
 #include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/ui/RichText.h"
+#include "guidance/TutorialManager.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
 
@@ -48,6 +53,25 @@ TEST(EventBar, ARebuildListsReturnedExplorersByIdAndLootedBases) {
     EXPECT_TRUE(bar->isTuppesDisplayed(5));
     EXPECT_FALSE(bar->isTuppesDisplayed(2));
     GameStateLoader::currState.reset();
+}
+
+TEST(EventBar, AFinishedResearchShowsItsNameUnlessATutorialRuns) {
+    engine::Engine eng;
+    auto* bar = eng.createObject("EventBar")->addComponent<EventBar>();
+    const auto labels = [&](int32_t id) {
+        std::vector<std::string> out;
+        SmartButton* button = bar->findButton({EventBar::EventKind::RESEARCH_FINISHED, id});
+        if (!button) return out;
+        for (int child : {1, 2})
+            out.push_back(button->gameObject().child(child)->getComponent<engine::RichText>()->text);
+        return out;
+    };
+    bar->showResearchFinishedEvent(3);
+    EXPECT_EQ(labels(3), (std::vector<std::string>{"RESEARCH3", "finished"}));
+    TutorialManager::gates.running = true;
+    bar->showResearchFinishedEvent(4);
+    TutorialManager::gates.running = false;
+    EXPECT_EQ(bar->buttons(), (std::vector<Button>{{EventBar::EventKind::RESEARCH_FINISHED, 3}}));
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST_F(MapTouchSelectionTest, TheEdgeCasesOfATap) {
          [&] {
              EXPECT_EQ(selectedId(), -1);
              EXPECT_TRUE(ig->ruinenMenu->isOpen());
-             EXPECT_EQ(ig->ruinenMenu->shownRuine->p, there);
+             EXPECT_EQ(ig->ruinenMenu->selectedRuine->p, there);
              EXPECT_TRUE(camera->isInSmoothTransition);
              EXPECT_EQ(heard(&SoundStorage::ruineClicked), 1);
          }},

@@ -61,6 +61,10 @@ void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
         nlohmann::json::parse(worldStateRoutes.configDocument()),
         ActionRoutes::Settings{[state] { return state->now(); }, false, false, recipe.rounds});
     actionRoutes->install(world);
+    devRoutesPart = std::make_unique<DevRoutes>(
+        *actionRoutes, worldStateRoutes, nlohmann::json::parse(worldStateRoutes.configDocument()),
+        [accounts](const RecordedRequest& r) { return accounts->callerOf(r); });
+    devRoutesPart->install(world);
     ActionRoutes* actions = actionRoutes.get();
     // The player whose record the actions hold; loads may come from several request threads.
     struct Seed {

@@ -120,6 +120,8 @@ bool Display::pollEvents() {
                 if (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT)
                     pointer->mouseButton(e.button.button == SDL_BUTTON_LEFT ? 0 : 1,
                                          e.type == SDL_MOUSEBUTTONDOWN, at(e.button.x, e.button.y));
+                else if (e.button.button == SDL_BUTTON_MIDDLE)
+                    pointer->mouseButton(2, e.type == SDL_MOUSEBUTTONDOWN, at(e.button.x, e.button.y));
                 break;
             case SDL_MOUSEWHEEL: {
                 int x = 0, y = 0;

@@ -8,6 +8,7 @@ namespace engine::render {
 
 void PointerInput::mouseMove(Vector2 pos) {
     pointer = pos;
+    input->mouseMove(pos);  // the editor tool's ray follows the mouse itself
     if (gesture == Gesture::FINGER) input->touchMove(0, pos);
     // Dragging up spreads the fingers (zooms in), dragging down pinches them together.
     if (gesture == Gesture::DRAG_PINCH)
@@ -34,6 +35,10 @@ void PointerInput::mouseButton(int button, bool down, Vector2 pos) {
             gesture = Gesture::NONE;
             pinchUp();
         }
+    } else if (button == 2) {
+        // The middle button is no touch: it stays a mouse button, for the editor tool.
+        input->mouseMove(pos);
+        input->mouseButton(2, down);
     }
 }
 

@@ -27,7 +27,7 @@ public:
     explicit PointerInput(Input& input) : input(&input) {}
 
     void mouseMove(Vector2 pos);
-    void mouseButton(int button, bool down, Vector2 pos);  // 0 left, 1 right
+    void mouseButton(int button, bool down, Vector2 pos);  // 0 left, 1 right, 2 middle
     void wheel(float notches, Vector2 pos);                // positive: away from the user (zoom in)
     void key(const std::string& name, bool down);
     // Steps a wheel pinch, which spans three frames: fingers down, fingers apart, fingers up.

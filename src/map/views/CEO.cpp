@@ -121,7 +121,7 @@ void CEO::start() {
     purchaseComplete = IAPManager::onPurchaseComplete.subscribe(PlayerManager::refetchMyself);
     if (IG::S) activeView = IG::S->mapView;
     if (IG::S && IG::S->aufblende) IG::S->aufblende->gameObject().setActive(true);
-    adminController = std::make_unique<AdminController>();
+    adminController = std::make_unique<AdminController>(engine());
     const auto& state = GameStateLoader::currState;
     if (!state) return;
     const RemotePlayerState playerState = state->playerState;

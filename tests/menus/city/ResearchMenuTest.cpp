@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "TownHallFixture.h"
+#include "core/ui/SmartButton.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
@@ -444,7 +446,11 @@ TEST_F(ResearchMenuTest, FinishedPopUpAtTheLastLevelAndBefore) {
     const Case cases[] = {{2, "<color=#FFDE00>maxedout", "3 / 3"}, {5, "<color=#19FF00>+1 level", "1 / 3"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        ig->eventBar->openResearchFinished(c.id);
+        // A tap on the bar's button for that research opens the pop-up.
+        ig->eventBar->showResearchFinishedEvent(c.id);
+        SmartButton* tap = ig->eventBar->findButton({EventBar::EventKind::RESEARCH_FINISHED, c.id});
+        ASSERT_TRUE(tap);
+        tap->button()->click();
         eng->step(0);
         EXPECT_TRUE(popUp->isOpen());
         EXPECT_EQ(text(popUp->newLevelText), c.level);

@@ -1,0 +1,118 @@
+#include "map/views/AdminController.h"
+
+#include <charconv>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/app/G.h"
+#include "core/geometry/Utils.h"
+#include "core/net/MyTaskManager.h"
+#include "core/net/NetworkManager.h"
+#include "core/ui/TouchReader.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/physics/Layers.h"
+#include "engine/ui/InputField.h"
+#include "map/streaming/MapManager.h"
+#include "map/views/CEO.h"
+#include "map/views/IG.h"
+#include "world/model/HexTile.h"
+#include "world/model/PlayerEntity.h"
+#include "world/model/PlayerManager.h"
+
+namespace {
+
+// A whole decimal number and nothing else.
+std::optional<int32_t> wholeNumber(std::string_view text) {
+    int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc{} || ptr != end) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+AdminController::AdminController(engine::Engine& engine)
+    : layerMask(engine::Layers::getMask({"ClickPlane"})), eng(engine) {}
+
+void AdminController::update(float) {
+    const engine::Input& in = eng.input();
+    if (in.getMouseButtonDown(MIDDLE_MOUSE_BUTTON))
+        if (const auto hex = hexUnderMouse()) inspect(*hex);
+    if (in.anyKeyDown()) {
+        if (in.getKeyDown(KEYPAD_PLUS) && !typing) {
+            if (const auto hex = hexUnderMouse()) {
+                selected = *hex;
+                typing = true;
+                showPanel(true);
+            }
+        }
+        if (in.getKeyDown(KEYPAD_MULTIPLY) && typing) {
+            typing = false;
+            showPanel(false);
+        }
+    }
+    if (in.getKeyDown(RETURN_KEY))
+        send(NEXT_ROUND_ROUTE, std::nullopt, [] {
+            if (IG::S && IG::S->ceo) IG::S->ceo->slowSceneLeave("GameLoadingScene", false);
+        });
+}
+
+void AdminController::sendUnit(bool enemy) {
+    if (!typing) return;
+    const Panel panel = findPanel ? findPanel() : Panel{};
+    const std::optional<int32_t> level = panel.level ? wholeNumber(panel.level->text()) : std::nullopt;
+    const std::optional<int32_t> type = panel.selectedType ? panel.selectedType() : std::nullopt;
+    if (!level || !type) return;
+    send(SET_UNIT_ROUTE, setUnitBody(selected, *type, *level, enemy), nullptr);
+    typing = false;
+    showPanel(false);
+}
+
+std::string AdminController::setUnitBody(Int2D hex, int32_t type, int32_t level, bool enemy) {
+    return nlohmann::json{{"Item1", hex.toString()}, {"Item2", type}, {"Item3", level}, {"Item4", enemy}}
+        .dump();
+}
+
+std::optional<Int2D> AdminController::hexUnderMouse() const {
+    engine::RaycastHit hit;
+    if (!TouchReader::raycast(eng.input().mousePosition(), hit, layerMask)) return std::nullopt;
+    return Utils::vecToCoord(hit.point);
+}
+
+void AdminController::inspect(Int2D hex) const {
+    const MapManager* map = IG::S ? IG::S->mapManager : nullptr;
+    if (!map) return;
+    if (const auto entities = map->getAllEntitiesAt<PlayerEntity>(hex); entities && !entities->empty()) {
+        std::string line = "Entities: ";
+        for (size_t i = 0; i < entities->size(); ++i) line += (i ? "," : "") + (*entities)[i]->toString();
+        Utils::print(line);
+    }
+    const HexTile tile = MapManager::getTileOrDefault(hex);
+    const DiplomacyStatus status = map->getTileStatus(hex, PlayerManager::myPlayerId());
+    Utils::print("Chunk: " + MapManager::oddrToChunkCoord(hex).toString() + " " + tile.toString() +
+                 " status " + std::to_string(static_cast<int32_t>(status)));
+}
+
+void AdminController::showPanel(bool shown) const {
+    const Panel panel = findPanel ? findPanel() : Panel{};
+    if (panel.panel) panel.panel->setActive(shown);
+}
+
+void AdminController::send(const std::string& route, std::optional<std::string> body,
+                           std::function<void()> afterwards) {
+    NetworkManager* net = G::S ? G::S->networkManager : nullptr;
+    MyTaskManager* tasks = G::S ? G::S->myTaskManager : nullptr;
+    if (!net || !tasks || !IG::S) return;
+    const engine::LifeToken scene = IG::S->lifeToken();
+    MyTaskManager::startAsync(
+        [net, tasks, scene, route, body = std::move(body), then = std::move(afterwards)] {
+            net->request(false, route, body, true);
+            if (then) tasks->addInstantQueueAction(then, [scene] { return scene.alive(); });
+        });
+}
