@@ -277,6 +277,7 @@ TEST_F(ChatMenuTest, TextRowsEscapeAndUseTheTranslationCache) {
     auto* row = chat().chatMessageParent->child(0)->getComponent<TextChatMessageElement>();
     ASSERT_TRUE(row);
     EXPECT_NE(row->msgText->label()->text, "<b>x</b>");  // escaped, so it shows as typed
+    EXPECT_EQ(row->msgText->label()->text, RichTextEscape::escape("<b>x</b>"));
     EXPECT_TRUE(row->translateButton->gameObject().activeSelf());
 
     row->translateText();
@@ -291,7 +292,11 @@ TEST_F(ChatMenuTest, TextRowsEscapeAndUseTheTranslationCache) {
                       .chatMessageParent->child(chat().chatMessageParent->childCount() - 1)
                       ->getComponent<TextChatMessageElement>();
     EXPECT_NE(later->msgText->label()->text.find("[en]"), std::string::npos);
+    EXPECT_EQ(later->msgText->label()->text, RichTextEscape::escape("[en] <b>x</b>"));
     EXPECT_FALSE(later->translateButton->button()->interactable);
+    later->translateText();
+    settle();
+    EXPECT_EQ(servers->worldServer().requestCount("translateMessage"), 1u);
     LanguageStorage::languageChanged.invoke();
     EXPECT_TRUE(ChatMenu::translationCache.empty());
 
@@ -399,6 +404,7 @@ TEST_F(ChatMenuTest, ControlMessages) {
     event["evt"] = {{"type", 8}, {"parameters", {"<b>Ann</b>", "Rome"}}};
     chat().messageReceived(event);
     EXPECT_TRUE(ig->eventMessage->animator->getTrigger(EventMessage::SpawnEventMessage));
+    EXPECT_EQ(played(&SoundStorage::unitResearched), 1);
     const std::string shown = ig->eventMessage->textShown->label()->text;
     EXPECT_EQ(shown, MenuText::get("chatevent-CITY_CONQUERED",
                                    {RichTextEscape::escape("<b>Ann</b>"), RichTextEscape::escape("Rome")}));
@@ -635,6 +641,37 @@ TEST_F(ChatMenuTest, ChatBanNoticeShowsTheEndInLocalTime) {
     ASSERT_EQ(chat().selectedChatId(), -1);
     ASSERT_TRUE(chat().chatBannedParent->activeSelf());
     EXPECT_EQ(chat().chatBannedText->label()->text, MenuText::get("chat-banned-error", {"2026-01-01 06:00"}));
+}
+
+TEST_F(ChatMenuTest, LiveLinesThatDoNotReadAreReportedAndSkipped) {
+    loadHistory(json::array());
+    const json cases[] = {json::parse(R"({"type":"x"})"), msg(0, 0, "soon", 0, 6),
+                          msg(0, 0, "99999999999999999999", 0, 6), msg(0, 0, nullptr, 0, 6)};
+    for (const json& line : cases) {
+        SCOPED_TRACE(line.dump());
+        chat().messageReceived(line);
+        const std::string wanted = "ERROR PARSING CHAT MESSAGE: " + line.dump();
+        EXPECT_TRUE(pumpUntil([&] {
+            for (const auto& r : reports())
+                if (r.message.find(wanted) != std::string::npos) return true;
+            return false;
+        }));
+    }
+    EXPECT_EQ(me().chatBlockedUntil, 0);
+    EXPECT_EQ(cardOrder(), std::vector<int64_t>{-1});
+}
+
+TEST_F(ChatMenuTest, OpeningAndClosingSoundTheChat) {
+    g->soundStorage->chatOpen.clip_DE = engine::AudioClip{"chatOpen", 0.1f};
+    loadHistory(json::array());
+    engine::AudioLog::clear();
+    chat().open(false);
+    stepMs(1'000);  // past the window in which one sound's starts merge
+    chat().close();
+    eng->step(0);
+    int heard = 0;
+    for (const auto& e : engine::AudioLog::entries()) heard += e.clip == "chatOpen" ? 1 : 0;
+    EXPECT_EQ(heard, 2);
 }
 
 TEST_F(ChatMenuTest, AllianceChangeRefetchesTheAlliance) {
