@@ -674,6 +674,34 @@ TEST_F(ChatMenuTest, OpeningAndClosingSoundTheChat) {
     EXPECT_EQ(heard, 2);
 }
 
+TEST_F(ChatAllianceTest, NamesAndTagsShowAsTyped) {
+    constexpr int64_t EVE = 12;
+    auto eve = std::make_shared<Player>();
+    eve->playerId = EVE;
+    eve->username = "<b>Eve</b>";
+    eve->clan = "<i>";
+    GameStateLoader::currState->players.insert_or_assign(EVE, eve);
+    json ping = msg(EVE, MY_ID, "Ping", 6);
+    ping["ping"] = {{"pos", "1-1"}, {"playerId", EVE}, {"entityType", 99}, {"entityLevel", 0}};
+    loadHistory(json::array({{{"Item1", EVE}, {"Item2", json::array({msg(EVE, MY_ID, "hi", 5), ping})}}}));
+    chat().selectChat(EVE);
+    const std::string name = RichTextEscape::escape("<b>Eve</b>");
+    EXPECT_EQ(chat().existingChats.at(EVE)->chatName->label()->text, name);
+    EXPECT_EQ(chat().openChatName->label()->text, name);
+    ASSERT_EQ(chat().chatMessageParent->childCount(), 2);
+    auto* text = chat().chatMessageParent->child(0)->getComponent<ChatMessageElement>();
+    auto* pinged = chat().chatMessageParent->child(1)->getComponent<PingChatMessageElement>();
+    ASSERT_TRUE(text && pinged);
+    EXPECT_EQ(text->usernameText->label()->text, name);
+    // An unknown unit: the owner part only, and the anomaly reported.
+    EXPECT_EQ(pinged->msgText->label()->text, name + " [" + RichTextEscape::escape("<i>") + "]");
+    EXPECT_TRUE(pumpUntil([&] {
+        for (const auto& r : reports())
+            if (r.message.find("chat ping of an unknown unit 99") != std::string::npos) return true;
+        return false;
+    }));
+}
+
 TEST_F(ChatMenuTest, AllianceChangeRefetchesTheAlliance) {
     const size_t before = servers->worldServer().requestCount("getClan");
     chat().messageReceived(msg(ANN, 0, "BBB", 2, 2));
