@@ -72,6 +72,9 @@ namespace {
 // history load done and its channel identified at the chat server.
 class DefaultRunChatMenuThreaded : public AppFixture {
 protected:
+    // Generous: under the sanitizers on a loaded machine a whole world load takes over a minute.
+    static constexpr std::chrono::seconds WORLD_LOAD{240};
+
     void TearDown() override {
         // The world's clock is the engine's: a request still served after the test reads it no more.
         if (servers && eng) {
@@ -80,9 +83,9 @@ protected:
         }
         AppFixture::TearDown();
     }
-    // Frames at the program's pace until done or 30 s.
-    bool run(const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // Frames at the program's pace until done or the timeout (real time).
+    bool run(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(60)) {
+        const auto until = std::chrono::steady_clock::now() + timeout;
         while (!done() && std::chrono::steady_clock::now() < until) {
             eng->step(1.0f / 60.0f);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -92,12 +95,14 @@ protected:
     // Signs in and runs until the chat can be used; my id.
     int64_t joinWithChat() {
         const int64_t me = signInToGeneratedWorld();
-        const bool ready = run([&] {
-            const auto c = servers->chatServer().connection(1);
-            return IG::S && IG::S->chatMenu && IG::S->chatMenu->connected &&
-                   IG::S->chatMenu->isAllowedToOpen() && IG::S->mapViewInputController &&
-                   MapView::isInLastRoundAndTick() && c && c->player;
-        });
+        const bool ready = run(
+            [&] {
+                const auto c = servers->chatServer().connection(1);
+                return IG::S && IG::S->chatMenu && IG::S->chatMenu->connected &&
+                       IG::S->chatMenu->isAllowedToOpen() && IG::S->mapViewInputController &&
+                       MapView::isInLastRoundAndTick() && c && c->player;
+            },
+            WORLD_LOAD);
         EXPECT_TRUE(ready) << eng->activeSceneName();
         return me;
     }
