@@ -232,6 +232,9 @@ TEST_F(DefaultRunChatMenuThreaded, SeededCardsThenAPingByMapTapOverTheChannel) {
         EXPECT_EQ(row->shownMessage().sender, me);
         ASSERT_TRUE(row->shownMessage().ping);
         EXPECT_EQ(row->shownMessage().ping->pos, target);
+        // The local server names nothing on the tile.
+        EXPECT_EQ(row->shownMessage().ping->playerId, -2);
+        EXPECT_EQ(text(row->msgText), "");
     }
 
     // The row's button: a smooth glide to the tile at the zoom of the moment, the chat closed.
