@@ -702,6 +702,22 @@ TEST_F(ChatAllianceTest, NamesAndTagsShowAsTyped) {
     }));
 }
 
+TEST_F(ChatMenuTest, WhileTheChannelIsDownSendingOnlyWarns) {
+    loadHistory(json::array());
+    chat().setConnectionState(false);
+    EXPECT_FALSE(chat().inputField->interactable);
+    // Selecting a chat sets the input by the chat's own rules; sending then only warns.
+    chat().selectChat(-1);
+    EXPECT_TRUE(chat().inputField->interactable);
+    chat().inputField->setText("anyone?");
+    chat().onSendButtonClicked();
+    EXPECT_EQ(warningText(), MenuText::get("warning_internet-connection-slow"));
+    EXPECT_EQ(chat().inputField->text(), "anyone?");
+    // The next change of the connection state sets the input again.
+    chat().setConnectionState(false);
+    EXPECT_FALSE(chat().inputField->interactable);
+}
+
 TEST_F(ChatMenuTest, AllianceChangeRefetchesTheAlliance) {
     const size_t before = servers->worldServer().requestCount("getClan");
     chat().messageReceived(msg(ANN, 0, "BBB", 2, 2));
