@@ -134,16 +134,16 @@ void MyTcpClient::postToMainThread(std::function<void()> action) {
     mainQueue->addInstant(std::move(action), [token = aliveToken] { return token.alive(); });
 }
 
-void MyTcpClient::sendMessage(const std::string& text) {
-    if (!isConnected()) return;
+bool MyTcpClient::sendMessage(const std::string& text) {
+    if (!isConnected()) return false;
     const std::string bytes = removeLineBreaks(text, inEditor);
     std::lock_guard write(writeLock);
-    writeLocked(bytes);
+    return writeLocked(bytes);
 }
 
-void MyTcpClient::writeLocked(std::string_view bytes) {
+bool MyTcpClient::writeLocked(std::string_view bytes) {
     Connection* c = socketConnection.get();
-    if (!c || c->fd < 0) return;  // not writable
+    if (!c || c->fd < 0) return false;  // not writable
     size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = ::send(c->fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -154,15 +154,16 @@ void MyTcpClient::writeLocked(std::string_view bytes) {
         const int error = n < 0 ? errno : EPIPE;
         if (error == EINTR) continue;
         if (error == EAGAIN || error == EWOULDBLOCK) {
-            if (c->closing || shuttingDown) return;
+            if (c->closing || shuttingDown) return false;
             pollfd room{c->fd, POLLOUT, 0};
             ::poll(&room, 1, WRITE_WAIT_SLICE_MS);
             continue;
         }
         setConnected(false);
         Utils::print("Socket exception: " + std::system_category().message(error));
-        return;
+        return false;
     }
+    return true;
 }
 
 void MyTcpClient::closeConnection() {

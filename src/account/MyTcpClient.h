@@ -44,8 +44,8 @@ public:
 
     // Any thread. Dropped while not connected; else the text without its line breaks ("\n", or in the
     // editor every "\r\n" pair) is written in one write after the token. A write that fails marks the
-    // connection down; the message is lost.
-    void sendMessage(const std::string& text);
+    // connection down; the message is lost. True when every byte was written.
+    bool sendMessage(const std::string& text);
     bool isConnected() const;
     // Any thread. Stores the state and, unless shutting down, posts its announcement (also when the
     // value did not change), under LOCK so that announcements keep the order of the changes.
@@ -79,9 +79,9 @@ private:
     void closeConnection();
     // Socket thread. Waits on the loop's timer; false when shutdown ended the wait.
     bool waitMs(int64_t ms);
-    // With writeLock held: writes all bytes to the current connection. A failure is announced and
-    // logged with the error's text only (never the bytes).
-    void writeLocked(std::string_view bytes);
+    // With writeLock held: writes all bytes to the current connection; false when they did not all go
+    // out. A failure is announced and logged with the error's text only (never the bytes).
+    bool writeLocked(std::string_view bytes);
     void postToMainThread(std::function<void()> action);
 
     std::shared_ptr<Connection> socketConnection;  // replaced by the socket thread, under writeLock

@@ -112,7 +112,7 @@ TEST_F(MyTcpClientThreaded, SendsTheTokenFirstThenMessagesAndRaisesEachLineInOrd
     EXPECT_EQ(states, std::vector<bool>{true});
     EXPECT_TRUE(client->isConnected());
 
-    client->sendMessage("a\nb");
+    EXPECT_TRUE(client->sendMessage("a\nb"));
     ASSERT_TRUE(chat().waitForBytes(1, token.size() + 2, 2s));
     EXPECT_EQ(chat().connection(1)->received, token + "ab");
     EXPECT_EQ(chat().connection(1)->player, player);
@@ -187,7 +187,7 @@ TEST_F(MyTcpClientThreaded, SendingWhileDownWritesAndAnnouncesNothing) {
     chat().closePlayer(player, ChatServer::Close::FIN);
     ASSERT_TRUE(announced(2));
     ASSERT_FALSE(client->isConnected());
-    client->sendMessage("{\"lost\":1}");
+    EXPECT_FALSE(client->sendMessage("{\"lost\":1}"));
     settle(100ms);
     EXPECT_EQ(states, (std::vector<bool>{true, false}));
 

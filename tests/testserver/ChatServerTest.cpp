@@ -110,6 +110,15 @@ TEST_F(ChatServerThreaded, RelaysToEveryoneTheAllianceOrTheAddresseeAndBack) {
     for (ChatTestClient* to : {a.get(), b.get(), c.get()})
         EXPECT_EQ(to->readLine(2s).value_or(json()).value("text", ""), "after");
     EXPECT_FALSE(b->readLine(100ms));  // b saw nothing of c's private message nor of the control
+
+    // A ping keeps its tile and names nothing on it.
+    json ping = msg(-1, "Ping");
+    ping["ping"] = {{"pos", "12-7"}, {"playerId", 0}, {"entityType", 0}, {"entityLevel", 0}};
+    c->send(ping);
+    const auto pinged = c->readLine(2s);
+    ASSERT_TRUE(pinged);
+    EXPECT_EQ(pinged->at("ping"),
+              json({{"pos", "12-7"}, {"playerId", -2}, {"entityType", 0}, {"entityLevel", 0}}));
 }
 
 TEST_F(ChatServerThreaded, TheTokenEndsAtTheFirstBraceOrOnceItVerifies) {

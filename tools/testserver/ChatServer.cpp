@@ -217,6 +217,11 @@ struct ChatServer::Impl {
                                               std::chrono::system_clock::now().time_since_epoch())
                                               .count();
         message["round"] = roundNow ? roundNow() : 0;
+        if (auto ping = message.find("ping"); ping != message.end() && ping->is_object()) {
+            (*ping)["playerId"] = -2;
+            (*ping)["entityType"] = 0;
+            (*ping)["entityLevel"] = 0;
+        }
         {
             std::lock_guard lock(mutex);
             history.push_back(message);

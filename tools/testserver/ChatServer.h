@@ -27,10 +27,12 @@ struct ChatConnection {
 // between them; the server sends one JSON value per line ended by "\n". The token ends at the first
 // "{" or as soon as the bytes so far verify; one that does not verify closes the connection. Bytes that
 // start no object are skipped up to the next "{". From an identified client only chat messages (type 0) are
-// relayed, with the sender taken from the token (a forged one replaced) and the server's own timestamp and
-// round: receiver -1 to everyone, -2 to the sender's alliance, any other id to that player and back to the
-// sender. Tests script the rest: values or raw bytes to a player, writes cut into seeded pieces, FIN or RST,
-// a server that stops reading or listening. Every call may come from any thread while the server runs.
+// relayed, with the sender taken from the token (a forged one replaced), the server's own timestamp and
+// round, and a ping's owner, entity type and level set to -2, 0, 0 (this server does not know what stands
+// on a tile, so it names nothing): receiver -1 to everyone, -2 to the sender's alliance, any other id to that
+// player and back to the sender. Tests script the rest: values or raw bytes to a player, writes cut into
+// seeded pieces, FIN or RST, a server that stops reading or listening. Every call may come from any thread
+// while the server runs.
 class ChatServer {
 public:
     using Verifier = std::function<std::optional<int64_t>(std::string_view token)>;

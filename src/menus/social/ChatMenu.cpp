@@ -331,9 +331,8 @@ void ChatMenu::onSendButtonClicked() {
         return;
     }
     if (!inputField || inputField->text().empty()) return;
-    sendMsg(inputField->text(), std::nullopt);
     // The channel may have fallen without telling anyone yet: then nothing went out, and the text stays.
-    if (!IG::S || !IG::S->myTcpClient || !IG::S->myTcpClient->isConnected()) {
+    if (!sendMsg(inputField->text(), std::nullopt)) {
         warn("warning_internet-connection-slow");
         return;
     }
@@ -352,14 +351,14 @@ void ChatMenu::sendTilePing(Int2D tile) {
     open(false);
 }
 
-void ChatMenu::sendMsg(const std::optional<std::string>& text, const std::optional<ChatMessage::Ping>& ping) {
+bool ChatMenu::sendMsg(const std::optional<std::string>& text, const std::optional<ChatMessage::Ping>& ping) {
     ChatMessage m;
     m.type = static_cast<int32_t>(Type::MSG);
     m.text = text;
     m.ping = ping;
     m.sender = PlayerManager::myPlayerId();
     m.receiver = selectedChatId().value_or(GLOBAL);
-    if (IG::S && IG::S->myTcpClient) IG::S->myTcpClient->sendMessage(m.toJson());
+    return IG::S && IG::S->myTcpClient && IG::S->myTcpClient->sendMessage(m.toJson());
 }
 
 void ChatMenu::messageReceived(const json& value) {
@@ -432,9 +431,10 @@ void ChatMenu::setConnectionState(bool isConnected) {
 void ChatMenu::onMyVellmarkChanged() {
     const LocalMe* me = myself();
     if (me && me->clan) return;
-    const bool allianceOpen = selectedChatId() == VELLMARK;
+    // Global first: the reload keeps the chat selected when it asks, and the answer may still list
+    // the alliance chat.
+    if (selectedChatId() == VELLMARK) selectChat(GLOBAL);
     redisplayChatSelectionCards();
-    if (allianceOpen) selectChat(GLOBAL);
 }
 
 void ChatMenu::redisplayChatSelectionCards() {

@@ -140,7 +140,8 @@ public:
     void onSendButtonClicked();
     void startTilePinging();
     void sendTilePing(Int2D tile);
-    void sendMsg(const std::optional<std::string>& text, const std::optional<ChatMessage::Ping>& ping);
+    // True when the channel took every byte of the message.
+    bool sendMsg(const std::optional<std::string>& text, const std::optional<ChatMessage::Ping>& ping);
     // A line of the channel; one that is no message is reported and skipped.
     void messageReceived(const nlohmann::json& value);
     void setConnectionState(bool isConnected);

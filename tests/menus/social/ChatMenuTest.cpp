@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -30,7 +33,10 @@
 #include "menus/social/TextChatMessageElement.h"
 #include "testserver/ChatRoutes.h"
 #include "testserver/ChatServer.h"
+#include "world/model/Clan.h"
+#include "world/model/Player.h"
 #include "world/model/PlayerManager.h"
+#include "world/rules/ConfigManager.h"
 
 namespace {
 
@@ -271,6 +277,7 @@ TEST_F(ChatMenuTest, TextRowsEscapeAndUseTheTranslationCache) {
     auto* row = chat().chatMessageParent->child(0)->getComponent<TextChatMessageElement>();
     ASSERT_TRUE(row);
     EXPECT_NE(row->msgText->label()->text, "<b>x</b>");  // escaped, so it shows as typed
+    EXPECT_EQ(row->msgText->label()->text, RichTextEscape::escape("<b>x</b>"));
     EXPECT_TRUE(row->translateButton->gameObject().activeSelf());
 
     row->translateText();
@@ -285,7 +292,11 @@ TEST_F(ChatMenuTest, TextRowsEscapeAndUseTheTranslationCache) {
                       .chatMessageParent->child(chat().chatMessageParent->childCount() - 1)
                       ->getComponent<TextChatMessageElement>();
     EXPECT_NE(later->msgText->label()->text.find("[en]"), std::string::npos);
+    EXPECT_EQ(later->msgText->label()->text, RichTextEscape::escape("[en] <b>x</b>"));
     EXPECT_FALSE(later->translateButton->button()->interactable);
+    later->translateText();
+    settle();
+    EXPECT_EQ(servers->worldServer().requestCount("translateMessage"), 1u);
     LanguageStorage::languageChanged.invoke();
     EXPECT_TRUE(ChatMenu::translationCache.empty());
 
@@ -393,6 +404,7 @@ TEST_F(ChatMenuTest, ControlMessages) {
     event["evt"] = {{"type", 8}, {"parameters", {"<b>Ann</b>", "Rome"}}};
     chat().messageReceived(event);
     EXPECT_TRUE(ig->eventMessage->animator->getTrigger(EventMessage::SpawnEventMessage));
+    EXPECT_EQ(played(&SoundStorage::unitResearched), 1);
     const std::string shown = ig->eventMessage->textShown->label()->text;
     EXPECT_EQ(shown, MenuText::get("chatevent-CITY_CONQUERED",
                                    {RichTextEscape::escape("<b>Ann</b>"), RichTextEscape::escape("Rome")}));
@@ -402,6 +414,315 @@ TEST_F(ChatMenuTest, ControlMessages) {
     chat().messageReceived(msg(ANN, 0, nullptr, 2, 1));
     ASSERT_TRUE(waitForAnswers("getPlayer", players + 1));
     EXPECT_EQ(bodies("getPlayer").back(), json({{"Item1", ANN}}));
+}
+
+}  // namespace
+
+namespace {
+
+// Pins the process's time zone (a POSIX rule, so no zone database is needed) while it lives.
+class PinnedZone {
+public:
+    explicit PinnedZone(const char* rule) {
+        if (const char* old = std::getenv("TZ")) before = old;
+        ::setenv("TZ", rule, 1);
+        ::tzset();
+    }
+    ~PinnedZone() {
+        if (before)
+            ::setenv("TZ", before->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    PinnedZone(const PinnedZone&) = delete;
+    PinnedZone& operator=(const PinnedZone&) = delete;
+
+private:
+    std::optional<std::string> before;
+};
+
+TEST(ChatRowTime, ExactTextInAPinnedCultureAndZone) {
+    const ChatMessageElement::Culture kept = ChatMessageElement::culture;
+    struct Case {
+        const char* zone;
+        ChatMessageElement::Culture culture;
+        int64_t at;
+        const char* want;
+    };
+    // 2026-01-01T23:30:00Z and 2026-07-04T09:05:00Z.
+    const Case cases[] = {
+        {"UTC0", {"%d.%m.%Y", "%H:%M"}, 1'767'310'200'000, "01.01. 23:30"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", {"%d.%m.%Y", "%H:%M"}, 1'767'310'200'000, "02.01. 00:30"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", {"%d.%m.%Y", "%H:%M"}, 1'783'155'900'000, "04.07. 11:05"},
+        {"EST5EDT,M3.2.0,M11.1.0", {"%m/%d/%Y", "%I:%M %p"}, 1'767'310'200'000, "01/01/ 06:30 PM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.culture.shortDate);
+        const PinnedZone zone(c.zone);
+        ChatMessageElement::culture = c.culture;
+        EXPECT_EQ(ChatMessageElement::timeText(c.at), c.want);
+    }
+    ChatMessageElement::culture = kept;
+}
+
+TEST_F(ChatMenuTest, RowsShowTheTimeInThePinnedCulture) {
+    const ChatMessageElement::Culture kept = ChatMessageElement::culture;
+    const PinnedZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    ChatMessageElement::culture = {"%d.%m.%Y", "%H:%M"};
+    loadHistory(
+        json::array({{{"Item1", -1}, {"Item2", json::array({msg(ANN, -1, "hi", 1'767'310'200'000)})}}}));
+    auto* row = chat().chatMessageParent->child(0)->getComponent<ChatMessageElement>();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->timestampText->label()->text, "02.01. 00:30");
+    ChatMessageElement::culture = kept;
+}
+
+TEST_F(ChatMenuTest, AFailedTranslationLeavesTheTextAndADeadButton) {
+    loadHistory(json::array({{{"Item1", -1}, {"Item2", json::array({msg(ANN, -1, "<i>hallo</i>", 1)})}}}));
+    chat().open(false);
+    eng->step(0);
+    auto* row = chat().chatMessageParent->child(0)->getComponent<TextChatMessageElement>();
+    ASSERT_TRUE(row);
+    servers->worldServer().script("translateMessage", testserver::RouteScript::answer(500, "{}"));
+    EXPECT_TRUE(row->translateButton->button()->click());
+    ASSERT_TRUE(waitForAnswers("translateMessage", 1));
+    EXPECT_EQ(row->msgText->label()->text, RichTextEscape::escape("<i>hallo</i>"));
+    EXPECT_TRUE(ChatMenu::translationCache.empty());
+    EXPECT_FALSE(row->translateButton->button()->interactable);
+    // Dead for good: another click sends nothing.
+    EXPECT_FALSE(row->translateButton->button()->click());
+    settle();
+    EXPECT_EQ(servers->worldServer().requestCount("translateMessage"), 1u);
+}
+
+TEST_F(ChatMenuTest, HistoryAlwaysHasAGlobalCardAndReportsABadMessage) {
+    g->globalMeManager->globalMe->blockedPlayers = {66};
+    json bad = msg(ANN, -1, "x", 3);
+    bad["ping"] = {{"pos", "nowhere"}};
+    loadHistory(json::array({
+        {{"Item1", ANN}, {"Item2", json::array({msg(ANN, MY_ID, "psst", 2), bad})}},
+        {{"Item1", 66}, {"Item2", json::array({msg(66, MY_ID, "spam", 5)})}},
+    }));
+    // The blocked player's chat is unlisted; the global chat exists, empty, and is the one shown.
+    EXPECT_EQ(cardOrder(), (std::vector<int64_t>{ANN, -1}));
+    EXPECT_EQ(chat().selectedChatId(), -1);
+    EXPECT_TRUE(chat().existingChats.at(-1)->getMessages().empty());
+    EXPECT_EQ(chat().existingChats.at(ANN)->getMessages().size(), 1u);
+    const std::string wanted = "ERROR PARSING CHAT MESSAGE: " + bad.dump();
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& r : reports())
+            if (r.message.find(wanted) != std::string::npos) return true;
+        return false;
+    }));
+}
+
+// Me, Ann and Bob in the loaded world: Ann in my alliance "AAA", Bob leading "BBB".
+class ChatAllianceTest : public ChatMenuTest {
+protected:
+    static constexpr int64_t BOB = 9;
+
+    void SetUp() override {
+        ChatMenuTest::SetUp();
+        auto& state = *GameStateLoader::currState;
+        auto player = [](int64_t id, const char* name, const char* clan) {
+            auto p = std::make_shared<Player>();
+            p->playerId = id;
+            p->username = name;
+            p->clan = clan;
+            return p;
+        };
+        state.players.insert_or_assign(ANN, player(ANN, "Ann", "AAA"));
+        state.players.insert_or_assign(BOB, player(BOB, "Bob", "BBB"));
+        me().clan = "AAA";
+        auto clan = [](const char* tag, int64_t leader, std::vector<int64_t> members) {
+            auto c = std::make_shared<Clan>();
+            c->tag = tag;
+            c->name = tag;
+            c->leader = leader;
+            c->players = std::move(members);
+            return c;
+        };
+        state.clans.insert_or_assign("AAA", clan("AAA", MY_ID, {ANN}));
+        state.clans.insert_or_assign("BBB", clan("BBB", BOB, {}));
+    }
+};
+
+TEST_F(ChatAllianceTest, PingRowsColourTheOwnerByHisAlliance) {
+    static constexpr int32_t TYPE = 3, LEVEL = 1;
+    auto ping = [](int64_t owner) {
+        json m = msg(ANN, -2, "Ping", 5);
+        m["ping"] = {{"pos", "12-7"}, {"playerId", owner}, {"entityType", TYPE}, {"entityLevel", LEVEL}};
+        return m;
+    };
+    loadHistory(json::array(
+        {{{"Item1", -2}, {"Item2", json::array({ping(ANN), ping(BOB), ping(MY_ID), ping(-2)})}}}));
+    chat().selectChat(-2);
+    const std::string unit =
+        ConfigManager::getUnitSeriesConfig(static_cast<PlayerEntityType>(TYPE)).getTranslatedName(LEVEL);
+    ASSERT_FALSE(unit.empty());
+    const engine::Color templateColour = PingChatMessageElement::build(*chatCanvas)->msgText->label()->color;
+    struct Case {
+        std::string text;
+        engine::Color colour;
+    };
+    const UiStorage& ui = *g->uiStorage;
+    const Case cases[] = {
+        {unit + " - Ann [AAA]", ui.allyColor},
+        {unit + " - Bob [BBB]", ui.enemyColor},
+        {unit + " - me [AAA]", ui.myColor},
+        {"", templateColour},
+    };
+    ASSERT_EQ(chat().chatMessageParent->childCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(cases[i].text);
+        auto* row = chat().chatMessageParent->child(i)->getComponent<PingChatMessageElement>();
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->msgText->label()->text, cases[i].text);
+        EXPECT_EQ(row->msgText->label()->color, cases[i].colour);
+    }
+}
+
+TEST_F(ChatAllianceTest, LeavingMyAllianceWithItsChatOpenSelectsGlobal) {
+    // The chat server still files the alliance's messages under -2 for me when the history is asked.
+    servers->chatServer().setAlliance(MY_ID, 0);
+    servers->chatServer().setAlliance(ANN, 0);
+    servers->chatServer().addToHistory(msg(ANN, -2, "allies", 10));
+    servers->chatServer().addToHistory(msg(ANN, -1, "all", 11));
+    chat().setConnectionState(true);
+    ASSERT_TRUE(waitForAnswers("getChats", 1));
+    chat().selectChat(-2);
+    chat().open(false);
+    eng->step(0);
+    ASSERT_EQ(chat().selectedChatId(), -2);
+
+    me().clan.reset();
+    PlayerManager::myClanUpdatedEvent.invoke();
+    EXPECT_EQ(chat().selectedChatId(), -1);
+    ASSERT_TRUE(waitForAnswers("getChats", 2));
+    EXPECT_EQ(chat().selectedChatId(), -1);
+    EXPECT_EQ(rowTexts(), std::vector<std::string>{"all"});
+    EXPECT_EQ(chat().openChatName->label()->text, MenuText::get("global"));
+}
+
+TEST_F(ChatMenuTest, ReportNamesTheChatOfTheMessage) {
+    const json global = msg(ANN, -1, "g", 81), privately = msg(ANN, MY_ID, "p", 82);
+    servers->chatServer().addToHistory(global);
+    servers->chatServer().addToHistory(privately);
+    loadHistory(json::array({{{"Item1", -1}, {"Item2", json::array({global})}},
+                             {{"Item1", ANN}, {"Item2", json::array({privately})}}}));
+    struct Case {
+        int64_t chatId;
+        int32_t type;
+        int64_t timestamp;
+    };
+    for (const Case c : {Case{-1, 0, 81}, Case{ANN, 2, 82}}) {
+        SCOPED_TRACE(c.chatId);
+        chat().selectChat(c.chatId);
+        auto* row = chat().chatMessageParent->child(0)->getComponent<TextChatMessageElement>();
+        ASSERT_TRUE(row);
+        const size_t before = servers->worldServer().requestCount("reportPlayer");
+        row->reportMessage();
+        g->confirmPopUp->onFinish(true);
+        ASSERT_TRUE(waitForAnswers("reportPlayer", before + 1));
+        EXPECT_EQ(bodies("reportPlayer").back(),
+                  json({{"Item1", c.type}, {"Item2", ANN}, {"Item3", c.timestamp}}));
+        EXPECT_TRUE(g->toastManager->successMessage->activeSelf());
+        g->toastManager->successMessage->setActive(false);
+    }
+}
+
+TEST_F(ChatMenuTest, ChatBanNoticeShowsTheEndInLocalTime) {
+    loadHistory(json::array());
+    const PinnedZone zone("<+05>-5");
+    constexpr int64_t until = 1'767'229'200'000;  // 2026-01-01T01:00:00Z
+    ASSERT_LT(eng->nowMs(), until);
+    chat().messageReceived(msg(0, 0, std::to_string(until).c_str(), 0, 6));
+    ASSERT_EQ(chat().selectedChatId(), -1);
+    ASSERT_TRUE(chat().chatBannedParent->activeSelf());
+    EXPECT_EQ(chat().chatBannedText->label()->text, MenuText::get("chat-banned-error", {"2026-01-01 06:00"}));
+}
+
+TEST_F(ChatMenuTest, LiveLinesThatDoNotReadAreReportedAndSkipped) {
+    loadHistory(json::array());
+    const json cases[] = {json::parse(R"({"type":"x"})"), msg(0, 0, "soon", 0, 6),
+                          msg(0, 0, "99999999999999999999", 0, 6), msg(0, 0, nullptr, 0, 6)};
+    for (const json& line : cases) {
+        SCOPED_TRACE(line.dump());
+        chat().messageReceived(line);
+        const std::string wanted = "ERROR PARSING CHAT MESSAGE: " + line.dump();
+        EXPECT_TRUE(pumpUntil([&] {
+            for (const auto& r : reports())
+                if (r.message.find(wanted) != std::string::npos) return true;
+            return false;
+        }));
+    }
+    EXPECT_EQ(me().chatBlockedUntil, 0);
+    EXPECT_EQ(cardOrder(), std::vector<int64_t>{-1});
+}
+
+TEST_F(ChatMenuTest, OpeningAndClosingSoundTheChat) {
+    g->soundStorage->chatOpen.clip_DE = engine::AudioClip{"chatOpen", 0.1f};
+    loadHistory(json::array());
+    engine::AudioLog::clear();
+    chat().open(false);
+    stepMs(1'000);  // past the window in which one sound's starts merge
+    chat().close();
+    eng->step(0);
+    int heard = 0;
+    for (const auto& e : engine::AudioLog::entries()) heard += e.clip == "chatOpen" ? 1 : 0;
+    EXPECT_EQ(heard, 2);
+}
+
+TEST_F(ChatAllianceTest, NamesAndTagsShowAsTyped) {
+    constexpr int64_t EVE = 12;
+    auto eve = std::make_shared<Player>();
+    eve->playerId = EVE;
+    eve->username = "<b>Eve</b>";
+    eve->clan = "<i>";
+    GameStateLoader::currState->players.insert_or_assign(EVE, eve);
+    json ping = msg(EVE, MY_ID, "Ping", 6);
+    ping["ping"] = {{"pos", "1-1"}, {"playerId", EVE}, {"entityType", 99}, {"entityLevel", 0}};
+    loadHistory(json::array({{{"Item1", EVE}, {"Item2", json::array({msg(EVE, MY_ID, "hi", 5), ping})}}}));
+    chat().selectChat(EVE);
+    const std::string name = RichTextEscape::escape("<b>Eve</b>");
+    EXPECT_EQ(chat().existingChats.at(EVE)->chatName->label()->text, name);
+    EXPECT_EQ(chat().openChatName->label()->text, name);
+    ASSERT_EQ(chat().chatMessageParent->childCount(), 2);
+    auto* text = chat().chatMessageParent->child(0)->getComponent<ChatMessageElement>();
+    auto* pinged = chat().chatMessageParent->child(1)->getComponent<PingChatMessageElement>();
+    ASSERT_TRUE(text && pinged);
+    EXPECT_EQ(text->usernameText->label()->text, name);
+    // An unknown unit: the owner part only, and the anomaly reported.
+    EXPECT_EQ(pinged->msgText->label()->text, name + " [" + RichTextEscape::escape("<i>") + "]");
+    EXPECT_TRUE(pumpUntil([&] {
+        for (const auto& r : reports())
+            if (r.message.find("chat ping of an unknown unit 99") != std::string::npos) return true;
+        return false;
+    }));
+}
+
+TEST_F(ChatMenuTest, WhileTheChannelIsDownSendingOnlyWarns) {
+    loadHistory(json::array());
+    chat().setConnectionState(false);
+    EXPECT_FALSE(chat().inputField->interactable);
+    // Selecting a chat sets the input by the chat's own rules; sending then only warns.
+    chat().selectChat(-1);
+    EXPECT_TRUE(chat().inputField->interactable);
+    chat().inputField->setText("anyone?");
+    chat().onSendButtonClicked();
+    EXPECT_EQ(warningText(), MenuText::get("warning_internet-connection-slow"));
+    EXPECT_EQ(chat().inputField->text(), "anyone?");
+    // The next change of the connection state sets the input again.
+    chat().setConnectionState(false);
+    EXPECT_FALSE(chat().inputField->interactable);
+}
+
+TEST_F(ChatMenuTest, AllianceChangeRefetchesTheAlliance) {
+    const size_t before = servers->worldServer().requestCount("getClan");
+    chat().messageReceived(msg(ANN, 0, "BBB", 2, 2));
+    ASSERT_TRUE(waitForAnswers("getClan", before + 1));
+    EXPECT_EQ(bodies("getClan").back(), json({{"Item1", "BBB"}}));
 }
 
 }  // namespace
