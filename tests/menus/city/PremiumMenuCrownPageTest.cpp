@@ -173,4 +173,49 @@ TEST_F(PremiumMenuCrownPageTest, MaximaWithoutLimitingCostsPassThirtyTwoBits) {
     }
 }
 
+// What the route refuses leaves every storage as it was.
+TEST_F(PremiumMenuCrownPageTest, TheRouteRefusesABodyWhole) {
+    struct Case {
+        const char* body;
+        int status;
+    };
+    const Case cases[] = {
+        {R"([{"Item1": "12-7", "Item2": 1}, {"Item1": "0-0", "Item2": 1}])", 429},  // not my city
+        {R"([{"Item1": "12-7", "Item2": 1}, {"Item1": "20-21", "Item2": -1}])", 429},
+        {R"([{"Item1": "12-7", "Item2": 1}, {"Item1": "20-21", "Item2": 8}])", 429},  // more than it pays
+        {R"({"Item1": "12-7", "Item2": 1})", 400},
+        {R"([{"Item1": "12-7"}])", 400},
+    };
+    const nlohmann::json before = routes->record();
+    Asker* asker = newAsker();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        int status = 0;
+        asker->requestWithCallbackOnMe(
+            false, "craftCrownsMulti", [&status](const WebanswerSmall& a) { status = a.responseCode; },
+            c.body, false);
+        ASSERT_TRUE(pumpUntil([&status] { return status != 0; }));
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(routes->record(), before);
+    }
+    // Counts of 0 are fine; the answer names every city of the body.
+    int status = 0;
+    std::string text;
+    asker->requestWithCallbackOnMe(
+        false, "craftCrownsMulti",
+        [&](const WebanswerSmall& a) {
+            status = a.responseCode;
+            text = a.text.value_or("");
+        },
+        R"([{"Item1": "12-7", "Item2": 0}, {"Item1": "20-21", "Item2": 2}])", false);
+    ASSERT_TRUE(pumpUntil([&status] { return status != 0; }));
+    ASSERT_EQ(status, 200);
+    const auto answer = nlohmann::json::parse(text);
+    EXPECT_EQ(answer["newLocalResourceStoragesPerCity"],
+              nlohmann::json::parse(R"([{"Item1": 500, "Item2": [300, 350, 1000]},
+                                        {"Item1": 501, "Item2": [500, 700, 1900]}])"));
+    EXPECT_EQ(answer["newGlobalResourceStorages"][5],
+              before["playerResources"]["global_resource_storage"][5].get<double>() + 2);
+}
+
 }  // namespace
