@@ -1,8 +1,8 @@
 // Making the premium overview's rows at scene start (PremiumMenu::init: a building, a unit and a flag
 // row per city, the building buttons and bonus badges of each building row, the flag inventory and
-// the sort) for 20, 100 and 250 cities, beside an anchor in the same run that instantiates the same
-// three rows per city from their templates without init or redisplay. The menu is closed, as it is at
-// scene start, so no row redisplays.
+// the sort) for 20, 100 and 250 cities on empty lists as at scene start, beside an anchor in the same run
+// that instantiates the same three rows per city from their templates without init or redisplay. The menu is
+// closed, as it is at scene start, so no row redisplays.
 
 #include <benchmark/benchmark.h>
 
@@ -17,12 +17,14 @@
 
 #include "account/GlobalMeManager.h"
 #include "core/app/G.h"
+#include "core/ui/SelectableElementFrame.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/RectTransform.h"
 #include "map/views/IG.h"
 #include "menus/city/PremiumMenu.h"
 #include "menus/city/PremiumMenuBuildingPage.h"
+#include "menus/city/PremiumMenuCityRowPage.h"
 #include "menus/city/PremiumMenuFlagPage.h"
 #include "menus/city/PremiumMenuUnitPage.h"
 #include "world/actions/WorldRulesContext.h"
@@ -122,14 +124,24 @@ struct Scene {
     engine::GameObject* bare = nullptr;
 };
 
+void clear(engine::Engine& e, engine::GameObject* parent) {
+    for (int32_t i = 0; i < parent->childCount(); ++i) e.destroy(parent->child(i));
+}
+
 void BM_PremiumMenuInit(benchmark::State& state) {
     const auto cities = static_cast<int>(state.range(0));
     Scene s(cities);
+    PremiumMenuCityRowPage* pages[] = {s.menu->premiumMenuBuildingPage, s.menu->premiumMenuUnitPage,
+                                       s.menu->premiumMenuFlagPage};
+    engine::GameObject& inventory = s.menu->premiumMenuFlagPage->cityFlagInventoryParent->gameObject();
     for (auto _ : state) {
-        s.menu->init();
+        // Empty lists, as at scene start: the last round's rows and flag items go untimed.
         state.PauseTiming();
-        s.eng.step(0);  // the rows of the last round go
+        for (PremiumMenuCityRowPage* page : pages) clear(s.eng, page->cityRowListParent);
+        clear(s.eng, &inventory);
+        s.eng.step(0);
         state.ResumeTiming();
+        s.menu->init();
     }
     state.counters["rows"] =
         static_cast<double>(s.menu->premiumMenuBuildingPage->cityManagementRows.size() * 3);
@@ -150,7 +162,7 @@ void BM_PremiumMenuInitAnchor(benchmark::State& state) {
         for (int i = 0; i < cities; ++i)
             for (const std::string& t : templates) s.eng.instantiate(t, s.bare);
         state.PauseTiming();
-        for (int32_t i = 0; i < s.bare->childCount(); ++i) s.eng.destroy(s.bare->child(i));
+        clear(s.eng, s.bare);
         s.eng.step(0);
         state.ResumeTiming();
     }

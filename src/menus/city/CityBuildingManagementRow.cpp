@@ -309,8 +309,8 @@ void CityBuildingManagementRow::registerTemplates(engine::Engine& e, const std::
     auto& book = e.templates();
     if (!book.has(BUTTON_TEMPLATE))
         book.registerTemplate(BUTTON_TEMPLATE, [](engine::GameObject& root) {
+            // The background child is the button's picture; the root needs none of its own.
             root.addComponent<engine::RectTransform>();
-            root.addComponent<engine::Image>();
             root.addComponent<engine::Button>();
             root.addComponent<SmartButton>();
             image(root, "Background");

@@ -75,18 +75,24 @@ Page* rowPage(engine::GameObject& content, PremiumMenu& m, const char* rowTempla
 
 }  // namespace
 
-int32_t PremiumMenu::CityRowComparer::Compare(const CityManagementRow& x, const CityManagementRow& y) const {
-    const CityManagementRow& a = descending ? y : x;
-    const CityManagementRow& b = descending ? x : y;
-    const RealtimeCity* ca = a.getRc();
-    const RealtimeCity* cb = b.getRc();
+int64_t PremiumMenu::CityRowComparer::sortKey(const CityManagementRow& row) const {
+    const RealtimeCity* city = row.getRc();
+    if (!city) return 0;
     switch (sortMode) {
         case SortMode::POPULATION:
-            return order(ca ? ca->pp : 0, cb ? cb->pp : 0);
+            return city->pp;
         case SortMode::QUEUETIME:
-            return order(queueEnd(ca), queueEnd(cb));
+            return queueEnd(city);
     }
     return 0;
+}
+
+int32_t PremiumMenu::CityRowComparer::compareKeys(int64_t x, int64_t y) const {
+    return descending ? order(y, x) : order(x, y);
+}
+
+int32_t PremiumMenu::CityRowComparer::Compare(const CityManagementRow& x, const CityManagementRow& y) const {
+    return compareKeys(sortKey(x), sortKey(y));
 }
 
 void PremiumMenu::init() {

@@ -34,6 +34,11 @@ public:
         // Below 0 when x goes first, above 0 when y does, 0 for equal keys. POPULATION compares the
         // cities' population, QUEUETIME the finish time of their queue's last entry (0 for none).
         int32_t Compare(const CityManagementRow& x, const CityManagementRow& y) const;
+        // The row's key in the current mode, which Compare orders; 0 for any other mode and for a row
+        // whose city is gone.
+        int64_t sortKey(const CityManagementRow& row) const;
+        // Compare on keys taken before.
+        int32_t compareKeys(int64_t x, int64_t y) const;
     };
 
     // ---- set when the scene is built

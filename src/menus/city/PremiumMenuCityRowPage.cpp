@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "account/GlobalMeManager.h"
 #include "core/app/G.h"
@@ -55,11 +56,15 @@ void PremiumMenuCityRowPage::init() {
 
 void PremiumMenuCityRowPage::resort() {
     if (sortingRowComparer) {
+        // Each row's key is looked up once, not in every comparison.
         const PremiumMenu::CityRowComparer& comparer = *sortingRowComparer;
-        std::sort(cityManagementRows.begin(), cityManagementRows.end(),
-                  [&comparer](const CityManagementRow* x, const CityManagementRow* y) {
-                      return comparer.Compare(*x, *y) < 0;
-                  });
+        std::vector<std::pair<int64_t, CityManagementRow*>> keyed;
+        keyed.reserve(cityManagementRows.size());
+        for (CityManagementRow* row : cityManagementRows) keyed.emplace_back(comparer.sortKey(*row), row);
+        std::sort(keyed.begin(), keyed.end(), [&comparer](const auto& x, const auto& y) {
+            return comparer.compareKeys(x.first, y.first) < 0;
+        });
+        for (size_t i = 0; i < keyed.size(); ++i) cityManagementRows[i] = keyed[i].second;
     }
     // Each row moves to the end in list order, so the screen follows the list whatever else the
     // container holds.
