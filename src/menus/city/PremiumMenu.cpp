@@ -59,6 +59,9 @@ void buildPaging(engine::GameObject& page, PremiumMenuCityRowPage& p) {
     p.currentPageText = SmartText::build(*paging, "Page", "1");
     p.nextPageButton = SmartButton::build(*uiObject(*paging, "Next"), "Button");
     p.nextPageButton->bindEditorListener([&p] { p.changePage(true); });
+    // As the paging leaves a page without rows, until init made them.
+    p.prevPageButton->gameObject().parent()->setActive(false);
+    p.nextPageButton->gameObject().parent()->setActive(false);
 }
 
 template <class Page>

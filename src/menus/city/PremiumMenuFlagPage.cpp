@@ -157,7 +157,8 @@ void PremiumMenuFlagPage::btn_flagManagementRow(CityFlagManagementRow& row) {
     auto* item =
         cityFlagInventoryParent ? cityFlagInventoryParent->getSelected<InventoryFlagItem>() : nullptr;
     if (item) {
-        const auto [type, level] = item->getInfo();
+        const PlayerFlagType type = item->getInfo().first;
+        const int32_t level = item->getInfo().second;
         if (city->flag && std::get<0>(*city->flag) == type && std::get<1>(*city->flag) == level) return;
         if (row.isOnCooldown() || !item->flagsLeft()) return;
         bool misfit = false;
