@@ -8,7 +8,10 @@
 #include "core/ui/SmartButton.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
+#include "menus/city/ShopMenu.h"
 #include "world/actions/ResearchController.h"
+#include "world/model/ResourceManager.h"
+#include "world/rules/ConfigManager.h"
 
 namespace {
 
@@ -128,6 +131,43 @@ TEST_F(CityBuildingRowTest, StorageBarsAgainstTheCapacity) {
         EXPECT_FLOAT_EQ(r->storedResourceSliders[i]->value(), c.bar);
         EXPECT_EQ(r->sliderFillImages[i]->spriteName, c.full ? r->sliderFullSprite : r->sliderNotFullSprite);
     }
+}
+
+TEST_F(CityBuildingRowTest, GemFinishingTheQueueHeadOrTheShop) {
+    openWithQueue({{10, 2}}, {2000, 2000, 2000});
+    EXPECT_FALSE(r->finishButton->gameObject().activeSelf());  // the wall is blocked for gems
+    menu->close();
+    eng->destroy(menu->gameObject().parent());
+    eng->step(0);
+
+    openWithQueue({{1, 2}}, {2000, 2000, 2000});
+    ASSERT_TRUE(r->finishButton->gameObject().activeSelf());
+    stepMs(0);
+    EXPECT_EQ(text(r->totalLeftBuildTime), "10m");
+    EXPECT_EQ(text(r->finishGemValue), std::to_string(ConfigManager::calcTimeToGems(600'000)));
+
+    ResourceManager::setGlobalResourceStorage({5000, 5000, 5000, 5000, 0, 0}, eng->nowMs(), true);
+    r->gemFinishBuilding();
+    EXPECT_TRUE(ig->shopMenu->isOpen());
+    settle();
+    EXPECT_TRUE(servers->worldServer().requests("finishBuilding").empty());
+    ig->shopMenu->close();
+
+    ResourceManager::setGlobalResourceStorage({5000, 5000, 5000, 5000, 500, 0}, eng->nowMs(), true);
+    r->gemFinishBuilding();
+    ASSERT_TRUE(waitForAnswers("finishBuilding", 1));
+    EXPECT_EQ(bodies("finishBuilding").at(0),
+              (nlohmann::json{{"Item1", CAPITAL_HEX}, {"Item2", 1}, {"Item3", 2}}));
+}
+
+TEST_F(CityBuildingRowTest, TileBonusBadges) {
+    patchCity(
+        0, {{"cityResources",
+             {{"local_resource_boni", {1.1, 1, 1}}, {"global_resource_civ_boni", {0, 0.25, 0, 0, 0, 0}}}}});
+    openWithQueue({}, {2000, 2000, 2000});
+    std::vector<std::string> badges;
+    for (auto* b : liveChildren(r->tileBonuses)) badges.push_back(text(child(b, 1)));
+    EXPECT_EQ(badges, (std::vector<std::string>{"+10%", "+25%"}));
 }
 
 // The unit tab open without premium. Researched at tier 0: SETTLER, WARLORD, SPEARMAN and the ship
