@@ -12,6 +12,7 @@
 #include "menus/city/CraftingMenu.h"
 #include "menus/city/CrownCraftingMenu.h"
 #include "menus/city/GoldenPassMenu.h"
+#include "menus/city/PremiumMenu.h"
 #include "menus/city/ResearchMenu.h"
 #include "menus/city/ShopMenu.h"
 #include "menus/city/TownHallScript.h"
@@ -77,6 +78,10 @@ const std::vector<Entry>& table() {
         {"CrownCrafting", true,
          [](IG& ig) {
              if (ig.crownCraftingMenu) ig.crownCraftingMenu->open(false);
+         }},
+        {"PremiumOverview", false,
+         [](IG& ig) {
+             if (ig.premiumMenu) ig.premiumMenu->open(false);
          }},
         // The chat opens once its first history load made its cards.
         {"Chat", false,

@@ -293,7 +293,11 @@ IG* build(engine::Engine& e) {
     hud->vellmarkMenu = menu<VellmarkMenu>(e, "VellmarkMenu", menus);
     ig->researchMenu = ResearchMenu::build(*menus);
     if (ig->eventBar) ig->eventBar->rFP = ResearchFinishedPopUp::build(*menus);
-    ig->premiumMenu = menu<PremiumMenu>(e, "PremiumMenu", menus);
+    ig->premiumMenu = PremiumMenu::build(*menus);
+    if (hud->premiumMenuButton)
+        hud->premiumMenuButton->bindEditorListener([ig] {
+            if (ig->premiumMenu) ig->premiumMenu->open(false);
+        });
     ig->chatMenu = ChatMenu::build(*menus);
     ChatHudButton::build(*canvas, *ig->chatMenu);
     ig->eventMessage = EventMessage::build(*canvas);

@@ -935,6 +935,44 @@ struct World {
             global[static_cast<size_t>(CROWN)].get<double>() + static_cast<double>(n);
         return localEconomy(city, t);
     }
+    // In every city its count of crowns, each paid with the "crowns" costs from that city's storages;
+    // every city is checked before any pays.
+    //   [{"Item1": "x-y" city, "Item2": count >= 0}, ...]
+    json craftCrownsMulti(const RecordedRequest& r, int64_t t) {
+        const json body = json::parse(r.body, nullptr, false);
+        if (r.method != "POST" || !body.is_array()) badBody("expected a JSON array body");
+        const json& costs =
+            configured(configured(config, "crowns", "crown crafting"), "costs", "crown costs");
+        std::vector<std::pair<json*, int64_t>> orders;
+        for (const json& entry : body) {
+            if (!entry.is_object()) badBody("expected {\"Item1\": city, \"Item2\": count}");
+            auto hex = entry.find("Item1");
+            auto count = entry.find("Item2");
+            const auto h = hex != entry.end() && hex->is_string() ? parseHex(hex->get<std::string>()) : std::nullopt;
+            if (!h) badBody("Item1: expected \"x-y\"");
+            if (count == entry.end() || !count->is_number_integer()) badBody("Item2: expected an integer");
+            const int64_t n = count->get<int64_t>();
+            if (n < 0) refuse("a count below 0");
+            orders.emplace_back(&cityAt(*h), n);
+        }
+        json& global = globalStorage();
+        if (!global.is_array() || global.size() <= static_cast<size_t>(CROWN)) refuse("no crown storage");
+        int64_t total = 0;
+        for (auto& [city, n] : orders) {
+            pay(localStorage(*city), costs, "resourceID", "crowns", static_cast<double>(n));
+            total += n;
+        }
+        global[static_cast<size_t>(CROWN)] =
+            global[static_cast<size_t>(CROWN)].get<double>() + static_cast<double>(total);
+        json answer = globalEconomy(t);
+        json perCity = json::array();
+        for (auto& [city, n] : orders) {
+            (*city)["cityResources"]["last_update_realtime"] = t;
+            perCity.push_back(tuple({city->at("i"), localStorage(*city)}));
+        }
+        answer["newLocalResourceStoragesPerCity"] = perCity;
+        return answer;
+    }
     static size_t utf16Length(const std::string& s) {
         size_t n = 0;
         for (unsigned char c : s) {
@@ -988,6 +1026,12 @@ void ActionRoutes::install(TestServer& server) const {
             }
         });
     };
+    // The multi-city crown route's body is a list rather than a tuple.
+    serveOnCopy("craftCrownsMulti", [](World& world, const RecordedRequest& r) {
+        const int64_t t = world.now();
+        world.finishByClock(t);
+        return world.craftCrownsMulti(r, t);
+    });
     // The order route's body is the order itself rather than a tuple.
     serveOnCopy("setUnitCommand",
                 [](World& world, const RecordedRequest& r) { return world.setUnitCommand(r, world.now()); });

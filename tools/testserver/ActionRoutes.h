@@ -48,6 +48,13 @@ namespace testserver {
 //   "craftCrowns"                ("x-y" city, count >= 1)   -> global and local economy answer: the
 //                                                              city's storages pay count x the "crowns"
 //                                                              costs, CROWN grows by count
+//   "craftCrownsMulti"           [{"Item1": "x-y" city, "Item2": count >= 0}, ...] -> {"updateTimestamp",
+//                                                              "newGlobalResourceStorages",
+//                                                              "newLocalResourceStoragesPerCity": [(city
+//                                                              id, storages)]} for the body's cities:
+//                                                              each city pays its count as above, CROWN
+//                                                              grows by their sum; one city that is not
+//                                                              the player's or cannot pay refuses all
 //   "setUnitCommand"             the order's JSON form      -> with an UPGRADE new or replaced:
 //                                                              {"Item1": {"Item1": ms, "Item2": global
 //                                                              storages}}; else 200, empty. Refused: a

@@ -372,6 +372,21 @@ json ownItems() {
     return items;
 }
 
+// My flags, (in use, owned) by type and level as the fixture rules hold them (7 types of 4 levels):
+// base-resource flags of level 0 four times and of level 1 once, food flags of level 0 twice; none up.
+json ownFlags() {
+    json flags = json::array();
+    for (int32_t type = 0; type < 7; ++type) {
+        json levels = json::array();
+        for (int32_t level = 0; level < 4; ++level) levels.push_back({{"Item1", 0}, {"Item2", 0}});
+        flags.push_back(levels);
+    }
+    flags[0][0]["Item2"] = 4;
+    flags[0][1]["Item2"] = 1;
+    flags[2][0]["Item2"] = 2;
+    return flags;
+}
+
 }  // namespace
 
 json WorldGenerator::ownRecord(int64_t playerId, int64_t nowMs,
@@ -451,7 +466,7 @@ json WorldGenerator::ownRecord(int64_t playerId, int64_t nowMs,
         {"units", units},
         {"invitations", json::array()},
         {"chatBlockedUntil", 0},
-        {"flags", json::array()},
+        {"flags", ownFlags()},
         {"invitationCode", "INV" + std::to_string(worldRecipe.worldId) + "X" + std::to_string(playerId)},
         {"notConquerablePlayers", json::array()},
         {"rank_points", totalPoints},

@@ -1,0 +1,96 @@
+#include "menus/city/CityManagementRow.h"
+
+#include <stdexcept>
+
+#include "core/app/G.h"
+#include "core/app/ToastManager.h"
+#include "core/geometry/Utils.h"
+#include "core/ui/OverlayMenu.h"
+#include "core/ui/RichTextEscape.h"
+#include "core/ui/SmartText.h"
+#include "engine/GameObject.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RichText.h"
+#include "map/views/CEO.h"
+#include "map/views/CameraController.h"
+#include "map/views/IG.h"
+#include "map/views/MapView.h"
+#include "menus/city/MenuText.h"
+#include "world/model/LocalMe.h"
+#include "world/model/PlayerManager.h"
+#include "world/model/RealtimeCity.h"
+
+void CityManagementRow::init(int64_t cityId) {
+    realtimeCityId = cityId;
+    setPopulation();
+}
+
+RealtimeCity* CityManagementRow::getRc() const {
+    try {
+        return PlayerManager::getMyself().realtimeCities.tryGet(realtimeCityId);
+    } catch (const std::runtime_error&) {
+        return nullptr;
+    }
+}
+
+void CityManagementRow::onEnable() {
+    redisplay();
+    subscribe();
+}
+
+void CityManagementRow::onDisable() {
+    unsubscribe();
+}
+
+bool CityManagementRow::showOnlyWithCity() {
+    if (getRc()) return true;
+    gameObject().setActive(false);
+    return false;
+}
+
+void CityManagementRow::setCityName(const RealtimeCity& city) {
+    setText(cityName, RichTextEscape::escape(city.name));
+}
+
+void CityManagementRow::setPopulation() {
+    if (const RealtimeCity* city = getRc()) setText(cityPopulation, std::to_string(city->pp));
+}
+
+void CityManagementRow::zoomOnCity() {
+    const RealtimeCity* city = getRc();
+    if (!city || !IG::S) return;
+    const Int2D hex = city->p;
+    if (IG::S->ceo && IG::S->ceo->getActiveViewType() != CEO::ViewType::MAP) IG::S->ceo->switchToMapView();
+    OverlayMenu::closeAll();
+    if (IG::S->mapView && IG::S->mapView->cameraController)
+        IG::S->mapView->cameraController->focusOn(Utils::coordToVec(hex),
+                                                  CameraController::TransitionMode::SMOOTH, -1.f);
+}
+
+void CityManagementRow::setText(SmartText* label, const std::string& text) {
+    if (label && label->label()) label->label()->text = text;
+}
+
+void CityManagementRow::setText(engine::GameObject* object, const std::string& text) {
+    if (auto* label = object ? object->getComponent<engine::RichText>() : nullptr) label->text = text;
+}
+
+void CityManagementRow::setSprite(engine::GameObject* object, const std::string& sprite) {
+    if (auto* image = object ? object->getComponent<engine::Image>() : nullptr) image->spriteName = sprite;
+}
+
+void CityManagementRow::setActive(engine::GameObject* object, bool on) {
+    if (object) object->setActive(on);
+}
+
+engine::GameObject* CityManagementRow::childOf(engine::GameObject* object, int32_t index) {
+    return object && index >= 0 && index < object->childCount() ? object->child(index) : nullptr;
+}
+
+engine::GameObject* CityManagementRow::parentOf(SmartText* label) {
+    return label ? label->gameObject().parent() : nullptr;
+}
+
+void CityManagementRow::warn(const std::string& key) {
+    if (G::S && G::S->toastManager) G::S->toastManager->postWarningMessage(MenuText::get(key));
+}
