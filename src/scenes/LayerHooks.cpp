@@ -26,6 +26,7 @@
 #include "interaction/CityContainerUI.h"
 #include "interaction/CivSelectMenu.h"
 #include "interaction/EventBar.h"
+#include "interaction/InfoTextWindow.h"
 #include "interaction/MapViewCanvasController.h"
 #include "interaction/MapViewInputController.h"
 #include "interaction/MinimapMenu.h"
@@ -39,6 +40,7 @@
 #include "map/views/CEO.h"
 #include "map/views/IG.h"
 #include "map/views/MapView.h"
+#include "map/views/UnitControlDisplay.h"
 #include "menus/city/CraftingMenu.h"
 #include "menus/city/CrownCraftingMenu.h"
 #include "menus/city/FlagPackOpeningWindow.h"
@@ -255,6 +257,9 @@ void installMapCanvas() {
     PirateBaseExplanationPopup::hooks.overrideChestInfo = [](engine::GameObject& tile, int32_t tier,
                                                              int32_t amount) {
         if (auto* chest = tile.getComponentInChildren<InvChest>()) chest->overrideInfo(tier, amount);
+    };
+    UnitControlDisplay::openUnitExplanation = [](InfoTextWindow& window, const std::string& unitType) {
+        window.showUnitExplanation(unitType);
     };
 }
 
