@@ -8,6 +8,7 @@
 #include "engine/RenderTexture.h"
 #include "engine/VideoPlayer.h"
 #include "engine/ui/Button.h"
+#include "interaction/InfoTextWindow.h"
 #include "interaction/PanelFixture.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PirateBase.h"
@@ -235,8 +236,9 @@ TEST_F(SelectedUnitPanelTest, OwnersAndTheCitySmiley) {
     }
 
     // My own city: its live record, my account's name, its buttons.
-    g->globalMeManager->globalMe.emplace();
-    g->globalMeManager->globalMe->username = "account-me";
+    GlobalMeManager::GlobalMe account;
+    account.username = "account-me";
+    g->globalMeManager->globalMe = account;
     City& mine = place<City>({12, 7}, CAPITAL, MY_ID, PlayerEntityType::CITY);
     mine.iCa = true;
     select(mine);
@@ -275,6 +277,9 @@ TEST_F(SelectedUnitPanelTest, AHuntersYields) {
         EXPECT_TRUE(canvas->unitExplanationQuestionMark->activeSelf());
         input->players.clear();
     }
+    canvas->showUnitExplanation();
+    EXPECT_TRUE(canvas->infoWindowScript->isOpen());
+    EXPECT_EQ(text(canvas->infoWindowScript->explanation), "HUNTER_explanation");
     auto& spearman = unit<MilitaryUnit>({22, 12}, ++id, MY_ID, PlayerEntityType::SPEARMAN, 30);
     select(spearman);
     EXPECT_FALSE(canvas->goldStat->activeSelf());
