@@ -265,6 +265,16 @@ TEST_F(FightPreviewTest, TheHeadersAndAnOrderWithoutAFight) {
     EXPECT_FALSE(canvas->cancelActionButton->activeSelf());
     EXPECT_EQ(fightBools(), (std::vector<std::string>{"CloseSlowly"}));
 
+    // A target without a maximum health shows an empty bar.
+    ConfigManager::editTables([](ConfigManager::Tables& t) {
+        t.unitConfigs.at(static_cast<size_t>(PlayerEntityType::HORSEMAN)).levels.at(0).hp = 0;
+    });
+    input->players[FOE_HEX] = {
+        &unit<MilitaryUnit>({12, 12}, FOE_ID, ENEMY_ID, PlayerEntityType::HORSEMAN, 0)};
+    canvas->displayUnitCommand(&attack);
+    EXPECT_TRUE(canvas->isFight);
+    EXPECT_EQ(canvas->enemyHealthSliderFP->shownHealth, 0.f);
+
     // No order, or an enemy's unit: the preview closes.
     canvas->displayUnitCommand(nullptr);
     EXPECT_EQ(fightBools(), (std::vector<std::string>{"CloseSlowly"}));
