@@ -37,6 +37,7 @@
 #include "interaction/UnitCommandManager.h"
 #include "map/objects/CityContainer.h"
 #include "map/objects/PirateBaseContainer.h"
+#include "map/streaming/MapManager.h"
 #include "map/views/CEO.h"
 #include "map/views/IG.h"
 #include "map/views/MapView.h"
@@ -72,6 +73,10 @@ namespace {
 void installAppStart() {
     GameInitializer::buildKeepAlive = KeepAlive::build;
     GameInitializer::installRulesContext = [] { WorldRulesContext::install(); };
+    WorldRulesContext::tileOwnerStatus = [](Int2D hex, int64_t perspectiveId) {
+        return IG::S && IG::S->mapManager ? IG::S->mapManager->getTileStatus(hex, perspectiveId)
+                                          : DiplomacyStatus::NEUTRAL;
+    };
     G::postAuthActivation = [](G& g) {
         if (g.iapManager) g.iapManager->gameObject().setActive(true);
     };

@@ -88,23 +88,7 @@ void CityContainer::updateVisuals() {
 }
 
 void CityContainer::changeAnimationInternal(int32_t newAnimState) {
-    const City* city = getCity();
-    if (!city || !G::S || !G::S->prefabStorage) return;
-    const PrefabStorage& prefabs = *G::S->prefabStorage;
-    const auto* model = prefabs.getPlayerEntityPrefab(city->t, city->l);
-    if (newAnimState == isFighting) {
-        if (model) playSound(model->getRandomMeleeSound());
-    } else if (newAnimState == isBombarded) {
-        const EntityAction* other = runningAction ? runningAction->c.get() : nullptr;
-        const auto* attacker = other ? prefabs.getPlayerEntityPrefab(other->t, other->l) : nullptr;
-        if (attacker) playSound(attacker->getRandomBombardHitSound(city->t));
-    } else if (newAnimState == isDying) {
-        if (model) playSound(model->getRandomDeathSound());
-    } else if (newAnimState == isSurrendering) {
-        if (G::S->soundStorage) playSound(&G::S->soundStorage->citySiegeSound);
-    } else if (newAnimState == isHealing) {
-        if (runningAction) spawnPopupText(EntityAction::ActionType::HEALING, runningAction->a, {}, {});
-    }
+    if (const City* city = getCity()) playStructureStateSound(newAnimState, *city);
 }
 
 void CityContainer::playActionInternal(bool /*wasEntityThereInLastTick*/) {

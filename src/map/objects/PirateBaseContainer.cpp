@@ -80,24 +80,15 @@ void PirateBaseContainer::changeAnimationInternal(int32_t newAnimState) {
     }
     spreadAnimatorSpeeds();
     const MilitaryPlayerEntity* base = getBase();
-    if (!base || !G::S || !G::S->prefabStorage) return;
-    const PrefabStorage& prefabs = *G::S->prefabStorage;
-    const auto* model = prefabs.getPlayerEntityPrefab(base->t, base->l);
-    if (newAnimState == isFighting) {
-        if (model) playSound(model->getRandomMeleeSound());
-    } else if (newAnimState == isBombarding) {
-        if (model) playSound(model->getRandomBombardSound());
-    } else if (newAnimState == isBombarded) {
-        const EntityAction* other = runningAction ? runningAction->c.get() : nullptr;
-        const auto* attacker = other ? prefabs.getPlayerEntityPrefab(other->t, other->l) : nullptr;
-        if (attacker) playSound(attacker->getRandomBombardHitSound(base->t));
-    } else if (newAnimState == isDying) {
-        if (model) playSound(model->getRandomDeathSound());
-    } else if (newAnimState == isSurrendering) {
-        if (G::S->soundStorage) playSound(&G::S->soundStorage->citySiegeSound);
-    } else if (newAnimState == isHealing) {
-        if (runningAction) spawnPopupText(EntityAction::ActionType::HEALING, runningAction->a, {}, {});
+    if (!base) return;
+    // Only a base has a state of its own for shooting.
+    if (newAnimState == isBombarding) {
+        if (!G::S || !G::S->prefabStorage) return;
+        if (const auto* model = G::S->prefabStorage->getPlayerEntityPrefab(base->t, base->l))
+            playSound(model->getRandomBombardSound());
+        return;
     }
+    playStructureStateSound(newAnimState, *base);
 }
 
 void PirateBaseContainer::queueSinking() {

@@ -12,4 +12,9 @@ public:
     // The heal effect at the container's world position, under the container's parent; it lives on
     // its own, not as a dependent object.
     void spawnHealVFXonMe();
+
+protected:
+    // What a city or a pirate base plays on entering a state: its melee or death sound, the
+    // attacker's hit sound when shot at, the siege sound on surrender, the heal number on healing.
+    void playStructureStateSound(int32_t newAnimState, const PlayerEntity& entity);
 };

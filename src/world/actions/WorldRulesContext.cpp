@@ -92,6 +92,10 @@ DiplomacyStatus WorldRulesContext::getDiploStatus(int64_t ownerId) const {
     return PlayerManager::getUserStatus(ownerId, PlayerManager::ME);
 }
 
+DiplomacyStatus WorldRulesContext::getTileStatus(Int2D hex, int64_t perspectiveId) const {
+    return tileOwnerStatus ? tileOwnerStatus(hex, perspectiveId) : DiplomacyStatus::NEUTRAL;
+}
+
 PlayerResources* WorldRulesContext::myPlayerResources() {
     LocalMe* mine = me();
     return mine ? &mine->playerResources : nullptr;

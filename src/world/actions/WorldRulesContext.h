@@ -1,18 +1,24 @@
 #pragma once
 
+#include <functional>
+
 #include "world/rules/RulesContext.h"
 
 // What the rules, the city economy and the inventory read of the world being played: the loaded state
 // (GameStateLoader::currState), my record in it, the joined world of the request layer, the account
 // record, the language texts. It keeps nothing of its own but the facts it hands out, so it can stay
 // installed across world loads; without a loaded record it answers like the neutral default. Tile
-// owners are not known here yet: every hex reads as NEUTRAL. Main thread only.
+// owners live in the map's chunks, a layer above; the scene builder installs `tileOwnerStatus` to read
+// them, and without it every hex reads as NEUTRAL. Main thread only.
 class WorldRulesContext final : public RulesContext {
 public:
     // Installs the one instance (idempotent).
     static void install();
     // Restores the neutral default when this context is the installed one.
     static void uninstall();
+
+    // The status of a hex's owner as seen by the given player (NEUTRAL without owner or map).
+    static inline std::function<DiplomacyStatus(Int2D hex, int64_t perspectiveId)> tileOwnerStatus;
 
     float serverSpeedMultiplikator() const override;
     bool isCasualWorld() const override;
@@ -24,6 +30,7 @@ public:
     const MyPlayerFacts* myself() const override;
     std::optional<int32_t> pointsFromLastRoundOf(int64_t playerId) const override;
     DiplomacyStatus getDiploStatus(int64_t ownerId) const override;
+    DiplomacyStatus getTileStatus(Int2D hex, int64_t perspectiveId) const override;
 
     PlayerResources* myPlayerResources() override;
     void forEachMyCity(const std::function<void(RealtimeCity&)>& fn) override;

@@ -9,6 +9,7 @@
 #include "core/ui/OverlayMenuServices.h"
 #include "core/ui/SmartText.h"
 #include "engine/ui/RichText.h"
+#include "map/streaming/Aufblende.h"
 #include "map/views/BuildingModelController.h"
 #include "map/views/CEO.h"
 #include "map/views/CityView.h"
@@ -23,6 +24,7 @@
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 #include "world/rules/ConfigManager.h"
+#include "world/rules/RulesContext.h"
 
 namespace {
 
@@ -99,4 +101,19 @@ TEST_F(DefaultRunTownHall, TheBarracksListsResearchedLandUnits) {
     for (size_t i = 0; i < researched.size(); ++i)
         EXPECT_EQ(barracks.trainUnitButtons[i]->name(), researched[i]);
     EXPECT_EQ(enumName(barracks.selectedUnit), researched[0]);
+}
+
+// The rules read a hex's owner from the map's chunks once they are loaded: the capital's hex is mine
+// (its item and terrain bonuses apply there), a hex outside every city neutral.
+TEST_F(DefaultRunTownHall, TheRulesSeeTheCapitalsHexAsMine) {
+    joinGeneratedWorld();
+    ASSERT_TRUE(IG::S && capital()) << eng->activeSceneName();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!IG::S->aufblende->isReady() && std::chrono::steady_clock::now() < until) {
+        eng->step(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const RulesContext& rules = RulesContext::current();
+    EXPECT_EQ(rules.getTileStatus(capital()->p, PlayerManager::myPlayerId()), DiplomacyStatus::MINE);
+    EXPECT_EQ(rules.getTileStatus({0, 0}, PlayerManager::myPlayerId()), DiplomacyStatus::NEUTRAL);
 }

@@ -83,3 +83,38 @@ TEST(PirateBaseContainer, WeaponsTurnOnFromWhereTheLastActionLeftThem) {
     for (engine::GameObject* weapon : s.c->weapons)
         EXPECT_NEAR(Quaternion::angle(weapon->transform().rotation(), half), 0.f, 0.1f);
 }
+
+// The sound a base plays on entering a state: its own for melee, shooting and death, the shooter's
+// hit when shot at (an archer of level 2 here), the siege sound on surrender, none but a number on
+// healing.
+TEST(PirateBaseContainer, SoundsByState) {
+    struct Case {
+        int32_t state;
+        const char* clip;  // the start of the sound's clip name; empty: none
+    };
+    const Case cases[] = {
+        {EntityContainer::isFighting, "units/18/0/melee"},
+        {EntityContainer::isBombarding, "units/18/0/bombard"},
+        {EntityContainer::isBombarded, "units/4/2/hit"},
+        {EntityContainer::isDying, "units/18/0/death"},
+        {EntityContainer::isSurrendering, "map/city_siege"},
+        {EntityContainer::isHealing, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip);
+        BaseWorld s;
+        ASSERT_NE(s.c, nullptr);
+        s.w.focusOn(Utils::coordToVec(s.base.p, 0.f));
+        auto shot = s.against(EntityAction::ActionType::HEALING, {11, 10}, false);
+        shot->a = 5;
+        shot->c->t = PlayerEntityType::ARCHER;
+        shot->c->l = 2;
+        s.c->runningAction = shot;
+        s.c->changeAnimation(c.state);
+        const std::string playing = s.c->runningSound && s.c->runningSound->second.clip_DE
+                                        ? s.c->runningSound->second.clip_DE->name
+                                        : "";
+        EXPECT_EQ(playing.substr(0, std::string(c.clip).size()), c.clip);
+        EXPECT_EQ(playing.empty(), std::string(c.clip).empty());
+    }
+}
