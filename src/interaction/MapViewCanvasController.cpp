@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/app/G.h"
+#include "core/app/UiStorage.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
 #include "core/net/GameServerInstance.h"
@@ -13,6 +14,7 @@
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "core/ui/StackedActivate.h"
+#include "engine/Animator.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/VideoPlayer.h"
@@ -28,6 +30,7 @@
 #include "interaction/MinimapMenu.h"
 #include "interaction/PirateBaseExplanationPopup.h"
 #include "interaction/PirateWindow.h"
+#include "interaction/SharedCanvasController.h"
 #include "interaction/UnitCommandManager.h"
 #include "interaction/UnitUpgradePopup.h"
 #include "map/streaming/MapManager.h"
@@ -39,8 +42,10 @@
 #include "world/loading/GameStateLoader.h"
 #include "world/model/City.h"
 #include "world/model/PlayerManager.h"
+#include "world/model/ResourceManager.h"
 #include "world/model/Ruine.h"
 #include "world/rules/ConfigManager.h"
+#include "world/rules/RuleMath.h"
 
 using engine::GameObject;
 
@@ -232,13 +237,147 @@ void MapViewCanvasController::onClaimFieldPressed() {
 }
 
 void MapViewCanvasController::cancelAction() {
-    if (MapViewInputController* input = mapInput()) input->deleteUnitCommand();
+    UnitControlDisplay::cancelAction();
     setActive(doNothingButton, true);
     setActive(killUnitButton, true);
+    setButtonShinesInactive();
+    if (selectedUnit && isMovable(*selectedUnit)) setActive(upgradeButton, mayUpgrade(*selectedUnit));
+}
+
+// ---- the panel on the world map
+
+void MapViewCanvasController::onEntitySelected(PlayerEntity& entity) {
+    UnitControlDisplay::onEntitySelected(entity);
+    if (IG::S && IG::S->sharedCanvasController) IG::S->sharedCanvasController->closeMenuButtonRow();
+}
+
+void MapViewCanvasController::onEntityDeselect() {
+    UnitControlDisplay::onEntityDeselect();
+    setActive(killUnitButton, false);
+    setActive(upgradeButton, false);
+    setActive(doNothingButton, false);
+}
+
+void MapViewCanvasController::unShowEntityButtons() {
+    setButtonShinesInactive();
+    setActive(doNothingButton, true);
+    setActive(goldenMoralSmiley, false);
+    if (buildCityButton) {
+        const auto* unit = selectedUnit ? dynamic_cast<const IUnit*>(selectedUnit) : nullptr;
+        const bool settler = unit && selectedUnit->getSeriesConfig().type == PlayerEntityType::SETTLER;
+        buildCityButton->gameObject().setActive(settler && !unit->isLoadedOnShip());
+    }
+    setActive(killUnitButton, !isFight);
+    setActive(upgradeButton, selectedUnit && mayUpgrade(*selectedUnit));
+}
+
+void MapViewCanvasController::setButtonShinesInactive() {
     for (GameObject* button : {doNothingButton, killUnitButton, upgradeButton,
                                buildCityButton ? &buildCityButton->gameObject() : nullptr})
         setActive(shineOf(button), false);
-    if (selectedUnit && isMovable(*selectedUnit)) setActive(upgradeButton, mayUpgrade(*selectedUnit));
+}
+
+void MapViewCanvasController::setButtonShines(const UnitCommand& command) {
+    using Type = UnitCommand::CommandType;
+    GameObject* button = nullptr;
+    switch (command.commandType) {
+        case Type::CITYSPAWN:
+            button = buildCityButton ? &buildCityButton->gameObject() : nullptr;
+            break;
+        case Type::UPGRADE:
+            button = upgradeButton;
+            break;
+        case Type::DELETE:
+            button = killUnitButton;
+            break;
+        case Type::SLEEPING:
+            button = doNothingButton;
+            break;
+        case Type::MOVE:
+        case Type::RANGEATTACK:
+            break;
+    }
+    setActive(shineOf(button), true);
+}
+
+void MapViewCanvasController::setButtonsInactiveIfReplaymode() {
+    if (!isInPlayMode()) setActive(unitButtonsGrid, false);
+}
+
+void MapViewCanvasController::clickOnPirateHead() {
+    if (pirateDiplomacyWindow) pirateDiplomacyWindow->open(false);
+}
+
+void MapViewCanvasController::setCityUI(City& city, const Player* owner) {
+    UnitControlDisplay::setCityUI(city, owner);
+    const bool mine = city.isMine();
+    setActive(enterCityButton, mine);
+    setActive(claimFieldButton, mine);
+    if (!GameStateLoader::currState) return;
+    const auto p = static_cast<float>(PlayerManager::getMyself().pointsFromLastRound);
+    const auto q = static_cast<float>(owner ? owner->pointsFromLastRound
+                                            : PlayerManager::tryGetPlayer(city.o)->pointsFromLastRound);
+    const UiStorage* storage = G::S ? G::S->uiStorage : nullptr;
+    if (p * 5.f < q) {
+        if (moralSmiley && storage) moralSmiley->spriteName = storage->goldenSmiley;
+        setActive(goldenMoralSmileyEffect, true);
+        setActive(goldenMoralSmiley, true);
+    } else if (p * 1.5f < q) {
+        setActive(goldenMoralSmileyEffect, false);
+        if (moralSmiley && storage) moralSmiley->spriteName = storage->neutralSmiley;
+        setActive(goldenMoralSmiley, true);
+    }
+}
+
+void MapViewCanvasController::setHunterOrFisherStuff() {
+    const PlayerEntity* e = selectedUnit;
+    const auto& series = e->getSeriesConfig();
+    const bool collects = series.isHunter();
+    for (GameObject* o : {goldStat, localResStat, strategicResStat}) setActive(o, collects);
+    if (!collects) return;
+    // Only an owner with a civilisation has a special unit.
+    const auto& t = ConfigManager::tables();
+    const int32_t civ = PlayerManager::tryGetPlayer(e->o)->civ;
+    float factor = 1.f;
+    if (civ >= 0 && static_cast<size_t>(civ) < t.civs.size() && e->isSpecialUnit())
+        factor = 1.f + t.civs[static_cast<size_t>(civ)].specialUnit.productionBonus;
+    const auto base =
+        static_cast<float>(rulemath::roundHalfEven(factor * static_cast<float>(e->getConfig().collectrate)));
+    float research = 1.f;
+    if (IG::S && IG::S->researchController)
+        research = series.isNaval() ? IG::S->researchController->getFisherProductionFactorFromResearch()
+                                    : IG::S->researchController->getHunterProductionFactorFromResearch();
+    const int32_t y =
+        rulemath::roundHalfEven(base * research * ResourceManager::getResourceHappinessFactor());
+    auto rate = [y](float multiplier) {
+        return std::to_string(rulemath::roundHalfEven(multiplier * static_cast<float>(y))) + "/h";
+    };
+    auto multiplier = [](const auto& infos, auto resource) {
+        const auto k = static_cast<size_t>(resource);
+        return k < infos.size() ? infos[k].huntermultiplier : 0.f;
+    };
+    setText(goldRate, rate(multiplier(t.extraGlobalResInfos, GlobalResource::GOLD)));
+    setText(localResRate, rate(multiplier(t.extraLocalResInfos, LocalResource::WOOD)));
+    setText(strategicResRate, rate(multiplier(t.extraGlobalResInfos, GlobalResource::IRON)));
+}
+
+void MapViewCanvasController::showIfMoralWin(const MilitaryPlayerEntity& enemy) {
+    // Pirates have no points; a smiley left from an earlier preview goes.
+    if (enemy.isPirate() || !selectedUnit) return setActive(ifFightGoldenMoralSmiley, false);
+    const auto p = static_cast<float>(PlayerManager::tryGetPlayer(selectedUnit->o)->pointsFromLastRound);
+    const auto q = static_cast<float>(PlayerManager::tryGetPlayer(enemy.o)->pointsFromLastRound);
+    const UiStorage* storage = G::S ? G::S->uiStorage : nullptr;
+    bool shown = true;
+    if (p * 6.f < q) {
+        if (ifFightMoralSmiley && storage) ifFightMoralSmiley->spriteName = storage->goldenSmiley;
+        setActive(ifFightGoldenMoralSmileyEffect, true);
+    } else if (p * 1.5f < q) {
+        setActive(ifFightGoldenMoralSmileyEffect, false);
+        if (ifFightMoralSmiley && storage) ifFightMoralSmiley->spriteName = storage->neutralSmiley;
+    } else {
+        shown = false;
+    }
+    setActive(ifFightGoldenMoralSmiley, shown);
 }
 
 // ---- keep or destroy
@@ -266,7 +405,7 @@ void MapViewCanvasController::selectedUnitUIplayerNameClicked() {
             piratePlayer2->clearTargetTexture(engine::Color::clear);
             piratePlayer2->play();
         }
-        setActive(pirateHead, false);
+        if (pirateHead) pirateHead->gameObject().setActive(false);
         return;
     }
     if (hooks.openPlayerProfile)
@@ -345,11 +484,10 @@ void MapViewCanvasController::buildParts(MapViewCanvasController& self, GameObje
     c->currentRoundReplayMode = SmartText::build(*timeline, "CurrentRoundReplayMode", "");
     c->currentTickText = SmartText::build(*timeline, "CurrentTickText", "");
 
-    GameObject* panel = uiObject(canvas, "SelectedUnitUI");
+    GameObject* panel = UnitControlDisplay::buildPanel(self, canvas);
     SmartButton::build(*panel, "PlayerNameSelectedUnitUI")->bindEditorListener([c] {
         c->selectedUnitUIplayerNameClicked();
     });
-    c->pirateHead = uiObject(*panel, "PirateHead", false);
     GameObject* speech = uiObject(*panel, "PiratePlayer2");
     c->piratePlayer2 = speech->addComponent<engine::VideoPlayer>();
     c->piratePlayer2->clip = "PirateSpeech";
@@ -368,7 +506,7 @@ void MapViewCanvasController::buildParts(MapViewCanvasController& self, GameObje
     c->ifFightGoldenMoralSmileyEffect = uiObject(*c->ifFightGoldenMoralSmiley, "Effect", false);
     c->ifFightMoralSmiley = c->ifFightGoldenMoralSmiley->addComponent<engine::Image>();
 
-    GameObject* grid = uiObject(*panel, "UnitButtonsGrid");
+    GameObject* grid = c->unitButtonsGrid;
     auto bound = [&](const char* name, void (MapViewCanvasController::*handler)()) {
         SmartButton* b = commandButton(*grid, name);
         b->bindEditorListener([c, handler] { (c->*handler)(); });
@@ -380,11 +518,14 @@ void MapViewCanvasController::buildParts(MapViewCanvasController& self, GameObje
     c->doNothingButton =
         &bound("DoNothingButton", &MapViewCanvasController::doNothingButtonPressed)->gameObject();
     c->buildCityButton = bound("BuildCityButton", &MapViewCanvasController::doUnitAbility);
-    c->enterCityButton =
-        &bound("EnterCityButton", &MapViewCanvasController::enterCityButtonPressed)->gameObject();
-    c->claimFieldButton =
-        &bound("ClaimFieldButton", &MapViewCanvasController::onClaimFieldPressed)->gameObject();
-    SmartButton::build(*panel, "CancelActionButton")->bindEditorListener([c] { c->cancelAction(); });
+    // A city's buttons stand on the city page, so that they never show for a unit.
+    auto cityButton = [&](const char* name, void (MapViewCanvasController::*handler)()) {
+        SmartButton* b = commandButton(*c->citySelectedUI, name);
+        b->bindEditorListener([c, handler] { (c->*handler)(); });
+        return &b->gameObject();
+    };
+    c->enterCityButton = cityButton("EnterCityButton", &MapViewCanvasController::enterCityButtonPressed);
+    c->claimFieldButton = cityButton("ClaimFieldButton", &MapViewCanvasController::onClaimFieldPressed);
 
     c->playModeUI = uiObject(canvas, "PlayModeUI");
     SmartButton::build(*c->playModeUI, "ReplayButton")->bindEditorListener([c] {

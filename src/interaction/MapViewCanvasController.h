@@ -31,7 +31,8 @@ struct UnitCommand;
 // the two modes of the map (play mode at the newest tick, where orders may be given, and replay mode
 // at any earlier tick) with the round and tick labels and the tick buttons, the handlers of the
 // panel's command buttons, the keep-or-destroy dialog of a warlord's attack on a city, and the
-// winning-alliance pop-up at scene start. Main thread.
+// winning-alliance pop-up at scene start; and the world map's side of the selected-unit panel (command
+// buttons and their shines, collecting units' yields, the morale smileys). Main thread.
 class MapViewCanvasController : public UnitControlDisplay {
 public:
     // What the canvas asks of the layers above it (tutorials, menus, social screens);
@@ -77,7 +78,28 @@ public:
     // The editor-only unit tool.
     void ADMINSENDUNIT(bool enemy);
     // The cancel button of a planned order: the order is deleted and the buttons come back.
-    void cancelAction();
+    void cancelAction() override;
+
+    // ---- the panel on the world map
+    // The panel, then the HUD's menu-button row closes.
+    void onEntitySelected(PlayerEntity& entity) override;
+    // The panel, then the unit's command buttons hide.
+    void onEntityDeselect() override;
+    // Every shine off; the buttons the selected entity may use now.
+    void unShowEntityButtons() override;
+    // The city page with the entry and claim buttons of my city and the owner's morale smiley.
+    void setCityUI(City& city, const Player* owner) override;
+    // The hourly yields of a hunter or fisher boat at my morale and research.
+    void setHunterOrFisherStuff() override;
+    // No command buttons while the replay controls show.
+    void setButtonsInactiveIfReplaymode() override;
+    // Opens the pirates' window.
+    void clickOnPirateHead() override;
+    void setButtonShinesInactive() override;
+    void setButtonShines(const UnitCommand& command) override;
+    // The preview's smiley: golden against an owner with more than 6 times my points, neutral above 1.5
+    // times; none against pirates.
+    void showIfMoralWin(const MilitaryPlayerEntity& enemy) override;
 
     // ---- engine calls
     void start() override;
@@ -121,9 +143,7 @@ public:
     SmartButton* nextTickButton = nullptr;
     SmartButton* minimapButton = nullptr;
     engine::GameObject* chooseSpawnLocationParent = nullptr;
-    engine::GameObject* pirateHead = nullptr;  // the panel's pirate portrait
     // The pop-ups that controls of the map open.
-    InfoTextWindow* infoWindowScript = nullptr;
     HappinessInfo* happinessInfo = nullptr;
     PirateBaseExplanationPopup* pirateBaseExplanationPopup = nullptr;
 

@@ -262,6 +262,7 @@ IG* build(engine::Engine& e) {
     menus->addComponent<engine::Canvas>();
     ig->mapViewCanvasController = MapViewCanvasController::build(*canvas, *menus);
     ig->mapViewInputController->myUnitControlDisplay = ig->mapViewCanvasController;
+    ig->mapViewCanvasController->unitInputController = ig->mapViewInputController;
     ig->pirateMenu = ig->mapViewCanvasController->pirateDiplomacyWindow;
     ig->unitUpgradePopup = UnitUpgradePopup::build(*menus);
     SharedCanvasController* hud = ig->sharedCanvasController;

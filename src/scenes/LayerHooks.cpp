@@ -29,6 +29,7 @@
 #include "interaction/CityContainerUI.h"
 #include "interaction/CivSelectMenu.h"
 #include "interaction/EventBar.h"
+#include "interaction/InfoTextWindow.h"
 #include "interaction/LootMenu.h"
 #include "interaction/MapViewCanvasController.h"
 #include "interaction/MapViewInputController.h"
@@ -45,6 +46,7 @@
 #include "map/views/CEO.h"
 #include "map/views/IG.h"
 #include "map/views/MapView.h"
+#include "map/views/UnitControlDisplay.h"
 #include "menus/city/CraftingMenu.h"
 #include "menus/city/CrownCraftingMenu.h"
 #include "menus/city/FlagPackOpeningWindow.h"
@@ -267,6 +269,9 @@ void installMapCanvas() {
     PirateBaseExplanationPopup::hooks.overrideChestInfo = [](engine::GameObject& tile, int32_t tier,
                                                              int32_t amount) {
         if (auto* chest = tile.getComponentInChildren<InvChest>()) chest->overrideInfo(tier, amount);
+    };
+    UnitControlDisplay::openUnitExplanation = [](InfoTextWindow& window, const std::string& unitType) {
+        window.showUnitExplanation(unitType);
     };
 }
 

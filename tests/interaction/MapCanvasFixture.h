@@ -72,6 +72,7 @@ protected:
         canvas = buildCanvas();
         ig->mapViewCanvasController = canvas;
         input->myUnitControlDisplay = canvas;
+        canvas->unitInputController = input;
         ig->pirateMenu = canvas->pirateDiplomacyWindow;
         ig->unitUpgradePopup = UnitUpgradePopup::build(*menus);
         eng->step(0);

@@ -236,12 +236,12 @@ TEST_F(MapViewCanvasControllerTest, TheOwnerNameOpensTheProfileOrThePiratesSpeec
     profile = 0;
     MilitaryUnit& pirate = place<MilitaryUnit>({15, 9}, 801, -1, PlayerEntityType::PIRATESHIPSMALL);
     select(pirate);
-    canvas->pirateHead->setActive(true);
+    canvas->pirateHead->gameObject().setActive(true);
     canvas->selectedUnitUIplayerNameClicked();
     EXPECT_EQ(profile, 0);
     EXPECT_TRUE(canvas->piratePlayer2->isPlaying());
     EXPECT_EQ(canvas->piratePlayer2->targetTextureFill, engine::Color::clear);
-    EXPECT_FALSE(canvas->pirateHead->activeSelf());
+    EXPECT_FALSE(canvas->pirateHead->gameObject().activeSelf());
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ void addPair(json& actions, json first, json second) {
 
 }  // namespace
 
-ChunkActivity::ChunkActivity(const WorldGenerator& world, int64_t myPlayerId) : world(world), me(myPlayerId) {
+ChunkActivity::ChunkActivity(const WorldGenerator& world, int64_t myPlayerId, const nlohmann::json& standing)
+    : world(world), me(myPlayerId) {
     const int32_t n = world.recipe().mapSize;
     auto stepOf = [n](int32_t x) { return x + 1 < n ? x + 1 : x - 1; };
     auto addWalker = [&](json record, int32_t x, int32_t y) {
@@ -130,6 +131,7 @@ ChunkActivity::ChunkActivity(const WorldGenerator& world, int64_t myPlayerId) : 
                               {"h", 40}});
     staticEntities.push_back(
         {{"$type", "R"}, {"i", RUIN}, {"p", hexText(onMap(capX - 3), onMap(capY - 3))}, {"t", 0}, {"pS", 0}});
+    for (const auto& e : standing) staticEntities.push_back(e);
 }
 
 int32_t ChunkActivity::tickCount(int32_t round) const {

@@ -25,7 +25,9 @@ public:
     static constexpr int64_t RUIN = 610'003;
     static constexpr int64_t RAIDER_BASE = 620'000;  // + round: the raider killed in that round
 
-    ChunkActivity(const WorldGenerator& world, int64_t myPlayerId);
+    // standing: tagged records with "p" that stand still on their hex at every tick, beside the world's own.
+    ChunkActivity(const WorldGenerator& world, int64_t myPlayerId,
+                  const nlohmann::json& standing = nlohmann::json::array());
 
     // The round in the wire form, restricted to one chunk (entities and actions on its hexes, claims on
     // them and their ring around), or none when the chunk has nothing in that round.

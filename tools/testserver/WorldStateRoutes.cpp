@@ -241,7 +241,7 @@ void WorldStateRoutes::install(TestServer& server) const {
         std::lock_guard lock(s->mutex);
         const auto id = s->caller(r);
         if (!id) return unauthorized();
-        const ChunkActivity activity(s->world, *id);
+        const ChunkActivity activity(s->world, *id, s->standingEntities);
         std::string text = activity.answer(cx, cy, first, last);
         switch (s->activityFault) {
             case ActivityFault::NONE:
@@ -337,7 +337,7 @@ void WorldStateRoutes::install(TestServer& server) const {
         const int32_t round = s->world.currentRound();
         const auto& ticks = s->world.rounds().back().ticks;
         const int32_t lastTick = ticks.empty() ? 0 : static_cast<int32_t>(ticks.size()) - 1;
-        for (const auto& e : ChunkActivity(s->world, *id).entitiesAt(round, lastTick))
+        for (const auto& e : ChunkActivity(s->world, *id, s->standingEntities).entitiesAt(round, lastTick))
             if (e.value("p", "") == text) return refuse("the hex is taken");
         for (const auto& [player, capital] : s->capitals)
             if (player != *id && capital == *hex) return refuse("the hex is taken");
@@ -377,7 +377,7 @@ void WorldStateRoutes::install(TestServer& server) const {
         const int32_t round = s->world.currentRound();
         const auto& ticks = s->world.rounds().back().ticks;
         const int32_t lastTick = ticks.empty() ? 0 : static_cast<int32_t>(ticks.size()) - 1;
-        for (const auto& e : ChunkActivity(s->world, *id).entitiesAt(round, lastTick)) {
+        for (const auto& e : ChunkActivity(s->world, *id, s->standingEntities).entitiesAt(round, lastTick)) {
             if (e.value("$type", "") == "R" || !e.contains("p")) continue;  // ruins belong to no one
             json& m = at(e["p"].get<std::string>());
             m["e"] = e.value("t", -1);
@@ -454,6 +454,11 @@ std::vector<int32_t> WorldStateRoutes::civPrices() const {
 void WorldStateRoutes::setActivityFault(ActivityFault fault) {
     std::lock_guard lock(state->mutex);
     state->activityFault = fault;
+}
+
+void WorldStateRoutes::addStandingEntity(nlohmann::json entity) {
+    std::lock_guard lock(state->mutex);
+    state->standingEntities.push_back(std::move(entity));
 }
 
 void WorldStateRoutes::advanceRound() {

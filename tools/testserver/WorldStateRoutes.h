@@ -100,6 +100,8 @@ public:
     void setRespawnCounter(int64_t playerId, int32_t counter);
     void setConfigDocument(std::string text);
     void setActivityFault(ActivityFault fault);
+    // An entity (a tagged record with "p") that stands on its hex at every tick of every round.
+    void addStandingEntity(nlohmann::json entity);
     // Where "getAllPlayers" takes the caller's own record from: the source gets the generated record
     // (with the caller's id) and answers the one to serve. Empty: the generated record. Called without the
     // world's lock.
@@ -137,6 +139,7 @@ private:
         std::map<int64_t, int32_t> civs;                          // their chosen civilisations
         std::vector<int32_t> civPrices;                           // of the configuration document
         ActivityFault activityFault = ActivityFault::NONE;
+        nlohmann::json standingEntities = nlohmann::json::array();
         std::function<nlohmann::json(nlohmann::json)> ownRecordSource;
 
         int64_t now() const;        // with the mutex held

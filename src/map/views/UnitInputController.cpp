@@ -409,7 +409,7 @@ void UnitInputController::redisplaySelectedEntityCommand(const UnitCommand* over
             const UnitCommand* shown = override ? override : record.command.get();
             if (!shown) continue;
             displayCommand(*shown);
-            if (myUnitControlDisplay) myUnitControlDisplay->displayUnitCommand(*shown);
+            if (myUnitControlDisplay) myUnitControlDisplay->displayUnitCommand(shown);
         }
     }
     // The selected unit's order is drawn last, over the others.
