@@ -4,6 +4,7 @@
 #include <string>
 
 #include "account/MyTcpClient.h"
+#include "account/SystemNotificationManager.h"
 #include "core/app/G.h"
 #include "core/app/UiStorage.h"
 #include "core/ui/SmartButton.h"
@@ -55,10 +56,16 @@
 #include "menus/city/ShopMenu.h"
 #include "menus/city/TownHallScript.h"
 #include "menus/city/UnitTrainBuildingScript.h"
+#include "menus/home/CasualWorldInfo.h"
+#include "menus/home/CreditsMenu.h"
+#include "menus/home/HomeMenu.h"
+#include "menus/home/SettingsMenu.h"
 #include "menus/social/ChatHudButton.h"
 #include "menus/social/ChatMenu.h"
 #include "menus/social/EventMessage.h"
+#include "menus/social/InviteFriendsMenu.h"
 #include "menus/social/ProfileMenu.h"
+#include "menus/social/RateUsMenu.h"
 #include "menus/social/VellmarkMenu.h"
 #include "menus/social/VellmarksMenu.h"
 #include "menus/social/WinningVellmarkInfoPopup.h"
@@ -310,6 +317,18 @@ IG* build(engine::Engine& e) {
         if (auto* barracks = dynamic_cast<BarracksBuilding*>(model->menu)) ig->barracksBuilding = barracks;
     ig->cityNameChangeMenu = CityNameChangeMenu::build(*menus);
     ig->crownCraftingMenu = CrownCraftingMenu::build(*menus);
+    ig->homeMenu = HomeMenu::build(*menus);
+    ig->settingsMenu = SettingsMenu::build(*menus);
+    ig->creditsMenu = CreditsMenu::build(*menus);
+    ig->friendInviteMenu = InviteFriendsMenu::build(*menus);
+    ig->rateUsMenu = RateUsMenu::build(*menus);
+    ig->casualWorldInfoMenu = CasualWorldInfo::build(*menus);
+    if (hud->allMenuButtons) {
+        SmartButton* home = SmartButton::build(*hud->allMenuButtons, "HomeButton");
+        home->bindEditorListener([menu = ig->homeMenu] { menu->open(false); });
+    }
+    // Schedules the world's notifications when the app goes to the background, and for the home menu.
+    ig->systemNotificationManager = SystemNotificationManager::build(*registry);
 
     GameObject* director = e.createObject("CEO");
     ig->ceo = director->addComponent<CEO>();

@@ -39,6 +39,7 @@
 #include "map/views/CEO.h"
 #include "map/views/IG.h"
 #include "map/views/MapView.h"
+#include "map/views/UnitInputController.h"
 #include "menus/city/CraftingMenu.h"
 #include "menus/city/CrownCraftingMenu.h"
 #include "menus/city/FlagPackOpeningWindow.h"
@@ -50,6 +51,8 @@
 #include "menus/city/ShopMenu.h"
 #include "menus/city/TownHallScript.h"
 #include "menus/city/UnitTrainBuildingScript.h"
+#include "menus/home/CasualWorldInfo.h"
+#include "menus/home/OutsideLinks.h"
 #include "menus/social/ChatMenu.h"
 #include "menus/social/ProfileMenu.h"
 #include "menus/social/WinningVellmarkInfoPopup.h"
@@ -94,6 +97,7 @@ void installAppStart() {
     PrefabStorage::militaryClassOf = [](PlayerEntityType type) {
         return ConfigManager::getUnitSeriesConfig(type).militaryunitgroup;
     };
+    OutsideLinks::install();
 }
 
 // Purchases and notifications (account) asking about the world being played.
@@ -209,6 +213,9 @@ void installMapInput() {
         if (IG::S && IG::S->questController) IG::S->questController->onEntitySelected(entity);
     };
     h.inAnyTutorial = TutorialManager::inAnyTutorial;
+    UnitInputController::openCasualWorldInfo = [] {
+        if (IG::S && IG::S->casualWorldInfoMenu) IG::S->casualWorldInfoMenu->open(false);
+    };
     h.conflictingMovePlanned = [] { return TutorialManager::conflictingMovePlanned; };
     h.setConflictingMovePlanned = [] { TutorialManager::conflictingMovePlanned = true; };
 }
