@@ -43,7 +43,7 @@ protected:
 
 // "--open-menu Home", "Settings" and "Credits": each shows filled labels.
 TEST_F(DefaultRunHome, HomeSettingsAndCreditsShowFilledLabels) {
-    joinGeneratedWorld();
+    ASSERT_NO_FATAL_FAILURE(joinGeneratedWorld());
     IG& ig = *IG::S;
     ig.homeMenu->open(false);
     eng->step(0);
@@ -70,7 +70,7 @@ TEST_F(DefaultRunHome, HomeSettingsAndCreditsShowFilledLabels) {
 // Back to the world selection: the world's notifications are scheduled first, then the scene goes at
 // once.
 TEST_F(DefaultRunHome, GoingBackHomeSchedulesTheNotificationsAndLeaves) {
-    joinGeneratedWorld();
+    ASSERT_NO_FATAL_FAILURE(joinGeneratedWorld());
     auto& notifications = fakes().notifications;
     const int cancelsBefore = notifications.cancelCount();
     IG::S->homeMenu->open(false);
@@ -84,7 +84,7 @@ TEST_F(DefaultRunHome, GoingBackHomeSchedulesTheNotificationsAndLeaves) {
 
 // The repair reloads the world without its cached files, even right after a load from a fresh cache.
 TEST_F(DefaultRunHome, RepairReloadsTheWorldFromNothing) {
-    joinGeneratedWorld();
+    ASSERT_NO_FATAL_FAILURE(joinGeneratedWorld());
     const size_t fetched = configFetches();
     ASSERT_GE(fetched, 1u);
     IG::S->settingsMenu->open(false);

@@ -23,6 +23,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
+#include "map/views/UnitInputController.h"
 #include "menus/home/CasualWorldInfo.h"
 #include "menus/home/CreditsMenu.h"
 #include "menus/home/HomeMenu.h"
@@ -213,6 +214,25 @@ TEST_F(HomeMenusTest, CopyLinksAndAccountSettings) {
     EXPECT_FALSE(g->registerAccountPopup->gameObject().activeInHierarchy());
     m.openAccountSettings();
     EXPECT_TRUE(g->registerAccountPopup->gameObject().activeInHierarchy());
+}
+
+TEST_F(HomeMenusTest, HomeButtonsOpenTheSettingsTheCreditsTheRatingAndTheCasualRulesOverIt) {
+    joinWorld("Aurora", GameServerType::CASUAL);
+    HomeMenu& m = openHome();
+    const std::pair<const char*, OverlayMenu*> buttons[] = {{"Settings", ig->settingsMenu},
+                                                            {"Credits", ig->creditsMenu},
+                                                            {"RateUs", ig->rateUsMenu},
+                                                            {"InfoButtonCasual", ig->casualWorldInfoMenu}};
+    for (const auto& [name, menu] : buttons) {
+        SCOPED_TRACE(name);
+        engine::GameObject* button = m.gameObject().find(name);
+        ASSERT_NE(button, nullptr);
+        button->getComponent<engine::Button>()->click();
+        eng->step(0);
+        EXPECT_TRUE(menu->isOpen());
+        EXPECT_TRUE(m.isOpen());
+        menu->close();
+    }
 }
 
 // ---- settings
@@ -449,6 +469,14 @@ TEST_F(HomeMenusTest, CasualRulesRoundThePercentagesHalfToEven) {
         // The fixture's rules: an alliance wins with 0.6 of the points held for 12 rounds.
         EXPECT_EQ(text(m.casualWorldDuration), en("casualexpl_worldduration", {140, 60, 12}));
     }
+}
+
+// The map's warning that a casual world will not attack offers the rules through the scene's hook.
+TEST_F(HomeMenusTest, TheCasualWorldWarningOpensTheRules) {
+    ASSERT_TRUE(UnitInputController::openCasualWorldInfo);
+    UnitInputController::openCasualWorldInfo();
+    eng->step(0);
+    EXPECT_TRUE(ig->casualWorldInfoMenu->isOpen());
 }
 
 }  // namespace
