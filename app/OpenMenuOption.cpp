@@ -16,6 +16,9 @@
 #include "menus/city/ResearchMenu.h"
 #include "menus/city/ShopMenu.h"
 #include "menus/city/TownHallScript.h"
+#include "menus/home/CreditsMenu.h"
+#include "menus/home/HomeMenu.h"
+#include "menus/home/SettingsMenu.h"
 #include "menus/social/ChatMenu.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
@@ -89,6 +92,18 @@ const std::vector<Entry>& table() {
              if (ig.chatMenu) ig.chatMenu->open(false);
          },
          [](IG& ig) { return !ig.chatMenu || ig.chatMenu->isAllowedToOpen(); }},
+        {"Home", false,
+         [](IG& ig) {
+             if (ig.homeMenu) ig.homeMenu->open(false);
+         }},
+        {"Settings", false,
+         [](IG& ig) {
+             if (ig.settingsMenu) ig.settingsMenu->open(false);
+         }},
+        {"Credits", false,
+         [](IG& ig) {
+             if (ig.creditsMenu) ig.creditsMenu->open(false);
+         }},
     };
     return entries;
 }

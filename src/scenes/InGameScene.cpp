@@ -4,6 +4,7 @@
 #include <string>
 
 #include "account/MyTcpClient.h"
+#include "account/SystemNotificationManager.h"
 #include "core/app/G.h"
 #include "core/app/UiStorage.h"
 #include "core/ui/SmartButton.h"
@@ -56,6 +57,10 @@
 #include "menus/city/ShopMenu.h"
 #include "menus/city/TownHallScript.h"
 #include "menus/city/UnitTrainBuildingScript.h"
+#include "menus/home/CasualWorldInfo.h"
+#include "menus/home/CreditsMenu.h"
+#include "menus/home/HomeMenu.h"
+#include "menus/home/SettingsMenu.h"
 #include "menus/social/ChatHudButton.h"
 #include "menus/social/ChatMenu.h"
 #include "menus/social/EventMessage.h"
@@ -317,8 +322,18 @@ IG* build(engine::Engine& e) {
     ig->cityNameChangeMenu = CityNameChangeMenu::build(*menus);
     ig->crownCraftingMenu = CrownCraftingMenu::build(*menus);
     ig->lootMenu = LootMenu::build(*menus);
-    ig->friendInviteMenu = menu<InviteFriendsMenu>(e, "InviteFriendsMenu", menus);
-    ig->rateUsMenu = menu<RateUsMenu>(e, "RateUsMenu", menus);
+    ig->homeMenu = HomeMenu::build(*menus);
+    ig->settingsMenu = SettingsMenu::build(*menus);
+    ig->creditsMenu = CreditsMenu::build(*menus);
+    ig->friendInviteMenu = InviteFriendsMenu::build(*menus);
+    ig->rateUsMenu = RateUsMenu::build(*menus);
+    ig->casualWorldInfoMenu = CasualWorldInfo::build(*menus);
+    if (hud->allMenuButtons) {
+        SmartButton* home = SmartButton::build(*hud->allMenuButtons, "HomeButton");
+        home->bindEditorListener([menu = ig->homeMenu] { menu->open(false); });
+    }
+    // Schedules the world's notifications when the app goes to the background, and for the home menu.
+    ig->systemNotificationManager = SystemNotificationManager::build(*registry);
 
     GameObject* director = e.createObject("CEO");
     ig->ceo = director->addComponent<CEO>();

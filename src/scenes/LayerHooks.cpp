@@ -47,6 +47,7 @@
 #include "map/views/IG.h"
 #include "map/views/MapView.h"
 #include "map/views/UnitControlDisplay.h"
+#include "map/views/UnitInputController.h"
 #include "menus/city/CraftingMenu.h"
 #include "menus/city/CrownCraftingMenu.h"
 #include "menus/city/FlagPackOpeningWindow.h"
@@ -58,6 +59,8 @@
 #include "menus/city/ShopMenu.h"
 #include "menus/city/TownHallScript.h"
 #include "menus/city/UnitTrainBuildingScript.h"
+#include "menus/home/CasualWorldInfo.h"
+#include "menus/home/OutsideLinks.h"
 #include "menus/social/ChatMenu.h"
 #include "menus/social/InviteFriendsMenu.h"
 #include "menus/social/ProfileMenu.h"
@@ -108,6 +111,7 @@ void installAppStart() {
     PrefabStorage::militaryClassOf = [](PlayerEntityType type) {
         return ConfigManager::getUnitSeriesConfig(type).militaryunitgroup;
     };
+    OutsideLinks::install();
 }
 
 // Purchases and notifications (account) asking about the world being played.
@@ -223,6 +227,9 @@ void installMapInput() {
         if (IG::S && IG::S->questController) IG::S->questController->onEntitySelected(entity);
     };
     h.inAnyTutorial = TutorialManager::inAnyTutorial;
+    UnitInputController::openCasualWorldInfo = [] {
+        if (IG::S && IG::S->casualWorldInfoMenu) IG::S->casualWorldInfoMenu->open(false);
+    };
     h.conflictingMovePlanned = [] { return TutorialManager::conflictingMovePlanned; };
     h.setConflictingMovePlanned = [] { TutorialManager::conflictingMovePlanned = true; };
 }

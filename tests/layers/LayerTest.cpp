@@ -24,7 +24,7 @@ struct Layer {
 const std::vector<Layer> LAYERS = {
     {"engine", {"engine"}},           {"platform", {"platform"}}, {"core", {"core"}},
     {"account", {"account"}},         {"world", {"world"}},       {"map", {"map"}},
-    {"interaction", {"interaction"}}, {"menus", {"menus/city"}},  {"social", {"menus/social"}},
+    {"interaction", {"interaction"}}, {"menus", {"menus/city"}},  {"social", {"menus/social", "menus/home"}},
     {"guidance", {"guidance"}},       {"campaign", {"campaign"}}, {"scenes", {"scenes"}},
 };
 

@@ -405,6 +405,16 @@ void AccountRoutes::install(TestServer& server) const {
         s->accounts.erase(*id);
         return Reply{200, ""};
     });
+
+    server.handle("ratingDone", [s](const RecordedRequest& r) {
+        std::lock_guard lock(s->mutex);
+        auto id = s->caller(r);
+        if (!id) return unauthorized();
+        json& done = s->accounts.at(*id).record["storeRatingDone"];
+        if (done.is_boolean() && done.get<bool>()) return Reply{429, "rating already done", TEXT};
+        done = true;
+        return Reply{200, ""};
+    });
 }
 
 int64_t AccountRoutes::addAccount(const std::string& username, std::optional<std::string> password) {

@@ -29,6 +29,7 @@ namespace testserver {
 //   "deleteAccount"        GET
 //   "purchaseCiv"          {"Item1": civilisation id}; takes its price from "diamonds" and adds it to
 //                          "ownedCivs"; 429 for an unknown or owned civilisation or too few gems
+//   "ratingDone"           GET, sets "storeRatingDone"; 429 when it is set already
 // Login answers carry {"result_code": n, "credentials": {"access_token": token}} on success.
 // Tokens are compact JSON Web Tokens signed with HMAC-SHA256 under the key of the settings, with the
 // claims "sub" (the player id as decimal text) and "exp" (seconds since the epoch). Every route but

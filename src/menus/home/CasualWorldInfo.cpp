@@ -1,0 +1,54 @@
+#include "menus/home/CasualWorldInfo.h"
+
+#include <string>
+
+#include "core/geometry/Utils.h"
+#include "core/ui/SmartButton.h"
+#include "core/ui/SmartText.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RichText.h"
+#include "menus/city/MenuText.h"
+#include "world/loading/GameStateLoader.h"
+#include "world/rules/ConfigManager.h"
+
+namespace {
+
+// A fraction as a whole percentage, computed in float and rounded half to even: 0.125 reads 12.
+int64_t percent(float fraction) {
+    return static_cast<int64_t>(Utils::roundHalfEven(static_cast<double>(fraction * 100.f)));
+}
+
+void setText(SmartText* label, const std::string& text) {
+    if (label && label->label()) label->label()->text = text;
+}
+
+}  // namespace
+
+void CasualWorldInfo::onEnable() {
+    OverlayMenu::onEnable();
+    const auto& state = GameStateLoader::currState;
+    const int64_t p = percent(state ? state->minPointFractionToBeAttackable : 0.f);
+    setText(beginnerExplanationText, MenuText::get("casualexpl_beginner_protection", {p}));
+    setText(lessThanPowerDiffText, MenuText::get("casualexpl_lessthandiff", {p}));
+    setText(moreThanPowerDiffText, MenuText::get("casualexpl_morethandiff", {p}));
+    const auto& rules = ConfigManager::tables();
+    setText(casualWorldDuration,
+            MenuText::get("casualexpl_worldduration",
+                          {state ? state->lastServerRound : 0, percent(rules.vellmarkWinPercentage),
+                           rules.vellmarkWinDurationinRounds}));
+}
+
+CasualWorldInfo* CasualWorldInfo::build(engine::GameObject& parent) {
+    engine::GameObject* root = parent.engine().createObject("CasualWorldInfo", &parent);
+    root->addComponent<engine::RectTransform>();
+    root->setActive(false);
+    auto* m = root->addComponent<CasualWorldInfo>();
+    m->beginnerExplanationText = SmartText::build(*root, "BeginnerProtection", "");
+    m->lessThanPowerDiffText = SmartText::build(*root, "LessThanPowerDiff", "");
+    m->moreThanPowerDiffText = SmartText::build(*root, "MoreThanPowerDiff", "");
+    m->casualWorldDuration = SmartText::build(*root, "WorldDuration", "");
+    SmartButton::build(*root, "Close")->bindEditorListener([m] { m->close(); });
+    return m;
+}
