@@ -67,7 +67,7 @@ void TextChatMessageElement::toggleOptions() {
 void TextChatMessageElement::reportMessage() {
     toggleOptions();
     if (!G::S || !G::S->confirmPopUp) return;
-    G::S->confirmPopUp->openPopUp("§report_chat_confirmation§", "§report_chat_confirmation_desc§", [this] {
+    G::S->confirmPopUp->openPopUp("report_chat_confirmation", "report_chat_confirmation_desc", [this] {
         const ReportType type = myMsg.receiver == ChatMenu::GLOBAL     ? ReportType::GLOBALCHAT
                                 : myMsg.receiver == ChatMenu::VELLMARK ? ReportType::VELLMARKCHAT
                                                                        : ReportType::PRIVATECHAT;
