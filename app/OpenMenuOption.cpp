@@ -16,6 +16,8 @@
 #include "menus/city/ShopMenu.h"
 #include "menus/city/TownHallScript.h"
 #include "menus/social/ChatMenu.h"
+#include "menus/social/ProfileMenu.h"
+#include "menus/social/RankingMenu.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 
@@ -84,6 +86,14 @@ const std::vector<Entry>& table() {
              if (ig.chatMenu) ig.chatMenu->open(false);
          },
          [](IG& ig) { return !ig.chatMenu || ig.chatMenu->isAllowedToOpen(); }},
+        {"Profile", false,
+         [](IG& ig) {
+             if (ig.profileMenu) ig.profileMenu->openMyself();
+         }},
+        {"Rankings", false,
+         [](IG& ig) {
+             if (ig.rankingMenu) ig.rankingMenu->open(false);
+         }},
     };
     return entries;
 }
