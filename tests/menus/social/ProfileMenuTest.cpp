@@ -4,7 +4,9 @@
 
 #include "SocialMenuFixture.h"
 #include "engine/ui/Image.h"
+#include "interaction/SharedCanvasController.h"
 #include "menus/social/ChatMenu.h"
+#include "menus/social/VellmarkMenu.h"
 #include "testserver/ClanTable.h"
 #include "testserver/ProfileRoutes.h"
 
@@ -202,6 +204,14 @@ TEST_F(ProfileMenuTest, InvitationRowsAcceptAndDecline) {
     EXPECT_EQ(servers->worldServer().requestCount("acceptInvitation"), 0u);
 
     // The server holds the invitation: accepting joins BBB.
+    // The HUD's alliance button, which opens my alliance's menu once I am in one (never woken here).
+    engine::GameObject* hudObject = eng->createObject("Hud");
+    hudObject->setActive(false);
+    ig->sharedCanvasController = hudObject->addComponent<SharedCanvasController>();
+    engine::GameObject* myAlliance = eng->createObject("VellmarkMenu");
+    myAlliance->setActive(false);
+    ig->sharedCanvasController->vellmarkMenu = myAlliance->addComponent<VellmarkMenu>();
+    ig->sharedCanvasController->vellmarksMenu = ig->vellmarksMenu;
     ASSERT_TRUE(table->insert({{"tag", "BBB"}, {"name", "BBB folk"}, {"leader", 300}}));
     ASSERT_TRUE(table->invite("BBB", MY_ID));
     click(rows[1].accept);
@@ -209,6 +219,7 @@ TEST_F(ProfileMenuTest, InvitationRowsAcceptAndDecline) {
     EXPECT_EQ(bodies("acceptInvitation"), (std::vector<json>{{{"Item1", "BBB"}}}));
     EXPECT_EQ(me().clan, "BBB");
     EXPECT_EQ(heard("clanJoin"), 1);
+    EXPECT_TRUE(ig->sharedCanvasController->vellmarkMenu->isOpen()) << "my new alliance's menu";
     EXPECT_EQ(me().invitations, (std::vector<std::string>{"FUL", "GON"}));
 
     // Now in an alliance.
