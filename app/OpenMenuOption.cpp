@@ -20,6 +20,8 @@
 #include "menus/home/HomeMenu.h"
 #include "menus/home/SettingsMenu.h"
 #include "menus/social/ChatMenu.h"
+#include "menus/social/ProfileMenu.h"
+#include "menus/social/RankingMenu.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 
@@ -103,6 +105,14 @@ const std::vector<Entry>& table() {
         {"Credits", false,
          [](IG& ig) {
              if (ig.creditsMenu) ig.creditsMenu->open(false);
+         }},
+        {"Profile", false,
+         [](IG& ig) {
+             if (ig.profileMenu) ig.profileMenu->openMyself();
+         }},
+        {"Rankings", false,
+         [](IG& ig) {
+             if (ig.rankingMenu) ig.rankingMenu->open(false);
          }},
     };
     return entries;

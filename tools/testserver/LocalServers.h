@@ -12,6 +12,7 @@
 #include "testserver/ChatRoutes.h"
 #include "testserver/ChatServer.h"
 #include "testserver/DevRoutes.h"
+#include "testserver/ProfileRoutes.h"
 #include "testserver/ShopRoutes.h"
 #include "testserver/TestServer.h"
 #include "testserver/WorldListRoutes.h"
@@ -50,6 +51,8 @@ public:
     ChatRoutes* chats() { return chatRoutes.get(); }
     // "collectPirateLoot" and the development routes on the same record; set by serveAccountsAndWorlds.
     DevRoutes* devRoutes() { return devRoutesPart.get(); }
+    // The profile and invitation routes on the world's alliance table (worldState().clans()).
+    ProfileRoutes* profiles() { return profileRoutes.get(); }
 
     // {"main": port, "world": port, "chat": port, "caFile": path}, written whole (temporary file, then
     // rename).
@@ -75,6 +78,7 @@ private:
     std::unique_ptr<ActionRoutes> actionRoutes;
     std::unique_ptr<ChatRoutes> chatRoutes;
     std::unique_ptr<DevRoutes> devRoutesPart;
+    std::unique_ptr<ProfileRoutes> profileRoutes;
     std::mutex settingsMutex;
     // Remote settings text per server and per "Authorization" header value.
     std::map<std::string, std::map<std::string, std::string>> settings;

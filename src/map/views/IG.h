@@ -37,6 +37,7 @@ class PremiumMenu;
 class ProfileMenu;
 class QuestController;
 class QuestMenu;
+class RankingMenu;
 class RateUsMenu;
 class ResearchMenu;
 class RuinenMenu;
@@ -105,6 +106,7 @@ public:
     HomeMenu* homeMenu = nullptr;
     SettingsMenu* settingsMenu = nullptr;
     CreditsMenu* creditsMenu = nullptr;
+    RankingMenu* rankingMenu = nullptr;
 
     void awake() override;
     void onDestroy() override;

@@ -340,8 +340,8 @@ TEST_F(ChatMenuTest, ReportSucceedsOnlyForAStoredMessage) {
         ASSERT_TRUE(row);
         const size_t before = servers->worldServer().requestCount("reportPlayer");
         row->reportMessage();
-        ASSERT_TRUE(g->confirmPopUp->titleText && g->confirmPopUp->titleText->label());
-        EXPECT_EQ(g->confirmPopUp->titleText->label()->text, "Report message");
+        ASSERT_TRUE(g->confirmPopUp->titleText);
+        EXPECT_EQ(g->confirmPopUp->titleText->taggedText, "§report_chat_confirmation§");
         g->confirmPopUp->onFinish(true);
         ASSERT_TRUE(waitForAnswers("reportPlayer", before + 1));
         EXPECT_EQ(bodies("reportPlayer").back(),
