@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/ui/OverlayMenuServices.h"
+#include "interaction/SharedCanvasController.h"
 #include "map/views/BuildingModelController.h"
 #include "map/views/CEO.h"
 #include "map/views/CityView.h"
@@ -16,6 +17,7 @@
 #include "menus/city/ShopMenu.h"
 #include "menus/city/TownHallScript.h"
 #include "menus/social/ChatMenu.h"
+#include "menus/social/VellmarksMenu.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 
@@ -84,6 +86,15 @@ const std::vector<Entry>& table() {
              if (ig.chatMenu) ig.chatMenu->open(false);
          },
          [](IG& ig) { return !ig.chatMenu || ig.chatMenu->isAllowedToOpen(); }},
+        // My own alliance, or the directory for a player without one, as the HUD's button opens them.
+        {"Vellmark", false,
+         [](IG& ig) {
+             if (ig.sharedCanvasController) ig.sharedCanvasController->onVellmarkButtonClicked();
+         }},
+        {"Vellmarks", false,
+         [](IG& ig) {
+             if (ig.vellmarksMenu) ig.vellmarksMenu->open(false);
+         }},
     };
     return entries;
 }
