@@ -77,6 +77,28 @@ void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
         }
         return actions->record();
     });
+
+    // After the action routes, whose "getClan" knows no alliance.
+    ProfileRoutes::Settings profile;
+    profile.defaultPlayerId = recipe.defaultPlayerId;
+    profile.verifyToken = [accounts](std::string_view token) { return accounts->verifyToken(token); };
+    const nlohmann::json others = worldStateRoutes.world().otherPlayers();
+    profile.knownPlayer = [accounts, others](int64_t id) {
+        if (accounts->record(id)) return true;
+        return std::any_of(others.begin(), others.end(),
+                           [id](const nlohmann::json& p) { return p.value("playerId", int64_t{-1}) == id; });
+    };
+    profile.setPicture = [actions](int64_t player, int32_t picture) {
+        nlohmann::json record = actions->record();
+        if (record.value("playerId", int64_t{-1}) != player) return;
+        record["profilepic"] = picture;
+        actions->setRecord(std::move(record));
+    };
+    const auto config = nlohmann::json::parse(worldStateRoutes.configDocument(), nullptr, false);
+    if (config.is_object() && config.contains("general") && config["general"].is_object())
+        profile.maxClanMembers = config["general"].value("maxvellmarkmembers", profile.maxClanMembers);
+    profileRoutes = std::make_unique<ProfileRoutes>(worldStateRoutes.clans(), accounts, std::move(profile));
+    profileRoutes->install(world);
 }
 
 void LocalServers::seedChat(int64_t nowMs) {
@@ -85,25 +107,26 @@ void LocalServers::seedChat(int64_t nowMs) {
     chatRoutes = std::make_unique<ChatRoutes>(
         chat, [this](std::string_view token) { return accountRoutes->verifyToken(token); }, me);
     chatRoutes->install(world);
-    // The chat server files alliance messages by the generated alliances, numbered in list order; the
-    // history is seeded for whoever asks first, a member of the first alliance.
-    const nlohmann::json alliances = worldStateRoutes.world().allianceRecords(me);
+    // The chat server files alliance messages by the world's alliance table; the history is seeded for
+    // whoever asks first, who is adopted into the first alliance as at a world load.
+    ClanTable* clans = &worldStateRoutes.clans();
+    clans->joinChat(chat);
     ChatServer* server = &chat;
-    chatRoutes->beforeFirstChats = [server, alliances, me, nowMs](int64_t caller) {
+    chatRoutes->beforeFirstChats = [server, clans, me, nowMs](int64_t caller) {
+        clans->adoptOwnPlayer(caller);
         std::optional<int64_t> ally, other;
-        for (size_t a = 0; a < alliances.size(); ++a) {
+        const auto mine = clans->clanOf(caller);
+        for (const auto& a : clans->all()) {
             std::vector<int64_t> members;
-            if (alliances[a].value("leader", int64_t{-1}) >= 0)
-                members.push_back(alliances[a]["leader"].get<int64_t>());
-            for (const auto& m : alliances[a].value("players", nlohmann::json::array()))
+            if (a.value("leader", int64_t{-1}) >= 0) members.push_back(a["leader"].get<int64_t>());
+            for (const auto& m : a.value("players", nlohmann::json::array()))
                 if (m.is_number_integer()) members.push_back(m.get<int64_t>());
+            const bool own = mine && a["tag"] == *mine;
             for (int64_t id : members) {
-                server->setAlliance(id, static_cast<int64_t>(a));
-                if (a == 0 && id != me && id != caller && !ally) ally = id;
-                if (a > 0 && !other) other = id;
+                if (own && id != me && id != caller && !ally) ally = id;
+                if (!own && !other) other = id;
             }
         }
-        server->setAlliance(caller, 0);
         ChatRoutes::seed(*server, caller, ally.value_or(caller), other.value_or(caller + 1), nowMs);
     };
 }

@@ -11,6 +11,7 @@
 #include "testserver/Certificates.h"
 #include "testserver/ChatRoutes.h"
 #include "testserver/ChatServer.h"
+#include "testserver/ProfileRoutes.h"
 #include "testserver/ShopRoutes.h"
 #include "testserver/TestServer.h"
 #include "testserver/WorldListRoutes.h"
@@ -47,6 +48,8 @@ public:
     AccountRoutes* accounts() { return accountRoutes.get(); }
     ActionRoutes* actions() { return actionRoutes.get(); }
     ChatRoutes* chats() { return chatRoutes.get(); }
+    // The profile and invitation routes on the world's alliance table (worldState().clans()).
+    ProfileRoutes* profiles() { return profileRoutes.get(); }
 
     // {"main": port, "world": port, "chat": port, "caFile": path}, written whole (temporary file, then
     // rename).
@@ -71,6 +74,7 @@ private:
     std::unique_ptr<WorldListRoutes> worldListRoutes;
     std::unique_ptr<ActionRoutes> actionRoutes;
     std::unique_ptr<ChatRoutes> chatRoutes;
+    std::unique_ptr<ProfileRoutes> profileRoutes;
     std::mutex settingsMutex;
     // Remote settings text per server and per "Authorization" header value.
     std::map<std::string, std::map<std::string, std::string>> settings;

@@ -345,7 +345,7 @@ json WorldGenerator::allianceRecords(int64_t myPlayerId) const {
         } else {
             mine["players"].push_back(myPlayerId);
         }
-        mine["rank_points"] = mine["rank_points"].get<int64_t>() + 350;
+        mine["rank_points"] = mine["rank_points"].get<int64_t>() + OWN_POINTS;
     }
     return out;
 }
@@ -445,7 +445,7 @@ json WorldGenerator::ownRecord(int64_t playerId, int64_t nowMs,
         {"isAiControlled", false},
         {"lastLogin", nowMs},
         {"clan_joined_in_global_round", 1},
-        {"pointsFromLastRound", 350},
+        {"pointsFromLastRound", OWN_POINTS},
         {"equippedItems", json::array({json{{"Item1", 0}, {"Item2", 0}}})},
         {"happiness", 80},
         {"units", units},

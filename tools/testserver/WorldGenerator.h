@@ -68,6 +68,10 @@ public:
                              std::optional<std::pair<int32_t, int32_t>> spawnedAt = std::nullopt) const;
     // Every alliance, the own player (with this id) a member of the first.
     nlohmann::json allianceRecords(int64_t myPlayerId) const;
+    // The alliances as generated, without the own player.
+    const nlohmann::json& generatedAlliances() const { return alliances; }
+    // The own record's points, which its alliance's rank includes.
+    static constexpr int32_t OWN_POINTS = 350;
     // {"Item1": round, "Item2": tick count} for every computed round, oldest first.
     nlohmann::json ticksPerRound() const;
 

@@ -124,6 +124,7 @@ WorldStateRoutes::WorldStateRoutes(WorldRecipe recipe, std::string configDocumen
     state->civPrices = civPricesOf(configDocument);
     state->config = std::move(configDocument);
     state->settings = std::move(settings);
+    state->clans = std::make_shared<ClanTable>(state->world.generatedAlliances(), WorldGenerator::OWN_POINTS);
 }
 
 std::string WorldStateRoutes::fixtureConfigDocument() {
@@ -283,9 +284,12 @@ void WorldStateRoutes::install(TestServer& server) const {
         for (const auto& p : s->world.otherPlayers())
             if (p["playerId"].get<int64_t>() != *id) players.push_back(p);
         const auto source = s->ownRecordSource;
+        const auto clans = s->clans;
         // The source may take locks of its own: it runs without the world's.
         lock.unlock();
+        clans->adoptOwnPlayer(*id);
         players.insert(players.begin(), source ? source(std::move(own)) : std::move(own));
+        for (auto& p : players) clans->applyTo(p);
         return ok(players);
     });
 
@@ -293,7 +297,8 @@ void WorldStateRoutes::install(TestServer& server) const {
         std::lock_guard lock(s->mutex);
         const auto id = s->caller(r);
         if (!id) return unauthorized();
-        return ok(s->world.allianceRecords(*id));
+        s->clans->adoptOwnPlayer(*id);
+        return ok(s->clans->all());
     });
 
     server.handle("getPlayerSpecificInformation", [s, unauthorized](const RecordedRequest& r) {

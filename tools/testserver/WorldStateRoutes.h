@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "testserver/ClanTable.h"
 #include "testserver/TestServer.h"
 #include "testserver/WorldGenerator.h"
 
@@ -27,8 +28,9 @@ namespace testserver {
 //   "getSpawnArea"                   {"Item1": friend code or ""} -> 200; the caller now selects a spawn
 //   "getConfigFileHash"              {"Item1": hash of the configuration document}
 //   "getConfigFile"                  the configuration document, as stored
-//   "getAllPlayers"                  every player; the caller's own record tagged "YOU"
-//   "getAllClans"                    every alliance
+//   "getAllPlayers"                  every player; the caller's own record tagged "YOU"; "clan" and
+//                                    "invitations" as the alliance table has them
+//   "getAllClans"                    every alliance of the alliance table
 //   "getPlayerSpecificInformation"   [{"Item1": round, "Item2": tick count}, ...]
 //   "v1/getMiniMapTiles"             {"Item1": first round} -> the binary tile delta from that round on
 //   "setFCMToken"                    {"Item1": token} -> 200
@@ -120,6 +122,9 @@ public:
     const WorldRecipe& recipe() const;
     // The world as generated so far (a copy).
     WorldGenerator world() const;
+    // The world's alliances, seeded with the generated ones; a caller of "getAllPlayers" or
+    // "getAllClans" is adopted into the first (ClanTable::adoptOwnPlayer). Shared with the routes.
+    ClanTable& clans() const { return *state->clans; }
 
 private:
     struct State {
@@ -138,6 +143,7 @@ private:
         std::vector<int32_t> civPrices;                           // of the configuration document
         ActivityFault activityFault = ActivityFault::NONE;
         std::function<nlohmann::json(nlohmann::json)> ownRecordSource;
+        std::shared_ptr<ClanTable> clans;
 
         int64_t now() const;        // with the mutex held
         int64_t nextRound() const;  // with the mutex held
