@@ -92,18 +92,18 @@ void VellmarkMenu::redisplay() {
     setText(joinStatusText, MenuText::get("clanstatus_" + VellmarkRows::statusName(c.clanStatus)));
     if (clanIcon) clanIcon->spriteName = VellmarkRows::iconSprite(c);
     if (clanBanner) clanBanner->spriteName = VellmarkRows::bannerSprite(c);
-    setText(necessaryPowerValue, c.clanStatus == Clan::ClanStatus::INVITE ? "-" : std::to_string(c.minPoints));
+    setText(necessaryPowerValue,
+            c.clanStatus == Clan::ClanStatus::INVITE ? "-" : std::to_string(c.minPoints));
 
     for (engine::GameObject* row : memberRows) engine().destroy(row);
     memberRows.clear();
-    engine::GameObject* list = contentScroll && contentScroll->content ? &contentScroll->content->gameObject()
-                                                                       : nullptr;
+    engine::GameObject* list =
+        contentScroll && contentScroll->content ? &contentScroll->content->gameObject() : nullptr;
     if (list) {
         auto add = [this, list](int64_t id, const char* role) {
-            engine::GameObject* row =
-                VellmarkRows::addMemberRow(*list, playerElementPrefab, id, role,
-                                           PlayerManager::tryGetPlayer(id)->lastLogin,
-                                           [this, id] { onPlayerClicked(id); });
+            engine::GameObject* row = VellmarkRows::addMemberRow(*list, playerElementPrefab, id, role,
+                                                                 PlayerManager::tryGetPlayer(id)->lastLogin,
+                                                                 [this, id] { onPlayerClicked(id); });
             if (row) memberRows.push_back(row);
         };
         add(c.leader, "owner");
@@ -114,7 +114,8 @@ void VellmarkMenu::redisplay() {
 
     if (vellmarkNameIfField) vellmarkNameIfField->setTextWithoutNotify(c.name);
     if (vellmarkDescriptionInputField) vellmarkDescriptionInputField->setTextWithoutNotify(c.text);
-    if (necessaryPoweriInputField) necessaryPoweriInputField->setTextWithoutNotify(std::to_string(c.minPoints));
+    if (necessaryPoweriInputField)
+        necessaryPoweriInputField->setTextWithoutNotify(std::to_string(c.minPoints));
     settingsSelectedStatus = static_cast<int32_t>(c.clanStatus);
     showStatus();
     if (deleteAllOutgoingInvitationsButton)
@@ -141,7 +142,8 @@ void VellmarkMenu::onSwitchJoinStatusPressed() {
 
 void VellmarkMenu::showStatus() {
     setText(settingsJoinStatusText,
-            MenuText::get("clanstatus_" + VellmarkRows::statusName(static_cast<Clan::ClanStatus>(settingsSelectedStatus))));
+            MenuText::get("clanstatus_" +
+                          VellmarkRows::statusName(static_cast<Clan::ClanStatus>(settingsSelectedStatus))));
 }
 
 void VellmarkMenu::showIconChoice() {
@@ -149,7 +151,8 @@ void VellmarkMenu::showIconChoice() {
     if (!ui) return;
     const auto icon = static_cast<size_t>(clanIconRotator.getAct());
     const auto banner = static_cast<size_t>(clanBannerRotator.getAct());
-    if (clanChangeIcon && icon < ui->vellmarkIcons.size()) clanChangeIcon->spriteName = ui->vellmarkIcons[icon];
+    if (clanChangeIcon && icon < ui->vellmarkIcons.size())
+        clanChangeIcon->spriteName = ui->vellmarkIcons[icon];
     if (clanChangeBanner && banner < ui->vellmarkBanners.size())
         clanChangeBanner->spriteName = ui->vellmarkBanners[banner];
 }
@@ -231,8 +234,8 @@ void VellmarkMenu::onPlayerKickButtonClicked() {
     const std::string name = RichTextEscape::escape(PlayerManager::tryGetPlayer(selectedPlayerId)->username);
     const int64_t id = selectedPlayerId;
     G::S->confirmPopUp->openPopUp_Text(
-        MenuText::get("kick_player_confirmation", {name}), MenuText::get("kick_player_confirmation_desc", {name}),
-        [this, id] {
+        MenuText::get("kick_player_confirmation", {name}),
+        MenuText::get("kick_player_confirmation_desc", {name}), [this, id] {
             requestWithCallbackOnMe(
                 false, "kickPlayer",
                 [this](const WebanswerSmall& answer) {
@@ -298,7 +301,9 @@ VellmarkMenu* VellmarkMenu::build(engine::GameObject& parent) {
     SmartButton::build(*root, "Close")->bindEditorListener([m] { m->close(); });
 
     m->leaderOnly = uiObject(*root, "LeaderOnly");
-    SmartButton::build(*m->leaderOnly, "Settings")->bindEditorListener([m] { m->changeSettingsButtonPressed(); });
+    SmartButton::build(*m->leaderOnly, "Settings")->bindEditorListener([m] {
+        m->changeSettingsButtonPressed();
+    });
 
     engine::GameObject* settings = uiObject(*root, "SettingsPopup");
     m->settingsPopup = settings;
@@ -306,11 +311,14 @@ VellmarkMenu* VellmarkMenu::build(engine::GameObject& parent) {
     m->vellmarkNameIfField->characterLimit = VellmarksMenu::MAX_NAME_LENGTH;
     m->clannameErrorMessage = SmartText::build(*settings, "NameError", "");
     m->clannameErrorMessage->gameObject().setActive(false);
-    m->vellmarkDescriptionInputField = uiObject(*settings, "DescriptionInput")->addComponent<engine::InputField>();
+    m->vellmarkDescriptionInputField =
+        uiObject(*settings, "DescriptionInput")->addComponent<engine::InputField>();
     m->vellmarkDescriptionInputField->characterLimit = VellmarksMenu::MAX_DESCRIPTION_LENGTH;
     m->necessaryPoweriInputField = uiObject(*settings, "PowerInput")->addComponent<engine::InputField>();
     m->settingsJoinStatusText = SmartText::build(*settings, "JoinStatus", "");
-    SmartButton::build(*settings, "SwitchJoinStatus")->bindEditorListener([m] { m->onSwitchJoinStatusPressed(); });
+    SmartButton::build(*settings, "SwitchJoinStatus")->bindEditorListener([m] {
+        m->onSwitchJoinStatusPressed();
+    });
     m->clanChangeBanner = uiObject(*settings, "Banner")->addComponent<engine::Image>();
     m->clanChangeIcon = uiObject(*settings, "Icon")->addComponent<engine::Image>();
     SmartButton::build(*settings, "IconLeft")->bindEditorListener([m] { m->swapIcon(true); });

@@ -56,7 +56,7 @@ public:
     engine::InputField *vellmarkNameIfField = nullptr, *vellmarkDescriptionInputField = nullptr,
                        *necessaryPoweriInputField = nullptr;
     SmartText* clannameErrorMessage = nullptr;
-    int32_t settingsSelectedStatus = 0;  // Clan::ClanStatus
+    int32_t settingsSelectedStatus = 0;                      // Clan::ClanStatus
     RotatingIndex clanIconRotator{0}, clanBannerRotator{0};  // maxima set from the icon lists
     engine::Image *clanChangeIcon = nullptr, *clanChangeBanner = nullptr;
     SmartButton* deleteAllOutgoingInvitationsButton = nullptr;

@@ -127,9 +127,28 @@ void setText(SmartText* label, const std::string& text) {
     if (engine::RichText* l = label->label()) l->text = text;
 }
 
-SmartText* childLabel(engine::GameObject* row, int index) {
-    if (!row || index < 0 || index >= row->childCount()) return nullptr;
-    return row->child(index)->getComponent<SmartText>();
+// ---- rows
+
+void registerTemplates(engine::Engine& e) {
+    PlayerOrVellmarkElement::registerTemplate(e, VELLMARK_ROW_TEMPLATE);
+    PlayerOrVellmarkElement::registerTemplate(e, PLAYER_ROW_TEMPLATE);
+}
+
+engine::GameObject* addMemberRow(engine::GameObject& parent, const std::string& prefab, int64_t playerId,
+                                 const std::string& roleKey, int64_t lastLogin,
+                                 std::function<void()> onTapped) {
+    engine::GameObject* row = parent.engine().instantiate(prefab, &parent);
+    auto* element = row ? row->getComponent<PlayerOrVellmarkElement>() : nullptr;
+    if (!element) return row;
+    const std::shared_ptr<Player> player = PlayerManager::tryGetPlayer(playerId);
+    const std::vector<std::string>* pictures = ui() ? &ui()->playerProfilePictureSprites : nullptr;
+    element->setInfo(PlayerOrVellmarkElement::ElementType::VELLMARK_PLAYER,
+                     RichTextEscape::escape(player->username),
+                     Utils::roundValue(static_cast<float>(player->pointsFromLastRound), false),
+                     spriteAt(pictures, player->profilepic), "", "", MenuText::get(roleKey),
+                     PlayerOrVellmarkElement::NO_PLACE, nullptr, lastLogin, 0);
+    element->setOnTapped(std::move(onTapped));
+    return row;
 }
 
 }  // namespace VellmarkRows

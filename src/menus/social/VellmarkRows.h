@@ -51,16 +51,14 @@ std::optional<std::shared_ptr<Clan>> readClan(const std::string& route, const st
 void playClanJoin();
 
 // ---- rows
+// The alliance-row and member-row templates (player-or-alliance rows), once per engine.
 void registerTemplates(engine::Engine& e);
-// A member row of that player from the member-row template under parent: user name, rounded points,
-// profile picture, the role text ("owner" or "member", translated) and, from 1 on, the last login;
-// a click runs onClick.
+// A member row of that player from the member-row template under parent: user name (escaped), rounded
+// points, profile picture, the role text ("owner" or "member", translated) and the last login (below
+// 1: none); a tap runs onTapped.
 engine::GameObject* addMemberRow(engine::GameObject& parent, const std::string& prefab, int64_t playerId,
-                                 const std::string& roleKey, int64_t lastLogin, std::function<void()> onClick);
-// The row's own button runs onClick from now on.
-void onRowClicked(engine::GameObject& row, std::function<void()> onClick);
-// The label of the row's child at index, or null.
-SmartText* childLabel(engine::GameObject* row, int index);
+                                 const std::string& roleKey, int64_t lastLogin,
+                                 std::function<void()> onTapped);
 
 // ---- widgets
 engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name);

@@ -100,12 +100,12 @@ void VellmarksMenu::onSearchButtonClicked() {
     clearList();
     std::shared_ptr<Clan> clan = PlayerManager::tryGetClan(text);
     if (!clan) return;
-    engine::GameObject* row = addClanRow(clan);
-    // The found row is written by child position, without the blank before the tag.
-    if (row) {
-        setText(VellmarkRows::childLabel(row, 2), RichTextEscape::escape(clan->name + "[" + clan->tag + "]"));
-        setText(VellmarkRows::childLabel(row, 3), VellmarkRows::membersText(*clan));
-        setText(VellmarkRows::childLabel(row, 6), std::to_string(clan->getRankPlace_EXPENSIVE() + 1));
+    // The found row's labels are written directly: no blank before the tag, icon and banner as in
+    // the template.
+    if (auto* element = addClanRow(clan)) {
+        setText(element->name, RichTextEscape::escape(clan->name + "[" + clan->tag + "]"));
+        setText(element->members, VellmarkRows::membersText(*clan));
+        setText(element->rank_points_value, std::to_string(clan->getRankPlace_EXPENSIVE() + 1));
     }
     onClanSelected(clan);
 }
@@ -132,13 +132,13 @@ void VellmarksMenu::displayNearestClans() {
             std::shared_ptr<Clan> first;
             for (const std::shared_ptr<Clan>& clan : PlayerManager::getAllClans()) {
                 if (std::find(tags.begin(), tags.end(), clan->tag) == tags.end()) continue;
-                engine::GameObject* row = addClanRow(clan);
-                if (auto* element = row ? row->getComponent<PlayerOrVellmarkElement>() : nullptr)
+                if (auto* element = addClanRow(clan))
                     element->setInfo(PlayerOrVellmarkElement::ElementType::VELLMARK_VELLMARK,
                                      RichTextEscape::escape(clan->name + " [" + clan->tag + "]"),
                                      std::to_string(clan->getRankPlace_EXPENSIVE() + 1),
                                      VellmarkRows::iconSprite(*clan), VellmarkRows::membersText(*clan),
-                                     VellmarkRows::bannerSprite(*clan), "", -2, nullptr, 0, 0);
+                                     VellmarkRows::bannerSprite(*clan), "", PlayerOrVellmarkElement::NO_PLACE,
+                                     nullptr, 0, 0);
                 if (!first) first = clan;
             }
             if (first) onClanSelected(first);
@@ -146,13 +146,14 @@ void VellmarksMenu::displayNearestClans() {
         Utils::encodeSingle(hex), true);
 }
 
-engine::GameObject* VellmarksMenu::addClanRow(const std::shared_ptr<Clan>& clan) {
+PlayerOrVellmarkElement* VellmarksMenu::addClanRow(const std::shared_ptr<Clan>& clan) {
     if (!clanListParent) return nullptr;
     engine::GameObject* row = engine().instantiate(vellmarkElementPrefab, clanListParent);
     if (!row) return nullptr;
     listRows.push_back(row);
-    VellmarkRows::onRowClicked(*row, [this, clan] { onClanSelected(clan); });
-    return row;
+    auto* element = row->getComponent<PlayerOrVellmarkElement>();
+    if (element) element->setOnTapped([this, clan] { onClanSelected(clan); });
+    return element;
 }
 
 void VellmarksMenu::setIcons(engine::Image* icon, engine::Image* banner, const Clan& clan) const {
@@ -191,11 +192,10 @@ void VellmarksMenu::onClanSelected(const std::shared_ptr<Clan>& clan) {
     memberRows.clear();
     if (selectedClanMemberListParent) {
         auto add = [this](int64_t id, const char* role) {
-            engine::GameObject* row = VellmarkRows::addMemberRow(*selectedClanMemberListParent, playerElementPrefab,
-                                                                 id, role, 0, [id] {
-                                                                     if (IG::S && IG::S->profileMenu)
-                                                                         IG::S->profileMenu->openPlayer(id, true);
-                                                                 });
+            engine::GameObject* row = VellmarkRows::addMemberRow(
+                *selectedClanMemberListParent, playerElementPrefab, id, role, 0, [id] {
+                    if (IG::S && IG::S->profileMenu) IG::S->profileMenu->openPlayer(id, true);
+                });
             if (row) memberRows.push_back(row);
         };
         add(c.leader, "owner");
@@ -214,7 +214,8 @@ void VellmarksMenu::onClanJoinClicked(const std::shared_ptr<Clan>& clan) {
             const auto record = VellmarkRows::readClan("joinVellmark", *answer.text);
             if (!record || !*record) return;
             PlayerManager::setClan(tag, *record);
-            if (IG::S && IG::S->sharedCanvasController) IG::S->sharedCanvasController->onVellmarkButtonClicked();
+            if (IG::S && IG::S->sharedCanvasController)
+                IG::S->sharedCanvasController->onVellmarkButtonClicked();
             VellmarkRows::playClanJoin();
         },
         Utils::encodeSingle(tag), true, std::vector<int32_t>{WebanswerSmall::PRECONFAILED});
@@ -242,7 +243,8 @@ void VellmarksMenu::showIconChoice() {
     const auto icon = static_cast<size_t>(clanIconRotator.getAct());
     const auto banner = static_cast<size_t>(clanBannerRotator.getAct());
     if (clanIcon && icon < ui->vellmarkIcons.size()) clanIcon->spriteName = ui->vellmarkIcons[icon];
-    if (clanBanner && banner < ui->vellmarkBanners.size()) clanBanner->spriteName = ui->vellmarkBanners[banner];
+    if (clanBanner && banner < ui->vellmarkBanners.size())
+        clanBanner->spriteName = ui->vellmarkBanners[banner];
 }
 
 void VellmarksMenu::swapIcon(bool left) {
@@ -280,7 +282,8 @@ void VellmarksMenu::onCreateClanSubmitClicked() {
         return;
     }
     if (VellmarkRows::characterCount(tag) < MIN_TAG_LENGTH) {
-        showError(clantagErrorMessage, MenuText::get("minimumtextlength", {static_cast<int64_t>(MIN_TAG_LENGTH)}));
+        showError(clantagErrorMessage,
+                  MenuText::get("minimumtextlength", {static_cast<int64_t>(MIN_TAG_LENGTH)}));
         return;
     }
     if (tag.find(' ') != std::string::npos) {

@@ -9,6 +9,7 @@
 #include "core/ui/OverlayMenu.h"
 
 class Clan;
+class PlayerOrVellmarkElement;
 class SmartButton;
 class SmartText;
 namespace engine {
@@ -77,8 +78,8 @@ public:
 
 private:
     void clearList();
-    // A row of the alliance list whose click selects the alliance.
-    engine::GameObject* addClanRow(const std::shared_ptr<Clan>& clan);
+    // A row of the alliance list whose tap selects the alliance.
+    PlayerOrVellmarkElement* addClanRow(const std::shared_ptr<Clan>& clan);
     void setIcons(engine::Image* icon, engine::Image* banner, const Clan& clan) const;
     void showIconChoice();
     void onClanCreated(const std::string& tag, const std::string& answerText);
