@@ -17,6 +17,8 @@
 #include "menus/city/ShopMenu.h"
 #include "menus/city/TownHallScript.h"
 #include "menus/social/ChatMenu.h"
+#include "menus/social/ProfileMenu.h"
+#include "menus/social/RankingMenu.h"
 #include "menus/social/VellmarksMenu.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
@@ -86,6 +88,14 @@ const std::vector<Entry>& table() {
              if (ig.chatMenu) ig.chatMenu->open(false);
          },
          [](IG& ig) { return !ig.chatMenu || ig.chatMenu->isAllowedToOpen(); }},
+        {"Profile", false,
+         [](IG& ig) {
+             if (ig.profileMenu) ig.profileMenu->openMyself();
+         }},
+        {"Rankings", false,
+         [](IG& ig) {
+             if (ig.rankingMenu) ig.rankingMenu->open(false);
+         }},
         // My own alliance, or the directory for a player without one, as the HUD's button opens them.
         {"Vellmark", false,
          [](IG& ig) {

@@ -463,6 +463,8 @@ SharedCanvasController* SharedCanvasController::build(engine::GameObject& canvas
     hud->craftingMenuButton = SmartButton::build(*row, "CraftingButton");
     hud->newItemsIndicator = uiObject(hud->craftingMenuButton->gameObject(), "NewItemsIndicator", false);
     hud->campaignMenuButton = SmartButton::build(*row, "CampaignButton");
+    hud->profileButton = SmartButton::build(*row, "ProfileButton");
+    hud->rankingButton = SmartButton::build(*row, "RankingButton");
 
     hud->questParent = uiObject(*root, "Quests");
     hud->questParent->addComponent<engine::Animator>()->addParameter(

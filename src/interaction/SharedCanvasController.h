@@ -105,6 +105,8 @@ public:
                 *chooseSpawnLocationConfirmButton = nullptr;
     StackedActivate *menuButtonRowStackedActivate = nullptr, *researchButtonStackedActivate = nullptr,
                     *questButtonStackedActivate = nullptr;
+    // Bound by the scene builder: the own profile and the rankings.
+    SmartButton *profileButton = nullptr, *rankingButton = nullptr;
 
     // ---- state
     std::array<float, 6> rattlingResources{};          // by GlobalResource: the part still counted up

@@ -59,6 +59,7 @@
 #include "menus/social/ChatMenu.h"
 #include "menus/social/EventMessage.h"
 #include "menus/social/ProfileMenu.h"
+#include "menus/social/RankingMenu.h"
 #include "menus/social/VellmarkMenu.h"
 #include "menus/social/VellmarksMenu.h"
 #include "menus/social/WinningVellmarkInfoPopup.h"
@@ -299,8 +300,17 @@ IG* build(engine::Engine& e) {
     ig->shopMenu = ShopMenu::build(*menus);
     ig->goldenPassMenu = GoldenPassMenu::build(*menus, canvas);
     ig->flagPackOpeningWindow = FlagPackOpeningWindow::build(*menus);
-    ig->profileMenu = menu<ProfileMenu>(e, "ProfileMenu", menus);
-    ig->winningVellmarkInfoPopup = menu<WinningVellmarkInfoPopup>(e, "WinningVellmarkInfoPopup", menus);
+    ig->profileMenu = ProfileMenu::build(*menus);
+    ig->winningVellmarkInfoPopup = WinningVellmarkInfoPopup::build(*menus);
+    ig->rankingMenu = RankingMenu::build(*menus);
+    if (hud->profileButton)
+        hud->profileButton->bindEditorListener([] {
+            if (IG::S && IG::S->profileMenu) IG::S->profileMenu->openMyself();
+        });
+    if (hud->rankingButton)
+        hud->rankingButton->bindEditorListener([] {
+            if (IG::S && IG::S->rankingMenu) IG::S->rankingMenu->open(false);
+        });
     ig->craftingMenu = CraftingMenu::build(*menus);
     ig->myTcpClient = e.createObject("MyTcpClient")->addComponent<MyTcpClient>();
 

@@ -35,6 +35,7 @@ class PremiumMenu;
 class ProfileMenu;
 class QuestController;
 class QuestMenu;
+class RankingMenu;
 class RateUsMenu;
 class ResearchMenu;
 class RuinenMenu;
@@ -99,6 +100,7 @@ public:
     EventMessage* eventMessage = nullptr;
     CityNameChangeMenu* cityNameChangeMenu = nullptr;
     CrownCraftingMenu* crownCraftingMenu = nullptr;
+    RankingMenu* rankingMenu = nullptr;
 
     void awake() override;
     void onDestroy() override;

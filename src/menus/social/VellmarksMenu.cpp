@@ -76,6 +76,7 @@ void VellmarksMenu::onFreshOpen() {
 }
 
 void VellmarksMenu::openClan(const std::string& tag, bool openOnTop) {
+    openedClanTag = tag;
     if (searchInputField) searchInputField->setTextWithoutNotify(tag);
     const bool wasOpen = isOpen();
     open(openOnTop);

@@ -69,6 +69,8 @@ public:
     engine::InputField* searchInputField = nullptr;
     std::string vellmarkElementPrefab, playerElementPrefab;  // the alliance row and the member row
 
+    std::string openedClanTag;  // the tag of the last openClan
+
     // The panel hidden, then the search.
     void onFreshOpen() override;
     void awake() override;

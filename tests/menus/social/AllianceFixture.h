@@ -121,9 +121,7 @@ protected:
         ig->vellmarksMenu = directory;
         hud->vellmarksMenu = directory;
         hud->vellmarkMenu = own;
-        engine::GameObject* profile = eng->createObject("ProfileMenu", menus);
-        profile->setActive(false);
-        ig->profileMenu = profile->addComponent<ProfileMenu>();
+        ig->profileMenu = ProfileMenu::build(*menus);
         setRound(1);
         loadClans();
         eng->step(0);

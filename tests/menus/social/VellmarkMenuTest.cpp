@@ -69,7 +69,7 @@ TEST_F(VellmarkMenuTest, MemberSeesTheAllianceWithoutLeaderControls) {
         tap(memberRow(row));
         EXPECT_FALSE(shown(own->playerActionsPopup));
         EXPECT_TRUE(ig->profileMenu->isOpen());
-        EXPECT_EQ(ig->profileMenu->shownPlayerId, row == 0 ? BEA : BUD);
+        EXPECT_EQ(ig->profileMenu->shownPlayerId(), row == 0 ? BEA : BUD);
         ig->profileMenu->close();
         eng->step(0);
     }
@@ -179,7 +179,7 @@ TEST_F(VellmarkMenuTest, KickOnlyInTheKickPeriod) {
     // The leader on his own row: the profile.
     tap(memberRow(0));
     EXPECT_FALSE(shown(own->playerActionsPopup));
-    EXPECT_EQ(ig->profileMenu->shownPlayerId, MY_ID);
+    EXPECT_EQ(ig->profileMenu->shownPlayerId(), MY_ID);
     ig->profileMenu->close();
     eng->step(0);
     // On a member: profile or kick.
@@ -214,7 +214,7 @@ TEST_F(VellmarkMenuTest, KickOnlyInTheKickPeriod) {
     tap(memberRow(1));
     own->onPlayerProfileOpenClicked();
     EXPECT_FALSE(shown(own->playerActionsPopup));
-    EXPECT_EQ(ig->profileMenu->shownPlayerId, BEA);
+    EXPECT_EQ(ig->profileMenu->shownPlayerId(), BEA);
 }
 
 TEST_F(VellmarkMenuTest, MemberLeavesAndEveryMenuCloses) {

@@ -142,7 +142,7 @@ TEST_F(VellmarksMenuTest, DetailsAndWhoMayJoin) {
     // A member row opens that player's profile over the directory.
     tap(rows(directory->selectedClanMemberListParent).at(0));
     EXPECT_TRUE(ig->profileMenu->isOpen());
-    EXPECT_EQ(ig->profileMenu->shownPlayerId, CID);
+    EXPECT_EQ(ig->profileMenu->shownPlayerId(), CID);
     EXPECT_TRUE(directory->isOpen());
 }
 

@@ -1,0 +1,157 @@
+#include "menus/social/WinningVellmarkInfoPopup.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/app/G.h"
+#include "core/app/UiStorage.h"
+#include "core/audio/MainSoundSystem.h"
+#include "core/audio/SoundStorage.h"
+#include "core/geometry/Utils.h"
+#include "core/net/GameServerInstance.h"
+#include "core/net/NetworkManager.h"
+#include "core/ui/RichTextEscape.h"
+#include "core/ui/SmartButton.h"
+#include "core/ui/SmartText.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RichText.h"
+#include "menus/city/MenuText.h"
+#include "menus/social/RankingMenu.h"
+#include "world/loading/GameStateLoader.h"
+#include "world/model/Clan.h"
+#include "world/model/PlayerManager.h"
+#include "world/rules/ConfigManager.h"
+
+namespace {
+
+engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name, bool active = true) {
+    engine::GameObject* o = parent.engine().createObject(name, &parent);
+    o->addComponent<engine::RectTransform>();
+    o->setActive(active);
+    return o;
+}
+
+engine::Image* imageObject(engine::GameObject& parent, const std::string& name) {
+    return uiObject(parent, name)->addComponent<engine::Image>();
+}
+
+void setText(SmartText* label, const std::string& text) {
+    if (!label) return;
+    label->taggedText.reset();
+    if (engine::RichText* l = label->label()) l->text = text;
+}
+
+void setShown(engine::GameObject* o, bool shown) {
+    if (o) o->setActive(shown);
+}
+
+void setShown(SmartText* label, bool shown) {
+    if (label) label->gameObject().setActive(shown);
+}
+
+std::string spriteAt(const std::vector<std::string>& list, int64_t index) {
+    return index >= 0 && static_cast<uint64_t>(index) < list.size() ? list[static_cast<size_t>(index)]
+                                                                    : std::string();
+}
+
+bool inCasualWorld() {
+    const NetworkManager* net = G::S ? G::S->networkManager : nullptr;
+    const GameServerInstance* world = net ? net->getCurrentGameServerInstance() : nullptr;
+    return world && world->gameServerType == GameServerInstance::GameServerType::CASUAL;
+}
+
+std::string upper(const std::string& text) {
+    std::string out = text;
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return out;
+}
+
+}  // namespace
+
+bool WinningVellmarkInfoPopup::isAllowedToOpen() {
+    if (PlayerManager::getAllClans().empty()) return false;
+    return OverlayMenu::isAllowedToOpen();
+}
+
+void WinningVellmarkInfoPopup::onEnable() {
+    OverlayMenu::onEnable();
+    frame = Frame::NONE;
+    const auto clans = RankingMenu::sortedClans();
+    const std::shared_ptr<Clan> leading = clans.empty() ? nullptr : clans.front();
+    const UiStorage* u = G::S ? G::S->uiStorage : nullptr;
+    if (leading && u) {
+        if (vellmarkBackground)
+            vellmarkBackground->spriteName = spriteAt(u->vellmarkBanners, leading->flagBackground);
+        if (vellmarkIcon) vellmarkIcon->spriteName = spriteAt(u->vellmarkIcons, leading->flag);
+    }
+    setShown(worldNotOverObject, false);
+    setShown(worldOverObject, false);
+    setShown(worldEndsInText, false);
+    const float sum = RankingMenu::pointSum();
+
+    const auto* s = GameStateLoader::currState.get();
+    if (leading && s) {
+        const std::string leader = upper(RichTextEscape::escape(leading->name));
+        const int32_t share = RankingMenu::shareOf(leading->rank_points, sum);
+        const int32_t left = s->lastServerRound - s->current_GLOBAL_Round, held = s->endgameroundshold;
+        const auto& rules = ConfigManager::tables();
+        const int32_t dur = rules.vellmarkWinDurationinRounds;
+        if (!inCasualWorld()) {
+            if (left > 0) {
+                showWinning(leader);
+                setText(text1, MenuText::get("clan-is-winning-warning", {leader, share}));
+                setText(worldEndsInText, MenuText::get("world-ends-in", {left}));
+                setShown(worldEndsInText, true);
+            } else {
+                showWon(leader, share);
+            }
+        } else if (held > dur) {
+            showWon(leader, share);
+        } else if (held >= 1) {
+            const auto pct = static_cast<int32_t>(Utils::roundHalfEven(rules.vellmarkWinPercentage * 100.f));
+            showWinning(leader);
+            setText(text1,
+                    MenuText::get("winconditiontextcasualvellmarkiswinning", {leader, pct, dur - held}));
+        }
+    }
+    if (G::S && G::S->mainSoundSystem && G::S->soundStorage)
+        G::S->mainSoundSystem->playGlobalSound(G::S->soundStorage->vellmarkIsWinningWarning);
+}
+
+void WinningVellmarkInfoPopup::showWinning(const std::string& leader) {
+    frame = Frame::WINNING;
+    setShown(worldNotOverObject, true);
+    if (iconBorder) iconBorder->color = engine::Color::white;
+    if (backgroundBorder) backgroundBorder->color = engine::Color::white;
+    setText(text3, MenuText::get("clan-is-winning-fight-together-warning", {leader}));
+}
+
+void WinningVellmarkInfoPopup::showWon(const std::string& leader, int32_t share) {
+    frame = Frame::WON;
+    setShown(worldOverObject, true);
+    if (iconBorder) iconBorder->color = imageColor;
+    if (backgroundBorder) backgroundBorder->color = imageColor;
+    setText(winnerText, MenuText::get("vellmarkhaswon", {leader, share}));
+}
+
+WinningVellmarkInfoPopup* WinningVellmarkInfoPopup::build(engine::GameObject& parent) {
+    engine::GameObject* root = uiObject(parent, "WinningVellmarkInfoPopup", false);
+    auto* p = root->addComponent<WinningVellmarkInfoPopup>();
+    engine::GameObject& r = *root;
+    p->backgroundBorder = imageObject(r, "BackgroundBorder");
+    p->vellmarkBackground = imageObject(p->backgroundBorder->gameObject(), "Background");
+    p->iconBorder = imageObject(r, "IconBorder");
+    p->vellmarkIcon = imageObject(p->iconBorder->gameObject(), "Icon");
+    p->worldNotOverObject = uiObject(r, "WorldNotOver", false);
+    p->text1 = SmartText::build(*p->worldNotOverObject, "Text1", "");
+    p->worldEndsInText = SmartText::build(*p->worldNotOverObject, "WorldEndsIn", "");
+    p->text3 = SmartText::build(*p->worldNotOverObject, "Text3", "");
+    p->worldOverObject = uiObject(r, "WorldOver", false);
+    p->winnerText = SmartText::build(*p->worldOverObject, "Winner", "");
+    SmartButton::build(r, "Close")->bindEditorListener([p] { p->close(); });
+    return p;
+}
