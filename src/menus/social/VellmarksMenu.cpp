@@ -93,6 +93,7 @@ void VellmarksMenu::clearList() {
 }
 
 void VellmarksMenu::onSearchButtonClicked() {
+    ++searches;
     const std::string text = upper(searchInputField ? searchInputField->text() : "");
     if (text.empty()) {
         displayNearestClans();
@@ -119,8 +120,10 @@ void VellmarksMenu::displayNearestClans() {
     const Int2D hex = me->realtimeCities.begin()->second.p;
     requestWithCallbackOnMe(
         false, "getNearestClans",
-        [this](const WebanswerSmall& answer) {
+        [this, generation = searches](const WebanswerSmall& answer) {
             if (!answer.asExpected() || !answer.text) return;
+            // A later search has the list.
+            if (generation != searches) return;
             const json doc = json::parse(*answer.text, nullptr, false);
             if (!doc.is_array()) {
                 MyTaskManager::reportException(std::runtime_error("getNearestClans: not a list of tags"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,4 +88,5 @@ private:
     void onClanCreated(const std::string& tag, const std::string& answerText);
 
     std::vector<engine::GameObject*> listRows, memberRows;
+    uint64_t searches = 0;  // searches run so far; a nearest-alliances answer of an earlier one is dropped
 };

@@ -56,9 +56,12 @@ TEST_F(VellmarksMenuTest, NearestRowsInTableOrderFirstSelected) {
 }
 
 TEST_F(VellmarksMenuTest, SearchFindsOneTagInAnyCase) {
+    // The nearest alliances come late, after a search: the search keeps the list.
+    servers->worldServer().script("getNearestClans", testserver::RouteScript::slow(200).count(1));
     directory->open(false);
-    nearestArrive(1);
     search("bbb");
+    nearestArrive(1);
+    settle(std::chrono::milliseconds(300));
     // The found row has no blank before the tag; the details are BBB's.
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"Bears[BBB]"}));
     EXPECT_EQ(text(rows(directory->clanListParent).at(0)->members), "3 / 20");
