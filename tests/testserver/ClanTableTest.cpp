@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "core/net/MyHTTPClient.h"
 #include "testserver/ChatServer.h"
+#include "testserver/ChatTestClient.h"
 #include "testserver/LocalServers.h"
 
 using nlohmann::json;
@@ -174,6 +178,20 @@ TEST_F(ProfileRoutesThreaded, InvitationsGoFromALeaderToAnOutsiderAndAreAccepted
     EXPECT_EQ(servers.chatServer().allianceOf(me), clans.chatNumber("OTH"));
     EXPECT_EQ(post(me, "getClan", {{"Item1", "OTH"}}).at("players"), json({5002, me}));
     EXPECT_EQ(post(me, "getClan", {{"Item1", "NOPE"}}), json()) << "null";
+
+    // The alliance chat of OTH reaches me now.
+    auto join = [&](int64_t player, size_t index) {
+        auto c = std::make_unique<testserver::ChatTestClient>(servers.chatServer().port(),
+                                                              servers.accounts()->issueToken(player));
+        EXPECT_TRUE(servers.chatServer().waitForConnection(index, std::chrono::seconds(2)));
+        for (int i = 0; i < 200 && !servers.chatServer().connection(index)->player; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return c;
+    };
+    auto mine = join(me, 1), leader = join(5001, 2);
+    leader->send(
+        {{"type", 0}, {"timestamp", 0}, {"round", 0}, {"sender", 5001}, {"receiver", -2}, {"text", "hi"}});
+    EXPECT_EQ(mine->readLine(std::chrono::seconds(2)).value_or(json()).value("text", ""), "hi");
 
     ASSERT_TRUE(clans.invite("LDR", me));
     EXPECT_EQ(status(me, "acceptInvitation", {{"Item1", "LDR"}}), 429) << "in an alliance";

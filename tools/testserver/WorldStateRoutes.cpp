@@ -294,11 +294,14 @@ void WorldStateRoutes::install(TestServer& server) const {
     });
 
     server.handle("getAllClans", [s, unauthorized](const RecordedRequest& r) {
-        std::lock_guard lock(s->mutex);
+        std::unique_lock lock(s->mutex);
         const auto id = s->caller(r);
         if (!id) return unauthorized();
-        s->clans->adoptOwnPlayer(*id);
-        return ok(s->clans->all());
+        // The table has its own lock (and tells the chat server): it is used without the world's.
+        const auto clans = s->clans;
+        lock.unlock();
+        clans->adoptOwnPlayer(*id);
+        return ok(clans->all());
     });
 
     server.handle("getPlayerSpecificInformation", [s, unauthorized](const RecordedRequest& r) {

@@ -18,6 +18,7 @@
 #include "core/net/MyTaskManager.h"
 #include "core/net/NetworkManager.h"
 #include "core/ui/RichTextEscape.h"
+#include "core/ui/SelectableElementFrame.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "engine/Animator.h"
@@ -146,7 +147,6 @@ void ProfileMenu::openPlayer(int64_t playerId, bool stackOnTop) {
         return;
     }
     player = PlayerManager::tryGetPlayer(playerId);
-    if (player && player->playerId == playerId) profilePicRotator.setAct(player->profilepic);
     open(stackOnTop);
     redisplay();
 }
@@ -649,9 +649,11 @@ ProfileMenu* ProfileMenu::build(engine::GameObject& parent) {
     m->clanmembershipstatus = SmartText::build(*m->clanElement, "MembershipStatus", "");
     SmartButton::build(r, "ClanButton")->bindEditorListener([m] { m->onClanElementClicked(); });
 
+    // The tiles are list elements, shown in a list of their own that nothing selects in.
     engine::GameObject* equipment = uiObject(r, "Equipment");
-    for (int c = 0; c < 7; ++c)
-        m->itemParents.push_back(uiObject(*equipment, "Category" + std::to_string(c)));
+    SelectableElementFrame::build(*equipment);
+    for (const char* slot : {"Helmet", "Weapon", "Shoes", "Pants", "Gloves", "Chestplate", "Ring", "Belt"})
+        m->itemParents.push_back(uiObject(*equipment, slot));
 
     m->ifCasualWorld = uiObject(r, "IfCasualWorld", false);
     m->powerDiffText = SmartText::build(*m->ifCasualWorld, "PowerDiff", "");

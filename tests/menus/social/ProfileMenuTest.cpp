@@ -4,6 +4,9 @@
 
 #include "SocialMenuFixture.h"
 #include "engine/ui/Image.h"
+#include "interaction/SharedCanvasController.h"
+#include "menus/social/ChatMenu.h"
+#include "menus/social/VellmarkMenu.h"
 #include "testserver/ClanTable.h"
 #include "testserver/ProfileRoutes.h"
 
@@ -63,18 +66,34 @@ TEST_F(ProfileMenuTest, PointsBadgeMoraleAndTrophies) {
         bool badge;
         std::string smiley;
         bool golden;
+        bool civ;
     };
     const UiStorage& u = *g->uiStorage;
     const Case cases[] = {
         {20,
-         {{"pointsFromLastRound", -1}, {"happiness", 700}},
+         {{"pointsFromLastRound", -1}, {"happiness", 700}, {"civ", 2}},
          "0",
          "defeated",
          false,
          u.neutralSmiley,
+         false,
+         true},
+        {12,
+         {{"isAiControlled", true}, {"happiness", 701}, {"civ", -1}},
+         "100",
+         "1",
+         true,
+         u.goldenSmiley,
+         true,
          false},
-        {12, {{"isAiControlled", true}, {"happiness", 701}}, "100", "1", true, u.goldenSmiley, true},
-        {13, {{"isAiControlled", true}, {"happiness", -1}}, "100", "2", false, u.angrySmiley, false},
+        {13,
+         {{"isAiControlled", true}, {"happiness", -1}, {"civ", 3}},
+         "100",
+         "2",
+         false,
+         u.angrySmiley,
+         false,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -85,6 +104,7 @@ TEST_F(ProfileMenuTest, PointsBadgeMoraleAndTrophies) {
         EXPECT_EQ(profile().controlledByVesk->activeSelf(), c.badge);
         EXPECT_EQ(profile().moralSmiley->spriteName, c.smiley);
         EXPECT_EQ(profile().goldenMoralSmileyEffect->activeSelf(), c.golden);
+        EXPECT_EQ(profile().civBlock->activeSelf(), c.civ) << "no civilisation, or one the rules lack";
         OverlayMenu::closeAll();
     }
     // Trophy counts: 0 at half alpha, a count of 2 at full; a short list shows nothing for the rest.
@@ -125,6 +145,8 @@ TEST_F(ProfileMenuTest, StatisticsOfAPlayerNoLongerShownAreDropped) {
     addPlayer(51);
     servers->worldServer().script("getPlayerStatistic", testserver::RouteScript::slow(400).count(1));
     profile().openPlayer(50, false);
+    // His answer is held back until the profile shows the other player.
+    ASSERT_TRUE(servers->worldServer().waitForRequests("getPlayerStatistic", 1, std::chrono::seconds(5)));
     profile().openPlayer(51, false);
     ASSERT_TRUE(waitForAnswers("getPlayerStatistic", 2));
     settle(std::chrono::milliseconds(700));
@@ -182,6 +204,14 @@ TEST_F(ProfileMenuTest, InvitationRowsAcceptAndDecline) {
     EXPECT_EQ(servers->worldServer().requestCount("acceptInvitation"), 0u);
 
     // The server holds the invitation: accepting joins BBB.
+    // The HUD's alliance button, which opens my alliance's menu once I am in one (never woken here).
+    engine::GameObject* hudObject = eng->createObject("Hud");
+    hudObject->setActive(false);
+    ig->sharedCanvasController = hudObject->addComponent<SharedCanvasController>();
+    engine::GameObject* myAlliance = eng->createObject("VellmarkMenu");
+    myAlliance->setActive(false);
+    ig->sharedCanvasController->vellmarkMenu = myAlliance->addComponent<VellmarkMenu>();
+    ig->sharedCanvasController->vellmarksMenu = ig->vellmarksMenu;
     ASSERT_TRUE(table->insert({{"tag", "BBB"}, {"name", "BBB folk"}, {"leader", 300}}));
     ASSERT_TRUE(table->invite("BBB", MY_ID));
     click(rows[1].accept);
@@ -189,6 +219,7 @@ TEST_F(ProfileMenuTest, InvitationRowsAcceptAndDecline) {
     EXPECT_EQ(bodies("acceptInvitation"), (std::vector<json>{{{"Item1", "BBB"}}}));
     EXPECT_EQ(me().clan, "BBB");
     EXPECT_EQ(heard("clanJoin"), 1);
+    EXPECT_TRUE(ig->sharedCanvasController->vellmarkMenu->isOpen()) << "my new alliance's menu";
     EXPECT_EQ(me().invitations, (std::vector<std::string>{"FUL", "GON"}));
 
     // Now in an alliance.
@@ -236,12 +267,17 @@ TEST_F(ProfileMenuTest, BlockingRefetchesTheAccountAndThenWarnsOnPrivateMessages
     // The world server's block route keeps the list in the account record on the main server.
     servers->worldServer().script("blockPlayer", testserver::RouteScript::answer(200, ""));
     accounts->patchRecord(account, {{"blockedPlayers", {90}}});
+    engine::GameObject* chatCanvas = eng->createObject("ChatCanvas");
+    ig->chatMenu = ChatMenu::build(*chatCanvas);
+    const size_t chats = servers->worldServer().requestCount("getChats");
     const size_t before = servers->mainServer().requestCount("getUserInformation");
     click(profile().blockButton);
     ASSERT_TRUE(waitForAnswers("blockPlayer", 1));
     ASSERT_TRUE(pumpUntil([&] { return !successText().empty(); }));
     EXPECT_GT(servers->mainServer().requestCount("getUserInformation"), before);
     EXPECT_EQ(successText(), "player-blocked-success");
+    EXPECT_TRUE(servers->worldServer().waitForRequests("getChats", chats + 1, std::chrono::seconds(5)))
+        << "the chats are loaded again without his messages";
     EXPECT_EQ(g->globalMeManager->getGlobalMe()->blockedPlayers, std::vector<int64_t>{90});
     EXPECT_TRUE(shown(profile().unblockButton));
     click(profile().privateMessageButton);
