@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/ui/OverlayMenuServices.h"
+#include "interaction/SharedCanvasController.h"
 #include "map/views/BuildingModelController.h"
 #include "map/views/CEO.h"
 #include "map/views/CityView.h"
@@ -22,6 +23,7 @@
 #include "menus/social/ChatMenu.h"
 #include "menus/social/ProfileMenu.h"
 #include "menus/social/RankingMenu.h"
+#include "menus/social/VellmarksMenu.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 
@@ -113,6 +115,15 @@ const std::vector<Entry>& table() {
         {"Rankings", false,
          [](IG& ig) {
              if (ig.rankingMenu) ig.rankingMenu->open(false);
+         }},
+        // My own alliance, or the directory for a player without one, as the HUD's button opens them.
+        {"Vellmark", false,
+         [](IG& ig) {
+             if (ig.sharedCanvasController) ig.sharedCanvasController->onVellmarkButtonClicked();
+         }},
+        {"Vellmarks", false,
+         [](IG& ig) {
+             if (ig.vellmarksMenu) ig.vellmarksMenu->open(false);
          }},
     };
     return entries;

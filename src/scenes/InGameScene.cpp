@@ -295,9 +295,9 @@ IG* build(engine::Engine& e) {
     ig->civSelectMenu->setUp();
     ig->minimapMenu = MinimapMenu::build(*menus);
     menu<TurnInfoWindow>(e, "TurnInfoWindow", menus);
-    ig->vellmarksMenu = menu<VellmarksMenu>(e, "VellmarksMenu", menus);
+    ig->vellmarksMenu = VellmarksMenu::build(*menus);
     hud->vellmarksMenu = ig->vellmarksMenu;
-    hud->vellmarkMenu = menu<VellmarkMenu>(e, "VellmarkMenu", menus);
+    hud->vellmarkMenu = VellmarkMenu::build(*menus);
     ig->researchMenu = ResearchMenu::build(*menus);
     if (ig->eventBar) ig->eventBar->rFP = ResearchFinishedPopUp::build(*menus);
     ig->premiumMenu = PremiumMenu::build(*menus);

@@ -103,6 +103,28 @@ void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
         profile.maxClanMembers = config["general"].value("maxvellmarkmembers", profile.maxClanMembers);
     profileRoutes = std::make_unique<ProfileRoutes>(worldStateRoutes.clans(), accounts, std::move(profile));
     profileRoutes->install(world);
+
+    // The membership routes on the same table, with the players' points and places as the world
+    // serves them.
+    ClanRoutes::Settings membership;
+    membership.defaultPlayerId = recipe.defaultPlayerId;
+    membership.verifyToken = [accounts](std::string_view token) { return accounts->verifyToken(token); };
+    membership.playerRecord = [actions, others](int64_t id) -> std::optional<nlohmann::json> {
+        nlohmann::json own = actions->record();
+        if (own.value("playerId", int64_t{-1}) == id) return own;
+        for (const auto& p : others)
+            if (p.value("playerId", int64_t{-1}) == id) return p;
+        return std::nullopt;
+    };
+    membership.currentRound = [state] { return state->currentRound(); };
+    membership.clock = [state] { return state->now(); };
+    if (config.is_object() && config.contains("general") && config["general"].is_object()) {
+        membership.maxClanMembers = config["general"].value("maxvellmarkmembers", membership.maxClanMembers);
+        membership.clanKickBlockRounds =
+            config["general"].value("clanKickBlockRounds", membership.clanKickBlockRounds);
+    }
+    clanRoutes = std::make_unique<ClanRoutes>(worldStateRoutes.clans(), &chat, std::move(membership));
+    clanRoutes->install(world);
 }
 
 void LocalServers::seedChat(int64_t nowMs) {

@@ -11,6 +11,7 @@
 #include "testserver/Certificates.h"
 #include "testserver/ChatRoutes.h"
 #include "testserver/ChatServer.h"
+#include "testserver/ClanRoutes.h"
 #include "testserver/DevRoutes.h"
 #include "testserver/ProfileRoutes.h"
 #include "testserver/ShopRoutes.h"
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<ChatRoutes> chatRoutes;
     std::unique_ptr<DevRoutes> devRoutesPart;
     std::unique_ptr<ProfileRoutes> profileRoutes;
+    std::unique_ptr<ClanRoutes> clanRoutes;
     std::mutex settingsMutex;
     // Remote settings text per server and per "Authorization" header value.
     std::map<std::string, std::map<std::string, std::string>> settings;
