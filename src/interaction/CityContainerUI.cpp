@@ -12,6 +12,7 @@
 #include "core/ui/RichTextEscape.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
@@ -37,10 +38,6 @@ namespace {
 
 // A city the player may not attack shows its banner this transparent.
 constexpr float PROTECTED_ALPHA = 0.6f;
-
-void setText(SmartText* label, const std::string& text) {
-    if (label && label->label()) label->label()->text = text;
-}
 
 void setActive(engine::GameObject* o, bool on) {
     if (o) o->setActive(on);
@@ -109,7 +106,7 @@ void CityContainerUI::showTickCity(const City& city) {
     if (tag)
         if (const auto clan = PlayerManager::tryGetClan(tag))
             showAlliance(vellmarkBannerBackground, vellmarkBannerIcon, clan.get());
-    setText(population, std::to_string(city.pp));
+    UiBuild::writeText(population, std::to_string(city.pp));
 
     float alpha = 1.0f;
     if (city.isPirate()) {
@@ -135,14 +132,14 @@ void CityContainerUI::showTickCity(const City& city) {
     if (banner) banner->color = {1.0f, 1.0f, 1.0f, alpha};
 
     setBar(cityHealthBar, city.getHp(), city.getMaxHp());
-    setText(points, Utils::roundValue(static_cast<float>(city.pt), false));
+    UiBuild::writeText(points, Utils::roundValue(static_cast<float>(city.pt), false));
 
     if (realtimeCityId == -1) {
         setActive(showEnemyOrReplayMode, true);
         setActive(showMineAndPlayMode, false);
-        setText(cityHealthText, healthText(city.getHp(), city.getMaxHp()));
-        setText(cityName, RichTextEscape::escape(city.name));
-        setText(vellmarkTag, tag ? "[" + *tag + "]" : "");
+        UiBuild::writeText(cityHealthText, healthText(city.getHp(), city.getMaxHp()));
+        UiBuild::writeText(cityName, RichTextEscape::escape(city.name));
+        UiBuild::writeText(vellmarkTag, tag ? "[" + *tag + "]" : "");
         return;
     }
     loadRealTimeInfos();
@@ -150,7 +147,7 @@ void CityContainerUI::showTickCity(const City& city) {
         setActive(showMineAndPlayMode, true);
         setActive(showEnemyOrReplayMode, false);
     } else {
-        setText(cityHealthText, healthText(city.getHp(), city.getMaxHp()));
+        UiBuild::writeText(cityHealthText, healthText(city.getHp(), city.getMaxHp()));
         setActive(showEnemyOrReplayMode, true);
         setActive(showMineAndPlayMode, false);
     }
@@ -162,12 +159,12 @@ void CityContainerUI::loadRealTimeInfos() {
     const auto clan = PlayerManager::getMyClan();
     setActive(vellmarkBanner, clan != nullptr);
     showAlliance(vellmarkBannerBackground, vellmarkBannerIcon, clan.get());
-    setText(cityName, RichTextEscape::escape(city->name));
-    setText(vellmarkTag, clan ? "[" + clan->tag + "]" : "");
+    UiBuild::writeText(cityName, RichTextEscape::escape(city->name));
+    UiBuild::writeText(vellmarkTag, clan ? "[" + clan->tag + "]" : "");
     if (inPlayMode()) {
         setBar(cityHealthBar, city->h, city->getMaxHp());
-        setText(cityHealthText, healthText(city->h, city->getMaxHp()));
-        setText(points, Utils::roundValue(static_cast<float>(city->pt), false));
+        UiBuild::writeText(cityHealthText, healthText(city->h, city->getMaxHp()));
+        UiBuild::writeText(points, Utils::roundValue(static_cast<float>(city->pt), false));
     }
     showUnitInTraining(barrackUnit, *city, false);
     showUnitInTraining(harborUnit, *city, true);

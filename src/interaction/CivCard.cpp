@@ -12,6 +12,7 @@
 #include "core/lang/LanguageStorage.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Animator.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -26,10 +27,6 @@ namespace {
 
 std::string tr(std::string_view key) {
     return G::S && G::S->languageStorage ? G::S->languageStorage->getText(key) : std::string(key);
-}
-
-void setText(SmartText* label, const std::string& text) {
-    if (label && label->label()) label->label()->text = text;
 }
 
 void setActive(engine::GameObject* o, bool on) {
@@ -56,12 +53,6 @@ bool iOwn(int32_t civId) {
     return me && std::find(me->ownedCivs.begin(), me->ownedCivs.end(), civId) != me->ownedCivs.end();
 }
 
-engine::GameObject* uiObject(engine::GameObject& parent, const char* name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
-}
-
 }  // namespace
 
 void CivCard::setInfo(int32_t civId, std::function<void(int32_t)> choose) {
@@ -74,12 +65,12 @@ void CivCard::setInfo(int32_t civId, std::function<void(int32_t)> choose) {
     const UiStorage::CardInfo* v = G::S && G::S->uiStorage ? G::S->uiStorage->getCivVisuals(civId) : nullptr;
     if (v) {
         civName = tr(v->civName);
-        setText(civNameText1, civName);
+        UiBuild::writeText(civNameText1, civName);
         if (civNameText1 && civNameText1->label()) civNameText1->label()->color = v->iconBackground;
-        setText(civNameText2, civName);
-        setText(civDescription, tr(v->civDesc));
-        setText(specialUnitName, tr(v->unitName));
-        setText(ecobonusName, tr(v->ecoName));
+        UiBuild::writeText(civNameText2, civName);
+        UiBuild::writeText(civDescription, tr(v->civDesc));
+        UiBuild::writeText(specialUnitName, tr(v->unitName));
+        UiBuild::writeText(ecobonusName, tr(v->ecoName));
         if (civBackgroundImage) civBackgroundImage->spriteName = v->backgroundImage;
         for (engine::Image* i : {icon1, icon2})
             if (i) i->spriteName = v->icon;
@@ -88,8 +79,8 @@ void CivCard::setInfo(int32_t civId, std::function<void(int32_t)> choose) {
         if (specialUnitIcon) specialUnitIcon->spriteName = v->unitIcon;
         if (ecobonusIcon) ecobonusIcon->spriteName = v->ecoIcon;
     }
-    setText(specialUnitDesc, CivSelectMenu::getMilitCivText(civId));
-    setText(ecobonusDec, CivSelectMenu::getEcoCivText(civId));
+    UiBuild::writeText(specialUnitDesc, CivSelectMenu::getMilitCivText(civId));
+    UiBuild::writeText(ecobonusDec, CivSelectMenu::getEcoCivText(civId));
     if (selectCivButton) {
         selectCivButton->resetOnClickListeners();
         selectCivButton->addOnClickListener([choose = std::move(choose), civId] {
@@ -99,12 +90,13 @@ void CivCard::setInfo(int32_t civId, std::function<void(int32_t)> choose) {
     const bool owned = iOwn(civId);
     setActive(ownedText, owned);
     setShown(buyCivButton, !owned && civ.gemPrice > 0);
-    if (!owned) setText(gemCosts, std::to_string(civ.gemPrice));
+    if (!owned) UiBuild::writeText(gemCosts, std::to_string(civ.gemPrice));
 }
 
 void CivCard::redisplay() {
     const int32_t gems = myGems();
-    setText(yourGems, (gems < civGemCosts ? "<color=#FF3B3B>" : "<color=#00FF16>") + std::to_string(gems));
+    UiBuild::writeText(yourGems,
+                       (gems < civGemCosts ? "<color=#FF3B3B>" : "<color=#00FF16>") + std::to_string(gems));
 }
 
 void CivCard::openCardButtonPressed() {
@@ -181,22 +173,22 @@ void CivCard::registerTemplate(engine::GameObject& anyObject) {
         card->civBackgroundImage = root.addComponent<engine::Image>();
         card->openCardButton = SmartButton::build(root, "OpenCard");
         card->openCardButton->bindEditorListener([card] { card->openCardButtonPressed(); });
-        card->iconbackground1 = uiObject(root, "IconBackground1")->addComponent<engine::Image>();
-        card->icon1 = uiObject(root, "Icon1")->addComponent<engine::Image>();
+        card->iconbackground1 = UiBuild::object(root, "IconBackground1")->addComponent<engine::Image>();
+        card->icon1 = UiBuild::object(root, "Icon1")->addComponent<engine::Image>();
         card->civNameText1 = SmartText::build(root, "CivName1", "");
-        engine::GameObject* back = uiObject(root, "Details");
-        card->iconbackground2 = uiObject(*back, "IconBackground2")->addComponent<engine::Image>();
-        card->icon2 = uiObject(*back, "Icon2")->addComponent<engine::Image>();
+        engine::GameObject* back = UiBuild::object(root, "Details");
+        card->iconbackground2 = UiBuild::object(*back, "IconBackground2")->addComponent<engine::Image>();
+        card->icon2 = UiBuild::object(*back, "Icon2")->addComponent<engine::Image>();
         card->civNameText2 = SmartText::build(*back, "CivName2", "");
         card->civDescription = SmartText::build(*back, "Description", "");
         card->specialUnitName = SmartText::build(*back, "SpecialUnitName", "");
         card->specialUnitDesc = SmartText::build(*back, "SpecialUnitDesc", "");
-        card->specialUnitIcon = uiObject(*back, "SpecialUnitIcon")->addComponent<engine::Image>();
+        card->specialUnitIcon = UiBuild::object(*back, "SpecialUnitIcon")->addComponent<engine::Image>();
         card->ecobonusName = SmartText::build(*back, "EcoBonusName", "");
         card->ecobonusDec = SmartText::build(*back, "EcoBonusDesc", "");
-        card->ecobonusIcon = uiObject(*back, "EcoBonusIcon")->addComponent<engine::Image>();
+        card->ecobonusIcon = UiBuild::object(*back, "EcoBonusIcon")->addComponent<engine::Image>();
         card->yourGems = SmartText::build(*back, "YourGems", "");
-        card->ownedText = uiObject(*back, "Owned");
+        card->ownedText = UiBuild::object(*back, "Owned");
         SmartText::build(*card->ownedText, "Text", "§owned§");
         card->buyCivButton = SmartButton::build(*back, "Buy");
         card->buyCivButton->bindEditorListener([card] { card->buyCivButtonPressed(); });

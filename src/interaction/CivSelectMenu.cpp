@@ -13,6 +13,7 @@
 #include "core/net/MyTaskManager.h"
 #include "core/types/WorldEnums.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
@@ -70,18 +71,8 @@ const Civilization* civ(int32_t civID, const char* where) {
     return nullptr;
 }
 
-void setText(SmartText* label, const std::string& text) {
-    if (label && label->label()) label->label()->text = text;
-}
-
 void setColour(SmartText* label, engine::Color colour) {
     if (label && label->label()) label->label()->color = colour;
-}
-
-engine::GameObject* uiObject(engine::GameObject& parent, const char* name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
 }
 
 }  // namespace
@@ -171,16 +162,16 @@ void CivSelectMenu::setSSCivInfo(int32_t civID) {
     const UiStorage* ui = G::S && G::S->uiStorage ? G::S->uiStorage : nullptr;
     const UiStorage::CardInfo* v = ui ? ui->getCivVisuals(civID) : nullptr;
     if (!v) return;
-    setText(civNameText, tr(v->civName));
+    UiBuild::writeText(civNameText, tr(v->civName));
     setColour(civNameText, v->iconBackground);
     if (icon) icon->spriteName = v->icon;
     if (iconbackground) iconbackground->color = v->iconBackground;
     if (ecobonusIcon) ecobonusIcon->spriteName = v->ecoIcon;
     if (specialUnitIcon) specialUnitIcon->spriteName = v->unitIcon;
-    setText(ecobonusName, tr(v->ecoName));
-    setText(specialUnitName, tr(v->unitName));
-    setText(specialUnitDesc, getMilitCivText(civID));
-    setText(ecobonusDec, getEcoCivText(civID));
+    UiBuild::writeText(ecobonusName, tr(v->ecoName));
+    UiBuild::writeText(specialUnitName, tr(v->unitName));
+    UiBuild::writeText(specialUnitDesc, getMilitCivText(civID));
+    UiBuild::writeText(ecobonusDec, getEcoCivText(civID));
 }
 
 void CivSelectMenu::openCard(int32_t id, engine::Transform& position) {
@@ -222,30 +213,30 @@ CivSelectMenu* CivSelectMenu::build(engine::GameObject& parent) {
             SmartText::build(root, "Text", "§coming-soon§");
         });
 
-    engine::GameObject* root = uiObject(parent, "CivSelectMenu");
+    engine::GameObject* root = UiBuild::object(parent, "CivSelectMenu");
     auto* m = root->addComponent<CivSelectMenu>();
     m->cardPrefab = CivCard::TEMPLATE;
     m->comingSoonCard = COMING_SOON;
     m->snappingForce =
         static_cast<float>(e.app().screenWidth) * 30.f / static_cast<float>(e.app().screenHeight);
 
-    engine::GameObject* scroll = uiObject(*root, "Cards");
+    engine::GameObject* scroll = UiBuild::object(*root, "Cards");
     m->cardsScrollRect = scroll->addComponent<engine::ScrollRect>();
-    engine::GameObject* content = uiObject(*scroll, "Content");
+    engine::GameObject* content = UiBuild::object(*scroll, "Content");
     m->contentTransform = &content->transform();
     m->cardsScrollRect->content = {content->getComponent<engine::RectTransform>()};
     m->cardsGrid = content;
 
-    engine::GameObject* summary = uiObject(*root, "Summary");
-    m->iconbackground = uiObject(*summary, "IconBackground")->addComponent<engine::Image>();
-    m->icon = uiObject(*summary, "Icon")->addComponent<engine::Image>();
+    engine::GameObject* summary = UiBuild::object(*root, "Summary");
+    m->iconbackground = UiBuild::object(*summary, "IconBackground")->addComponent<engine::Image>();
+    m->icon = UiBuild::object(*summary, "Icon")->addComponent<engine::Image>();
     m->civNameText = SmartText::build(*summary, "CivName", "");
     m->specialUnitName = SmartText::build(*summary, "SpecialUnitName", "");
     m->specialUnitDesc = SmartText::build(*summary, "SpecialUnitDesc", "");
-    m->specialUnitIcon = uiObject(*summary, "SpecialUnitIcon")->addComponent<engine::Image>();
+    m->specialUnitIcon = UiBuild::object(*summary, "SpecialUnitIcon")->addComponent<engine::Image>();
     m->ecobonusName = SmartText::build(*summary, "EcoBonusName", "");
     m->ecobonusDec = SmartText::build(*summary, "EcoBonusDesc", "");
-    m->ecobonusIcon = uiObject(*summary, "EcoBonusIcon")->addComponent<engine::Image>();
+    m->ecobonusIcon = UiBuild::object(*summary, "EcoBonusIcon")->addComponent<engine::Image>();
     root->setActive(false);
     return m;
 }

@@ -6,6 +6,7 @@
 #include "core/app/UiStorage.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
@@ -22,10 +23,6 @@ namespace {
 
 // Above this morale the smiley is golden, below 0 angry.
 constexpr int32_t GOLDEN_MORALE = 700;
-
-void setText(SmartText* label, const std::string& text) {
-    if (label && label->label()) label->label()->text = text;
-}
 
 }  // namespace
 
@@ -49,8 +46,8 @@ void HappinessInfo::start() {
     const auto& config = ConfigManager::tables().happinessConfig;
     const float morale = static_cast<float>(h);
     auto bonus = [&](SmartText* label, const char* key, float perPoint) {
-        setText(label,
-                MapText::get(key, {colouredBonus(rulemath::roundHalfEven(perPoint * morale * 100.0f))}));
+        UiBuild::writeText(
+            label, MapText::get(key, {colouredBonus(rulemath::roundHalfEven(perPoint * morale * 100.0f))}));
     };
     bonus(resourceProductionBonus, "productionbonusmoral", config.resourceProduction);
     bonus(researchSpeedBonus, "researchspeedbonusmoral", config.researchSpeed);
@@ -62,11 +59,11 @@ void HappinessInfo::start() {
             moralMappingFactors.first * morale + static_cast<float>(moralMappingFactors.second), 0.0f, 0.0f};
 
     const float perPoint = h < 1 ? config.unitTrainRoundIncrease : config.unitTrainRoundReduction;
-    setText(
+    UiBuild::writeText(
         trainingTimeReductionBonus,
         MapText::get("trainingtimebonusmoral", {trainingRounds(rulemath::roundHalfEven(perPoint * morale))}));
 
-    setText(moralValue, std::to_string(h));
+    UiBuild::writeText(moralValue, std::to_string(h));
     const UiStorage* ui = G::S ? G::S->uiStorage : nullptr;
     const int kind = h > GOLDEN_MORALE ? 0 : h < 0 ? 2 : 1;
     if (moralSmiley && ui)

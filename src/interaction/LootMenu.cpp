@@ -11,6 +11,7 @@
 #include "core/net/MyTaskManager.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
@@ -37,10 +38,6 @@ LocalMe* myself() {
 
 void report(const std::string& what) {
     MyTaskManager::reportException(std::runtime_error("loot window: " + what));
-}
-
-void setText(SmartText* text, const std::string& value) {
-    if (text && text->label()) text->label()->text = value;
 }
 
 void setChildText(engine::GameObject* element, int child, const std::string& value) {
@@ -95,10 +92,11 @@ void LootMenu::showPirateLoot() {
     play(&SoundStorage::pirateBaseLootMenuSound);
     setActive(tuppesLootParent, false);
     setActive(pirateLootParent, true);
-    setText(pirateBaseDifficulty, MapText::get("piratebaseland" + std::to_string(index)) + " " +
-                                      MapText::get("piratebase-difficulty" + std::to_string(index)));
+    UiBuild::writeText(pirateBaseDifficulty,
+                       MapText::get("piratebaseland" + std::to_string(index)) + " " +
+                           MapText::get("piratebase-difficulty" + std::to_string(index)));
     try {
-        setText(lootKind, ConfigManager::getUnitSeriesConfig(type).getTranslatedName(0));
+        UiBuild::writeText(lootKind, ConfigManager::getUnitSeriesConfig(type).getTranslatedName(0));
     } catch (const std::exception& e) {
         report(std::string("pirate base name: ") + e.what());
     }
@@ -136,18 +134,18 @@ void LootMenu::showTuppesLoot(int32_t tuppesId) {
     if (me->chests->size() < loot.size()) me->chests->resize(loot.size(), 0);
     for (size_t t = 0; t < loot.size(); ++t) (*me->chests)[t] += loot[t];
 
-    setText(lootKind,
-            MapText::get("tuppesname" + std::to_string(tuppesId)) + " " + MapText::get("is_back") + "!");
-    setText(timeandlootfactor, MapText::get("expedition_finished"));
+    UiBuild::writeText(lootKind, MapText::get("tuppesname" + std::to_string(tuppesId)) + " " +
+                                     MapText::get("is_back") + "!");
+    UiBuild::writeText(timeandlootfactor, MapText::get("expedition_finished"));
     const auto& levels = ConfigManager::tables().tuppesLevelConfigs;
     const auto levelCount = static_cast<int32_t>(levels.size());
-    setText(currentlevel, "Lvl. " + std::to_string(explorer.level + 1));
-    setText(nextlevel, "Lvl. " + std::to_string(std::min(explorer.level + 2, levelCount)));
+    UiBuild::writeText(currentlevel, "Lvl. " + std::to_string(explorer.level + 1));
+    UiBuild::writeText(nextlevel, "Lvl. " + std::to_string(std::min(explorer.level + 2, levelCount)));
     // A level outside the rules, the last level, or a next level that needs no xp: a full bar.
     const bool hasNext = explorer.level >= 0 && explorer.level + 1 < levelCount;
     const int32_t needed = hasNext ? levels[static_cast<size_t>(explorer.level + 1)].xpneeded : 0;
     if (xp) xp->gameObject().setActive(hasNext);
-    if (hasNext) setText(xp, std::to_string(explorer.xp) + "/" + std::to_string(needed));
+    if (hasNext) UiBuild::writeText(xp, std::to_string(explorer.xp) + "/" + std::to_string(needed));
     if (xpSlider)
         xpSlider->setValue(needed > 0 ? static_cast<float>(explorer.xp) / static_cast<float>(needed) : 1.0f);
 
@@ -234,39 +232,29 @@ bool LootMenu::cityWithinRuinDistance(Int2D ruin) {
 
 // ---- scene
 
-namespace {
-
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
-}
-
-}  // namespace
-
 LootMenu* LootMenu::build(engine::GameObject& menus) {
     engine::Engine& e = menus.engine();
-    engine::GameObject* root = uiObject(menus, "LootMenu");
+    engine::GameObject* root = UiBuild::object(menus, "LootMenu");
     root->setActive(false);
     auto* m = root->addComponent<LootMenu>();
     m->lootKind = SmartText::build(*root, "LootKind", "");
-    engine::GameObject* background = uiObject(*root, "ChestsBackground");
+    engine::GameObject* background = UiBuild::object(*root, "ChestsBackground");
     background->addComponent<engine::Image>();
     m->chestsBackground = background->getComponent<engine::RectTransform>();
-    m->chestListParent = uiObject(*root, "ChestList");
+    m->chestListParent = UiBuild::object(*root, "ChestList");
 
-    m->tuppesLootParent = uiObject(*root, "TuppesLoot");
+    m->tuppesLootParent = UiBuild::object(*root, "TuppesLoot");
     m->timeandlootfactor = SmartText::build(*m->tuppesLootParent, "TimeAndLootFactor", "");
     m->currentlevel = SmartText::build(*m->tuppesLootParent, "CurrentLevel", "");
     m->xp = SmartText::build(*m->tuppesLootParent, "Xp", "");
     m->nextlevel = SmartText::build(*m->tuppesLootParent, "NextLevel", "");
-    m->xpSlider = uiObject(*m->tuppesLootParent, "XpSlider")->addComponent<engine::Slider>();
+    m->xpSlider = UiBuild::object(*m->tuppesLootParent, "XpSlider")->addComponent<engine::Slider>();
     m->restartButton = SmartButton::build(*m->tuppesLootParent, "RestartButton");
     m->restartButton->bindEditorListener([m] { m->btn_resendTuppes(); });
     m->collectButton = SmartButton::build(*m->tuppesLootParent, "CollectButton");
     m->collectButton->bindEditorListener([m] { m->btn_close(); });
 
-    m->pirateLootParent = uiObject(*root, "PirateLoot");
+    m->pirateLootParent = UiBuild::object(*root, "PirateLoot");
     m->pirateBaseDifficulty = SmartText::build(*m->pirateLootParent, "PirateBaseDifficulty", "");
     SmartButton::build(*root, "CloseButton")->bindEditorListener([m] { m->btn_close(); });
 

@@ -14,6 +14,7 @@
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "core/ui/StackedActivate.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Animator.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -58,10 +59,6 @@ MapViewInputController* mapInput() {
     return IG::S ? IG::S->mapViewInputController : nullptr;
 }
 
-void setText(SmartText* label, const std::string& text) {
-    if (label && label->label()) label->label()->text = text;
-}
-
 void setActive(GameObject* o, bool on) {
     if (o) o->setActive(on);
 }
@@ -83,18 +80,11 @@ bool mayUpgrade(const PlayerEntity& e) {
     return static_cast<int32_t>(e.t) >= 0 && k < tiers.size() && e.l < tiers[k];
 }
 
-GameObject* uiObject(GameObject& parent, const std::string& name, bool active = true) {
-    GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    o->setActive(active);
-    return o;
-}
-
 // A command button: child 0 its icon, child 1 its shine (hidden).
 SmartButton* commandButton(GameObject& parent, const std::string& name) {
     SmartButton* b = SmartButton::build(parent, name);
-    uiObject(b->gameObject(), "Icon")->addComponent<engine::Image>();
-    uiObject(b->gameObject(), "Shine", false)->addComponent<engine::Image>();
+    UiBuild::object(b->gameObject(), "Icon")->addComponent<engine::Image>();
+    UiBuild::object(b->gameObject(), "Shine", false)->addComponent<engine::Image>();
     return b;
 }
 
@@ -108,10 +98,10 @@ bool MapViewCanvasController::isInPlayMode() const {
 
 void MapViewCanvasController::updateTickUi() {
     const int32_t current = GameStateLoader::currState ? GameStateLoader::currState->current_GLOBAL_Round : 0;
-    setText(currentRoundReplayMode,
-            std::to_string(MapView::getCurrentRound()) + "/" + std::to_string(current));
-    setText(currentTickText, std::to_string(MapView::currentTick + 1) + "/" +
-                                 std::to_string(MapView::getTickCountOfCurrentRound()));
+    UiBuild::writeText(currentRoundReplayMode,
+                       std::to_string(MapView::getCurrentRound()) + "/" + std::to_string(current));
+    UiBuild::writeText(currentTickText, std::to_string(MapView::currentTick + 1) + "/" +
+                                            std::to_string(MapView::getTickCountOfCurrentRound()));
 }
 
 void MapViewCanvasController::enterPlayMode() {
@@ -356,9 +346,9 @@ void MapViewCanvasController::setHunterOrFisherStuff() {
         const auto k = static_cast<size_t>(resource);
         return k < infos.size() ? infos[k].huntermultiplier : 0.f;
     };
-    setText(goldRate, rate(multiplier(t.extraGlobalResInfos, GlobalResource::GOLD)));
-    setText(localResRate, rate(multiplier(t.extraLocalResInfos, LocalResource::WOOD)));
-    setText(strategicResRate, rate(multiplier(t.extraGlobalResInfos, GlobalResource::IRON)));
+    UiBuild::writeText(goldRate, rate(multiplier(t.extraGlobalResInfos, GlobalResource::GOLD)));
+    UiBuild::writeText(localResRate, rate(multiplier(t.extraLocalResInfos, LocalResource::WOOD)));
+    UiBuild::writeText(strategicResRate, rate(multiplier(t.extraGlobalResInfos, GlobalResource::IRON)));
 }
 
 void MapViewCanvasController::showIfMoralWin(const MilitaryPlayerEntity& enemy) {
@@ -464,9 +454,9 @@ void MapViewCanvasController::buildParts(MapViewCanvasController& self, GameObje
     MapViewCanvasController* c = &self;
     GameObject& canvas = self.gameObject();
 
-    GameObject* admin = uiObject(canvas, "AdminTool", false);
-    c->ADMINADMINADMIN = uiObject(*admin, "AdminInput")->addComponent<engine::InputField>();
-    c->ADMINADMIN = uiObject(*admin, "AdminUnitPicker");
+    GameObject* admin = UiBuild::object(canvas, "AdminTool", false);
+    c->ADMINADMINADMIN = UiBuild::object(*admin, "AdminInput")->addComponent<engine::InputField>();
+    c->ADMINADMIN = UiBuild::object(*admin, "AdminUnitPicker");
     // One entry per unit type; an entry's index is its type value. The first is selected, as in a list
     // that always has a choice.
     SelectableElementFrame* unitTypes = SelectableElementFrame::build(*c->ADMINADMIN);
@@ -480,7 +470,7 @@ void MapViewCanvasController::buildParts(MapViewCanvasController& self, GameObje
     SmartButton::build(*admin, "AdminSendEnemy")->bindEditorListener([c] { c->ADMINSENDUNIT(true); });
 
     // The labels stand in both modes.
-    GameObject* timeline = uiObject(canvas, "Timeline");
+    GameObject* timeline = UiBuild::object(canvas, "Timeline");
     c->currentRoundReplayMode = SmartText::build(*timeline, "CurrentRoundReplayMode", "");
     c->currentTickText = SmartText::build(*timeline, "CurrentTickText", "");
 
@@ -488,22 +478,22 @@ void MapViewCanvasController::buildParts(MapViewCanvasController& self, GameObje
     SmartButton::build(*panel, "PlayerNameSelectedUnitUI")->bindEditorListener([c] {
         c->selectedUnitUIplayerNameClicked();
     });
-    GameObject* speech = uiObject(*panel, "PiratePlayer2");
+    GameObject* speech = UiBuild::object(*panel, "PiratePlayer2");
     c->piratePlayer2 = speech->addComponent<engine::VideoPlayer>();
     c->piratePlayer2->clip = "PirateSpeech";
     auto stat = [&](const char* name, SmartText*& rate) {
-        GameObject* o = uiObject(*panel, name, false);
+        GameObject* o = UiBuild::object(*panel, name, false);
         rate = SmartText::build(*o, "Rate", "");
         return o;
     };
     c->goldStat = stat("GoldStat", c->goldRate);
     c->localResStat = stat("LocalResStat", c->localResRate);
     c->strategicResStat = stat("StrategicResStat", c->strategicResRate);
-    c->goldenMoralSmiley = uiObject(*panel, "GoldenMoralSmiley", false);
-    c->goldenMoralSmileyEffect = uiObject(*c->goldenMoralSmiley, "Effect", false);
+    c->goldenMoralSmiley = UiBuild::object(*panel, "GoldenMoralSmiley", false);
+    c->goldenMoralSmileyEffect = UiBuild::object(*c->goldenMoralSmiley, "Effect", false);
     c->moralSmiley = c->goldenMoralSmiley->addComponent<engine::Image>();
-    c->ifFightGoldenMoralSmiley = uiObject(*panel, "IfFightGoldenMoralSmiley", false);
-    c->ifFightGoldenMoralSmileyEffect = uiObject(*c->ifFightGoldenMoralSmiley, "Effect", false);
+    c->ifFightGoldenMoralSmiley = UiBuild::object(*panel, "IfFightGoldenMoralSmiley", false);
+    c->ifFightGoldenMoralSmileyEffect = UiBuild::object(*c->ifFightGoldenMoralSmiley, "Effect", false);
     c->ifFightMoralSmiley = c->ifFightGoldenMoralSmiley->addComponent<engine::Image>();
 
     GameObject* grid = c->unitButtonsGrid;
@@ -527,11 +517,11 @@ void MapViewCanvasController::buildParts(MapViewCanvasController& self, GameObje
     c->enterCityButton = cityButton("EnterCityButton", &MapViewCanvasController::enterCityButtonPressed);
     c->claimFieldButton = cityButton("ClaimFieldButton", &MapViewCanvasController::onClaimFieldPressed);
 
-    c->playModeUI = uiObject(canvas, "PlayModeUI");
+    c->playModeUI = UiBuild::object(canvas, "PlayModeUI");
     SmartButton::build(*c->playModeUI, "ReplayButton")->bindEditorListener([c] {
         c->modeChangeButtonClicked(true);
     });
-    c->replayModeUI = uiObject(canvas, "ReplayModeUI", false);
+    c->replayModeUI = UiBuild::object(canvas, "ReplayModeUI", false);
     SmartButton::build(*c->replayModeUI, "PreviousTickButton")->bindEditorListener([c] {
         c->decreaseCurrentTick();
     });
@@ -549,7 +539,7 @@ void MapViewCanvasController::buildParts(MapViewCanvasController& self, GameObje
     c->deactivateInReplayMode = {StackedActivate::build(c->minimapButton->gameObject()),
                                  StackedActivate::build(*grid)};
 
-    c->chooseSpawnLocationParent = uiObject(canvas, "ChooseSpawnLocation", false);
+    c->chooseSpawnLocationParent = UiBuild::object(canvas, "ChooseSpawnLocation", false);
 
     // The pop-ups and the controls of the map that open them.
     c->keepOrDestroyElement = KeepOrDestroyElement::build(menus);

@@ -12,6 +12,7 @@
 #include "core/ui/SelectableElementFrame.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
@@ -41,10 +42,6 @@ const LocalMe* myself() {
 
 void report(const std::string& what) {
     MyTaskManager::reportException(std::runtime_error("ruin panel: " + what));
-}
-
-void setText(SmartText* text, const std::string& value) {
-    if (text && text->label()) text->label()->text = value;
 }
 
 void setActive(engine::GameObject* o, bool active) {
@@ -86,7 +83,8 @@ void RuinenMenu::open(const Ruine& ruine) {
 
     const ConfigManager::RuinenPresetConfig* preset = presetOf(ruine);
     if (!preset) report("ruin preset " + std::to_string(ruine.pS) + " is not in the rules");
-    setText(presetName, preset ? MapText::get("ruinepresetname" + std::to_string(preset->id)) : "");
+    UiBuild::writeText(presetName,
+                       preset ? MapText::get("ruinepresetname" + std::to_string(preset->id)) : "");
 
     if (chestElementFrame && woodChestSelectableElement)
         chestElementFrame->selectThis(woodChestSelectableElement);
@@ -212,8 +210,8 @@ void RuinenMenu::onTuppesSelectionChange() {
         return;
     }
     const auto& config = levels[static_cast<size_t>(level)];
-    setText(selectedRouteTimeText, Utils::formatTime(config.dauer));
-    setText(selectedRouteFactorText, fill("x{0} ", {config.kisten}) + MapText::get("chests"));
+    UiBuild::writeText(selectedRouteTimeText, Utils::formatTime(config.dauer));
+    UiBuild::writeText(selectedRouteFactorText, fill("x{0} ", {config.kisten}) + MapText::get("chests"));
 }
 
 void RuinenMenu::sendTuppes() {
@@ -233,25 +231,15 @@ void RuinenMenu::awake() {
             tuppesListParent->onSelectionChange.subscribe([this] { onTuppesSelectionChange(); });
 }
 
-namespace {
-
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
-}
-
-}  // namespace
-
 RuinenMenu* RuinenMenu::build(engine::GameObject& parent) {
     engine::Engine& e = parent.engine();
-    engine::GameObject* root = uiObject(parent, "RuinenMenu");
+    engine::GameObject* root = UiBuild::object(parent, "RuinenMenu");
     root->setActive(false);
     auto* m = root->addComponent<RuinenMenu>();
 
-    m->lootViewParent = uiObject(*root, "LootView");
+    m->lootViewParent = UiBuild::object(*root, "LootView");
     m->presetName = SmartText::build(*m->lootViewParent, "PresetName", "");
-    engine::GameObject* chests = uiObject(*m->lootViewParent, "Chests");
+    engine::GameObject* chests = UiBuild::object(*m->lootViewParent, "Chests");
     m->chestElementFrame = SelectableElementFrame::build(*chests);
     for (int32_t k = 0; k < CHEST_KINDS; ++k) {
         auto* chest =
@@ -259,19 +247,20 @@ RuinenMenu* RuinenMenu::build(engine::GameObject& parent) {
         chest->setIndex(k);
         if (k == 0) m->woodChestSelectableElement = chest;
     }
-    m->lootParent = uiObject(*m->lootViewParent, "Loot");
-    m->canStart = uiObject(*m->lootViewParent, "CanStart");
+    m->lootParent = UiBuild::object(*m->lootViewParent, "Loot");
+    m->canStart = UiBuild::object(*m->lootViewParent, "CanStart");
     m->goToTuppesSelectButton = SmartButton::build(*m->canStart, "GoToTuppesSelect");
     m->goToTuppesSelectButton->bindEditorListener([m] { m->onStartClicked(); });
-    m->cannotStart = uiObject(*m->lootViewParent, "CannotStart");
-    engine::GameObject* inUse = uiObject(*m->cannotStart, "AlreadyInUse");
+    m->cannotStart = UiBuild::object(*m->lootViewParent, "CannotStart");
+    engine::GameObject* inUse = UiBuild::object(*m->cannotStart, "AlreadyInUse");
     SelectableElementFrame::build(*inUse);
     m->alreadyInUseTuppes = TuppesElement::build(*inUse, "AlreadyInUseTuppes");
     m->ruinTooFarAwayLA = SmartText::build(*m->lootViewParent, "RuinTooFarAway", "§ruin_too_far_away§");
 
-    m->tuppesSelectParent = uiObject(*root, "TuppesSelect");
+    m->tuppesSelectParent = UiBuild::object(*root, "TuppesSelect");
     m->tuppesSelectParent->setActive(false);
-    m->tuppesListParent = SelectableElementFrame::build(*uiObject(*m->tuppesSelectParent, "TuppesList"));
+    m->tuppesListParent =
+        SelectableElementFrame::build(*UiBuild::object(*m->tuppesSelectParent, "TuppesList"));
     m->sendTuppesButton = SmartButton::build(*m->tuppesSelectParent, "SendTuppes");
     m->sendTuppesButton->bindEditorListener([m] { m->sendTuppes(); });
     m->selectedRouteTimeText = SmartText::build(*m->tuppesSelectParent, "SelectedRouteTime", "");

@@ -18,6 +18,7 @@
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "core/ui/StackedActivate.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Animator.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -386,13 +387,6 @@ void SharedCanvasController::updateResearchProgress() {
 
 namespace {
 
-engine::GameObject* uiObject(engine::GameObject& parent, const char* name, bool active = true) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    o->setActive(active);
-    return o;
-}
-
 void registerFlyingResource(engine::Engine& e) {
     if (e.templates().has(FLYING_RESOURCE_TEMPLATE)) return;
     e.templates().registerTemplate(FLYING_RESOURCE_TEMPLATE, [](engine::GameObject& root) {
@@ -407,28 +401,28 @@ void registerFlyingResource(engine::Engine& e) {
 SharedCanvasController* SharedCanvasController::build(engine::GameObject& canvas) {
     registerFlyingResource(canvas.engine());
     auto* hud = canvas.addComponent<SharedCanvasController>();
-    engine::GameObject* root = uiObject(canvas, "HUD");
+    engine::GameObject* root = UiBuild::object(canvas, "HUD");
     hud->flyingResourcePrefab = FLYING_RESOURCE_TEMPLATE;
 
-    engine::GameObject* round = uiObject(*root, "Round");
+    engine::GameObject* round = UiBuild::object(*root, "Round");
     hud->roundCURR = SmartText::build(*round, "RoundNumber", "");
     hud->nextRoungInButton = SmartButton::build(*round, "NextRoundButton");
     hud->nextRoundInPrefix = SmartText::build(hud->nextRoungInButton->gameObject(), "NextRoundPrefix", "");
     hud->nextRoundIn = SmartText::build(hud->nextRoungInButton->gameObject(), "NextRoundIn", "");
 
-    engine::GameObject* rank = uiObject(*root, "Rank");
+    engine::GameObject* rank = UiBuild::object(*root, "Rank");
     SmartButton* power = SmartButton::build(*rank, "PowerButton");
     power->bindEditorListener([hud] { hud->onPowerButtonClicked(); });
     hud->points = SmartText::build(*rank, "Points", "");
-    hud->showRank = uiObject(*rank, "ShowRank");
+    hud->showRank = UiBuild::object(*rank, "ShowRank");
     hud->rankValueText = SmartText::build(*hud->showRank, "RankPlace", "");
 
-    engine::GameObject* morale = uiObject(*root, "Morale");
+    engine::GameObject* morale = UiBuild::object(*root, "Morale");
     hud->moralSmiley = morale->addComponent<engine::Image>();
-    hud->goldenMoralSmileyEffect = uiObject(*morale, "GoldenEffect", false);
+    hud->goldenMoralSmileyEffect = UiBuild::object(*morale, "GoldenEffect", false);
     hud->moralValue = SmartText::build(*morale, "MoraleValue", "");
 
-    engine::GameObject* bar = uiObject(*root, "Resources");
+    engine::GameObject* bar = UiBuild::object(*root, "Resources");
     SmartButton* rates = SmartButton::build(*bar, "RatesButton");
     rates->bindEditorListener([hud] { hud->changeShowRates(); });
     hud->globalGoldValue = SmartText::build(*bar, "Gold", "");
@@ -437,13 +431,13 @@ SharedCanvasController* SharedCanvasController::build(engine::GameObject& canvas
     hud->globalHorsesValue = SmartText::build(*bar, "Horses", "");
     hud->globalDiamondsValue = SmartText::build(*bar, "Gems", "");
     hud->globalCrownsValue = SmartText::build(*bar, "Crowns", "");
-    hud->flyingLocalResourceTarget = uiObject(*root, "LocalResourceTarget");
-    hud->flyingChestTarget = uiObject(*root, "ChestTarget");
+    hud->flyingLocalResourceTarget = UiBuild::object(*root, "LocalResourceTarget");
+    hud->flyingChestTarget = UiBuild::object(*root, "ChestTarget");
 
-    hud->ifResearchActive = uiObject(*root, "Research", false);
-    hud->activeResearchFill = uiObject(*hud->ifResearchActive, "Fill")->addComponent<engine::Image>();
+    hud->ifResearchActive = UiBuild::object(*root, "Research", false);
+    hud->activeResearchFill = UiBuild::object(*hud->ifResearchActive, "Fill")->addComponent<engine::Image>();
 
-    engine::GameObject* row = uiObject(*root, "MenuButtons");
+    engine::GameObject* row = UiBuild::object(*root, "MenuButtons");
     hud->allMenuButtons = row;
     hud->menuButtons = row->addComponent<engine::Animator>();
     hud->menuButtons->addParameter("Open", engine::Animator::ParameterType::BOOL);
@@ -452,32 +446,33 @@ SharedCanvasController* SharedCanvasController::build(engine::GameObject& canvas
     hud->buttonRowOpenButton = SmartButton::build(*row, "OpenRow");
     hud->buttonRowOpenButton->bindEditorListener([hud] { hud->onMenuButtonPressed(); });
     hud->newInvitationsOrItemsIndicator =
-        uiObject(hud->buttonRowOpenButton->gameObject(), "NewIndicator", false);
+        UiBuild::object(hud->buttonRowOpenButton->gameObject(), "NewIndicator", false);
     hud->researchMenuButton = SmartButton::build(*row, "ResearchButton");
     hud->researchButtonStackedActivate = StackedActivate::build(hud->researchMenuButton->gameObject());
     hud->premiumMenuButton = SmartButton::build(*row, "PremiumButton");
     hud->vellmarkMenuButton = SmartButton::build(*row, "VellmarkButton");
     hud->vellmarkMenuButton->bindEditorListener([hud] { hud->onVellmarkButtonClicked(); });
     hud->profileButtonInvitationsIndicator =
-        uiObject(hud->vellmarkMenuButton->gameObject(), "InvitationsIndicator", false);
+        UiBuild::object(hud->vellmarkMenuButton->gameObject(), "InvitationsIndicator", false);
     hud->craftingMenuButton = SmartButton::build(*row, "CraftingButton");
-    hud->newItemsIndicator = uiObject(hud->craftingMenuButton->gameObject(), "NewItemsIndicator", false);
+    hud->newItemsIndicator =
+        UiBuild::object(hud->craftingMenuButton->gameObject(), "NewItemsIndicator", false);
     hud->campaignMenuButton = SmartButton::build(*row, "CampaignButton");
     hud->profileButton = SmartButton::build(*row, "ProfileButton");
     hud->rankingButton = SmartButton::build(*row, "RankingButton");
 
-    hud->questParent = uiObject(*root, "Quests");
+    hud->questParent = UiBuild::object(*root, "Quests");
     hud->questParent->addComponent<engine::Animator>()->addParameter(
         "Opened", engine::Animator::ParameterType::BOOL, 1.f);
     hud->questButtonStackedActivate = StackedActivate::build(*hud->questParent);
     hud->questButton = SmartButton::build(*hud->questParent, "QuestButton");
     hud->questButton->bindEditorListener([hud] { hud->openOrCloseQuestsQueue(); });
     hud->claimableQuestNumber = SmartText::build(hud->questButton->gameObject(), "Claimable", "");
-    hud->questElementsGrid = uiObject(*hud->questParent, "QuestElements");
+    hud->questElementsGrid = UiBuild::object(*hud->questParent, "QuestElements");
 
     // The defeat notice: first the notification with its two ways out, then the overlay it leaves.
-    hud->youHaveBeenDefeatedParent = uiObject(*root, "Defeated", false);
-    hud->youHaveBeenDefeatedNotification = uiObject(*hud->youHaveBeenDefeatedParent, "Notification");
+    hud->youHaveBeenDefeatedParent = UiBuild::object(*root, "Defeated", false);
+    hud->youHaveBeenDefeatedNotification = UiBuild::object(*hud->youHaveBeenDefeatedParent, "Notification");
     SmartText::build(*hud->youHaveBeenDefeatedNotification, "Text", "§you-have-been-defeated§");
     hud->clearDeathConfirmButton = SmartButton::build(*hud->youHaveBeenDefeatedNotification, "Leave");
     hud->clearDeathConfirmButton->bindEditorListener([hud] { hud->onDeathLeaveClicked(); });
@@ -487,6 +482,6 @@ SharedCanvasController* SharedCanvasController::build(engine::GameObject& canvas
         [hud] { hud->onDeathLeaveToCasualClicked(); });
     SmartButton* later = SmartButton::build(*hud->youHaveBeenDefeatedNotification, "Close");
     later->bindEditorListener([hud] { hud->closeDeathNotification(); });
-    hud->youHaveBeenDefeatedOverlay = uiObject(*hud->youHaveBeenDefeatedParent, "Overlay", false);
+    hud->youHaveBeenDefeatedOverlay = UiBuild::object(*hud->youHaveBeenDefeatedParent, "Overlay", false);
     return hud;
 }

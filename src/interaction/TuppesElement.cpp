@@ -9,6 +9,7 @@
 #include "core/lang/LanguageStorage.h"
 #include "core/net/MyTaskManager.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
@@ -37,10 +38,6 @@ const ConfigManager::TuppesLevelConfig* levelOf(const InventoryManager::Tuppes& 
     return &levels[static_cast<size_t>(explorer.level)];
 }
 
-void setText(SmartText* text, const std::string& value) {
-    if (text && text->label()) text->label()->text = value;
-}
-
 void setActive(engine::GameObject* o, bool active) {
     if (o) o->setActive(active);
 }
@@ -67,9 +64,9 @@ void TuppesElement::setInfo(int32_t id) {
     const auto* level = levelOf(*explorer);
     const double percent =
         Utils::roundHalfEven((static_cast<double>(level ? level->multiplier : 1.0f) - 1.0) * 100.0);
-    setText(bonus, fill("+{0}% ", {static_cast<int64_t>(percent)}) + MapText::get("loot"));
-    setText(lvl, "Lvl. " + std::to_string(explorer->level + 1));
-    setText(tuppesName, MapText::get("tuppesname" + std::to_string(id)));
+    UiBuild::writeText(bonus, fill("+{0}% ", {static_cast<int64_t>(percent)}) + MapText::get("loot"));
+    UiBuild::writeText(lvl, "Lvl. " + std::to_string(explorer->level + 1));
+    UiBuild::writeText(tuppesName, MapText::get("tuppesname" + std::to_string(id)));
     const UiStorage* ui = G::S ? G::S->uiStorage : nullptr;
     if (head && ui && static_cast<size_t>(id) < ui->tuppesHeads.size())
         head->spriteName = ui->tuppesHeads[static_cast<size_t>(id)];
@@ -80,7 +77,7 @@ void TuppesElement::updateTimeDisplay() {
     const InventoryManager::Tuppes* explorer = explorerOf(tuppesId);
     if (!explorer) return;
     const int64_t left = explorer->finishAt - Utils::Now();
-    setText(timeleft, left <= 0 ? MapText::get("finished") + "!" : Utils::formatTime(left));
+    UiBuild::writeText(timeleft, left <= 0 ? MapText::get("finished") + "!" : Utils::formatTime(left));
     setActive(ifCollectable, left <= 0 && explorer->chestLoot.has_value());
     const auto* level = levelOf(*explorer);
     const float progress =

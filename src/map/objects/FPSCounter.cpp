@@ -6,17 +6,10 @@
 #include "core/geometry/Config.h"
 #include "core/geometry/Utils.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/RichText.h"
-
-namespace {
-
-void setText(SmartText* label, const std::string& text) {
-    if (label && label->label()) label->label()->text = text;
-}
-
-}  // namespace
 
 void FPSCounter::start() {
     gameObject().setActive(Config::shouldShowDetailedLogs());
@@ -27,14 +20,14 @@ void FPSCounter::update(float dt) {
     ++frameCount;
     if (time < pollingTime) return;
     // nearbyint under the default rounding mode rounds halves to even.
-    setText(FpsText,
-            std::to_string(static_cast<int64_t>(std::nearbyint(static_cast<float>(frameCount) / time))));
+    UiBuild::writeText(
+        FpsText, std::to_string(static_cast<int64_t>(std::nearbyint(static_cast<float>(frameCount) / time))));
     frameCount = 0;
     time -= pollingTime;
     for (const DebugStat& stat : debugs) {
         const float average = static_cast<float>(stat.total) / static_cast<float>(stat.count);
-        setText(stat.line, stat.name + " " + std::to_string(stat.count) + " " +
-                               Utils::textOf(Utils::roundToDigits(average, 2)));
+        UiBuild::writeText(stat.line, stat.name + " " + std::to_string(stat.count) + " " +
+                                          Utils::textOf(Utils::roundToDigits(average, 2)));
     }
 }
 

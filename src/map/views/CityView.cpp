@@ -9,6 +9,7 @@
 #include "core/net/MyTaskManager.h"
 #include "core/ui/RichTextEscape.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Light.h"
@@ -31,14 +32,6 @@
 #include "world/rules/ConfigManager.h"
 
 using engine::Vector2;
-
-namespace {
-
-void setText(SmartText* label, const std::string& text) {
-    if (label && label->label()) label->label()->text = text;
-}
-
-}  // namespace
 
 void CityView::setSelectedCity(int64_t cityId) {
     selectedCityId = cityId;
@@ -66,7 +59,7 @@ RealtimeCity* CityView::getSelectedRealtimeCity() const {
 
 void CityView::redisplayCityName() {
     if (const RealtimeCity* city = getSelectedRealtimeCity())
-        setText(cityNameAtTheTop, RichTextEscape::escape(city->name));
+        UiBuild::writeText(cityNameAtTheTop, RichTextEscape::escape(city->name));
 }
 
 void CityView::updateBuildingModels() {
@@ -137,10 +130,11 @@ void CityView::refreshReadout() {
         return;
     }
     const float food = city->getLocalResourceStorage(LocalResource::FOOD);
-    setText(foodForNextVillagerText, Utils::roundValue(food, false) + "/" + Utils::roundValue(cost, false));
+    UiBuild::writeText(foodForNextVillagerText,
+                       Utils::roundValue(food, false) + "/" + Utils::roundValue(cost, false));
     // A population that costs nothing more is full, not NaN.
     if (foodSlider) foodSlider->setValue(cost > 0.0f ? food / cost : 1.0f);
-    setText(currentCityPopulationText, std::to_string(city->pp));
+    UiBuild::writeText(currentCityPopulationText, std::to_string(city->pp));
 }
 
 void CityView::onTap(const MyTouch& touch, bool isTap) {

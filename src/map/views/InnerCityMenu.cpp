@@ -9,6 +9,7 @@
 #include "core/lang/LanguageStorage.h"
 #include "core/net/MyTaskManager.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RichText.h"
@@ -55,7 +56,7 @@ RealtimeCity* InnerCityMenu::selectedCity() {
 }
 
 void InnerCityMenu::setText(SmartText* label, const std::string& text) {
-    if (label && label->label()) label->label()->text = text;
+    UiBuild::writeText(label, text);
 }
 
 void InnerCityMenu::redisplay() {

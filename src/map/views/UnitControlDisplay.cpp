@@ -15,6 +15,7 @@
 #include "core/lang/LanguageStorage.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Animator.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -64,12 +65,8 @@ const UiStorage* ui() {
     return G::S ? G::S->uiStorage : nullptr;
 }
 
-void setText(SmartText* label, const std::string& text) {
-    if (label && label->label()) label->label()->text = text;
-}
-
 void setText(SmartText* label, const std::string& text, Color color) {
-    setText(label, text);
+    UiBuild::writeText(label, text);
     if (label && label->label()) label->label()->color = color;
 }
 
@@ -150,7 +147,7 @@ GameObject* addRow(GameObject* grid, const std::string& templateName, const std:
         return row->childCount() > k ? row->child(k)->getComponent<SmartText>() : nullptr;
     };
     setText(labelAt(1), value, color);
-    setText(labelAt(2), description);
+    UiBuild::writeText(labelAt(2), description);
     return row;
 }
 
@@ -187,24 +184,13 @@ private:
     const UnitInputController& input;
 };
 
-GameObject* uiObject(GameObject& parent, const std::string& name, bool active = true) {
-    GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    o->setActive(active);
-    return o;
-}
-
-engine::Image* imageObject(GameObject& parent, const std::string& name) {
-    return uiObject(parent, name)->addComponent<engine::Image>();
-}
-
 engine::Slider* sliderObject(GameObject& parent, const std::string& name) {
-    return uiObject(parent, name)->addComponent<engine::Slider>();
+    return UiBuild::object(parent, name)->addComponent<engine::Slider>();
 }
 
 // A labelled stat: the object, its label returned through text.
 GameObject* stat(GameObject& parent, const std::string& name, SmartText*& text) {
-    GameObject* o = uiObject(parent, name);
+    GameObject* o = UiBuild::object(parent, name);
     text = SmartText::build(*o, "Text", "");
     return o;
 }
@@ -239,7 +225,7 @@ void UnitControlDisplay::onEntitySelected(PlayerEntity& entity) {
     unShowEntityButtons();
     setActive(cancelActionButton, false);
 
-    setText(unitTierText, tierText(entity.l));
+    UiBuild::writeText(unitTierText, tierText(entity.l));
     isFight = false;
     setSprite(selectedUnitBadge, tierBadge(entity));
 
@@ -258,9 +244,9 @@ void UnitControlDisplay::onEntitySelected(PlayerEntity& entity) {
     }
     if (owner) {
         const std::string tag = "[" + owner->clan.value_or("") + "]";
-        setText(playerNameSelectedUnitUI, owner->username + " " + (tag == "[]" ? "" : tag));
+        UiBuild::writeText(playerNameSelectedUnitUI, owner->username + " " + (tag == "[]" ? "" : tag));
         if (entity.isMine() && G::S && G::S->globalMeManager && G::S->globalMeManager->getGlobalMe())
-            setText(playerNameSelectedUnitUI, G::S->globalMeManager->getGlobalMe()->username);
+            UiBuild::writeText(playerNameSelectedUnitUI, G::S->globalMeManager->getGlobalMe()->username);
     }
 
     if (selectedUnitUIAnimator) selectedUnitUIAnimator->setTrigger(OpenButtonPressed);
@@ -301,11 +287,12 @@ void UnitControlDisplay::onEntitySelected(PlayerEntity& entity) {
             if (entity.l > 0 && d == 1) showStars({3});
             if (entity.l > 0 && d == 2) showStars({3, 5});
             if (entity.l > 0 && d == 3) showStars({3, 4, 5});
-            setText(cityName, entity.getSeriesConfig().getTranslatedName(entity.l) + " " +
-                                  tr("piratebase-difficulty" + std::to_string(entity.l)));
-            setText(pirateBaseDamage, std::to_string(base->getMeleeDamage()));
-            setText(pirateBaseHpText, std::to_string(base->h) + "/" + std::to_string(base->getMaxHp()));
-            setText(pirateBaseAttackRange, std::to_string(base->getAttackRange(&items)));
+            UiBuild::writeText(cityName, entity.getSeriesConfig().getTranslatedName(entity.l) + " " +
+                                             tr("piratebase-difficulty" + std::to_string(entity.l)));
+            UiBuild::writeText(pirateBaseDamage, std::to_string(base->getMeleeDamage()));
+            UiBuild::writeText(pirateBaseHpText,
+                               std::to_string(base->h) + "/" + std::to_string(base->getMaxHp()));
+            UiBuild::writeText(pirateBaseAttackRange, std::to_string(base->getAttackRange(&items)));
             setSlider(pirateBaseHealthBar, fraction(base->h, base->getMaxHp()));
             return;
         }
@@ -316,14 +303,14 @@ void UnitControlDisplay::onEntitySelected(PlayerEntity& entity) {
         if (entity.l == 1) showStars({0});
         if (entity.l == 2) showStars({0, 2});
         if (entity.l == 3) showStars({0, 1, 2});
-        setText(playerNameSelectedUnitUI, tr("pirate"));
+        UiBuild::writeText(playerNameSelectedUnitUI, tr("pirate"));
     } else if (pirateHead) {
         pirateHead->gameObject().setActive(false);
     }
 
     if (auto* unit = dynamic_cast<IUnit*>(&entity)) {
         const auto& series = entity.getSeriesConfig();
-        setText(movementPriorityText, movementPriority(*unit, items));
+        UiBuild::writeText(movementPriorityText, movementPriority(*unit, items));
         setActive(unitMovementStat, true);
         setActive(unitSelectedUI, true);
         setActive(citySelectedUI, false);
@@ -332,7 +319,7 @@ void UnitControlDisplay::onEntitySelected(PlayerEntity& entity) {
             bool misfit = false;
             type += LanguageStorage::format("({0})", {tr("typecivilexpl")}, misfit);
         }
-        setText(unitTypeText, type);
+        UiBuild::writeText(unitTypeText, type);
         const PlayerEntityType t = entity.t;
         const bool explained = series.israngeattack || t == PlayerEntityType::SETTLER ||
                                t == PlayerEntityType::WARLORD || t == PlayerEntityType::HUNTER ||
@@ -340,7 +327,7 @@ void UnitControlDisplay::onEntitySelected(PlayerEntity& entity) {
         setActive(unitExplanationQuestionMark, !entity.isPirate() && explained);
         showIcon(selectedUnitIcon, specialTag, entity);
         setActive(transportShipInventory, unit->isLoadedOnShip());
-        setText(unitNameSelectedUnitUI, series.getTranslatedName(entity.l));
+        UiBuild::writeText(unitNameSelectedUnitUI, series.getTranslatedName(entity.l));
         setHunterOrFisherStuff();
 
         const float r = unit->getRange(&items);
@@ -349,20 +336,21 @@ void UnitControlDisplay::onEntitySelected(PlayerEntity& entity) {
             b = ItemEffectCalculator::getModificator(items, fighter->toRuleEntity(), nullptr).movementspeed;
         std::string movement = std::to_string(rulemath::floorToInt32(r - static_cast<float>(b)));
         if (b != 0) movement += "(+" + std::to_string(b) + ")";
-        setText(unitMovementTextWholeNumber, movement);
+        UiBuild::writeText(unitMovementTextWholeNumber, movement);
 
         if (auto* military = dynamic_cast<MilitaryUnit*>(&entity)) {
             setActive(unitMeleeDamageObject, true);
-            setText(unitMeleeDamageText, std::to_string(military->getMeleeDamage()));
+            UiBuild::writeText(unitMeleeDamageText, std::to_string(military->getMeleeDamage()));
             setActive(unitHealthObject, true);
-            setText(unitHealthText, std::to_string(military->h) + "/" + std::to_string(military->getMaxHp()));
+            UiBuild::writeText(unitHealthText,
+                               std::to_string(military->h) + "/" + std::to_string(military->getMaxHp()));
             setSlider(unitSingleHealthBar, fraction(military->h, military->getMaxHp()));
             const bool ranged = military->isRangedAttack();
             setActive(unitRangedDamageObject, ranged);
             setActive(unitAttackRangeObject, ranged);
             if (ranged) {
-                setText(unitRangedDamageText, std::to_string(military->getRangeDamage()));
-                setText(unitAttackRangeText, std::to_string(military->getAttackRange(&items)));
+                UiBuild::writeText(unitRangedDamageText, std::to_string(military->getRangeDamage()));
+                UiBuild::writeText(unitAttackRangeText, std::to_string(military->getAttackRange(&items)));
             }
         } else {
             for (GameObject* o :
@@ -452,9 +440,9 @@ void UnitControlDisplay::setCityUI(City& city, const Player* owner) {
             setSprite(cityVellmarkBackground, spriteAt(ui()->vellmarkBanners, clan->flagBackground));
             setSprite(cityVellmarkIcon, spriteAt(ui()->vellmarkIcons, clan->flag));
         }
-        setText(cityClanTag, *owner->clan);
+        UiBuild::writeText(cityClanTag, *owner->clan);
     } else {
-        setText(cityClanTag, "");  // the tag of the city shown before does not stay
+        UiBuild::writeText(cityClanTag, "");  // the tag of the city shown before does not stay
     }
 
     const bool mine = city.isMine();
@@ -462,25 +450,25 @@ void UnitControlDisplay::setCityUI(City& city, const Player* owner) {
     const RealtimeCity* live =
         IG::S && mine ? PlayerManager::getMyself().realtimeCities.tryGet(city.i) : nullptr;
     if (live) {
-        setText(cityDamage, std::to_string(live->getDamage()));
-        setText(cityName, live->name);
-        setText(cityHP, std::to_string(live->h) + " / " + std::to_string(live->getMaxHp()));
-        setText(cityPower, std::to_string(live->pt));
+        UiBuild::writeText(cityDamage, std::to_string(live->getDamage()));
+        UiBuild::writeText(cityName, live->name);
+        UiBuild::writeText(cityHP, std::to_string(live->h) + " / " + std::to_string(live->getMaxHp()));
+        UiBuild::writeText(cityPower, std::to_string(live->pt));
         setSlider(cityHPSlider, fraction(live->h, live->getMaxHp()));
     } else {
-        setText(cityPower, std::to_string(city.pt));
-        setText(cityDamage, std::to_string(city.getMeleeDamage()));
-        setText(cityName, city.name);
-        setText(cityHP, std::to_string(city.h) + " / " + std::to_string(city.getMaxHp()));
+        UiBuild::writeText(cityPower, std::to_string(city.pt));
+        UiBuild::writeText(cityDamage, std::to_string(city.getMeleeDamage()));
+        UiBuild::writeText(cityName, city.name);
+        UiBuild::writeText(cityHP, std::to_string(city.h) + " / " + std::to_string(city.getMaxHp()));
         setSlider(cityHPSlider, fraction(city.h, city.getMaxHp()));
     }
 
     if (owner)
-        setText(cityPlayerName, owner->username);
+        UiBuild::writeText(cityPlayerName, owner->username);
     else if (mine && G::S && G::S->globalMeManager && G::S->globalMeManager->getGlobalMe())
-        setText(cityPlayerName, G::S->globalMeManager->getGlobalMe()->username);
+        UiBuild::writeText(cityPlayerName, G::S->globalMeManager->getGlobalMe()->username);
     else if (!mine)
-        setText(cityPlayerName, tr("pirate"));
+        UiBuild::writeText(cityPlayerName, tr("pirate"));
     if (const UiStorage* storage = ui(); storage && cityPlayerName && cityPlayerName->label())
         cityPlayerName->label()->color =
             mine ? storage->myColor : (city.isEnemy() ? storage->enemyColor : storage->allyColor);
@@ -525,7 +513,7 @@ void UnitControlDisplay::displayUnitCommand(const UnitCommand* command) {
     destroyRows(playerBoniGridFP);
     destroyRows(enemyBoniGridFP);
     if (!dynamic_cast<MilitaryUnit*>(selectedUnit) || !unitInputController) return;
-    setText(playerUnitNameFP, selectedUnit->getSeriesConfig().getTranslatedName(selectedUnit->l));
+    UiBuild::writeText(playerUnitNameFP, selectedUnit->getSeriesConfig().getTranslatedName(selectedUnit->l));
 
     auto noFight = [this] {
         isFight = false;
@@ -575,8 +563,8 @@ void UnitControlDisplay::displayUnitCommandInternal(const UnitCommand& command, 
         return row && row->childCount() > 1 ? row->child(1)->getComponent<SmartText>() : nullptr;
     };
     if (playerBaseRow && playerBaseRow->childCount() > 2)
-        setText(playerBaseRow->child(2)->getComponent<SmartText>(),
-                tr(ranged ? "rangedamage" : "basedamage"));
+        UiBuild::writeText(playerBaseRow->child(2)->getComponent<SmartText>(),
+                           tr(ranged ? "rangedamage" : "basedamage"));
     if (ranged) {
         addRow(enemyBoniGridFP, beingBombed, "", Color::white, "");
         setActive(ifRangedAttackIndicator, true);
@@ -632,37 +620,39 @@ void UnitControlDisplay::displayUnitCommandInternal(const UnitCommand& command, 
         }
     }
     enemyTotal += enemyBase;
-    setText(baseValue(enemyBaseRow), std::to_string(enemyBase));
+    UiBuild::writeText(baseValue(enemyBaseRow), std::to_string(enemyBase));
 
     // The two headers.
     if (enemy) {
         if (auto* city = dynamic_cast<City*>(enemy)) {
             setActive(fightUIEnemyIfCity, false);
-            setText(enemyUnitNameFP, city->name);
+            UiBuild::writeText(enemyUnitNameFP, city->name);
         } else {
             const auto* enemyUnit = dynamic_cast<const IUnit*>(enemy);
             const bool showPriority = !isPirateBase(*enemy) && enemyUnit;
             if (fightUIEnemyMSPrio) fightUIEnemyMSPrio->gameObject().setActive(showPriority);
             if (showPriority)
-                setText(fightUIEnemyMSPrio,
-                        movementPriority(*enemyUnit, unitInputController->getItemsOfPlayer(enemy->o)));
+                UiBuild::writeText(
+                    fightUIEnemyMSPrio,
+                    movementPriority(*enemyUnit, unitInputController->getItemsOfPlayer(enemy->o)));
             setActive(fightUIEnemyIfCity, true);
-            setText(enemyUnitNameFP, enemy->getSeriesConfig().getTranslatedName(enemy->l));
-            setText(fightUIEnemyTier, tierText(enemy->l));
+            UiBuild::writeText(enemyUnitNameFP, enemy->getSeriesConfig().getTranslatedName(enemy->l));
+            UiBuild::writeText(fightUIEnemyTier, tierText(enemy->l));
             setSprite(fightUIEnemyBadge, tierBadge(*enemy));
             showIcon(fightUIEnemyIcon, fightUIEnemySpecialTag, *enemy);
         }
     }
     showIcon(fightUIPlayerIcon, fightUIPlayerSpecialTag, me);
     setSprite(fightUIPlayerBadge, tierBadge(me));
-    setText(fightUIPlayerTier, tierText(me.l));
+    UiBuild::writeText(fightUIPlayerTier, tierText(me.l));
     if (fightUIPlayerMSPrio) fightUIPlayerMSPrio->gameObject().setActive(true);
-    setText(fightUIPlayerMSPrio, movementPriority(me, unitInputController->getItemsOfPlayer(me.o)));
+    UiBuild::writeText(fightUIPlayerMSPrio,
+                       movementPriority(me, unitInputController->getItemsOfPlayer(me.o)));
     if (enemy) showIfMoralWin(*enemy);
 
     int32_t myTotal = myBase;
     const int32_t enemyHealth = enemy ? enemy->h : 0;
-    setText(baseValue(playerBaseRow), std::to_string(myBase));
+    UiBuild::writeText(baseValue(playerBaseRow), std::to_string(myBase));
 
     // A row's value is the base times the bonus, rounded in double.
     auto rowValue = [](int32_t base, float bonus) {
@@ -731,10 +721,10 @@ void UnitControlDisplay::displayUnitCommandInternal(const UnitCommand& command, 
     myTotal = rulemath::roundHalfEven(b);
     enemyTotal = rulemath::roundHalfEven(c);
 
-    setText(playerCurrentHealthText, std::to_string(myHealth));
-    setText(enemyCurrentHealthText, std::to_string(enemyHealth));
-    setText(playerTotalDamageFP, std::to_string(myTotal));
-    setText(enemyTotalDamageFP, std::to_string(enemyTotal));
+    UiBuild::writeText(playerCurrentHealthText, std::to_string(myHealth));
+    UiBuild::writeText(enemyCurrentHealthText, std::to_string(enemyHealth));
+    UiBuild::writeText(playerTotalDamageFP, std::to_string(myTotal));
+    UiBuild::writeText(enemyTotalDamageFP, std::to_string(enemyTotal));
 
     const int32_t myMax = me.getMaxHp();
     if (move) {
@@ -767,7 +757,7 @@ void UnitControlDisplay::registerRowTemplates() {
         if (eng->templates().has(name)) continue;
         eng->templates().registerTemplate(name, [](GameObject& root) {
             root.addComponent<engine::RectTransform>();
-            imageObject(root, "Icon");
+            UiBuild::image(root, "Icon");
             SmartText::build(root, "Value", "");
             SmartText::build(root, "Description", "");
         });
@@ -783,38 +773,38 @@ GameObject* UnitControlDisplay::buildPanel(UnitControlDisplay& d, GameObject& ca
     d.ifCapital = "ui/city_shield_capital";
     d.ifNotCapital = "ui/city_shield";
 
-    GameObject* panel = uiObject(canvas, "SelectedUnitUI");
+    GameObject* panel = UiBuild::object(canvas, "SelectedUnitUI");
     d.selectedUnitUI = panel;
     d.selectedUnitUIAnimator = panel->addComponent<engine::Animator>();
     d.selectedUnitUIAnimator->addParameter("OpenButtonPressed", engine::Animator::ParameterType::TRIGGER);
-    d.selectedUnitBanner = imageObject(*panel, "SelectedUnitBanner");
+    d.selectedUnitBanner = UiBuild::image(*panel, "SelectedUnitBanner");
     d.playerNameSelectedUnitUI = SmartText::build(*panel, "PlayerNameText", "");
-    d.unitButtonsGrid = uiObject(*panel, "UnitButtonsGrid");
+    d.unitButtonsGrid = UiBuild::object(*panel, "UnitButtonsGrid");
     SmartButton* cancel = SmartButton::build(*panel, "CancelActionButton");
     cancel->bindEditorListener([&d] { d.cancelAction(); });
     d.cancelActionButton = &cancel->gameObject();
     d.cancelActionButton->setActive(false);
-    d.ifActionPlannedIndicator = uiObject(*panel, "IfActionPlanned", false);
-    d.ifMeleeAttackIndicator = uiObject(*panel, "IfMeleeAttack", false);
-    d.ifRangedAttackIndicator = uiObject(*panel, "IfRangedAttack", false);
+    d.ifActionPlannedIndicator = UiBuild::object(*panel, "IfActionPlanned", false);
+    d.ifMeleeAttackIndicator = UiBuild::object(*panel, "IfMeleeAttack", false);
+    d.ifRangedAttackIndicator = UiBuild::object(*panel, "IfRangedAttack", false);
 
     // The pirate portrait with its video.
-    GameObject* head = uiObject(*panel, "PirateHead", false);
+    GameObject* head = UiBuild::object(*panel, "PirateHead", false);
     d.pirateHead = head->addComponent<engine::Animator>();
     d.pirateHead->addParameter("PirateFlyIn", engine::Animator::ParameterType::TRIGGER);
     SmartButton::build(*head, "PirateHeadButton")->bindEditorListener([&d] { d.clickOnPirateHead(); });
-    d.piratePlayer1 = uiObject(*head, "PiratePlayer1")->addComponent<engine::VideoPlayer>();
+    d.piratePlayer1 = UiBuild::object(*head, "PiratePlayer1")->addComponent<engine::VideoPlayer>();
     d.piratePlayer1->clip = "PirateFlyIn";
     d.piratePlayer1->targetTexture = &d.piratePortraitTexture;
 
     // The unit page.
-    GameObject* unitPage = uiObject(*panel, "UnitSelectedUI");
+    GameObject* unitPage = UiBuild::object(*panel, "UnitSelectedUI");
     d.unitSelectedUI = unitPage;
-    d.ifNotPirateUnit = uiObject(*unitPage, "IfNotPirateUnit");
-    d.ifPirateUnit = uiObject(*unitPage, "IfPirateUnit", false);
-    d.selectedUnitIcon = imageObject(*unitPage, "SelectedUnitIcon");
-    d.selectedUnitBadge = imageObject(*unitPage, "SelectedUnitBadge");
-    d.specialTag = uiObject(*unitPage, "SpecialTag", false);
+    d.ifNotPirateUnit = UiBuild::object(*unitPage, "IfNotPirateUnit");
+    d.ifPirateUnit = UiBuild::object(*unitPage, "IfPirateUnit", false);
+    d.selectedUnitIcon = UiBuild::image(*unitPage, "SelectedUnitIcon");
+    d.selectedUnitBadge = UiBuild::image(*unitPage, "SelectedUnitBadge");
+    d.specialTag = UiBuild::object(*unitPage, "SpecialTag", false);
     d.unitNameSelectedUnitUI = SmartText::build(*unitPage, "UnitName", "");
     d.unitTypeText = SmartText::build(*unitPage, "UnitType", "");
     d.unitTierText = SmartText::build(*unitPage, "UnitTier", "");
@@ -830,33 +820,33 @@ GameObject* UnitControlDisplay::buildPanel(UnitControlDisplay& d, GameObject& ca
     d.unitExplanationQuestionMark->getComponent<SmartButton>()->bindEditorListener(
         [&d] { d.showUnitExplanation(); });
     for (size_t k = 0; k < 3; ++k)
-        d.pirateTierStars.push_back(uiObject(*d.ifPirateUnit, "Star" + std::to_string(k), false));
+        d.pirateTierStars.push_back(UiBuild::object(*d.ifPirateUnit, "Star" + std::to_string(k), false));
 
     // The cargo strip.
-    d.transportShipInventory = uiObject(*unitPage, "TransportShipInventory", false);
+    d.transportShipInventory = UiBuild::object(*unitPage, "TransportShipInventory", false);
     for (int k = 0; k < 4; ++k) {
         SmartButton* slot = SmartButton::build(*d.transportShipInventory, "Slot" + std::to_string(k));
         GameObject& o = slot->gameObject();
-        imageObject(o, "TierBackground")->gameObject().setActive(false);
-        imageObject(o, "UnitIcon")->gameObject().setActive(false);
-        uiObject(o, "ChosenBorder", false);
-        uiObject(o, "Locked", false);
+        UiBuild::image(o, "TierBackground")->gameObject().setActive(false);
+        UiBuild::image(o, "UnitIcon")->gameObject().setActive(false);
+        UiBuild::object(o, "ChosenBorder", false);
+        UiBuild::object(o, "Locked", false);
         auto* script = o.addComponent<TransportShipButtonScript>();
         slot->bindEditorListener([script] { script->selectUnit(); });
         d.transportShipUnits.push_back(&o);
     }
 
     // The city page, which also shows a pirate base.
-    GameObject* cityPage = uiObject(*panel, "CitySelectedUI", false);
+    GameObject* cityPage = UiBuild::object(*panel, "CitySelectedUI", false);
     d.citySelectedUI = cityPage;
-    d.ifNotPirateCity = uiObject(*cityPage, "IfNotPirateCity");
-    d.ifPirateCity = uiObject(*cityPage, "IfPirateCity", false);
-    d.cityShieldIcon = imageObject(*d.ifNotPirateCity, "CityShield");
+    d.ifNotPirateCity = UiBuild::object(*cityPage, "IfNotPirateCity");
+    d.ifPirateCity = UiBuild::object(*cityPage, "IfPirateCity", false);
+    d.cityShieldIcon = UiBuild::image(*d.ifNotPirateCity, "CityShield");
     d.cityName = SmartText::build(*cityPage, "CityName", "");
     d.cityPlayerName = SmartText::build(*d.ifNotPirateCity, "CityPlayerName", "");
     d.cityClanTag = SmartText::build(*d.ifNotPirateCity, "CityClanTag", "");
-    d.cityVellmarkBackground = imageObject(*d.ifNotPirateCity, "CityVellmarkBackground");
-    d.cityVellmarkIcon = imageObject(*d.ifNotPirateCity, "CityVellmarkIcon");
+    d.cityVellmarkBackground = UiBuild::image(*d.ifNotPirateCity, "CityVellmarkBackground");
+    d.cityVellmarkIcon = UiBuild::image(*d.ifNotPirateCity, "CityVellmarkIcon");
     d.cityPower = SmartText::build(*d.ifNotPirateCity, "CityPower", "");
     d.cityDamage = SmartText::build(*d.ifNotPirateCity, "CityDamage", "");
     d.cityHP = SmartText::build(*d.ifNotPirateCity, "CityHP", "");
@@ -866,17 +856,17 @@ GameObject* UnitControlDisplay::buildPanel(UnitControlDisplay& d, GameObject& ca
     d.pirateBaseAttackRange = SmartText::build(*d.ifPirateCity, "PirateBaseAttackRange", "");
     d.pirateBaseHealthBar = sliderObject(*d.ifPirateCity, "PirateBaseHealthBar");
     for (size_t k = 3; k < 6; ++k)
-        d.pirateTierStars.push_back(uiObject(*d.ifPirateCity, "Star" + std::to_string(k), false));
+        d.pirateTierStars.push_back(UiBuild::object(*d.ifPirateCity, "Star" + std::to_string(k), false));
 
     // The fight preview, under the canvas beside the panel.
-    GameObject* fight = uiObject(canvas, "FightUI");
+    GameObject* fight = UiBuild::object(canvas, "FightUI");
     d.fightUIAnimator = fight->addComponent<engine::Animator>();
     for (const char* b : {OPEN_INSTANTLY, OPEN_SLOWLY, CLOSE_INSTANTLY, CLOSE_SLOWLY})
         d.fightUIAnimator->addParameter(b, engine::Animator::ParameterType::BOOL);
     auto side = [&](const char* name, SmartText*& unitName, SmartText*& health, SmartText*& total,
                     HealthBar*& bar, AlphaChangingForSliderColor*& lost, engine::Image*& icon,
                     engine::Image*& badge, SmartText*& tier, SmartText*& priority, GameObject*& special) {
-        GameObject* s = uiObject(*fight, name);
+        GameObject* s = UiBuild::object(*fight, name);
         unitName = SmartText::build(*s, "UnitName", "");
         health = SmartText::build(*s, "CurrentHealth", "");
         total = SmartText::build(*s, "TotalDamage", "");
@@ -885,22 +875,22 @@ GameObject* UnitControlDisplay::buildPanel(UnitControlDisplay& d, GameObject& ca
         colours.setKeys(
             {{{0.85f, 0.1f, 0.1f}, 0.f}, {{0.95f, 0.85f, 0.1f}, 0.5f}, {{0.2f, 0.85f, 0.25f}, 1.f}},
             {{1.f, 0.f}});
-        GameObject* barObject = uiObject(*s, "HealthSlider");
+        GameObject* barObject = UiBuild::object(*s, "HealthSlider");
         bar = barObject->addComponent<HealthBar>();
         bar->slider = barObject->addComponent<engine::Slider>();
-        bar->fillC = imageObject(*barObject, "Fill");
+        bar->fillC = UiBuild::image(*barObject, "Fill");
         bar->gradient = colours;
-        GameObject* lostObject = uiObject(*s, "LowAlphaHealthSlider");
+        GameObject* lostObject = UiBuild::object(*s, "LowAlphaHealthSlider");
         lostObject->addComponent<engine::Slider>();
         lost = lostObject->addComponent<AlphaChangingForSliderColor>();
         lost->slider = lostObject;
         lost->image = lostObject->addComponent<engine::Image>();
         lost->gradient = colours;
-        icon = imageObject(*s, "Icon");
-        badge = imageObject(*s, "Badge");
+        icon = UiBuild::image(*s, "Icon");
+        badge = UiBuild::image(*s, "Badge");
         tier = SmartText::build(*s, "Tier", "");
         priority = SmartText::build(*s, "MovementPriority", "");
-        special = uiObject(*s, "SpecialTag", false);
+        special = UiBuild::object(*s, "SpecialTag", false);
         return s;
     };
     GameObject* player =
@@ -911,9 +901,9 @@ GameObject* UnitControlDisplay::buildPanel(UnitControlDisplay& d, GameObject& ca
         side("Enemy", d.enemyUnitNameFP, d.enemyCurrentHealthText, d.enemyTotalDamageFP,
              d.enemyHealthSliderFP, d.enemyLowAlphaHealthSliderFP, d.fightUIEnemyIcon, d.fightUIEnemyBadge,
              d.fightUIEnemyTier, d.fightUIEnemyMSPrio, d.fightUIEnemySpecialTag);
-    d.fightUIEnemyIfCity = uiObject(*enemy, "IfNotCity");
-    d.playerBoniGridFP = uiObject(*player, "BoniGrid");
-    d.enemyBoniGridFP = uiObject(*enemy, "BoniGrid");
+    d.fightUIEnemyIfCity = UiBuild::object(*enemy, "IfNotCity");
+    d.playerBoniGridFP = UiBuild::object(*player, "BoniGrid");
+    d.enemyBoniGridFP = UiBuild::object(*enemy, "BoniGrid");
     d.setAnimatorBool(CLOSE_INSTANTLY);
     return panel;
 }

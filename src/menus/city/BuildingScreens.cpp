@@ -5,6 +5,7 @@
 
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
@@ -23,21 +24,15 @@
 
 namespace {
 
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
-}
-
 void buildBase(InnerCityMenu& m) {
     engine::GameObject& root = m.gameObject();
     m.buildingLevel = SmartText::build(root, "BuildingLevel", "");
     m.population = SmartText::build(root, "Population", "");
     m.populationFactor = SmartText::build(root, "PopulationFactor", "");
     m.moralValue = SmartText::build(root, "MoralValue", "");
-    engine::GameObject* smiley = uiObject(root, "MoralSmiley");
+    engine::GameObject* smiley = UiBuild::object(root, "MoralSmiley");
     m.moralSmiley = smiley->addComponent<engine::Image>();
-    uiObject(*smiley, "GoldenEffect");
+    UiBuild::object(*smiley, "GoldenEffect");
 }
 
 void buildProduction(ProductionScreen& m) {
@@ -48,14 +43,14 @@ void buildProduction(ProductionScreen& m) {
     m.scienceBonusValue = SmartText::build(root, "ScienceBonus", "");
     m.passBonus = SmartText::build(root, "PassBonus", "");
     m.flagBonusValue = SmartText::build(root, "FlagBonus", "");
-    m.noFlagEquipped = uiObject(root, "NoFlagEquipped");
-    m.flagEquipped = uiObject(root, "FlagEquipped");
-    m.flagTier = uiObject(*m.flagEquipped, "FlagTier")->addComponent<engine::Image>();
+    m.noFlagEquipped = UiBuild::object(root, "NoFlagEquipped");
+    m.flagEquipped = UiBuild::object(root, "FlagEquipped");
+    m.flagTier = UiBuild::object(*m.flagEquipped, "FlagTier")->addComponent<engine::Image>();
 }
 
 template <class Screen>
 Screen* screen(engine::GameObject& parent, BuildingType type) {
-    engine::GameObject* root = uiObject(parent, "InnerCityMenu-" + enumName(type));
+    engine::GameObject* root = UiBuild::object(parent, "InnerCityMenu-" + enumName(type));
     auto* m = root->addComponent<Screen>();
     m->type = type;
     buildBase(*m);

@@ -11,6 +11,7 @@
 #include "core/types/LocalResource.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
@@ -75,18 +76,8 @@ float at(const std::vector<float>& list, size_t i) {
     return i < list.size() ? list[i] : 0.f;
 }
 
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
-}
-
-engine::Image* image(engine::GameObject& parent, const std::string& name) {
-    return uiObject(parent, name)->addComponent<engine::Image>();
-}
-
 void label(engine::GameObject& parent, const std::string& name) {
-    uiObject(parent, name)->addComponent<engine::RichText>();
+    UiBuild::object(parent, name)->addComponent<engine::RichText>();
 }
 
 }  // namespace
@@ -313,21 +304,21 @@ void CityBuildingManagementRow::registerTemplates(engine::Engine& e, const std::
             root.addComponent<engine::RectTransform>();
             root.addComponent<engine::Button>();
             root.addComponent<SmartButton>();
-            image(root, "Background");
-            image(root, "Icon");
+            UiBuild::image(root, "Background");
+            UiBuild::image(root, "Icon");
             label(root, "Level");
         });
     if (!book.has(QUEUE_TEMPLATE))
         book.registerTemplate(QUEUE_TEMPLATE, [](engine::GameObject& root) {
             root.addComponent<engine::RectTransform>();
-            image(root, "Background");
-            image(root, "Icon");
+            UiBuild::image(root, "Background");
+            UiBuild::image(root, "Icon");
             label(root, "Level");
         });
     if (!book.has(BONUS_TEMPLATE))
         book.registerTemplate(BONUS_TEMPLATE, [](engine::GameObject& root) {
             root.addComponent<engine::RectTransform>();
-            image(root, "Icon");
+            UiBuild::image(root, "Icon");
             label(root, "Value");
         });
     if (book.has(rowTemplate)) return;
@@ -338,30 +329,30 @@ void CityBuildingManagementRow::registerTemplates(engine::Engine& e, const std::
         row->cityPopulation = SmartText::build(root, "Population", "");
         SmartButton* zoom = SmartButton::build(root, "ZoomOnCity");
         zoom->bindEditorListener([row] { row->zoomOnCity(); });
-        row->buildingButtonRowParent = uiObject(root, "Buildings");
+        row->buildingButtonRowParent = UiBuild::object(root, "Buildings");
         row->cityRowBuildingPrefab = BUTTON_TEMPLATE;
         row->buildableButtonBackground = "buildable_background";
         row->notBuildableButtonBackground = "not_buildable_background";
-        row->buildingInProgressRowParent = uiObject(root, "Queue");
+        row->buildingInProgressRowParent = UiBuild::object(root, "Queue");
         row->cityRowBuildingInProgressPrefab = QUEUE_TEMPLATE;
-        engine::GameObject* time = uiObject(root, "QueueTime");
+        engine::GameObject* time = UiBuild::object(root, "QueueTime");
         row->totalLeftBuildTime = SmartText::build(*time, "Value", "");
         row->abortAllButton = SmartButton::build(root, "CancelAll");
         row->abortAllButton->bindEditorListener([row] { row->onCancelBuildingQueueButtonClicked(); });
         row->finishButton = SmartButton::build(root, "FinishWithGems");
         row->finishButton->bindEditorListener([row] { row->gemFinishBuilding(); });
         row->finishGemValue = SmartText::build(row->finishButton->gameObject(), "Price", "");
-        engine::GameObject* storages = uiObject(root, "Storages");
+        engine::GameObject* storages = UiBuild::object(root, "Storages");
         for (const char* name : {"Wood", "Stone", "Food"}) {
-            engine::GameObject* bar = uiObject(*storages, name);
+            engine::GameObject* bar = UiBuild::object(*storages, name);
             row->storedResourceValues.push_back(SmartText::build(*bar, "Value", ""));
-            auto* slider = uiObject(*bar, "Bar")->addComponent<engine::Slider>();
+            auto* slider = UiBuild::object(*bar, "Bar")->addComponent<engine::Slider>();
             row->storedResourceSliders.push_back(slider);
-            row->sliderFillImages.push_back(image(slider->gameObject(), "Fill"));
+            row->sliderFillImages.push_back(UiBuild::image(slider->gameObject(), "Fill"));
         }
         row->sliderNotFullSprite = "slider_fill";
         row->sliderFullSprite = "slider_fill_full";
-        row->tileBonuses = uiObject(root, "TileBonuses");
+        row->tileBonuses = UiBuild::object(root, "TileBonuses");
         row->tileBonusPrefab = BONUS_TEMPLATE;
     });
 }

@@ -7,6 +7,7 @@
 #include "core/geometry/Utils.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
@@ -21,12 +22,6 @@
 #include "world/rules/ConfigManager.h"
 
 namespace {
-
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
-}
 
 float bonusOf(PlayerFlagType type, int32_t level) {
     const auto& series = ConfigManager::tables().playerFlagSeries;
@@ -115,17 +110,17 @@ void CityFlagManagementRow::registerTemplates(engine::Engine& e, const std::stri
         row->cityPopulation = SmartText::build(root, "Population", "");
         SmartButton* zoom = SmartButton::build(root, "ZoomOnCity");
         zoom->bindEditorListener([row] { row->zoomOnCity(); });
-        row->highlightIndicator = uiObject(root, "Highlight");
+        row->highlightIndicator = UiBuild::object(root, "Highlight");
         row->highlightIndicator->addComponent<engine::Image>();
         row->highlightIndicator->setActive(false);
-        row->noFlagEquippedParent = uiObject(root, "NoFlag");
-        row->flagEquippedParent = uiObject(root, "Flag");
+        row->noFlagEquippedParent = UiBuild::object(root, "NoFlag");
+        row->flagEquippedParent = UiBuild::object(root, "Flag");
         row->typeSpriteShadow =
-            uiObject(*row->flagEquippedParent, "TypeShadow")->addComponent<engine::Image>();
-        row->typeSprite = uiObject(*row->flagEquippedParent, "Type")->addComponent<engine::Image>();
-        row->tierSprite = uiObject(*row->flagEquippedParent, "Tier")->addComponent<engine::Image>();
+            UiBuild::object(*row->flagEquippedParent, "TypeShadow")->addComponent<engine::Image>();
+        row->typeSprite = UiBuild::object(*row->flagEquippedParent, "Type")->addComponent<engine::Image>();
+        row->tierSprite = UiBuild::object(*row->flagEquippedParent, "Tier")->addComponent<engine::Image>();
         row->descriptionText = SmartText::build(*row->flagEquippedParent, "Description", "");
-        engine::GameObject* cooldown = uiObject(root, "Cooldown");
+        engine::GameObject* cooldown = UiBuild::object(root, "Cooldown");
         row->cooldownText = SmartText::build(*cooldown, "Value", "");
         cooldown->setActive(false);
     });

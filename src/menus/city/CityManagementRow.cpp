@@ -8,6 +8,7 @@
 #include "core/ui/OverlayMenu.h"
 #include "core/ui/RichTextEscape.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RichText.h"
@@ -68,7 +69,7 @@ void CityManagementRow::zoomOnCity() {
 }
 
 void CityManagementRow::setText(SmartText* label, const std::string& text) {
-    if (label && label->label()) label->label()->text = text;
+    UiBuild::writeText(label, text);
 }
 
 void CityManagementRow::setText(engine::GameObject* object, const std::string& text) {

@@ -9,6 +9,7 @@
 #include "core/net/MyTaskManager.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
@@ -70,12 +71,6 @@ std::string icon(PlayerEntityType t, int32_t tier) {
     const PrefabStorage* prefabs = G::S ? G::S->prefabStorage : nullptr;
     const auto* prefab = prefabs ? prefabs->getPlayerEntityPrefab(t, tier) : nullptr;
     return prefab ? prefab->icon : "";
-}
-
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
 }
 
 }  // namespace
@@ -213,10 +208,11 @@ void CityUnitManagementRow::registerTemplates(engine::Engine& e, const std::stri
             root.addComponent<engine::Image>();
             root.addComponent<engine::Button>();
             root.addComponent<SmartButton>();
-            uiObject(root, "Background")->addComponent<engine::Image>()->spriteName = "trainable_background";
-            uiObject(root, "Icon")->addComponent<engine::Image>();
-            uiObject(root, "IconShadow")->addComponent<engine::Image>();
-            uiObject(root, "Tier")->addComponent<engine::RichText>();
+            UiBuild::object(root, "Background")->addComponent<engine::Image>()->spriteName =
+                "trainable_background";
+            UiBuild::object(root, "Icon")->addComponent<engine::Image>();
+            UiBuild::object(root, "IconShadow")->addComponent<engine::Image>();
+            UiBuild::object(root, "Tier")->addComponent<engine::RichText>();
         });
     if (book.has(rowTemplate)) return;
     book.registerTemplate(rowTemplate, [](engine::GameObject& root) {
@@ -226,12 +222,12 @@ void CityUnitManagementRow::registerTemplates(engine::Engine& e, const std::stri
         row->cityPopulation = SmartText::build(root, "Population", "");
         SmartButton* zoom = SmartButton::build(root, "ZoomOnCity");
         zoom->bindEditorListener([row] { row->zoomOnCity(); });
-        row->trainableUnitButtonRowParent = uiObject(root, "Units");
+        row->trainableUnitButtonRowParent = UiBuild::object(root, "Units");
         row->unitButtonPrefab = BUTTON_TEMPLATE;
         row->trainableButtonBackground = "trainable_background";
         row->notTrainableButtonBackground = "not_trainable_background";
-        row->unitsInProgressRowParent = uiObject(root, "InTraining");
-        engine::GameObject* rounds = uiObject(root, "RoundsLeft");
+        row->unitsInProgressRowParent = UiBuild::object(root, "InTraining");
+        engine::GameObject* rounds = UiBuild::object(root, "RoundsLeft");
         row->totalLeftTrainRounds = SmartText::build(*rounds, "Value", "");
         row->abortAllButton = SmartButton::build(root, "CancelTraining");
         row->abortAllButton->bindEditorListener([row] { row->onCancelUnitTrainButtonClicked(); });

@@ -19,6 +19,7 @@
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "core/ui/TabSelector.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
@@ -77,9 +78,6 @@ void setShown(engine::GameObject* o, bool on) {
 }
 void setShown(SmartButton* b, bool on) {
     if (b) b->gameObject().setActive(on);
-}
-void setText(SmartText* t, const std::string& text) {
-    if (t) t->label()->text = text;
 }
 void setColor(SmartText* t, const engine::Color& c) {
     if (t) t->label()->color = c;
@@ -474,10 +472,10 @@ std::vector<CraftingMenu::EffectLine> CraftingMenu::effectLines(const Effect& ef
 void CraftingMenu::showItemDetails(int32_t seriesId, int32_t level) {
     setShown(itemDetailPanel, true);
     const ConfigManager::ItemSeries* series = seriesAt(seriesId);
-    setText(itemName, series ? series->getTranslatedName(level) : "");
+    UiBuild::writeText(itemName, series ? series->getTranslatedName(level) : "");
     setColor(itemName, tierColor(level));
-    setText(itemCategory, series ? text(categoryName(series->category)) : "");
-    setText(itemRarity, text("rarity" + std::to_string(level)));
+    UiBuild::writeText(itemCategory, series ? text(categoryName(series->category)) : "");
+    UiBuild::writeText(itemRarity, text("rarity" + std::to_string(level)));
     setStars(itemRarityStars, level);
     if (itemRarityImg) itemRarityImg->spriteName = badge(level);
 
@@ -548,7 +546,7 @@ void CraftingMenu::showCraftingDetails() {
     if (itemEquipPanel) setShown(&itemEquipPanel->gameObject(), false);
     setShown(upgradeOrDestroyPanel, true);
     if (upgradeOrDestroyIcon) upgradeOrDestroyIcon->spriteName = InventoryTile::itemSprite(s, v);
-    setText(destroyCraftText, text("needed_materials"));
+    UiBuild::writeText(destroyCraftText, text("needed_materials"));
     Utils::clearChildren(destroyCraftMaterialListParent, 0);
 
     // From the list only the pieces not worn count; from the worn slot the worn one is upgraded.
@@ -608,10 +606,10 @@ void CraftingMenu::onConfirmCraftButtonClicked() {
 void CraftingMenu::showHypePanel(int32_t seriesId, int32_t level) {
     if (newItemHypeImage) newItemHypeImage->spriteName = InventoryTile::itemSprite(seriesId, level);
     const ConfigManager::ItemSeries* series = seriesAt(seriesId);
-    setText(newItemHypeName, series ? series->getTranslatedName(level) : "");
+    UiBuild::writeText(newItemHypeName, series ? series->getTranslatedName(level) : "");
     setColor(newItemHypeName, tierColor(level));
     if (newItemHypeEffect) newItemHypeEffect->color = tierColor(level);
-    setText(newItemHypeRarity, text("rarity" + std::to_string(level)));
+    UiBuild::writeText(newItemHypeRarity, text("rarity" + std::to_string(level)));
     setStars(newItemHypeRarityStars, level);
     if (NewItemHypeRarityImage) NewItemHypeRarityImage->spriteName = badge(level);
     setShown(newItemHypePanel, true);
@@ -637,7 +635,7 @@ void CraftingMenu::showDestroyDetails() {
     setShown(upgradeOrDestroyPanel, true);
     if (upgradeOrDestroyIcon)
         upgradeOrDestroyIcon->spriteName = InventoryTile::itemSprite(tile->itemID, tile->itemLvl);
-    setText(destroyCraftText, text("gained_materials"));
+    UiBuild::writeText(destroyCraftText, text("gained_materials"));
     Utils::clearChildren(destroyCraftMaterialListParent, 0);
     if (destroyCraftMaterialListParent)
         for (const auto& refund : series->calcRefunds(tile->itemLvl)) {
@@ -691,8 +689,8 @@ void CraftingMenu::showResourceUpgradePanel(const InvResource& tile) {
     const auto x = t < HIGHEST_MATERIAL_TIER ? usableExchange(tile) : std::nullopt;
     const int64_t stored = ResourceManager::getCraftingResStorage(c);
     if (!x) {
-        setText(resourceAmountHighestTier, Utils::roundValue(static_cast<float>(stored), false));
-        setText(resourceNameHighestTier, text(craftingResourceName(c)));
+        UiBuild::writeText(resourceAmountHighestTier, Utils::roundValue(static_cast<float>(stored), false));
+        UiBuild::writeText(resourceNameHighestTier, text(craftingResourceName(c)));
         if (resourceIconHighestTier)
             resourceIconHighestTier->spriteName = InventoryTile::craftingResourceSprite(c);
         setShown(highestResourceWindow, true);
@@ -706,8 +704,8 @@ void CraftingMenu::showResourceUpgradePanel(const InvResource& tile) {
         setShown(toResourceBackgrounds[i], static_cast<int32_t>(i) == getMaterialTier(d));
     if (fromResource) fromResource->spriteName = InventoryTile::craftingResourceSprite(c);
     if (toResource) toResource->spriteName = InventoryTile::craftingResourceSprite(d);
-    setText(fromResourceName, text(craftingResourceName(c)));
-    setText(toResourceName, text(craftingResourceName(d)));
+    UiBuild::writeText(fromResourceName, text(craftingResourceName(c)));
+    UiBuild::writeText(toResourceName, text(craftingResourceName(d)));
     if (amountSlider) {
         const float maximum = std::max(1.f, std::floor(static_cast<float>(stored) / (1.f / x->factor)));
         amountSlider->setMinValue(1.f);
@@ -731,11 +729,12 @@ void CraftingMenu::resourceUpgradeSliderChange() {
     const float w = amountSlider->value();
     const int64_t pay = exchangePrice(w, x->factor);
     const int64_t have = ResourceManager::getCraftingResStorage(static_cast<int32_t>(x->resourceIDFrom));
-    setText(toResourceAmount, Utils::roundValue(static_cast<float>(static_cast<int64_t>(w)), false));
+    UiBuild::writeText(toResourceAmount,
+                       Utils::roundValue(static_cast<float>(static_cast<int64_t>(w)), false));
     const std::string haveText = Utils::roundValue(static_cast<float>(have), false);
     const std::string payText = Utils::roundValue(static_cast<float>(pay), false);
-    setText(fromResourceAmount,
-            (have < pay ? "<color=red>" + haveText + "</color>" : haveText) + " / " + payText);
+    UiBuild::writeText(fromResourceAmount,
+                       (have < pay ? "<color=red>" + haveText + "</color>" : haveText) + " / " + payText);
     if (upgradeResourceButton) upgradeResourceButton->setInteractable(have >= pay);
 }
 
@@ -772,7 +771,8 @@ void CraftingMenu::onOpenChestClicked(bool openAll) {
         Utils::encodeTuple(tier, amount));
     setShown(closeButton, false);
     setShown(chestOpeningPanel, true);
-    setText(chestOpeningChestCount, fill("x{0} {1}", {amount, text("chest" + std::to_string(tier))}));
+    UiBuild::writeText(chestOpeningChestCount,
+                       fill("x{0} {1}", {amount, text("chest" + std::to_string(tier))}));
     chestToOpen = tile->chestChild;
     if (chestToOpen && chestOpeningFlyTarget) {
         chestToOpen->setParent(chestOpeningFlyTarget, true);
@@ -1001,7 +1001,7 @@ void registerTemplates(engine::Engine& e) {
     if (!e.templates().has(BONUS_LINE_TEMPLATE))
         e.templates().registerTemplate(BONUS_LINE_TEMPLATE, [](engine::GameObject& root) {
             root.addComponent<engine::RectTransform>();
-            InventoryTile::image(root, "Icon");
+            UiBuild::image(root, "Icon");
             root.addComponent<engine::RichText>();
         });
     if (!e.templates().has(SPECIAL_LINE_TEMPLATE))
@@ -1012,10 +1012,10 @@ void registerTemplates(engine::Engine& e) {
     if (!e.templates().has(LOOT_TEMPLATE))
         e.templates().registerTemplate(LOOT_TEMPLATE, [](engine::GameObject& root) {
             root.addComponent<engine::RectTransform>();
-            engine::GameObject* card = InventoryTile::uiObject(root, "Card");
+            engine::GameObject* card = UiBuild::object(root, "Card");
             for (int32_t k = 0; k < LOOT_FRAME_VARIANTS; ++k)
-                InventoryTile::image(*card, "Frame" + std::to_string(k));
-            InventoryTile::image(*card, "Icon");
+                UiBuild::image(*card, "Frame" + std::to_string(k));
+            UiBuild::image(*card, "Icon");
             InventoryTile::label(root, "Count");
             InventoryTile::label(root, "Name");
         });
@@ -1044,24 +1044,23 @@ void CraftingMenu::wireSelection() {
 }
 
 CraftingMenu* CraftingMenu::build(engine::GameObject& parent) {
-    using InventoryTile::image;
     using InventoryTile::label;
-    using InventoryTile::uiObject;
+    using UiBuild::image;
     engine::Engine& e = parent.engine();
     registerTemplates(e);
-    engine::GameObject* root = uiObject(parent, "CraftingMenu");
+    engine::GameObject* root = UiBuild::object(parent, "CraftingMenu");
     auto* m = root->addComponent<CraftingMenu>();
     m->itemBonusPrefab = BONUS_LINE_TEMPLATE;
     m->itemBonusSpecialPrefab = SPECIAL_LINE_TEMPLATE;
     m->lootFromChestPrefab = LOOT_TEMPLATE;
     m->closeButton = button(*root, "Close", [m] { m->close(); });
 
-    m->inventoryPanel = uiObject(*root, "InventoryPanel");
-    engine::GameObject* tabs = uiObject(*m->inventoryPanel, "Tabs");
+    m->inventoryPanel = UiBuild::object(*root, "InventoryPanel");
+    engine::GameObject* tabs = UiBuild::object(*m->inventoryPanel, "Tabs");
     m->tabSelectFrame = SelectableElementFrame::build(*tabs);
     auto page = [&](const char* tabName, const char* pageName, TabSelector*& tab) {
         tab = SelectableElement::build<TabSelector>(*tabs, tabName);
-        engine::GameObject* content = uiObject(*m->inventoryPanel, pageName);
+        engine::GameObject* content = UiBuild::object(*m->inventoryPanel, pageName);
         tab->tabContent = content;
         content->setActive(false);
         return content;
@@ -1071,7 +1070,7 @@ CraftingMenu* CraftingMenu::build(engine::GameObject& parent) {
     engine::GameObject* itemPage = page("ItemTab", "ItemPage", m->inventoryItemTabSelector);
 
     // Chests.
-    m->inventoryChestListParent = uiObject(*chestPage, "ChestList");
+    m->inventoryChestListParent = UiBuild::object(*chestPage, "ChestList");
     m->inventoryChest = SelectableElementFrame::build(*m->inventoryChestListParent, true);
     m->openOneChestButton = button(*chestPage, "OpenOne", [m] { m->onOpenChestClicked(false); });
     m->openAllChestsButton = button(*chestPage, "OpenAll", [m] { m->onOpenChestClicked(true); });
@@ -1082,14 +1081,14 @@ CraftingMenu* CraftingMenu::build(engine::GameObject& parent) {
     });
 
     // Resources.
-    m->inventoryResourceListParent = uiObject(*resourcePage, "ResourceList");
+    m->inventoryResourceListParent = UiBuild::object(*resourcePage, "ResourceList");
     m->inventoryResource = SelectableElementFrame::build(*m->inventoryResourceListParent, true);
-    m->resourceUpgradePanel = uiObject(*resourcePage, "ResourceUpgradePanel");
+    m->resourceUpgradePanel = UiBuild::object(*resourcePage, "ResourceUpgradePanel");
     for (int32_t t = 0; t <= HIGHEST_MATERIAL_TIER; ++t) {
         m->fromResourceBackgrounds.push_back(
-            uiObject(*m->resourceUpgradePanel, "FromBackground" + std::to_string(t)));
+            UiBuild::object(*m->resourceUpgradePanel, "FromBackground" + std::to_string(t)));
         m->toResourceBackgrounds.push_back(
-            uiObject(*m->resourceUpgradePanel, "ToBackground" + std::to_string(t)));
+            UiBuild::object(*m->resourceUpgradePanel, "ToBackground" + std::to_string(t)));
     }
     m->fromResource = image(*m->resourceUpgradePanel, "From");
     m->toResource = image(*m->resourceUpgradePanel, "To");
@@ -1097,36 +1096,36 @@ CraftingMenu* CraftingMenu::build(engine::GameObject& parent) {
     m->toResourceName = label(*m->resourceUpgradePanel, "ToName");
     m->fromResourceAmount = label(*m->resourceUpgradePanel, "FromAmount");
     m->toResourceAmount = label(*m->resourceUpgradePanel, "ToAmount");
-    m->amountSlider = uiObject(*m->resourceUpgradePanel, "Amount")->addComponent<engine::Slider>();
+    m->amountSlider = UiBuild::object(*m->resourceUpgradePanel, "Amount")->addComponent<engine::Slider>();
     m->amountSlider->setWholeNumbers(true);
     m->amountSliderChanged =
         m->amountSlider->onValueChanged.subscribe([m](float) { m->resourceUpgradeSliderChange(); });
     m->upgradeResourceButton =
         button(*m->resourceUpgradePanel, "Exchange", [m] { m->resourceUpgradeButton(); });
     m->resourceUpgradePanel->setActive(false);
-    m->highestResourceWindow = uiObject(*resourcePage, "HighestResourceWindow");
+    m->highestResourceWindow = UiBuild::object(*resourcePage, "HighestResourceWindow");
     m->resourceNameHighestTier = label(*m->highestResourceWindow, "Name");
     m->resourceAmountHighestTier = label(*m->highestResourceWindow, "Amount");
     m->resourceIconHighestTier = image(*m->highestResourceWindow, "Icon");
     m->highestResourceWindow->setActive(false);
 
     // Items.
-    m->inventoryItemListParent = uiObject(*itemPage, "ItemList");
+    m->inventoryItemListParent = UiBuild::object(*itemPage, "ItemList");
     m->inventoryItem = SelectableElementFrame::build(*m->inventoryItemListParent, true);
     m->inventoryNoItemsHint = &label(*itemPage, "NoItemsHint")->gameObject();
-    engine::GameObject* equipPanel = uiObject(*itemPage, "EquipPanel");
+    engine::GameObject* equipPanel = UiBuild::object(*itemPage, "EquipPanel");
     m->itemEquipPanel = SelectableElementFrame::build(*equipPanel, true);
     m->inventoryItem->exclusiveFrames.push_back(m->itemEquipPanel);
     m->itemEquipPanel->exclusiveFrames.push_back(m->inventoryItem);
     for (const char* slot : {"Helmet", "Weapon", "Shoes", "Pants", "Gloves", "Chestplate", "Ring", "Belt"})
-        m->equippedItemParents.push_back(uiObject(*equipPanel, slot));
+        m->equippedItemParents.push_back(UiBuild::object(*equipPanel, slot));
     m->equipButton = button(*itemPage, "Equip", [m] { m->onEquipItemClicked(); });
     m->unequipButton = button(*itemPage, "Unequip", [m] { m->onUnequipItemClicked(); });
     m->destroyButton = button(*itemPage, "Disassemble", [m] { m->showDestroyDetails(); });
     for (SmartButton* b : {m->equipButton, m->unequipButton, m->destroyButton})
         b->gameObject().setActive(false);
 
-    m->itemDetailPanel = uiObject(*itemPage, "ItemDetailPanel");
+    m->itemDetailPanel = UiBuild::object(*itemPage, "ItemDetailPanel");
     m->itemName = label(*m->itemDetailPanel, "Name");
     m->itemCategory = label(*m->itemDetailPanel, "Category");
     m->itemRarity = label(*m->itemDetailPanel, "Rarity");
@@ -1134,18 +1133,18 @@ CraftingMenu* CraftingMenu::build(engine::GameObject& parent) {
     constexpr int32_t levels = 4;  // item levels of the rules
     for (int32_t k = 0; k < levels; ++k)
         m->itemRarityStars.push_back(image(*m->itemDetailPanel, "Star" + std::to_string(k)));
-    m->itemBonusGrid = uiObject(*m->itemDetailPanel, "BonusGrid");
-    m->itemSpecialBonusGrid = uiObject(*m->itemDetailPanel, "SpecialBonusGrid");
-    engine::GameObject* ladder = uiObject(*m->itemDetailPanel, "Ladder");
+    m->itemBonusGrid = UiBuild::object(*m->itemDetailPanel, "BonusGrid");
+    m->itemSpecialBonusGrid = UiBuild::object(*m->itemDetailPanel, "SpecialBonusGrid");
+    engine::GameObject* ladder = UiBuild::object(*m->itemDetailPanel, "Ladder");
     m->previewItemFrame = SelectableElementFrame::build(*ladder, true);
     for (int32_t k = 0; k < levels; ++k)
         m->previewItems.push_back(InvPreviewItem::build(*ladder, "Level" + std::to_string(k)));
     m->itemDetailPanel->setActive(false);
 
-    m->upgradeOrDestroyPanel = uiObject(*itemPage, "UpgradeOrDestroyPanel");
+    m->upgradeOrDestroyPanel = UiBuild::object(*itemPage, "UpgradeOrDestroyPanel");
     m->upgradeOrDestroyIcon = image(*m->upgradeOrDestroyPanel, "Icon");
     m->destroyCraftText = label(*m->upgradeOrDestroyPanel, "Title");
-    m->destroyCraftMaterialListParent = uiObject(*m->upgradeOrDestroyPanel, "Materials");
+    m->destroyCraftMaterialListParent = UiBuild::object(*m->upgradeOrDestroyPanel, "Materials");
     m->confirmCraftButton =
         button(*m->upgradeOrDestroyPanel, "ConfirmUpgrade", [m] { m->onConfirmCraftButtonClicked(); });
     m->confirmDestroyButton =
@@ -1154,7 +1153,7 @@ CraftingMenu* CraftingMenu::build(engine::GameObject& parent) {
     m->upgradeOrDestroyPanel->setActive(false);
 
     // The new item, over everything.
-    m->newItemHypePanel = uiObject(*root, "NewItemHypePanel");
+    m->newItemHypePanel = UiBuild::object(*root, "NewItemHypePanel");
     m->newItemHypeEffect = image(*m->newItemHypePanel, "Glow");
     m->newItemHypeImage = image(*m->newItemHypePanel, "Item");
     m->NewItemHypeRarityImage = image(*m->newItemHypePanel, "RarityBadge");
@@ -1168,12 +1167,12 @@ CraftingMenu* CraftingMenu::build(engine::GameObject& parent) {
     m->newItemHypePanel->setActive(false);
 
     // The chest view.
-    m->chestOpeningPanel = uiObject(*root, "ChestOpeningPanel");
-    m->chestOpeningLootListParent = uiObject(*m->chestOpeningPanel, "LootList");
+    m->chestOpeningPanel = UiBuild::object(*root, "ChestOpeningPanel");
+    m->chestOpeningLootListParent = UiBuild::object(*m->chestOpeningPanel, "LootList");
     m->chestOpeningLootListParent->addComponent<engine::Image>();
     m->lootListTapped = m->chestOpeningLootListParent->addComponent<engine::Button>()->onClick.subscribe(
         [m] { m->skipChestLootAnimation(); });
-    m->chestOpeningFlyTarget = uiObject(*m->chestOpeningPanel, "FlyTarget");
+    m->chestOpeningFlyTarget = UiBuild::object(*m->chestOpeningPanel, "FlyTarget");
     m->chestOpeningChestCount = label(*m->chestOpeningPanel, "ChestCount");
     m->skipChestLootAnimationButton =
         button(*m->chestOpeningPanel, "Skip", [m] { m->skipChestLootAnimation(); });

@@ -11,6 +11,7 @@
 #include "core/net/MyTaskManager.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
@@ -53,12 +54,6 @@ void setText(engine::GameObject* o, const std::string& text) {
 
 engine::GameObject* childOf(engine::GameObject* o, int32_t i) {
     return o && i < o->childCount() ? o->child(i) : nullptr;
-}
-
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
 }
 
 }  // namespace
@@ -220,42 +215,42 @@ FlagPackOpeningWindow* FlagPackOpeningWindow::build(engine::GameObject& parent, 
         e.templates().registerTemplate(FLAG_TEMPLATE, [](engine::GameObject& root) {
             root.addComponent<engine::RectTransform>();
             for (int32_t k = 0; k < EFFECT_TIERS; ++k)
-                uiObject(root, "Effect" + std::to_string(k))->setActive(false);
-            uiObject(root, "TierImage")->addComponent<engine::Image>();
-            uiObject(root, "TypeImage")->addComponent<engine::Image>();
+                UiBuild::object(root, "Effect" + std::to_string(k))->setActive(false);
+            UiBuild::object(root, "TierImage")->addComponent<engine::Image>();
+            UiBuild::object(root, "TypeImage")->addComponent<engine::Image>();
         });
 
-    engine::GameObject* root = uiObject(parent, "FlagPackOpeningWindow");
+    engine::GameObject* root = UiBuild::object(parent, "FlagPackOpeningWindow");
     auto* w = root->addComponent<FlagPackOpeningWindow>();
     w->flagPrefab = FLAG_TEMPLATE;
     auto* tapArea = SmartButton::build(*root, "TapArea", SmartButton::SoundType::NONE);
     tapArea->bindEditorListener([w] { w->onTap(); });
 
-    w->firstSceneParent = uiObject(*root, "ChestScene");
-    engine::GameObject* chest = uiObject(*w->firstSceneParent, "FlagChest");
+    w->firstSceneParent = UiBuild::object(*root, "ChestScene");
+    engine::GameObject* chest = UiBuild::object(*w->firstSceneParent, "FlagChest");
     w->flagChestImage = chest->addComponent<engine::Image>();
     w->flagChestAnimator = chest->addComponent<engine::Animator>();
     w->flagChestAnimator->addParameter(START_ANIMATION_NAME, engine::Animator::ParameterType::TRIGGER);
     w->listenToChestAnimator();
-    engine::GameObject* counters = uiObject(*w->firstSceneParent, "NextChests");
+    engine::GameObject* counters = UiBuild::object(*w->firstSceneParent, "NextChests");
     for (int32_t tier = 0; tier < chestTiers; ++tier) {
-        engine::GameObject* holder = uiObject(*counters, "Tier" + std::to_string(tier));
+        engine::GameObject* holder = UiBuild::object(*counters, "Tier" + std::to_string(tier));
         w->nextChestsPerTierParents.push_back(holder);
         w->nextChestsPerTierCounts.push_back(SmartText::build(*holder, "Count", ""));
         holder->setActive(false);
     }
 
-    w->secondSceneParent = uiObject(*root, "FlagScene");
+    w->secondSceneParent = UiBuild::object(*root, "FlagScene");
     for (int32_t i = 0; i < places; ++i) {
-        engine::GameObject* place = uiObject(*w->secondSceneParent, "Place" + std::to_string(i));
+        engine::GameObject* place = UiBuild::object(*w->secondSceneParent, "Place" + std::to_string(i));
         place->addComponent<engine::Animator>()->addParameter(SPAWN_ELEMENT,
                                                               engine::Animator::ParameterType::TRIGGER);
-        w->objectsSpawnParents.push_back(uiObject(*place, "Holder"));
+        w->objectsSpawnParents.push_back(UiBuild::object(*place, "Holder"));
         SmartText::build(*place, "Name", "");
         SmartText::build(*place, "Bonus", "");
-        engine::GameObject* effects = uiObject(*place, "Effects");
+        engine::GameObject* effects = UiBuild::object(*place, "Effects");
         for (int32_t k = 0; k < EFFECT_TIERS; ++k)
-            uiObject(*effects, "Effect" + std::to_string(k))->setActive(false);
+            UiBuild::object(*effects, "Effect" + std::to_string(k))->setActive(false);
         w->effectParents.push_back(effects);
     }
     w->secondSceneParent->setActive(false);

@@ -12,6 +12,7 @@
 #include "core/types/GlobalResource.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
@@ -67,10 +68,6 @@ void setText(engine::GameObject* o, const std::string& text) {
     if (auto* label = o ? o->getComponent<engine::RichText>() : nullptr) label->text = text;
 }
 
-void setText(SmartText* t, const std::string& text) {
-    if (t && t->label()) t->label()->text = text;
-}
-
 void setSprite(engine::GameObject* o, const std::string& sprite) {
     if (auto* img = o ? o->getComponent<engine::Image>() : nullptr) img->spriteName = sprite;
 }
@@ -80,28 +77,22 @@ std::string listEntry(const std::vector<std::string>* list, int32_t i) {
     return "";
 }
 
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
-}
-
 // A reward element: background, resource image with its percent badge, flag image with its count,
 // chest holder, amount, claimed mark, claim button, locked mark.
 void buildRewardElement(engine::GameObject& root) {
     root.addComponent<engine::RectTransform>();
-    uiObject(root, "Background")->addComponent<engine::Image>();
-    engine::GameObject* resource = uiObject(root, "ResourceImage");
+    UiBuild::object(root, "Background")->addComponent<engine::Image>();
+    engine::GameObject* resource = UiBuild::object(root, "ResourceImage");
     resource->addComponent<engine::Image>();
-    uiObject(*resource, "PercentBadge");
-    engine::GameObject* flag = uiObject(root, "FlagImage");
+    UiBuild::object(*resource, "PercentBadge");
+    engine::GameObject* flag = UiBuild::object(root, "FlagImage");
     flag->addComponent<engine::Image>();
     SmartText::build(*flag, "Count", "");
-    uiObject(root, "ChestHolder");
+    UiBuild::object(root, "ChestHolder");
     SmartText::build(root, "Amount", "");
-    uiObject(root, "ClaimedMark");
+    UiBuild::object(root, "ClaimedMark");
     SmartButton::build(root, "ClaimButton");
-    uiObject(root, "LockedMark");
+    UiBuild::object(root, "LockedMark");
 }
 
 void registerOnce(engine::Engine& e, const std::string& name, engine::Templates::Builder build) {
@@ -153,11 +144,12 @@ void GoldenPassMenu::rebuild() {
     }
     const auto& config = ConfigManager::tables().goldenPassLootConfig;
     const int32_t round = GameStateLoader::currState ? GameStateLoader::currState->current_GLOBAL_Round : 0;
-    setText(seasonEndingTimer, std::to_string(std::get<4>(me->pass) - round) + " " + MenuText::get("turns"));
+    UiBuild::writeText(seasonEndingTimer,
+                       std::to_string(std::get<4>(me->pass) - round) + " " + MenuText::get("turns"));
     for (size_t i = 0; i < config.pointsPerAction.size() && i < pointQuestExplanations.size(); ++i) {
         const std::string name = i < std::size(ACTION_NAMES) ? ACTION_NAMES[i] : std::to_string(i);
-        setText(pointQuestExplanations[i],
-                MenuText::get("goldenpass_" + name + "_desc", {config.pointsPerAction[i]}));
+        UiBuild::writeText(pointQuestExplanations[i],
+                           MenuText::get("goldenpass_" + name + "_desc", {config.pointsPerAction[i]}));
     }
 
     if (payPassListParent) Utils::clearChildren(payPassListParent, 0);
@@ -286,8 +278,8 @@ void GoldenPassMenu::redisplay() {
 
     setActive(activeSubscriptionInfos, paid);
     setActive(buyPassButton, !paid);
-    setText(nextPassLevel, std::to_string(reached + 1));
-    setText(currentPoints, std::to_string(inLevel) + "/" + std::to_string(perLevel));
+    UiBuild::writeText(nextPassLevel, std::to_string(reached + 1));
+    UiBuild::writeText(currentPoints, std::to_string(inLevel) + "/" + std::to_string(perLevel));
     if (currentPointsSlider)
         currentPointsSlider->setValue(
             perLevel > 0 ? static_cast<float>(inLevel) / static_cast<float>(perLevel) : 0.0f);
@@ -318,7 +310,7 @@ void GoldenPassMenu::redisplay() {
         setActive(childOf(endless, CLAIM_BUTTON), lastPaid < reached - 1 && n < reached && paid);
         setActive(childOf(endless, LOCKED_MARK), !paid);
     }
-    setText(infiniteCheckPointCounterText, std::to_string(std::max(lastPaid - n + 1, 0)));
+    UiBuild::writeText(infiniteCheckPointCounterText, std::to_string(std::max(lastPaid - n + 1, 0)));
 
     refreshTimers();
     updateLootAvailableIndicator();
@@ -328,8 +320,8 @@ void GoldenPassMenu::refreshTimers() {
     if (!passActive() || !activeSubscriptionTimer) return;
     const auto& account = G::S->globalMeManager->getGlobalMe();
     const int64_t left = (account ? account->goldenPassUntil : 0) - Utils::Now();
-    setText(activeSubscriptionTimer,
-            MenuText::get("expiresin") + ": <color=green> " + Utils::formatTime(left));
+    UiBuild::writeText(activeSubscriptionTimer,
+                       MenuText::get("expiresin") + ": <color=green> " + Utils::formatTime(left));
 }
 
 void GoldenPassMenu::scrollToProgressed() {
@@ -388,8 +380,8 @@ GoldenPassMenu* GoldenPassMenu::build(engine::GameObject& parent, engine::GameOb
     registerOnce(e, INFINITE_CHECKPOINT, [](engine::GameObject& root) {
         root.addComponent<engine::RectTransform>();
         root.addComponent<engine::Image>();
-        engine::GameObject* inner = uiObject(root, "Endless");
-        uiObject(*inner, "Icon")->addComponent<engine::Image>();
+        engine::GameObject* inner = UiBuild::object(root, "Endless");
+        UiBuild::object(*inner, "Icon")->addComponent<engine::Image>();
         SmartText::build(*inner, "Counter", "0");
     });
     // The chests of the rewards: a picture, its name and the count.
@@ -402,7 +394,7 @@ GoldenPassMenu* GoldenPassMenu::build(engine::GameObject& parent, engine::GameOb
                 SmartText::build(root, "Count", "");
             });
 
-    engine::GameObject* root = uiObject(parent, "GoldenPassMenu");
+    engine::GameObject* root = UiBuild::object(parent, "GoldenPassMenu");
     auto* m = root->addComponent<GoldenPassMenu>();
     m->checkpointPrefab = CHECKPOINT;
     m->infiniteCheckpointPrefab = INFINITE_CHECKPOINT;
@@ -412,12 +404,12 @@ GoldenPassMenu* GoldenPassMenu::build(engine::GameObject& parent, engine::GameOb
     m->checkpointReachedIcon = "pass/checkpoint_reached";
     m->checkpointNotReachedIcon = "pass/checkpoint_not_reached";
 
-    engine::GameObject* header = uiObject(*root, "Header");
+    engine::GameObject* header = UiBuild::object(*root, "Header");
     m->seasonEndingTimer = SmartText::build(*header, "SeasonEnd", "");
     m->nextPassLevel = SmartText::build(*header, "NextLevel", "");
     m->currentPoints = SmartText::build(*header, "Points", "");
-    m->currentPointsSlider = uiObject(*header, "PointsSlider")->addComponent<engine::Slider>();
-    m->activeSubscriptionInfos = uiObject(*header, "ActivePass");
+    m->currentPointsSlider = UiBuild::object(*header, "PointsSlider")->addComponent<engine::Slider>();
+    m->activeSubscriptionInfos = UiBuild::object(*header, "ActivePass");
     m->activeSubscriptionTimer = SmartText::build(*m->activeSubscriptionInfos, "Timer", "");
     auto* buy = SmartButton::build(*header, "BuyPass");
     buy->bindEditorListener([] { ShopMenu::openToBuyGoldenPass(false); });
@@ -425,17 +417,17 @@ GoldenPassMenu* GoldenPassMenu::build(engine::GameObject& parent, engine::GameOb
     auto* explain = SmartButton::build(*header, "PointsExplanationButton");
     explain->bindEditorListener([m] { m->btn_openPointExplanation(); });
 
-    engine::GameObject* track = uiObject(*root, "Track");
+    engine::GameObject* track = UiBuild::object(*root, "Track");
     m->scrollRect = track->addComponent<engine::ScrollRect>();
-    engine::GameObject* content = uiObject(*track, "Content");
+    engine::GameObject* content = UiBuild::object(*track, "Content");
     m->scrollRect->content = content->getComponent<engine::RectTransform>();
-    m->currentLevelSlider = uiObject(*content, "LevelSlider")->addComponent<engine::Slider>();
-    m->checkpointListParent = uiObject(*content, "Checkpoints");
-    uiObject(*m->checkpointListParent, "Start");
-    m->payPassListParent = uiObject(*content, "PaidRow");
-    m->freePassListParent = uiObject(*content, "FreeRow");
+    m->currentLevelSlider = UiBuild::object(*content, "LevelSlider")->addComponent<engine::Slider>();
+    m->checkpointListParent = UiBuild::object(*content, "Checkpoints");
+    UiBuild::object(*m->checkpointListParent, "Start");
+    m->payPassListParent = UiBuild::object(*content, "PaidRow");
+    m->freePassListParent = UiBuild::object(*content, "FreeRow");
 
-    m->pointsExplanationParent = uiObject(*root, "PointsExplanation");
+    m->pointsExplanationParent = UiBuild::object(*root, "PointsExplanation");
     m->pointsExplPopUpAnimator = m->pointsExplanationParent->addComponent<engine::Animator>();
     m->pointsExplPopUpAnimator->addParameter("OpenButtonPressed", engine::Animator::ParameterType::TRIGGER);
     for (const char* name : ACTION_NAMES)
@@ -445,7 +437,7 @@ GoldenPassMenu* GoldenPassMenu::build(engine::GameObject& parent, engine::GameOb
     m->pointsExplanationParent->setActive(false);
 
     if (markParent) {
-        m->lootClaimableIndicator = uiObject(*markParent, "PassLootClaimable");
+        m->lootClaimableIndicator = UiBuild::object(*markParent, "PassLootClaimable");
         m->lootClaimableIndicator->setActive(false);
     }
     root->setActive(false);

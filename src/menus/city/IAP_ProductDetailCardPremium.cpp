@@ -5,6 +5,7 @@
 #include "core/app/G.h"
 #include "core/geometry/Utils.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/GameObject.h"
 #include "engine/ui/RichText.h"
 #include "menus/city/MenuText.h"
@@ -13,9 +14,6 @@ namespace {
 
 void show(engine::GameObject* o, bool on) {
     if (o) o->setActive(on);
-}
-void setText(SmartText* t, const std::string& text) {
-    if (t) t->label()->text = text;
 }
 
 }  // namespace
@@ -33,15 +31,15 @@ void IAP_ProductDetailCardPremium::onEnable() {
     show(ifOwnPass, discount);
     if (discount) {
         const auto full = iap ? iap->getProductByID(*full_price_product_id) : std::nullopt;
-        setText(actualPriceIfDC, price);
-        setText(discountedFromPrice, full ? full->priceString : "");
+        UiBuild::writeText(actualPriceIfDC, price);
+        UiBuild::writeText(discountedFromPrice, full ? full->priceString : "");
     } else {
-        setText(actualPriceIfNotDC, price);
+        UiBuild::writeText(actualPriceIfNotDC, price);
     }
     int64_t duration = 0;
     if (const auto& config = OberServerConfig::current) {
         auto it = config->paymentItems.find(product_id);
         if (it != config->paymentItems.end()) duration = it->second.premium;
     }
-    setText(durationText, MenuText::get("daysmem", {Utils::formatTime(duration)}));
+    UiBuild::writeText(durationText, MenuText::get("daysmem", {Utils::formatTime(duration)}));
 }

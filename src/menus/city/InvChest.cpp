@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -36,9 +37,8 @@ void InvChest::buildTile(engine::GameObject& root) {
     root.addComponent<engine::RectTransform>();
     auto* tile = SelectableElement::build<InvChest>(root, "Chest");
     engine::GameObject& o = tile->gameObject();
-    tile->chestChild = InventoryTile::uiObject(o, "ChestPicture");
-    for (const char* part : {"Glow", "Shadow", "Frame", "Picture"})
-        InventoryTile::image(*tile->chestChild, part);
+    tile->chestChild = UiBuild::object(o, "ChestPicture");
+    for (const char* part : {"Glow", "Shadow", "Frame", "Picture"}) UiBuild::image(*tile->chestChild, part);
     tile->amount = InventoryTile::label(o, "Amount");
     tile->chestName = InventoryTile::label(o, "Name");
 }

@@ -1,6 +1,7 @@
 #include "menus/city/InvItem.h"
 
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
@@ -22,6 +23,6 @@ void InvItem::onClick() {
 void InvItem::buildTile(engine::GameObject& root) {
     root.addComponent<engine::RectTransform>();
     auto* tile = SelectableElement::build<InvItem>(root, "Item");
-    tile->icon = InventoryTile::image(tile->gameObject(), "Icon");
+    tile->icon = UiBuild::image(tile->gameObject(), "Icon");
     tile->amount = InventoryTile::label(tile->gameObject(), "Amount");
 }

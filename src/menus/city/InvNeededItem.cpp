@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -20,6 +21,6 @@ void InvNeededItem::setInfos(int32_t seriesId, int32_t level, int32_t owned, int
 void InvNeededItem::buildTile(engine::GameObject& root) {
     root.addComponent<engine::RectTransform>();
     auto* tile = root.addComponent<InvNeededItem>();
-    tile->icon = InventoryTile::image(root, "Icon");
+    tile->icon = UiBuild::image(root, "Icon");
     tile->amount = InventoryTile::label(root, "Amount");
 }

@@ -5,6 +5,7 @@
 #include "core/geometry/Utils.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -30,6 +31,6 @@ void InvNeededResource::buildTile(engine::GameObject& root) {
     root.addComponent<engine::RectTransform>();
     auto* tile = root.addComponent<InvNeededResource>();
     tile->button = SmartButton::build(root, "Button");
-    tile->icon = InventoryTile::image(root, "Icon");
+    tile->icon = UiBuild::image(root, "Icon");
     tile->amount = InventoryTile::label(root, "Amount");
 }

@@ -1,5 +1,6 @@
 #include "menus/city/InvPreviewItem.h"
 
+#include "core/ui/UiBuild.h"
 #include "engine/GameObject.h"
 #include "menus/city/InventoryTile.h"
 
@@ -10,8 +11,8 @@ void InvPreviewItem::setInfo(int32_t seriesId, int32_t level, bool isLocked) {
 
 InvPreviewItem* InvPreviewItem::build(engine::GameObject& parent, const std::string& name) {
     auto* slot = SelectableElement::build<InvPreviewItem>(parent, name);
-    slot->icon = InventoryTile::image(slot->gameObject(), "Icon");
-    slot->locked = InventoryTile::uiObject(slot->gameObject(), "Locked");
+    slot->icon = UiBuild::image(slot->gameObject(), "Icon");
+    slot->locked = UiBuild::object(slot->gameObject(), "Locked");
     slot->locked->setActive(false);
     return slot;
 }

@@ -2,6 +2,7 @@
 
 #include "core/geometry/Utils.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
@@ -34,7 +35,7 @@ void InvResource::onClick() {
 void InvResource::buildTile(engine::GameObject& root) {
     root.addComponent<engine::RectTransform>();
     auto* tile = SelectableElement::build<InvResource>(root, "Resource");
-    tile->background = InventoryTile::image(tile->gameObject(), "Background");
-    tile->icon = InventoryTile::image(tile->gameObject(), "Icon");
+    tile->background = UiBuild::image(tile->gameObject(), "Background");
+    tile->icon = UiBuild::image(tile->gameObject(), "Icon");
     tile->amount = InventoryTile::label(tile->gameObject(), "Amount");
 }

@@ -6,6 +6,7 @@
 #include "core/app/UiStorage.h"
 #include "core/geometry/Utils.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
@@ -68,8 +69,8 @@ void InventoryFlagItem::buildTile(engine::GameObject& root) {
     root.addComponent<engine::RectTransform>();
     auto* tile = SelectableElement::build<InventoryFlagItem>(root, "Flag");
     engine::GameObject& o = tile->gameObject();
-    tile->typeSprite = InventoryTile::image(o, "Type");
-    tile->tierSprite = InventoryTile::image(o, "Tier");
+    tile->typeSprite = UiBuild::image(o, "Type");
+    tile->tierSprite = UiBuild::image(o, "Tier");
     tile->amountText = InventoryTile::label(o, "Amount");
     tile->descriptionText = InventoryTile::label(o, "Description");
 }

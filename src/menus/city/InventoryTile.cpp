@@ -6,6 +6,7 @@
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
@@ -52,18 +53,8 @@ void playSelectSound() {
         G::S->mainSoundSystem->playGlobalSound(G::S->soundStorage->inventoryItemSelect);
 }
 
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
-}
-
 SmartText* label(engine::GameObject& parent, const std::string& name) {
     return SmartText::build(parent, name, "");
-}
-
-engine::Image* image(engine::GameObject& parent, const std::string& name) {
-    return uiObject(parent, name)->addComponent<engine::Image>();
 }
 
 }  // namespace InventoryTile

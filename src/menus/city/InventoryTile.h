@@ -32,11 +32,8 @@ void setText(engine::GameObject* object, const std::string& text);
 std::string stackCount(int64_t count);
 // The select sound of the inventory tiles.
 void playSelectSound();
-// An object with a rectangle under parent.
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name);
 // A label with its rich text under parent.
 SmartText* label(engine::GameObject& parent, const std::string& name);
-engine::Image* image(engine::GameObject& parent, const std::string& name);
 
 // The tile of kind T made from a template under parent (the tile sits on the template's root or
 // below it); null, reported by the engine, when the template is missing.

@@ -10,6 +10,7 @@
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "core/ui/TabSelector.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
@@ -45,19 +46,13 @@ int32_t order(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
-}
-
 // The paging row of a page: each button on a parent of its own, which the paging shows and hides.
 void buildPaging(engine::GameObject& page, PremiumMenuCityRowPage& p) {
-    engine::GameObject* paging = uiObject(page, "Paging");
-    p.prevPageButton = SmartButton::build(*uiObject(*paging, "Prev"), "Button");
+    engine::GameObject* paging = UiBuild::object(page, "Paging");
+    p.prevPageButton = SmartButton::build(*UiBuild::object(*paging, "Prev"), "Button");
     p.prevPageButton->bindEditorListener([&p] { p.changePage(false); });
     p.currentPageText = SmartText::build(*paging, "Page", "1");
-    p.nextPageButton = SmartButton::build(*uiObject(*paging, "Next"), "Button");
+    p.nextPageButton = SmartButton::build(*UiBuild::object(*paging, "Next"), "Button");
     p.nextPageButton->bindEditorListener([&p] { p.changePage(true); });
     // As the paging leaves a page without rows, until init made them.
     p.prevPageButton->gameObject().parent()->setActive(false);
@@ -68,7 +63,7 @@ template <class Page>
 Page* rowPage(engine::GameObject& content, PremiumMenu& m, const char* rowTemplate, bool requiresPremium) {
     auto* page = content.addComponent<Page>();
     page->requiresPremium = requiresPremium;
-    page->cityRowListParent = uiObject(content, "Rows");
+    page->cityRowListParent = UiBuild::object(content, "Rows");
     page->cityRowPrefab = rowTemplate;
     page->sortingRowComparer = &m.sortingRowComparer;
     page->purchasePremiumPaywall = m.purchasePremiumPaywall;
@@ -146,7 +141,7 @@ PremiumMenu* PremiumMenu::build(engine::GameObject& parent) {
         e.templates().registerTemplate(FLAG_ITEM_TEMPLATE,
                                        [](engine::GameObject& root) { InventoryFlagItem::buildTile(root); });
 
-    engine::GameObject* root = uiObject(parent, "PremiumMenu");
+    engine::GameObject* root = UiBuild::object(parent, "PremiumMenu");
     auto* m = root->addComponent<PremiumMenu>();
     SmartButton::build(*root, "Close")->bindEditorListener([m] { m->close(); });
 
@@ -155,18 +150,18 @@ PremiumMenu* PremiumMenu::build(engine::GameObject& parent) {
     SmartButton::build(*root, "ChangeSort")->bindEditorListener([m] { m->onChangeSortButtonClicked(); });
     SmartButton* direction = SmartButton::build(*root, "ChangeDirection");
     direction->bindEditorListener([m] { m->onChangeDescAscClicked(); });
-    m->sortingAscIcon = uiObject(direction->gameObject(), "Ascending");
+    m->sortingAscIcon = UiBuild::object(direction->gameObject(), "Ascending");
     m->sortingAscIcon->addComponent<engine::Image>();
-    m->sortingDescIcon = uiObject(direction->gameObject(), "Descending");
+    m->sortingDescIcon = UiBuild::object(direction->gameObject(), "Descending");
     m->sortingDescIcon->addComponent<engine::Image>();
     m->sortingDescIcon->setActive(false);
 
-    engine::GameObject* tabs = uiObject(*root, "Tabs");
+    engine::GameObject* tabs = UiBuild::object(*root, "Tabs");
     m->tabButtonFrame = SelectableElementFrame::build(*tabs);
-    engine::GameObject* pages = uiObject(*root, "Pages");
+    engine::GameObject* pages = UiBuild::object(*root, "Pages");
     auto tab = [&](const char* tabName, const char* pageName) {
         auto* selector = SelectableElement::build<TabSelector>(*tabs, tabName);
-        engine::GameObject* content = uiObject(*pages, pageName);
+        engine::GameObject* content = UiBuild::object(*pages, pageName);
         selector->tabContent = content;
         content->setActive(false);
         return std::pair{selector, content};
@@ -181,7 +176,7 @@ PremiumMenu* PremiumMenu::build(engine::GameObject& parent) {
     m->flagTabButton = flagTab;
 
     // Laid over the pages, above them in the drawing order.
-    m->purchasePremiumPaywall = uiObject(*root, "PurchasePremiumPaywall");
+    m->purchasePremiumPaywall = UiBuild::object(*root, "PurchasePremiumPaywall");
     m->purchasePremiumPaywall->addComponent<engine::Image>();
     m->purchasePremiumPaywall->setActive(false);
 
@@ -193,7 +188,7 @@ PremiumMenu* PremiumMenu::build(engine::GameObject& parent) {
 
     PremiumMenuFlagPage* flags = rowPage<PremiumMenuFlagPage>(*flagContent, *m, FLAG_ROW_TEMPLATE, false);
     m->premiumMenuFlagPage = flags;
-    engine::GameObject* inventory = uiObject(*flagContent, "FlagInventory");
+    engine::GameObject* inventory = UiBuild::object(*flagContent, "FlagInventory");
     flags->cityFlagInventoryParent = SelectableElementFrame::build(*inventory);
     flags->cityFlagInventoryPrefab = FLAG_ITEM_TEMPLATE;
     flags->bindInventory();
@@ -206,23 +201,24 @@ PremiumMenu* PremiumMenu::build(engine::GameObject& parent) {
     flags->cityFlagCraftButton->bindEditorListener([flags] { flags->btn_craftFlag(); });
     engine::GameObject& craft = flags->cityFlagCraftButton->gameObject();
     flags->cityFlagCraftNeededAmount = InventoryTile::label(craft, "NeededAmount");
-    flags->cityFlagCraftNeededTier = InventoryTile::image(craft, "NeededTier");
-    flags->cityFlagCraftNeededType = InventoryTile::image(craft, "NeededType");
+    flags->cityFlagCraftNeededTier = UiBuild::image(craft, "NeededTier");
+    flags->cityFlagCraftNeededType = UiBuild::image(craft, "NeededType");
     craft.setActive(false);
 
     auto* crowns = crownContent->addComponent<PremiumMenuCrownPage>();
     m->premiumMenuCrownPage = crowns;
     crowns->purchasePremiumPaywall = m->purchasePremiumPaywall;
-    engine::GameObject* costs = uiObject(*crownContent, "Costs");
+    engine::GameObject* costs = UiBuild::object(*crownContent, "Costs");
     for (const char* name : {"Wood", "Stone", "Food"}) {
-        engine::GameObject* line = uiObject(*costs, name);
+        engine::GameObject* line = UiBuild::object(*costs, name);
         crowns->resourceCosts.push_back(SmartText::build(*line, "Cost", ""));
         crowns->resourceRemainings.push_back(SmartText::build(*line, "Remaining", ""));
     }
     crowns->crownsAmountValue = SmartText::build(*crownContent, "CrownAmount", "");
-    crowns->crownIcon = uiObject(*crownContent, "CrownIcon");
+    crowns->crownIcon = UiBuild::object(*crownContent, "CrownIcon");
     crowns->crownIcon->addComponent<engine::Image>();
-    crowns->crownsCraftingSlider = uiObject(*crownContent, "CrownSlider")->addComponent<engine::Slider>();
+    crowns->crownsCraftingSlider =
+        UiBuild::object(*crownContent, "CrownSlider")->addComponent<engine::Slider>();
     crowns->crownsCraftingSlider->setWholeNumbers(true);
     crowns->bindSlider();
     crowns->crownCraftConfirmButton = SmartButton::build(*crownContent, "Confirm");

@@ -18,6 +18,7 @@
 #include "core/types/LocalResource.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/GameObject.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
@@ -38,10 +39,6 @@ LocalMe* me() {
     } catch (const std::runtime_error&) {
         return nullptr;
     }
-}
-
-void setText(SmartText* label, const std::string& text) {
-    if (label && label->label()) label->label()->text = text;
 }
 
 SmartText* at(const std::vector<SmartText*>& list, LocalResource r) {
@@ -120,12 +117,12 @@ void PremiumMenuCrownPage::onCrownCraftingSliderChange() {
     const float value = crownsCraftingSlider ? crownsCraftingSlider->value() : 0.f;
     if (crownCraftConfirmButton) crownCraftConfirmButton->setInteractable(value > 0.f);
     const auto [keep, total] = keepAndTotal();
-    setText(crownsAmountValue, count(static_cast<double>(total), false));
+    UiBuild::writeText(crownsAmountValue, count(static_cast<double>(total), false));
     for (const auto& cost : ConfigManager::tables().crownCosts) {
-        setText(at(resourceCosts, cost.resourceID),
-                count(static_cast<double>(cost.amount) * static_cast<double>(total), true));
-        setText(at(resourceRemainings, cost.resourceID),
-                count(static_cast<double>(cost.amount) * static_cast<double>(keep), true));
+        UiBuild::writeText(at(resourceCosts, cost.resourceID),
+                           count(static_cast<double>(cost.amount) * static_cast<double>(total), true));
+        UiBuild::writeText(at(resourceRemainings, cost.resourceID),
+                           count(static_cast<double>(cost.amount) * static_cast<double>(keep), true));
     }
 }
 

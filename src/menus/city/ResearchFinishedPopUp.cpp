@@ -7,6 +7,7 @@
 #include "core/audio/SoundStorage.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
@@ -18,20 +19,6 @@
 #include "world/actions/ResearchController.h"
 #include "world/rules/ConfigManager.h"
 
-namespace {
-
-void setText(SmartText* t, const std::string& text) {
-    if (t && t->label()) t->label()->text = text;
-}
-
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
-}
-
-}  // namespace
-
 void ResearchFinishedPopUp::onEnable() {
     OverlayMenu::onEnable();
     const ConfigManager::ResearchConfig* r =
@@ -40,33 +27,33 @@ void ResearchFinishedPopUp::onEnable() {
     const int32_t n =
         (IG::S && IG::S->researchController ? IG::S->researchController->getScienceLevel(r->id) : -1) + 1;
     const auto size = static_cast<int32_t>(r->levels.size());
-    setText(techNameText, r->getTranslatedName());
+    UiBuild::writeText(techNameText, r->getTranslatedName());
     const std::string desc = r->getTranslatedDesc();
-    setText(techDescText, desc.substr(0, desc.find('.')));
+    UiBuild::writeText(techDescText, desc.substr(0, desc.find('.')));
     const UiStorage* ui = G::S ? G::S->uiStorage : nullptr;
     if (techIcon && ui) {
         const std::string* icon = AssetIndex::at(ui->researchIcons, r->id, "researchIcons");
         techIcon->spriteName = icon ? *icon : "";
     }
-    setText(newLevelText, n == size ? "<color=#FFDE00>" + MenuText::get("maxedout")
-                                    : "<color=#19FF00>+1 " + MenuText::get("level"));
+    UiBuild::writeText(newLevelText, n == size ? "<color=#FFDE00>" + MenuText::get("maxedout")
+                                               : "<color=#19FF00>+1 " + MenuText::get("level"));
     if (progressSliderNew)
         progressSliderNew->setValue(size > 0 ? static_cast<float>(n) / static_cast<float>(size) : 0.f);
-    setText(techProgressText, std::to_string(n) + " / " + std::to_string(size));
+    UiBuild::writeText(techProgressText, std::to_string(n) + " / " + std::to_string(size));
     if (G::S && G::S->mainSoundSystem && G::S->soundStorage)
         G::S->mainSoundSystem->playGlobalSound(G::S->soundStorage->researchFinishedPopupOpen);
 }
 
 ResearchFinishedPopUp* ResearchFinishedPopUp::build(engine::GameObject& parent) {
-    engine::GameObject* root = uiObject(parent, "ResearchFinishedPopUp");
+    engine::GameObject* root = UiBuild::object(parent, "ResearchFinishedPopUp");
     root->getComponent<engine::RectTransform>()->sizeDelta = {700.f, 500.f};
     root->addComponent<engine::Image>();
     auto* p = root->addComponent<ResearchFinishedPopUp>();
-    p->techIcon = uiObject(*root, "Icon")->addComponent<engine::Image>();
+    p->techIcon = UiBuild::object(*root, "Icon")->addComponent<engine::Image>();
     p->techNameText = SmartText::build(*root, "Name", "");
     p->techDescText = SmartText::build(*root, "Description", "");
     p->newLevelText = SmartText::build(*root, "NewLevel", "");
-    p->progressSliderNew = uiObject(*root, "Progress")->addComponent<engine::Slider>();
+    p->progressSliderNew = UiBuild::object(*root, "Progress")->addComponent<engine::Slider>();
     p->progressSliderNew->interactable = false;
     p->techProgressText = SmartText::build(*root, "ProgressText", "");
     auto* close = SmartButton::build(*root, "Close");

@@ -16,6 +16,7 @@
 #include "core/types/LocalResource.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Animator.h"
 #include "engine/AppInfo.h"
 #include "engine/Engine.h"
@@ -72,10 +73,6 @@ engine::GameObject* childOf(engine::GameObject* o, int32_t i) {
 
 void setActive(engine::GameObject* o, bool on) {
     if (o) o->setActive(on);
-}
-
-void setText(SmartText* t, const std::string& text) {
-    if (t && t->label()) t->label()->text = text;
 }
 
 void setText(engine::GameObject* o, const std::string& text) {
@@ -143,12 +140,6 @@ int32_t unaffordable(const RC::ResearchLevel& level) {
     for (const auto& cost : level.costs)
         if (ResourceManager::getGlobalResStorage(cost.resourceID) < cost.amount) ++n;
     return n;
-}
-
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
 }
 
 engine::RectTransform* place(engine::GameObject* o, float x, float y, float w, float h) {
@@ -286,8 +277,8 @@ void ResearchMenu::rebuild() {
         x += width;
         // A column template with fewer cells than the tree has rows gets the missing ones.
         for (int32_t r = column->childCount(); r <= maxRow; ++r)
-            place(uiObject(*column, "Cell" + std::to_string(r)), 0.f, -ROW_HEIGHT * static_cast<float>(r),
-                  width, ROW_HEIGHT);
+            place(UiBuild::object(*column, "Cell" + std::to_string(r)), 0.f,
+                  -ROW_HEIGHT * static_cast<float>(r), width, ROW_HEIGHT);
         columns.push_back(column);
     }
     if (auto* content = researchTreeRow->getComponent<engine::RectTransform>())
@@ -451,7 +442,7 @@ void ResearchMenu::showUnitHeader(const RC& rc, const Levels& lv) {
         }
         unitRotatingUnitShow->transform().setLocalEulerAngles({0.f, 180.f, 0.f});
     }
-    setText(unitName, series.getTranslatedName(unit.tier));
+    UiBuild::writeText(unitName, series.getTranslatedName(unit.tier));
     bool special = false;
     const auto& civs = ConfigManager::tables().civs;
     const int32_t civ = PlayerManager::getMyself().civ;
@@ -461,25 +452,25 @@ void ResearchMenu::showUnitHeader(const RC& rc, const Levels& lv) {
                   std::find(su.tierList.begin(), su.tierList.end(), unit.tier) != su.tierList.end();
     }
     setActive(specialTag, special);
-    setText(unitClass, series.getTranslatedUnitGroup());
+    UiBuild::writeText(unitClass, series.getTranslatedUnitGroup());
     const UiStorage* u = ui();
     if (u)
         setSprite(unitTierBadge,
                   AssetIndex::at(u->tierBadges,
                                  static_cast<int64_t>(ConfigManager::getZeitalter(unit.tier, rc.unitType)),
                                  "tierBadges"));
-    setText(unitTier, "TIER " + std::to_string(unit.tier + 1));
+    UiBuild::writeText(unitTier, "TIER " + std::to_string(unit.tier + 1));
 }
 
 void ResearchMenu::showEconomyHeader(const RC& rc, const Levels& lv) {
     setActive(notUnitShowParent, true);
-    setText(researchNamePopupText, rc.getTranslatedName());
-    setText(researchMiniDescPopupText, firstSentence(rc.getTranslatedDesc()));
+    UiBuild::writeText(researchNamePopupText, rc.getTranslatedName());
+    UiBuild::writeText(researchMiniDescPopupText, firstSentence(rc.getTranslatedDesc()));
     setSprite(researchPopupIcon, researchIcon(rc.id));
     setSlider(researchPopupSlider,
               lv.N < lv.size ? static_cast<float>(lv.N) / static_cast<float>(lv.size) : 1.f);
-    setText(researchPopupSliderText,
-            std::to_string(std::min(lv.N, lv.size)) + " / " + std::to_string(lv.size));
+    UiBuild::writeText(researchPopupSliderText,
+                       std::to_string(std::min(lv.N, lv.size)) + " / " + std::to_string(lv.size));
 }
 
 void ResearchMenu::showMissing(const RC& rc) {
@@ -536,11 +527,12 @@ void ResearchMenu::showCosts(const RC& rc, const Levels& lv) {
     if (unlockButton) unlockButton->gameObject().setActive(open);
     ResearchController* c = controller();
     const float factor = c ? c->getResearchTimeFactor() : 1.f;
-    setText(unlockTime, Utils::formatTime(static_cast<int64_t>(factor * static_cast<float>(level.duration))));
+    UiBuild::writeText(unlockTime,
+                       Utils::formatTime(static_cast<int64_t>(factor * static_cast<float>(level.duration))));
     const std::string points =
         "<color=green>+" + std::to_string(ConfigManager::getPointsForResearch(rc.id, lv.S));
-    setText(researchPowerUpgrade1, points);
-    setText(researchPowerUpgrade2, points);
+    UiBuild::writeText(researchPowerUpgrade1, points);
+    UiBuild::writeText(researchPowerUpgrade2, points);
     if (unlockButton)
         unlockButton->setInteractable(waitingForResourcesCount == 0 &&
                                       static_cast<int64_t>(queue().size()) <
@@ -555,11 +547,14 @@ void ResearchMenu::showEffect(const RC& rc, const Levels& lv) {
     if (rc.category != Category::ECONOMY && rc.category != Category::SPECIAL) return;
     setActive(notUnitUpgradeParent, true);
     setActive(notUnitShowParent, true);
-    setText(researchProductionPopupEffectText, MenuText::get("research-effect-name" + std::to_string(rc.id)));
-    setText(researchProductionPopupCurrLevelText,
-            MenuText::get("level") + " " + std::to_string((lv.N < lv.size ? lv.E : lv.size - 1) + 1));
-    setText(researchProductionPopupNextLevelText, "<color=green>" + std::to_string(lv.S + 1) + "</color>");
-    setText(researchFullDescPopupText, rc.getTranslatedDesc());
+    UiBuild::writeText(researchProductionPopupEffectText,
+                       MenuText::get("research-effect-name" + std::to_string(rc.id)));
+    UiBuild::writeText(
+        researchProductionPopupCurrLevelText,
+        MenuText::get("level") + " " + std::to_string((lv.N < lv.size ? lv.E : lv.size - 1) + 1));
+    UiBuild::writeText(researchProductionPopupNextLevelText,
+                       "<color=green>" + std::to_string(lv.S + 1) + "</color>");
+    UiBuild::writeText(researchFullDescPopupText, rc.getTranslatedDesc());
     const auto& shown = rc.levelAt(lv.S);
     const RC::ResearchLevel* prev = lv.P >= 0 ? &rc.levelAt(lv.P) : nullptr;
     const auto pctText = [](float v) { return std::to_string(pct(v)); };
@@ -575,7 +570,7 @@ void ResearchMenu::showEffect(const RC& rc, const Levels& lv) {
                                pctText(shown.resourceIncrease - prev->resourceIncrease) + "%"
                          : "<color=green>+ " + pctText(shown.resourceIncrease) + "%";
         }
-        setText(researchProductionPopupResText, value);
+        UiBuild::writeText(researchProductionPopupResText, value);
         return;
     }
     const UiStorage* u = ui();
@@ -583,10 +578,10 @@ void ResearchMenu::showEffect(const RC& rc, const Levels& lv) {
         setSprite(researchProductionPopupResIcon, globalSprite(*rc.globalResourceID));
     else if (rc.localResourceID && u)
         setSprite(researchProductionPopupResIcon, u->getLocalResourceSprite(*rc.localResourceID));
-    setText(researchProductionPopupResText,
-            prev ? pctText(prev->resourceIncrease) + "% <color=green>+ " +
-                       pctText(shown.resourceIncrease - prev->resourceIncrease) + "%</color>"
-                 : "<color=green>+ " + pctText(shown.resourceIncrease) + "%</color>");
+    UiBuild::writeText(researchProductionPopupResText,
+                       prev ? pctText(prev->resourceIncrease) + "% <color=green>+ " +
+                                  pctText(shown.resourceIncrease - prev->resourceIncrease) + "%</color>"
+                            : "<color=green>+ " + pctText(shown.resourceIncrease) + "%</color>");
 }
 
 void ResearchMenu::showUnitEffect(const RC& rc, const Levels& lv) {
@@ -619,9 +614,10 @@ void ResearchMenu::showUnitEffect(const RC& rc, const Levels& lv) {
             if (auto* label = element->getComponentInChildren<engine::RichText>(true)) label->text = text;
         }
     }
-    setText(trainingTimePopUpText, prev ? std::to_string(prev->buildtime) + " Round(s)\n <color=red>+" +
-                                              std::to_string(next.buildtime - prev->buildtime)
-                                        : std::to_string(next.buildtime) + " Round(s)");
+    UiBuild::writeText(trainingTimePopUpText, prev ? std::to_string(prev->buildtime) +
+                                                         " Round(s)\n <color=red>+" +
+                                                         std::to_string(next.buildtime - prev->buildtime)
+                                                   : std::to_string(next.buildtime) + " Round(s)");
     const auto row = [](SmartText* caption, bool on) {
         setActive(caption ? caption->gameObject().parent() : nullptr, on);
     };
@@ -632,9 +628,9 @@ void ResearchMenu::showUnitEffect(const RC& rc, const Levels& lv) {
     row(collectTextPopupLA, series.isHunter());
     row(capacityTextPopupLA, series.isTransporter());
     const auto stat = [prev](SmartText* label, int64_t now, int64_t before) {
-        setText(label, prev && now - before >= 1
-                           ? std::to_string(before) + "<color=green> +" + std::to_string(now - before)
-                           : std::to_string(now));
+        UiBuild::writeText(label, prev && now - before >= 1 ? std::to_string(before) + "<color=green> +" +
+                                                                  std::to_string(now - before)
+                                                            : std::to_string(now));
     };
     const UnitConfig& p = prev ? *prev : next;
     stat(unitMeleeDamagePopupText, next.damage, p.damage);
@@ -749,8 +745,9 @@ void ResearchMenu::refreshRunning() {
     const auto [id, finish, level] = q.front();
     const int64_t remaining = finish - Utils::Now();
     if (remaining <= 0) return;
-    setText(runningResearchTimeLeft, Utils::formatTime(remaining));
-    setText(runningResearchDiaFinishCosts, std::to_string(ConfigManager::calcTimeToGems(remaining)));
+    UiBuild::writeText(runningResearchTimeLeft, Utils::formatTime(remaining));
+    UiBuild::writeText(runningResearchDiaFinishCosts,
+                       std::to_string(ConfigManager::calcTimeToGems(remaining)));
     // The slider reads the configured duration of the level in progress; a level beyond the
     // configuration shows none.
     const RC* rc = researchOf(id, "running research");
@@ -794,8 +791,8 @@ ResearchMenu* ResearchMenu::build(engine::GameObject& parent) {
         return [width](engine::GameObject& root) {
             root.addComponent<engine::RectTransform>()->sizeDelta = {width, ROW_HEIGHT * TEMPLATE_ROWS};
             for (int32_t r = 0; r < TEMPLATE_ROWS; ++r)
-                place(uiObject(root, "Cell" + std::to_string(r)), 0.f, -ROW_HEIGHT * static_cast<float>(r),
-                      width, ROW_HEIGHT);
+                place(UiBuild::object(root, "Cell" + std::to_string(r)), 0.f,
+                      -ROW_HEIGHT * static_cast<float>(r), width, ROW_HEIGHT);
         };
     };
     registerOnce(e, COLUMN_TEMPLATE, column(COLUMN_WIDTH));
@@ -814,18 +811,18 @@ ResearchMenu* ResearchMenu::build(engine::GameObject& parent) {
         root.addComponent<engine::Image>();
         root.addComponent<engine::Button>();
         root.addComponent<SmartButton>();
-        engine::GameObject* frame = uiObject(root, "Frame");
-        uiObject(*frame, "Icon")->addComponent<engine::Image>()->raycastTarget = false;
+        engine::GameObject* frame = UiBuild::object(root, "Frame");
+        UiBuild::object(*frame, "Icon")->addComponent<engine::Image>()->raycastTarget = false;
         SmartText::build(root, "Name", "")->label()->raycastTarget = false;
         SmartText::build(root, "Level", "")->label()->raycastTarget = false;
     });
     registerOnce(e, COST_TEMPLATE, [](engine::GameObject& root) {
         root.addComponent<engine::RectTransform>();
-        uiObject(root, "Image")->addComponent<engine::Image>();
+        UiBuild::object(root, "Image")->addComponent<engine::Image>();
         SmartText::build(root, "Amount", "");
     });
 
-    engine::GameObject* root = uiObject(parent, "ResearchMenu");
+    engine::GameObject* root = UiBuild::object(parent, "ResearchMenu");
     auto* r = root->getComponent<engine::RectTransform>();
     r->anchorMin = {0, 0};
     r->anchorMax = {1, 1};
@@ -845,42 +842,42 @@ ResearchMenu* ResearchMenu::build(engine::GameObject& parent) {
         m->researchTreeConnectionSprites.push_back("research/connector_" + std::to_string(s));
 
     // The tree: a horizontal scroll view whose content is the row of columns.
-    engine::GameObject* scroll = uiObject(*root, "TreeScroll");
+    engine::GameObject* scroll = UiBuild::object(*root, "TreeScroll");
     place(scroll, 0.f, 80.f, 1800.f, 800.f);
     m->researchScroll = scroll->addComponent<engine::ScrollRect>();
-    engine::GameObject* content = uiObject(*scroll, "Content");
+    engine::GameObject* content = UiBuild::object(*scroll, "Content");
     m->researchScroll->content = content->getComponent<engine::RectTransform>();
     m->researchTreeRow = content;
 
     // The running research and the queue along the bottom.
-    m->runningResearchParent = uiObject(*root, "RunningResearch");
+    m->runningResearchParent = UiBuild::object(*root, "RunningResearch");
     place(m->runningResearchParent, -600.f, -420.f, 500.f, 160.f);
     engine::GameObject* running = m->runningResearchParent;
-    m->runningResearchIcon = uiObject(*running, "Icon")->addComponent<engine::Image>();
+    m->runningResearchIcon = UiBuild::object(*running, "Icon")->addComponent<engine::Image>();
     m->runningResearchIcon->raycastTarget = false;
     m->runningResearchTimeLeft = SmartText::build(*running, "TimeLeft", "");
-    m->runningResearchSlider = uiObject(*running, "Progress")->addComponent<engine::Slider>();
+    m->runningResearchSlider = UiBuild::object(*running, "Progress")->addComponent<engine::Slider>();
     m->runningResearchSlider->interactable = false;
     m->runningResearchDiaFinishButton = SmartButton::build(*running, "GemFinish");
     place(&m->runningResearchDiaFinishButton->gameObject(), 150.f, 0.f, 160.f, 60.f);
     m->runningResearchDiaFinishButton->bindEditorListener([m] { m->onGemFinishClicked(); });
     m->runningResearchDiaFinishCosts =
         SmartText::build(m->runningResearchDiaFinishButton->gameObject(), "GemCost", "");
-    engine::GameObject* slots = uiObject(*root, "QueueSlots");
+    engine::GameObject* slots = UiBuild::object(*root, "QueueSlots");
     place(slots, 100.f, -420.f, 800.f, 140.f);
     for (int32_t k = 0; k < 3; ++k) {
-        engine::GameObject* slot = uiObject(*slots, "Slot" + std::to_string(k));
+        engine::GameObject* slot = UiBuild::object(*slots, "Slot" + std::to_string(k));
         place(slot, -300.f + 150.f * static_cast<float>(k), 0.f, 140.f, 120.f);
         SmartButton* locked = SmartButton::build(*slot, "Locked");
         locked->bindEditorListener([m] { m->btn_premiumSlotClicked(); });
-        uiObject(*slot, "Free");
-        engine::GameObject* filled = uiObject(*slot, "Filled");
-        uiObject(*filled, "Icon")->addComponent<engine::Image>()->raycastTarget = false;
+        UiBuild::object(*slot, "Free");
+        engine::GameObject* filled = UiBuild::object(*slot, "Filled");
+        UiBuild::object(*filled, "Icon")->addComponent<engine::Image>()->raycastTarget = false;
         m->queueElements.push_back(slot);
     }
 
     // The detail pop-up, over everything else.
-    m->popup = uiObject(*root, "Popup");
+    m->popup = UiBuild::object(*root, "Popup");
     place(m->popup, 0.f, 0.f, 900.f, 700.f);
     engine::GameObject* popup = m->popup;
     popup->addComponent<engine::Image>();
@@ -889,24 +886,24 @@ ResearchMenu* ResearchMenu::build(engine::GameObject& parent) {
     auto* close = SmartButton::build(*popup, "Close");
     place(&close->gameObject(), 420.f, 320.f, 60.f, 60.f);
     close->bindEditorListener([m] { m->closePopup(); });
-    m->maxxed_out_badge = uiObject(*popup, "MaxedOut");
+    m->maxxed_out_badge = UiBuild::object(*popup, "MaxedOut");
 
-    m->newUnitShowParent = uiObject(*popup, "UnitHeader");
+    m->newUnitShowParent = UiBuild::object(*popup, "UnitHeader");
     engine::GameObject* unitHeader = m->newUnitShowParent;
-    m->unitRotatingUnitShow = uiObject(*unitHeader, "Turntable");
+    m->unitRotatingUnitShow = UiBuild::object(*unitHeader, "Turntable");
     m->unitName = SmartText::build(*unitHeader, "Name", "");
     m->unitClass = SmartText::build(*unitHeader, "Class", "");
     m->unitTier = SmartText::build(*unitHeader, "Tier", "");
-    m->unitTierBadge = uiObject(*unitHeader, "TierBadge")->addComponent<engine::Image>();
-    m->specialTag = uiObject(*unitHeader, "SpecialTag");
+    m->unitTierBadge = UiBuild::object(*unitHeader, "TierBadge")->addComponent<engine::Image>();
+    m->specialTag = UiBuild::object(*unitHeader, "SpecialTag");
 
-    m->newUnitUnlockParent = uiObject(*popup, "UnitEffect");
+    m->newUnitUnlockParent = UiBuild::object(*popup, "UnitEffect");
     engine::GameObject* unitEffect = m->newUnitUnlockParent;
-    m->unitCostsParent = uiObject(*unitEffect, "TrainingCosts");
+    m->unitCostsParent = UiBuild::object(*unitEffect, "TrainingCosts");
     m->trainingTimePopUpText = SmartText::build(*unitEffect, "TrainingTime", "");
     const auto statRow = [unitEffect](const std::string& name, const std::string& caption, SmartText*& label,
                                       SmartText** captionField) {
-        engine::GameObject* row = uiObject(*unitEffect, name);
+        engine::GameObject* row = UiBuild::object(*unitEffect, name);
         SmartText* c = SmartText::build(*row, "Caption", caption);
         if (captionField) *captionField = c;
         label = SmartText::build(*row, "Value", "");
@@ -919,32 +916,32 @@ ResearchMenu* ResearchMenu::build(engine::GameObject& parent) {
     statRow("Collect", "§collectrate§", m->unitCollectRatePopupText, &m->collectTextPopupLA);
     statRow("Capacity", "§capacity§", m->unitCapacityPopupText, &m->capacityTextPopupLA);
 
-    m->notUnitShowParent = uiObject(*popup, "ResearchHeader");
+    m->notUnitShowParent = UiBuild::object(*popup, "ResearchHeader");
     engine::GameObject* header = m->notUnitShowParent;
     m->researchNamePopupText = SmartText::build(*header, "Name", "");
     m->researchMiniDescPopupText = SmartText::build(*header, "MiniDesc", "");
-    m->researchPopupIcon = uiObject(*header, "Icon")->addComponent<engine::Image>();
-    m->researchPopupSlider = uiObject(*header, "Progress")->addComponent<engine::Slider>();
+    m->researchPopupIcon = UiBuild::object(*header, "Icon")->addComponent<engine::Image>();
+    m->researchPopupSlider = UiBuild::object(*header, "Progress")->addComponent<engine::Slider>();
     m->researchPopupSlider->interactable = false;
     m->researchPopupSliderText = SmartText::build(*header, "ProgressText", "");
 
-    m->notUnitUpgradeParent = uiObject(*popup, "ResearchEffect");
+    m->notUnitUpgradeParent = UiBuild::object(*popup, "ResearchEffect");
     engine::GameObject* effect = m->notUnitUpgradeParent;
     m->researchFullDescPopupText = SmartText::build(*effect, "FullDesc", "");
     m->researchProductionPopupEffectText = SmartText::build(*effect, "EffectName", "");
     m->researchProductionPopupResText = SmartText::build(*effect, "Value", "");
-    m->researchProductionPopupResIcon = uiObject(*effect, "Icon")->addComponent<engine::Image>();
+    m->researchProductionPopupResIcon = UiBuild::object(*effect, "Icon")->addComponent<engine::Image>();
     m->researchProductionPopupCurrLevelText = SmartText::build(*effect, "CurrentLevel", "");
     m->researchProductionPopupNextLevelText = SmartText::build(*effect, "NextLevel", "");
 
-    m->missingDepsUpgradeParent = uiObject(*popup, "MissingDependencies");
+    m->missingDepsUpgradeParent = UiBuild::object(*popup, "MissingDependencies");
     place(m->missingDepsUpgradeParent, 0.f, 100.f, 800.f, 300.f);
     SmartText::build(*m->missingDepsUpgradeParent, "Caption", "§missingresearch§");
-    m->missingOneDepListParent = uiObject(*m->missingDepsUpgradeParent, "List");
+    m->missingOneDepListParent = UiBuild::object(*m->missingDepsUpgradeParent, "List");
 
-    engine::GameObject* costRow = uiObject(*popup, "CostRow");
+    engine::GameObject* costRow = UiBuild::object(*popup, "CostRow");
     place(costRow, 0.f, -200.f, 800.f, 80.f);
-    m->costParent = uiObject(*costRow, "Costs");
+    m->costParent = UiBuild::object(*costRow, "Costs");
     m->unlockTime = SmartText::build(*costRow, "Time", "");
     m->researchPowerUpgrade1 = SmartText::build(*popup, "Points1", "");
     place(&m->researchPowerUpgrade1->gameObject(), -300.f, -250.f, 150.f, 40.f);

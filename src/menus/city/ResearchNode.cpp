@@ -8,6 +8,7 @@
 #include "core/app/UiStorage.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
@@ -28,12 +29,6 @@ constexpr std::array<int32_t, 11> SPECIAL_IDS = {
 
 int32_t levelOf(int32_t id) {
     return IG::S && IG::S->researchController ? IG::S->researchController->getScienceLevel(id) : -1;
-}
-
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
 }
 
 }  // namespace
@@ -94,12 +89,12 @@ void ResearchNode::registerTemplate(engine::Engine& e, const std::string& name) 
         root.addComponent<engine::RectTransform>()->sizeDelta = {160.f, 160.f};
         auto* node = root.addComponent<ResearchNode>();
         node->borderIcon = root.addComponent<engine::Image>();
-        node->reachedShine = uiObject(root, "Shine");
-        node->researchIcon = uiObject(root, "Icon")->addComponent<engine::Image>();
+        node->reachedShine = UiBuild::object(root, "Shine");
+        node->researchIcon = UiBuild::object(root, "Icon")->addComponent<engine::Image>();
         node->researchIcon->raycastTarget = false;
-        node->typeIcon = uiObject(root, "Type")->addComponent<engine::Image>();
+        node->typeIcon = UiBuild::object(root, "Type")->addComponent<engine::Image>();
         node->typeIcon->raycastTarget = false;
-        node->progressSlider = uiObject(root, "Progress")->addComponent<engine::Slider>();
+        node->progressSlider = UiBuild::object(root, "Progress")->addComponent<engine::Slider>();
         node->progressSlider->interactable = false;
         node->researchLvl = SmartText::build(root, "Level", "");
         node->researchLvl->label()->raycastTarget = false;

@@ -10,6 +10,7 @@
 #include "core/storage/SettingsManager.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Animator.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -106,12 +107,6 @@ void ShopMenu::onDisable() {
 
 namespace {
 
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
-}
-
 engine::Animator* openAnimator(engine::GameObject& o) {
     auto* a = o.addComponent<engine::Animator>();
     a->addParameter(IAP_ProductDetailCard::OPEN_TRIGGER, engine::Animator::ParameterType::TRIGGER);
@@ -120,7 +115,7 @@ engine::Animator* openAnimator(engine::GameObject& o) {
 
 template <class Card>
 Card* productCard(engine::GameObject& row, const std::string& productId, ShopMenu& shop) {
-    engine::GameObject* o = uiObject(row, "Card-" + productId);
+    engine::GameObject* o = UiBuild::object(row, "Card-" + productId);
     auto* card = o->addComponent<Card>();
     card->product_id = productId;
     card->product_price = SmartText::build(*o, "Price", "");
@@ -133,26 +128,26 @@ Card* productCard(engine::GameObject& row, const std::string& productId, ShopMen
 }  // namespace
 
 ShopMenu* ShopMenu::build(engine::GameObject& parent) {
-    engine::GameObject* root = uiObject(parent, "ShopMenu");
+    engine::GameObject* root = UiBuild::object(parent, "ShopMenu");
     auto* shop = root->addComponent<ShopMenu>();
     shop->everythingCrossWorldExplanation = SmartText::build(*root, "CrossWorldExplanation", "");
 
-    engine::GameObject* storeSwitch = uiObject(*root, "StoreSwitch");
+    engine::GameObject* storeSwitch = UiBuild::object(*root, "StoreSwitch");
     auto* toggle = SmartButton::build(*storeSwitch, "Toggle");
     toggle->bindEditorListener([shop] { shop->toggleExternalStoreSwitch(); });
-    shop->useNativeStoreSwitch = uiObject(*storeSwitch, "NativeStore");
-    shop->useExternalStoreSwitch = uiObject(*storeSwitch, "ExternalStore");
+    shop->useNativeStoreSwitch = UiBuild::object(*storeSwitch, "NativeStore");
+    shop->useExternalStoreSwitch = UiBuild::object(*storeSwitch, "ExternalStore");
     shop->useExternalStoreText =
         &SmartText::build(*storeSwitch, "ExternalStoreText", "§useexternalstore§")->gameObject();
 
-    engine::GameObject* view = uiObject(*root, "Cards");
+    engine::GameObject* view = UiBuild::object(*root, "Cards");
     shop->cardScrollRect = view->addComponent<engine::ScrollRect>();
-    engine::GameObject* row = uiObject(*view, "Row");
+    engine::GameObject* row = UiBuild::object(*view, "Row");
     shop->cardScrollRect->content = row->getComponent<engine::RectTransform>();
 
     // The detail cards, hidden until a card opens one.
-    engine::GameObject* details = uiObject(*root, "DetailCards");
-    engine::GameObject* passObject = uiObject(*details, "GoldenPassDetailCard");
+    engine::GameObject* details = UiBuild::object(*root, "DetailCards");
+    engine::GameObject* passObject = UiBuild::object(*details, "GoldenPassDetailCard");
     auto* pass = passObject->addComponent<IAP_ProductDetailCardGoldenPass>();
     pass->actualPrice = SmartText::build(*passObject, "Price", "");
     pass->durationText = SmartText::build(*passObject, "Duration", "");
@@ -161,18 +156,18 @@ ShopMenu* ShopMenu::build(engine::GameObject& parent) {
     SmartButton::build(*passObject, "Close")->bindEditorListener([pass] { pass->btn_close(); });
     passObject->setActive(false);
 
-    engine::GameObject* premiumObject = uiObject(*details, "PremiumDetailCard");
+    engine::GameObject* premiumObject = UiBuild::object(*details, "PremiumDetailCard");
     auto* premium = premiumObject->addComponent<IAP_ProductDetailCardPremium>();
-    premium->ifDiscount = uiObject(*premiumObject, "IfDiscount");
+    premium->ifDiscount = UiBuild::object(*premiumObject, "IfDiscount");
     premium->discountedFromPrice = SmartText::build(*premium->ifDiscount, "FullPrice", "");
     premium->actualPriceIfDC = SmartText::build(*premium->ifDiscount, "Price", "");
-    premium->ifNotDiscount = uiObject(*premiumObject, "IfNotDiscount");
+    premium->ifNotDiscount = UiBuild::object(*premiumObject, "IfNotDiscount");
     premium->actualPriceIfNotDC = SmartText::build(*premium->ifNotDiscount, "Price", "");
-    premium->ifOwnPass = uiObject(*premiumObject, "IfOwnPass");
+    premium->ifOwnPass = UiBuild::object(*premiumObject, "IfOwnPass");
     premium->explanation = SmartText::build(*premiumObject, "Explanation", "§premiumdiscountexplanation§");
     premium->durationText = SmartText::build(*premiumObject, "Duration", "");
     premium->openAnimator = openAnimator(*premiumObject);
-    engine::GameObject* deluxeObject = uiObject(*premiumObject, "Deluxe");
+    engine::GameObject* deluxeObject = UiBuild::object(*premiumObject, "Deluxe");
     auto* deluxe = deluxeObject->addComponent<DeluxeCard>();
     deluxe->descriptionLA = SmartText::build(*deluxeObject, "Description", "§premium§");
     SmartButton::build(*premiumObject, "Buy")->bindEditorListener([premium] { premium->btn_buy(); });
@@ -200,7 +195,7 @@ ShopMenu* ShopMenu::build(engine::GameObject& parent) {
         auto* gems = productCard<IAP_ProductElementGems>(*row, id, *shop);
         gems->gem_amount = SmartText::build(gems->gameObject(), "Gems", "");
         gems->relativeBonus = SmartText::build(gems->gameObject(), "Bonus", "");
-        gems->firstBuyDoubleHint = uiObject(gems->gameObject(), "FirstBuyDouble");
+        gems->firstBuyDoubleHint = UiBuild::object(gems->gameObject(), "FirstBuyDouble");
     }
     root->setActive(false);
     return shop;

@@ -14,6 +14,7 @@
 #include "core/ui/ScrollRectExtensions.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Animator.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -62,10 +63,6 @@ engine::GameObject* parentOf(engine::GameObject* o) {
 
 void setActive(engine::GameObject* o, bool on) {
     if (o) o->setActive(on);
-}
-
-void setText(SmartText* t, const std::string& text) {
-    if (t && t->label()) t->label()->text = text;
 }
 
 void setText(engine::GameObject* o, const std::string& text) {
@@ -141,12 +138,6 @@ void registerOnce(engine::Engine& e, const std::string& name, engine::Templates:
     if (!e.templates().has(name)) e.templates().registerTemplate(name, std::move(build));
 }
 
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
-}
-
 engine::RectTransform* place(engine::GameObject* o, float x, float y, float w, float h) {
     auto* r = o->getComponent<engine::RectTransform>();
     if (!r) r = o->addComponent<engine::RectTransform>();
@@ -182,15 +173,17 @@ void TownHallScript::redisplay() {
 
 void TownHallScript::redisplaySpeedBonuses(const RealtimeCity& city) {
     const LocalMe& me = PlayerManager::getMyself();
-    setText(researchBuildingSpeedBoost,
-            percent(IG::S && IG::S->researchController ? IG::S->researchController->getBuildingSpeedBonus()
-                                                       : 0.f));
-    setText(flagBuildingSpeedBoost, percent(city.getFlagBuildingTimeBonus()));
-    setText(passBuildingSpeedBoost, percent(me.passBuildingSpeed));
-    setText(totalBuildingSpeedBoost,
-            percent(1.f / BuildingController::getBuildingUpgradeSpeedFactor(city) - 1.f));
-    setText(moralBuildingSpeedBonus, percent(ConfigManager::tables().happinessConfig.buildingSpeed *
-                                             static_cast<float>(me.happiness)));
+    UiBuild::writeText(
+        researchBuildingSpeedBoost,
+        percent(IG::S && IG::S->researchController ? IG::S->researchController->getBuildingSpeedBonus()
+                                                   : 0.f));
+    UiBuild::writeText(flagBuildingSpeedBoost, percent(city.getFlagBuildingTimeBonus()));
+    UiBuild::writeText(passBuildingSpeedBoost, percent(me.passBuildingSpeed));
+    UiBuild::writeText(totalBuildingSpeedBoost,
+                       percent(1.f / BuildingController::getBuildingUpgradeSpeedFactor(city) - 1.f));
+    UiBuild::writeText(
+        moralBuildingSpeedBonus,
+        percent(ConfigManager::tables().happinessConfig.buildingSpeed * static_cast<float>(me.happiness)));
     const UiStorage* u = ui();
     size_t colour = 1;
     std::string smiley = u ? u->neutralSmiley : "";
@@ -225,13 +218,14 @@ void TownHallScript::redisplayQueue(const RealtimeCity& city, std::vector<int32_
         const int32_t level = b ? b->level : 0;
         if (config) ++count[static_cast<size_t>(type)];
         setSprite(buildingInUpgradeIcon, buildingIcon(type));
-        setText(buildingInUpgradeName, config ? config->getTranslatedName() : "");
-        setText(buildingInUpgradeLevel, "Lvl. " + std::to_string(level) + " " + MenuText::get("to") +
-                                            " <color=green>Lvl. " + std::to_string(level + 1) + "</color>");
+        UiBuild::writeText(buildingInUpgradeName, config ? config->getTranslatedName() : "");
+        UiBuild::writeText(buildingInUpgradeLevel, "Lvl. " + std::to_string(level) + " " +
+                                                       MenuText::get("to") + " <color=green>Lvl. " +
+                                                       std::to_string(level + 1) + "</color>");
         setActive(buildingInUpgradeDeleteButton, queue.size() == 1);
         const int64_t left = finishAt - Utils::Now();
-        setText(buildingTimeLeft, Utils::formatTime(left));
-        setText(buildingTimeGemCost, std::to_string(ConfigManager::calcTimeToGems(left)));
+        UiBuild::writeText(buildingTimeLeft, Utils::formatTime(left));
+        UiBuild::writeText(buildingTimeGemCost, std::to_string(ConfigManager::calcTimeToGems(left)));
         setActive(buildingBeingBuiltParent, true);
         setActive(totalParent, true);
         setActive(noBuildingBeingBuiltParent, false);
@@ -346,12 +340,12 @@ void TownHallScript::showPopup(BuildingType t) {
     setActive(popUpUpgradeWindow, true);
     if (popUpAnimator) popUpAnimator->setTrigger(OPEN_TRIGGER);
     setSprite(popupBuildingIcon, buildingIcon(t));
-    setText(popupBuildingName, config.getTranslatedName());
-    setText(currentLevel, "Lvl. " + std::to_string(cur.level));
-    setText(upgradeToTextLA, "<color=green> Lvl. " + std::to_string(next.level) + "</color>");
+    UiBuild::writeText(popupBuildingName, config.getTranslatedName());
+    UiBuild::writeText(currentLevel, "Lvl. " + std::to_string(cur.level));
+    UiBuild::writeText(upgradeToTextLA, "<color=green> Lvl. " + std::to_string(next.level) + "</color>");
     const float factor = BuildingController::getBuildingUpgradeSpeedFactor(*city);
-    setText(popupBuildingTime,
-            Utils::formatTime(static_cast<int64_t>(factor * static_cast<float>(next.duration))));
+    UiBuild::writeText(popupBuildingTime,
+                       Utils::formatTime(static_cast<int64_t>(factor * static_cast<float>(next.duration))));
     popupWaitingForResourcesCount = 0;
 
     engine::GameObject* costParent = parentOf(costGrid);
@@ -546,11 +540,11 @@ void TownHallScript::refreshTimes(RealtimeCity& city) {
         const int64_t now = Utils::Now();
         const int64_t left = std::get<2>(queue.front()) - now;
         if (left > 0) {
-            setText(buildingTimeLeft, Utils::formatTime(left));
-            setText(buildingTimeGemCost, std::to_string(ConfigManager::calcTimeToGems(left)));
+            UiBuild::writeText(buildingTimeLeft, Utils::formatTime(left));
+            UiBuild::writeText(buildingTimeGemCost, std::to_string(ConfigManager::calcTimeToGems(left)));
         }
         const int64_t total = std::get<2>(queue.back()) - now;
-        if (total > 0) setText(totalTimeLeft, Utils::formatTime(total));
+        if (total > 0) UiBuild::writeText(totalTimeLeft, Utils::formatTime(total));
     }
     refreshWaitingPopup(city);
 }
@@ -575,35 +569,35 @@ TownHallScript* TownHallScript::build(engine::GameObject& parent) {
     registerOnce(e, SLOT_TEMPLATE, [](engine::GameObject& root) {
         root.addComponent<engine::RectTransform>();
         SmartButton::build(root, "Locked");
-        uiObject(root, "Free");
-        engine::GameObject* filled = uiObject(root, "Filled");
-        uiObject(*filled, "Background");
-        uiObject(*filled, "Icon")->addComponent<engine::Image>()->raycastTarget = false;
+        UiBuild::object(root, "Free");
+        engine::GameObject* filled = UiBuild::object(root, "Filled");
+        UiBuild::object(*filled, "Background");
+        UiBuild::object(*filled, "Icon")->addComponent<engine::Image>()->raycastTarget = false;
         place(&SmartButton::build(*filled, "Cancel")->gameObject(), 40.f, 40.f, 40.f, 40.f);
         // Over the cancel button, but taps go through to it.
         SmartText::build(*filled, "Level", "")->label()->raycastTarget = false;
     });
     registerOnce(e, STAT_TEMPLATE, [](engine::GameObject& root) {
         root.addComponent<engine::RectTransform>();
-        uiObject(root, "Icon")->addComponent<engine::Image>();
+        UiBuild::object(root, "Icon")->addComponent<engine::Image>();
         SmartText::build(root, "Name", "");
         SmartText* current = SmartText::build(root, "Current", "");
-        uiObject(current->gameObject(), "Arrow");
+        UiBuild::object(current->gameObject(), "Arrow");
         SmartText::build(current->gameObject(), "New", "");
     });
     registerOnce(e, POINTS_TEMPLATE, [](engine::GameObject& root) {
         root.addComponent<engine::RectTransform>();
-        uiObject(root, "Icon")->addComponent<engine::Image>();
+        UiBuild::object(root, "Icon")->addComponent<engine::Image>();
         SmartText::build(root, "Name", "§rankpoints§");
         SmartText::build(root, "Value", "");
     });
     registerOnce(e, COST_TEMPLATE, [](engine::GameObject& root) {
         root.addComponent<engine::RectTransform>();
-        uiObject(root, "Image")->addComponent<engine::Image>();
+        UiBuild::object(root, "Image")->addComponent<engine::Image>();
         SmartText::build(root, "Amount", "");
     });
 
-    engine::GameObject* root = uiObject(parent, "TownHall");
+    engine::GameObject* root = UiBuild::object(parent, "TownHall");
     auto* r = root->getComponent<engine::RectTransform>();
     r->anchorMin = {0, 0};
     r->anchorMax = {1, 1};
@@ -615,22 +609,22 @@ TownHallScript* TownHallScript::build(engine::GameObject& parent) {
     m->powerUpgradeStat = POINTS_TEMPLATE;
 
     // The speed bonuses along the top.
-    engine::GameObject* bonuses = uiObject(*root, "SpeedBonuses");
+    engine::GameObject* bonuses = UiBuild::object(*root, "SpeedBonuses");
     place(bonuses, 0.f, 420.f, 1000.f, 80.f);
     m->researchBuildingSpeedBoost = SmartText::build(*bonuses, "Research", "");
     m->flagBuildingSpeedBoost = SmartText::build(*bonuses, "Flag", "");
     m->passBuildingSpeedBoost = SmartText::build(*bonuses, "Pass", "");
     m->totalBuildingSpeedBoost = SmartText::build(*bonuses, "Total", "");
     m->moralBuildingSpeedBonus = SmartText::build(*bonuses, "Moral", "");
-    engine::GameObject* smiley = uiObject(*bonuses, "MoralSmiley");
+    engine::GameObject* smiley = UiBuild::object(*bonuses, "MoralSmiley");
     m->moralSmiley = smiley->addComponent<engine::Image>();
-    m->goldenMoralSmileyEffect = uiObject(*smiley, "GoldenEffect");
+    m->goldenMoralSmileyEffect = UiBuild::object(*smiley, "GoldenEffect");
 
     // The cards, five to a row.
-    engine::GameObject* list = uiObject(*root, "Cards");
+    engine::GameObject* list = UiBuild::object(*root, "Cards");
     place(list, 0.f, 100.f, 1000.f, 500.f);
     m->scrollRect = list->addComponent<engine::ScrollRect>();
-    engine::GameObject* content = uiObject(*list, "Content");
+    engine::GameObject* content = UiBuild::object(*list, "Content");
     m->scrollRect->content = content->getComponent<engine::RectTransform>();
     m->cardsAnimator = list->addComponent<engine::Animator>();
     m->cardsAnimator->addParameter("OpenTrigger", engine::Animator::ParameterType::TRIGGER);
@@ -643,12 +637,12 @@ TownHallScript* TownHallScript::build(engine::GameObject& parent) {
     }
 
     // The queue: head panel, its empty twin, the slots and the total time.
-    engine::GameObject* queue = uiObject(*root, "Queue");
+    engine::GameObject* queue = UiBuild::object(*root, "Queue");
     place(queue, 0.f, -300.f, 1000.f, 200.f);
-    m->buildingBeingBuiltParent = uiObject(*queue, "BuildingBeingBuilt");
+    m->buildingBeingBuiltParent = UiBuild::object(*queue, "BuildingBeingBuilt");
     place(m->buildingBeingBuiltParent, -400.f, 0.f, 180.f, 180.f);
     engine::GameObject* head = m->buildingBeingBuiltParent;
-    m->buildingInUpgradeIcon = uiObject(*head, "Icon")->addComponent<engine::Image>();
+    m->buildingInUpgradeIcon = UiBuild::object(*head, "Icon")->addComponent<engine::Image>();
     m->buildingInUpgradeIcon->raycastTarget = false;
     m->buildingInUpgradeName = SmartText::build(*head, "Name", "");
     m->buildingInUpgradeLevel = SmartText::build(*head, "Level", "");
@@ -661,35 +655,35 @@ TownHallScript* TownHallScript::build(engine::GameObject& parent) {
     place(&m->buildingTimeGemButton->gameObject(), 0.f, -60.f, 160.f, 50.f);
     m->buildingTimeGemButton->bindEditorListener([m] { m->gemFinishBuilding(); });
     m->buildingTimeGemCost = SmartText::build(m->buildingTimeGemButton->gameObject(), "GemCost", "");
-    m->noBuildingBeingBuiltParent = uiObject(*queue, "NoBuildingBeingBuilt");
+    m->noBuildingBeingBuiltParent = UiBuild::object(*queue, "NoBuildingBeingBuilt");
     place(m->noBuildingBeingBuiltParent, -400.f, 0.f, 180.f, 180.f);
     SmartText::build(*m->noBuildingBeingBuiltParent, "Text", "§nobuildinginqueue§");
-    m->queueElementParent = uiObject(*queue, "Slots");
+    m->queueElementParent = UiBuild::object(*queue, "Slots");
     place(m->queueElementParent, 0.f, 0.f, 600.f, 120.f);
-    engine::GameObject* total = uiObject(*queue, "TotalTime");
+    engine::GameObject* total = UiBuild::object(*queue, "TotalTime");
     place(total, 400.f, 0.f, 160.f, 60.f);
     m->totalTimeLeft = SmartText::build(*total, "Value", "");
 
     // The upgrade pop-up, over everything else.
-    m->popUpUpgradeWindow = uiObject(*root, "UpgradePopup");
+    m->popUpUpgradeWindow = UiBuild::object(*root, "UpgradePopup");
     place(m->popUpUpgradeWindow, 0.f, 0.f, 700.f, 600.f);
     engine::GameObject* popup = m->popUpUpgradeWindow;
     popup->addComponent<engine::Image>();
     m->popUpAnimator = popup->addComponent<engine::Animator>();
     m->popUpAnimator->addParameter(OPEN_TRIGGER, engine::Animator::ParameterType::TRIGGER);
-    m->popupBuildingIcon = uiObject(*popup, "Icon")->addComponent<engine::Image>();
+    m->popupBuildingIcon = UiBuild::object(*popup, "Icon")->addComponent<engine::Image>();
     m->popupBuildingIcon->raycastTarget = false;
     m->popupBuildingName = SmartText::build(*popup, "Name", "");
     m->popupBuildingTime = SmartText::build(*popup, "Time", "");
     m->currentLevel = SmartText::build(*popup, "CurrentLevel", "");
     m->upgradeToTextLA = SmartText::build(*popup, "NextLevel", "");
-    engine::GameObject* costs = uiObject(*popup, "Costs");
-    m->costGrid = uiObject(*costs, "Grid");
-    m->upgradedStatGrid = uiObject(*popup, "Gains");
+    engine::GameObject* costs = UiBuild::object(*popup, "Costs");
+    m->costGrid = UiBuild::object(*costs, "Grid");
+    m->upgradedStatGrid = UiBuild::object(*popup, "Gains");
     m->upgradeButton = SmartButton::build(*popup, "Upgrade");
     place(&m->upgradeButton->gameObject(), 0.f, -220.f, 240.f, 80.f);
     m->upgradeButton->bindEditorListener([m] { m->onUpgradeButtonClicked(); });
-    m->maxxedOutIndicator = uiObject(*popup, "MaxxedOut");
+    m->maxxedOutIndicator = UiBuild::object(*popup, "MaxxedOut");
     auto* close = SmartButton::build(*popup, "Close");
     place(&close->gameObject(), 320.f, 270.f, 60.f, 60.f);
     close->bindEditorListener([m] { m->closePopup(); });

@@ -17,6 +17,7 @@
 #include "core/types/LocalResource.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
@@ -78,19 +79,13 @@ engine::GameObject* parentOf(SmartText* t) {
     return t ? t->gameObject().parent() : nullptr;
 }
 
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
-}
-
 void registerOnce(engine::Engine& e, const std::string& name, engine::Templates::Builder build) {
     if (!e.templates().has(name)) e.templates().registerTemplate(name, std::move(build));
 }
 
 // A stat row: a label and its value, both under the row.
 SmartText* statRow(engine::GameObject& parent, const std::string& name, SmartText** label) {
-    engine::GameObject* row = uiObject(parent, name);
+    engine::GameObject* row = UiBuild::object(parent, name);
     *label = SmartText::build(*row, "Label", "");
     return SmartText::build(*row, "Value", "");
 }
@@ -516,9 +511,9 @@ void UnitTrainBuildingScript::buildWidgets(UnitTrainBuildingScript& m) {
                          b.addComponent<engine::Button>();
                          b.addComponent<SmartButton>();
                          SmartText::build(b, "Name", "")->label()->raycastTarget = false;
-                         uiObject(b, "FrameAnchor");
-                         uiObject(b, "Icon")->addComponent<engine::Image>()->raycastTarget = false;
-                         uiObject(b, "Special");
+                         UiBuild::object(b, "FrameAnchor");
+                         UiBuild::object(b, "Icon")->addComponent<engine::Image>()->raycastTarget = false;
+                         UiBuild::object(b, "Special");
                      });
     }
     registerOnce(e, u && !u->lockedUnitButton.empty() ? u->lockedUnitButton : LOCKED_TEMPLATE,
@@ -532,13 +527,13 @@ void UnitTrainBuildingScript::buildWidgets(UnitTrainBuildingScript& m) {
     registerOnce(e, u && !u->resourceCostElement.empty() ? u->resourceCostElement : COST_TEMPLATE,
                  [](engine::GameObject& c) {
                      c.addComponent<engine::RectTransform>();
-                     uiObject(c, "Image")->addComponent<engine::Image>();
+                     UiBuild::object(c, "Image")->addComponent<engine::Image>();
                      SmartText::build(c, "Amount", "");
                  });
 
     UnitTrainBuildingScript* s = &m;
-    m.unitButtonGrid = uiObject(root, "UnitButtons");
-    m.selectedUnitFrame = uiObject(root, "SelectedUnitFrame");
+    m.unitButtonGrid = UiBuild::object(root, "UnitButtons");
+    m.selectedUnitFrame = UiBuild::object(root, "SelectedUnitFrame");
     m.selectedUnitFrame->setActive(false);
     m.trainButton = SmartButton::build(root, "Train");
     m.trainButton->bindEditorListener([s] { s->onTrainButtonPressed(); });
@@ -546,14 +541,14 @@ void UnitTrainBuildingScript::buildWidgets(UnitTrainBuildingScript& m) {
     m.closeButton->bindEditorListener([s] { s->close(); });
     m.rotatingUnitShow = e.createObject("RotatingUnitShow", &root);
 
-    engine::GameObject* details = uiObject(root, "Details");
+    engine::GameObject* details = UiBuild::object(root, "Details");
     m.unitMenuName = SmartText::build(*details, "Name", "");
     m.unitMenuType = SmartText::build(*details, "Type", "");
-    m.unitMenuIcon = uiObject(*details, "Icon")->addComponent<engine::Image>();
+    m.unitMenuIcon = UiBuild::object(*details, "Icon")->addComponent<engine::Image>();
     m.unitDescriptionTextla = SmartText::build(*details, "Description", "");
     m.unitTierText = SmartText::build(*details, "Tier", "");
-    m.unitTierBadge = uiObject(*details, "TierBadge")->addComponent<engine::Image>();
-    engine::GameObject* tierRow = uiObject(*details, "TierRow");
+    m.unitTierBadge = UiBuild::object(*details, "TierBadge")->addComponent<engine::Image>();
+    engine::GameObject* tierRow = UiBuild::object(*details, "TierRow");
     m.selectedTierText = SmartText::build(*tierRow, "SelectedTier", "");
     m.increaseTierButton = SmartButton::build(*tierRow, "Increase");
     m.increaseTierButton->bindEditorListener([s] { s->increaseSelectedUnitTier(); });
@@ -568,28 +563,28 @@ void UnitTrainBuildingScript::buildWidgets(UnitTrainBuildingScript& m) {
     SmartText* movementLabel = nullptr;
     m.unitMovementMenuText = statRow(*details, "Movement", &movementLabel);
     m.unitCapacityText = statRow(*details, "Capacity", &m.capacityTextLA);
-    engine::GameObject* collect = uiObject(*details, "Collect");
+    engine::GameObject* collect = UiBuild::object(*details, "Collect");
     m.collectTextLA = SmartText::build(*collect, "Label", "");
     m.goldResRate = SmartText::build(*collect, "GoldRate", "");
-    m.localResStat = uiObject(*collect, "LocalStat");
+    m.localResStat = UiBuild::object(*collect, "LocalStat");
     m.localResRate = SmartText::build(*m.localResStat, "Rate", "");
-    m.strategicResStat = uiObject(*collect, "StrategicStat");
+    m.strategicResStat = UiBuild::object(*collect, "StrategicStat");
     m.strategicResRate = SmartText::build(*m.strategicResStat, "Rate", "");
     m.timeNeededToTrainUnit = SmartText::build(*details, "TrainTime", "");
-    m.unitCostGrid = uiObject(*details, "Costs");
-    engine::GameObject* army = uiObject(*details, "ArmySize");
+    m.unitCostGrid = UiBuild::object(*details, "Costs");
+    engine::GameObject* army = UiBuild::object(*details, "ArmySize");
     m.armySizeText = SmartText::build(*army, "Text", "");
 
-    m.unitSlot = uiObject(root, "Slot");
-    uiObject(*m.unitSlot, "Icon")->addComponent<engine::Image>();
+    m.unitSlot = UiBuild::object(root, "Slot");
+    UiBuild::object(*m.unitSlot, "Icon")->addComponent<engine::Image>();
     auto* slotButton = m.unitSlot->addComponent<engine::Button>();
     m.slotTap = slotButton->onClick.subscribe([s] { s->displayUnitstatsInSlot(); });
     m.unitNameText2 = SmartText::build(*m.unitSlot, "Name", "");
-    m.unitInTrainingTierBadge = uiObject(*m.unitSlot, "TierBadge")->addComponent<engine::Image>();
+    m.unitInTrainingTierBadge = UiBuild::object(*m.unitSlot, "TierBadge")->addComponent<engine::Image>();
     m.unitInTrainingTierText = SmartText::build(m.unitInTrainingTierBadge->gameObject(), "Tier", "");
-    m.unitBeingBuiltTimeCost = uiObject(*m.unitSlot, "RoundsLeft");
+    m.unitBeingBuiltTimeCost = UiBuild::object(*m.unitSlot, "RoundsLeft");
     m.timeCostStaticStat = SmartText::build(*m.unitBeingBuiltTimeCost, "Text", "");
-    m.trainingProgressSlider = uiObject(*m.unitSlot, "Progress")->addComponent<engine::Slider>();
+    m.trainingProgressSlider = UiBuild::object(*m.unitSlot, "Progress")->addComponent<engine::Slider>();
     m.runningTrainingStatus = SmartText::build(*m.unitSlot, "Status", "");
     SmartButton* cancel = SmartButton::build(*m.unitSlot, "Cancel");
     cancel->bindEditorListener([s] { s->onCancelButtonPressed(); });

@@ -5,6 +5,7 @@
 #include "core/geometry/Utils.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/RectTransform.h"
@@ -20,24 +21,20 @@ int64_t percent(float fraction) {
     return static_cast<int64_t>(Utils::roundHalfEven(static_cast<double>(fraction * 100.f)));
 }
 
-void setText(SmartText* label, const std::string& text) {
-    if (label && label->label()) label->label()->text = text;
-}
-
 }  // namespace
 
 void CasualWorldInfo::onEnable() {
     OverlayMenu::onEnable();
     const auto& state = GameStateLoader::currState;
     const int64_t p = percent(state ? state->minPointFractionToBeAttackable : 0.f);
-    setText(beginnerExplanationText, MenuText::get("casualexpl_beginner_protection", {p}));
-    setText(lessThanPowerDiffText, MenuText::get("casualexpl_lessthandiff", {p}));
-    setText(moreThanPowerDiffText, MenuText::get("casualexpl_morethandiff", {p}));
+    UiBuild::writeText(beginnerExplanationText, MenuText::get("casualexpl_beginner_protection", {p}));
+    UiBuild::writeText(lessThanPowerDiffText, MenuText::get("casualexpl_lessthandiff", {p}));
+    UiBuild::writeText(moreThanPowerDiffText, MenuText::get("casualexpl_morethandiff", {p}));
     const auto& rules = ConfigManager::tables();
-    setText(casualWorldDuration,
-            MenuText::get("casualexpl_worldduration",
-                          {state ? state->lastServerRound : 0, percent(rules.vellmarkWinPercentage),
-                           rules.vellmarkWinDurationinRounds}));
+    UiBuild::writeText(casualWorldDuration,
+                       MenuText::get("casualexpl_worldduration", {state ? state->lastServerRound : 0,
+                                                                  percent(rules.vellmarkWinPercentage),
+                                                                  rules.vellmarkWinDurationinRounds}));
 }
 
 CasualWorldInfo* CasualWorldInfo::build(engine::GameObject& parent) {

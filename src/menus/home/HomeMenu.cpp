@@ -13,6 +13,7 @@
 #include "core/ui/RichTextEscape.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/RectTransform.h"
@@ -55,19 +56,9 @@ const char* typeName(GameServerType type) {
     return "HARDCORE";
 }
 
-void setText(SmartText* label, const std::string& text) {
-    if (label && label->label()) label->label()->text = text;
-}
-
 void openLink(const std::string& url) {
     auto& links = platform::Platform::current().links;
     if (links) links->open(url);
-}
-
-engine::GameObject* uiObject(engine::GameObject& parent, const char* name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
 }
 
 }  // namespace
@@ -89,8 +80,8 @@ void HomeMenu::onEnable() {
     if (selectedServerMode)
         selectedServerMode->setTaggedText(std::string("§server_mode_") + typeName(type) + "§");
     // The name is the server's text: escaped, so that it shows as typed and cannot end the colour.
-    setText(worldNameText,
-            MenuText::get("world") + ": <color=#FFC94E>" + RichTextEscape::escape(world ? world->name : ""));
+    UiBuild::writeText(worldNameText, MenuText::get("world") + ": <color=#FFC94E>" +
+                                          RichTextEscape::escape(world ? world->name : ""));
     showPremiumTimeLeft();
 }
 
@@ -102,10 +93,10 @@ void HomeMenu::update(float dt) {
 void HomeMenu::showPremiumTimeLeft() {
     const GlobalMeManager::GlobalMe* me = account();
     if (me && G::S->globalMeManager->myPremiumStatus())
-        setText(premiumTimeLeft, MenuText::get("expiresin") + ": <color=green> " +
-                                     Utils::formatTime(me->premiumUntil - Utils::Now()));
+        UiBuild::writeText(premiumTimeLeft, MenuText::get("expiresin") + ": <color=green> " +
+                                                Utils::formatTime(me->premiumUntil - Utils::Now()));
     else
-        setText(premiumTimeLeft, "<color=red>Inactive");
+        UiBuild::writeText(premiumTimeLeft, "<color=red>Inactive");
 }
 
 void HomeMenu::goBackToHome() {
@@ -130,7 +121,7 @@ void HomeMenu::copyFriendInviteCode() {
     auto& clipboard = platform::Platform::current().clipboard;
     if (clipboard) clipboard->setText(code);
     // The code is the server's text, shown as it stands.
-    setText(mapFriendInviteCode, "Code: " + RichTextEscape::escape(code));
+    UiBuild::writeText(mapFriendInviteCode, "Code: " + RichTextEscape::escape(code));
     if (G::S && G::S->toastManager)
         G::S->toastManager->postSuccessMessage(MenuText::get("copied-to-clipboard-success"));
 }
@@ -156,7 +147,7 @@ void HomeMenu::btn_datenschutz() {
 }
 
 HomeMenu* HomeMenu::build(engine::GameObject& parent) {
-    engine::GameObject* root = uiObject(parent, "HomeMenu");
+    engine::GameObject* root = UiBuild::object(parent, "HomeMenu");
     root->setActive(false);
     auto* m = root->addComponent<HomeMenu>();
     m->worldNameText = SmartText::build(*root, "WorldName", "");
@@ -170,7 +161,7 @@ HomeMenu* HomeMenu::build(engine::GameObject& parent) {
     SmartButton* copy = SmartButton::build(*root, "CopyInviteCode");
     copy->bindEditorListener([m] { m->copyFriendInviteCode(); });
     m->mapFriendInviteCode = SmartText::build(copy->gameObject(), "Code", "");
-    m->gemBag = uiObject(copy->gameObject(), "GemBag");
+    m->gemBag = UiBuild::object(copy->gameObject(), "GemBag");
 
     m->rateUsButton = SmartButton::build(*root, "RateUs");
     m->rateUsButton->bindEditorListener([] {
@@ -189,7 +180,7 @@ HomeMenu* HomeMenu::build(engine::GameObject& parent) {
     SmartButton* leave = SmartButton::build(*root, "BackToWorldSelection");
     leave->bindEditorListener([m] { m->goBackToHome(); });
 
-    engine::GameObject* links = uiObject(*root, "Links");
+    engine::GameObject* links = UiBuild::object(*root, "Links");
     const std::pair<const char*, void (HomeMenu::*)()> linkButtons[] = {
         {"Discord", &HomeMenu::btn_discord},     {"YouTube", &HomeMenu::btn_youtube},
         {"Instagram", &HomeMenu::btn_instagram}, {"Terms", &HomeMenu::btn_agbs},

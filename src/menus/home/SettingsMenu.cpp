@@ -16,6 +16,7 @@
 #include "core/storage/SettingsManager.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
@@ -34,17 +35,6 @@ constexpr const char* CREATOR_CODE = "creator_code";
 
 std::string notificationKey(const std::string& channel) {
     return "notification_" + channel;
-}
-
-void setText(SmartText* label, const std::string& text) {
-    if (label && label->label()) label->label()->text = text;
-}
-
-engine::GameObject* uiObject(engine::GameObject& parent, const char* name, bool active = true) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    o->setActive(active);
-    return o;
 }
 
 const PrefabStorage* prefabs() {
@@ -136,13 +126,14 @@ void SettingsMenu::showLanguage() {
     if (index >= languages->languages.size()) return;
     const LanguageStorage::Lang& lang = languages->languages[index];
     if (langImage) langImage->spriteName = lang.logo;
-    setText(langText, lang.name);
+    UiBuild::writeText(langText, lang.name);
 }
 
 void SettingsMenu::showFps() {
     const PrefabStorage* p = prefabs();
     if (!p || !fpsRotator || p->fpsCaps.empty()) return;
-    setText(fpsText, std::to_string(p->fpsCaps[static_cast<size_t>(fpsRotator->getAct())]) + " FPS");
+    UiBuild::writeText(fpsText,
+                       std::to_string(p->fpsCaps[static_cast<size_t>(fpsRotator->getAct())]) + " FPS");
 }
 
 void SettingsMenu::showGraphicsLevel() {
@@ -229,28 +220,28 @@ SettingsMenu* SettingsMenu::build(engine::GameObject& parent) {
             row.addComponent<engine::Button>();
             row.addComponent<SmartButton>();
             SmartText::build(row, "Label", "");
-            uiObject(row, "Off");
-            uiObject(row, "On");
+            UiBuild::object(row, "Off");
+            UiBuild::object(row, "On");
         });
 
-    engine::GameObject* root = uiObject(parent, "SettingsMenu", false);
+    engine::GameObject* root = UiBuild::object(parent, "SettingsMenu", false);
     auto* m = root->addComponent<SettingsMenu>();
 
-    engine::GameObject* language = uiObject(*root, "Language");
-    m->langImage = uiObject(*language, "Logo")->addComponent<engine::Image>();
+    engine::GameObject* language = UiBuild::object(*root, "Language");
+    m->langImage = UiBuild::object(*language, "Logo")->addComponent<engine::Image>();
     m->langText = SmartText::build(*language, "Name", "");
     SmartButton::build(*language, "Next")->bindEditorListener([m] { m->rotateLanguage(); });
 
-    engine::GameObject* fps = uiObject(*root, "FrameRate");
+    engine::GameObject* fps = UiBuild::object(*root, "FrameRate");
     m->fpsText = SmartText::build(*fps, "Cap", "");
     SmartButton::build(*fps, "Next")->bindEditorListener([m] { m->rotateFps(); });
 
-    engine::GameObject* graphics = uiObject(*root, "GraphicsLevel");
+    engine::GameObject* graphics = UiBuild::object(*root, "GraphicsLevel");
     m->graphicsLevelText = SmartText::build(*graphics, "Level", "");
     SmartButton::build(*graphics, "Next")->bindEditorListener([m] { m->rotateGraphicsLevel(); });
 
     const auto slider = [root](const char* name) {
-        return uiObject(*root, name)->addComponent<engine::Slider>();
+        return UiBuild::object(*root, name)->addComponent<engine::Slider>();
     };
     m->soundVolume = slider("SoundVolume");
     m->musicVolume = slider("MusicVolume");
@@ -260,10 +251,10 @@ SettingsMenu* SettingsMenu::build(engine::GameObject& parent) {
     m->ambienceChanged =
         m->ambienceVolume->onValueChanged.subscribe([m](float v) { m->onAmbienceVolumeChange(v); });
 
-    m->notificationSettingListParent = uiObject(*root, "Notifications");
+    m->notificationSettingListParent = UiBuild::object(*root, "Notifications");
 
-    engine::GameObject* creator = uiObject(*root, "CreatorCode");
-    m->creatorCodeInputField = uiObject(*creator, "Input")->addComponent<engine::InputField>();
+    engine::GameObject* creator = UiBuild::object(*root, "CreatorCode");
+    m->creatorCodeInputField = UiBuild::object(*creator, "Input")->addComponent<engine::InputField>();
     SmartButton::build(*creator, "Save")->bindEditorListener([m] { m->saveCreatorCode(); });
 
     SmartButton::build(*root, "Repair")->bindEditorListener([m] { m->repairGame(); });

@@ -19,6 +19,7 @@
 #include "core/ui/SelectableElementFrame.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
@@ -73,12 +74,6 @@ std::string localDateTime(int64_t unixMs) {
     char buf[64];
     const size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
     return std::string(buf, n);
-}
-
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
 }
 
 LocalMe* myself() {
@@ -490,9 +485,9 @@ void ChatMenu::spawnMessage(const ChatMessage& message) {
         else
             TextChatMessageElement::build(*chatMessageParent)->setInfo(message);
     } else if (message.type == static_cast<int32_t>(Type::COMM_VELLMARKJOIN)) {
-        engine::GameObject* row = uiObject(*chatMessageParent, "JoinRow");
-        uiObject(*row, "Background");
-        uiObject(*row, "Icon")->addComponent<engine::Image>();
+        engine::GameObject* row = UiBuild::object(*chatMessageParent, "JoinRow");
+        UiBuild::object(*row, "Background");
+        UiBuild::object(*row, "Icon")->addComponent<engine::Image>();
         ChatMessageElement::setLabel(
             SmartText::build(*row, "Text", ""),
             MenuText::get("clanjoinnotification",
@@ -514,20 +509,20 @@ ChatSelector* ChatMenu::getOrCreateEmptyChatSelector(int64_t chatId) {
 }
 
 ChatMenu* ChatMenu::build(engine::GameObject& parent) {
-    engine::GameObject* root = uiObject(parent, "ChatMenu");
+    engine::GameObject* root = UiBuild::object(parent, "ChatMenu");
     auto* m = root->addComponent<ChatMenu>();
-    engine::GameObject* list = uiObject(*root, "ChatList");
+    engine::GameObject* list = UiBuild::object(*root, "ChatList");
     m->chatSelectionListParent = SelectableElementFrame::build(*list);
     m->selectionChanged =
         m->chatSelectionListParent->onSelectionChange.subscribe([m] { m->onChatSelectChange(); });
-    m->chatMessageParent = uiObject(*root, "Messages");
+    m->chatMessageParent = UiBuild::object(*root, "Messages");
     m->openChatName = SmartText::build(*root, "OpenChatName", "");
     m->tilePingButton = SmartButton::build(*root, "TilePing");
     m->tilePingButton->addOnClickListener([m] { m->startTilePinging(); });
-    m->inputField = uiObject(*root, "Input")->addComponent<engine::InputField>();
+    m->inputField = UiBuild::object(*root, "Input")->addComponent<engine::InputField>();
     m->sendButton = SmartButton::build(*root, "Send");
     m->sendButton->addOnClickListener([m] { m->onSendButtonClicked(); });
-    m->chatBannedParent = uiObject(*root, "ChatBanned");
+    m->chatBannedParent = UiBuild::object(*root, "ChatBanned");
     m->chatBannedText = SmartText::build(*m->chatBannedParent, "Text", "");
     m->chatBannedParent->setActive(false);
     root->setActive(false);

@@ -5,6 +5,7 @@
 #include "core/storage/SettingsManager.h"
 #include "core/ui/RichTextEscape.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
@@ -14,12 +15,6 @@
 #include "world/model/PlayerManager.h"
 
 namespace {
-
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
-}
 
 // The stored read mark; absent or unreadable counts as 0.
 int64_t readMark(int64_t chatId) {
@@ -95,13 +90,13 @@ bool ChatSelector::hasUnreadMessages() const {
 ChatSelector* ChatSelector::build(engine::GameObject& parent) {
     auto* card = SelectableElement::build<ChatSelector>(parent, "ChatSelector");
     engine::GameObject& root = card->gameObject();
-    card->globalSymbol = uiObject(root, "GlobalSymbol");
-    card->vellmarkSymbol = uiObject(root, "VellmarkSymbol");
-    card->playerSymbol = uiObject(root, "PlayerSymbol");
+    card->globalSymbol = UiBuild::object(root, "GlobalSymbol");
+    card->vellmarkSymbol = UiBuild::object(root, "VellmarkSymbol");
+    card->playerSymbol = UiBuild::object(root, "PlayerSymbol");
     card->playerSymbolImage = card->playerSymbol->addComponent<engine::Image>();
     card->chatName = SmartText::build(root, "ChatName", "");
     card->lastMsg = SmartText::build(root, "LastMsg", "");
-    card->unreadIndicator = uiObject(root, "Unread");
+    card->unreadIndicator = UiBuild::object(root, "Unread");
     card->unreadIndicator->setActive(false);
     return card;
 }

@@ -4,6 +4,7 @@
 
 #include "core/geometry/Utils.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
@@ -13,22 +14,6 @@
 #include "menus/city/MenuText.h"
 
 namespace {
-
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
-}
-
-engine::Image* imageObject(engine::GameObject& parent, const std::string& name) {
-    return uiObject(parent, name)->addComponent<engine::Image>();
-}
-
-void setText(SmartText* label, const std::string& text) {
-    if (!label) return;
-    label->taggedText.reset();
-    if (engine::RichText* l = label->label()) l->text = text;
-}
 
 void setColor(SmartText* label, const engine::Color& color) {
     if (label && label->label()) label->label()->color = color;
@@ -42,47 +27,48 @@ void PlayerOrVellmarkElement::setInfo(ElementType type, const std::string& nameT
                                       const std::string& memberTextText, int32_t placeIndex,
                                       const UiStorage::CardInfo* card, int64_t lastOnlineMs,
                                       int32_t diamonds) {
-    setText(name, nameText);
-    setText(rank_points_value, pointsText);
+    UiBuild::setPlainText(name, nameText);
+    UiBuild::setPlainText(rank_points_value, pointsText);
     if (icon) icon->spriteName = iconSprite;
     bool placeLabel = true;
     switch (type) {
         case ElementType::RANKING_PLAYER:
             showTrophies(placeIndex);
             if (card) {
-                setText(civName, MenuText::get(card->civName));
+                UiBuild::setPlainText(civName, MenuText::get(card->civName));
                 setColor(civName, card->iconBackground);
                 if (civIcon) civIcon->spriteName = card->icon;
                 if (civBackgroundIcon) civBackgroundIcon->color = card->iconBackground;
             }
-            setText(diamondsAmount, std::to_string(diamonds));
+            UiBuild::setPlainText(diamondsAmount, std::to_string(diamonds));
             if (diamondsRewards) diamondsRewards->setActive(diamonds > 0);
             break;
         case ElementType::RANKING_VELLMARK:
-            setText(members, membersText);
+            UiBuild::setPlainText(members, membersText);
             if (backgroundIcon) backgroundIcon->spriteName = backgroundIconSprite;
             showTrophies(placeIndex);
             break;
         case ElementType::VELLMARK_PLAYER: {
-            setText(memberText, memberTextText);
+            UiBuild::setPlainText(memberText, memberTextText);
             const bool longAgo =
                 lastOnlineMs >= 1 && Utils::Now() - lastOnlineMs > LAST_ONLINE_SHOWN_AFTER_MS;
             if (lastTimeOnline) {
                 lastTimeOnline->gameObject().setActive(longAgo);
                 if (longAgo)
-                    setText(lastTimeOnline,
-                            MenuText::get("lasttimeonline", {Utils::getDaysAgo(lastOnlineMs)}));
+                    UiBuild::setPlainText(lastTimeOnline,
+                                          MenuText::get("lasttimeonline", {Utils::getDaysAgo(lastOnlineMs)}));
             }
             placeLabel = false;
             break;
         }
         case ElementType::VELLMARK_VELLMARK:
-            setText(members, membersText);
+            UiBuild::setPlainText(members, membersText);
             if (backgroundIcon) backgroundIcon->spriteName = backgroundIconSprite;
             placeLabel = false;
             break;
     }
-    if (placeLabel && placeIndex != NO_PLACE) setText(place, std::to_string(placeIndex + 1) + ".");
+    if (placeLabel && placeIndex != NO_PLACE)
+        UiBuild::setPlainText(place, std::to_string(placeIndex + 1) + ".");
 }
 
 void PlayerOrVellmarkElement::showTrophies(int32_t placeIndex) {
@@ -102,7 +88,7 @@ void PlayerOrVellmarkElement::setOnTapped(std::function<void()> tapped) {
 }
 
 PlayerOrVellmarkElement* PlayerOrVellmarkElement::build(engine::GameObject& parent, std::string objectName) {
-    engine::GameObject* root = uiObject(parent, objectName);
+    engine::GameObject* root = UiBuild::object(parent, objectName);
     return fill(*root);
 }
 
@@ -117,23 +103,23 @@ void PlayerOrVellmarkElement::registerTemplate(engine::Engine& e, const std::str
 PlayerOrVellmarkElement* PlayerOrVellmarkElement::fill(engine::GameObject& root) {
     auto* row = root.addComponent<PlayerOrVellmarkElement>();
     row->background = root.addComponent<engine::Image>();
-    row->frame = imageObject(root, "Frame");
+    row->frame = UiBuild::image(root, "Frame");
     row->place = SmartText::build(root, "Place", "");
-    row->icon = imageObject(root, "Icon");
-    row->backgroundIcon = imageObject(root, "BackgroundIcon");
+    row->icon = UiBuild::image(root, "Icon");
+    row->backgroundIcon = UiBuild::image(root, "BackgroundIcon");
     row->name = SmartText::build(root, "Name", "");
     row->rank_points_value = SmartText::build(root, "Points", "");
     row->members = SmartText::build(root, "Members", "");
     row->memberText = SmartText::build(root, "MemberText", "");
     row->lastTimeOnline = SmartText::build(root, "LastTimeOnline", "");
     row->lastTimeOnline->gameObject().setActive(false);
-    row->trophy = uiObject(root, "Trophy");
+    row->trophy = UiBuild::object(root, "Trophy");
     for (const char* t : {"Gold", "Silver", "Bronze"})
-        imageObject(*row->trophy, t)->gameObject().setActive(false);
-    row->civBackgroundIcon = imageObject(root, "CivBackground");
-    row->civIcon = imageObject(row->civBackgroundIcon->gameObject(), "CivIcon");
+        UiBuild::image(*row->trophy, t)->gameObject().setActive(false);
+    row->civBackgroundIcon = UiBuild::image(root, "CivBackground");
+    row->civIcon = UiBuild::image(row->civBackgroundIcon->gameObject(), "CivIcon");
     row->civName = SmartText::build(root, "CivName", "");
-    row->diamondsRewards = uiObject(root, "DiamondsRewards");
+    row->diamondsRewards = UiBuild::object(root, "DiamondsRewards");
     row->diamondsRewards->setActive(false);
     row->diamondsAmount = SmartText::build(*row->diamondsRewards, "DiamondsAmount", "");
     return row;

@@ -21,6 +21,7 @@
 #include "core/ui/SelectableElementFrame.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Animator.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -49,23 +50,6 @@ constexpr int32_t GOLDEN_MORALE_ABOVE = 700;
 constexpr float UNREACHED_TROPHY_ALPHA = 0.5f;
 constexpr float CIV_ICON_BACKGROUND_ALPHA = 0.9f;
 constexpr const char* INVITED_COLOR = "<color=#FFE888>";
-
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name, bool active = true) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    o->setActive(active);
-    return o;
-}
-
-engine::Image* imageObject(engine::GameObject& parent, const std::string& name) {
-    return uiObject(parent, name)->addComponent<engine::Image>();
-}
-
-void setText(SmartText* label, const std::string& text) {
-    if (!label) return;
-    label->taggedText.reset();
-    if (engine::RichText* l = label->label()) l->text = text;
-}
 
 void setShown(engine::GameObject* o, bool shown) {
     if (o) o->setActive(shown);
@@ -334,19 +318,19 @@ ProfileMenu::CasualRelation ProfileMenu::casualRelation(int32_t myPoints, int32_
 void ProfileMenu::clearStatistics() {
     for (SmartText* label : {highestpoints, citycount, populationsum, unitkills, citiescaptured,
                              citiesdestroyed, researchcount, hunterharvests, questssolved})
-        setText(label, "");
+        UiBuild::setPlainText(label, "");
 }
 
 void ProfileMenu::fillStatistics(const PlayerStatistic& s) {
-    setText(citycount, std::to_string(s.currentCityCount));
-    setText(citiescaptured, std::to_string(s.totalCitiesCaptured));
-    setText(citiesdestroyed, std::to_string(s.totalCitiesDestroyed));
-    setText(hunterharvests, std::to_string(s.totalHunterHarvests));
-    setText(highestpoints, std::to_string(s.highestPoints));
-    setText(populationsum, std::to_string(s.currentTotalPopulation));
-    setText(questssolved, std::to_string(s.totalQuestsSolved));
-    setText(researchcount, std::to_string(s.totalResearchesResearched));
-    setText(unitkills, std::to_string(s.totalUnitsKilled));
+    UiBuild::setPlainText(citycount, std::to_string(s.currentCityCount));
+    UiBuild::setPlainText(citiescaptured, std::to_string(s.totalCitiesCaptured));
+    UiBuild::setPlainText(citiesdestroyed, std::to_string(s.totalCitiesDestroyed));
+    UiBuild::setPlainText(hunterharvests, std::to_string(s.totalHunterHarvests));
+    UiBuild::setPlainText(highestpoints, std::to_string(s.highestPoints));
+    UiBuild::setPlainText(populationsum, std::to_string(s.currentTotalPopulation));
+    UiBuild::setPlainText(questssolved, std::to_string(s.totalQuestsSolved));
+    UiBuild::setPlainText(researchcount, std::to_string(s.totalResearchesResearched));
+    UiBuild::setPlainText(unitkills, std::to_string(s.totalUnitsKilled));
 }
 
 void ProfileMenu::redisplay() {
@@ -383,17 +367,17 @@ void ProfileMenu::redisplay() {
 
     // 3.
     unshowInfo();
-    setText(username, RichTextEscape::escape(player->username));
+    UiBuild::setPlainText(username, RichTextEscape::escape(player->username));
     setShown(onlyIfYourself, false);
 
     // 4.-5.
     showCasualPanel();
     if (player->pointsFromLastRound == -1) {
-        setText(points, "0");
-        setText(rank, MenuText::get("defeated"));
+        UiBuild::setPlainText(points, "0");
+        UiBuild::setPlainText(rank, MenuText::get("defeated"));
     } else {
-        setText(points, std::to_string(player->pointsFromLastRound));
-        setText(rank, std::to_string(player->getRankPlace_EXPENSIVE() + 1));
+        UiBuild::setPlainText(points, std::to_string(player->pointsFromLastRound));
+        UiBuild::setPlainText(rank, std::to_string(player->getRankPlace_EXPENSIVE() + 1));
     }
 
     // 6.-9.
@@ -439,11 +423,11 @@ void ProfileMenu::showCasualPanel() {
     if (!shown) return;
     const CasualRelation r = casualRelation(me->pointsFromLastRound, player->pointsFromLastRound,
                                             s->minPointFractionToBeAttackable);
-    setText(
+    UiBuild::setPlainText(
         powerDiffText,
         MenuText::get(r.attackable ? "casualexpl_powerdiffless" : "casualexpl_powerdiffmore", {r.percent}));
-    setText(canFightText,
-            MenuText::get(r.attackable ? "casualexpl_playerattackable" : "casualexpl_playernotattackable"));
+    UiBuild::setPlainText(canFightText, MenuText::get(r.attackable ? "casualexpl_playerattackable"
+                                                                   : "casualexpl_playernotattackable"));
 }
 
 void ProfileMenu::showTrophies() {
@@ -459,7 +443,7 @@ void ProfileMenu::showTrophies() {
             const auto children = image->gameObject().children();
             if (children.empty()) continue;
             if (auto* label = children.front()->getComponent<SmartText>()) {
-                setText(label, known ? std::to_string(count) : "");
+                UiBuild::setPlainText(label, known ? std::to_string(count) : "");
                 if (label->label()) label->label()->color = c;
             }
         }
@@ -481,10 +465,10 @@ void ProfileMenu::showCivilisation() {
             : nullptr;
     setShown(civBlock, card != nullptr);
     if (!card) return;
-    setText(civName, MenuText::get(card->civName));
+    UiBuild::setPlainText(civName, MenuText::get(card->civName));
     if (civName && civName->label()) civName->label()->color = card->iconBackground;
-    setText(unitInfoText, CivSelectMenu::getMilitCivText(civ->id));
-    setText(ecoInfoText, CivSelectMenu::getEcoCivText(civ->id));
+    UiBuild::setPlainText(unitInfoText, CivSelectMenu::getMilitCivText(civ->id));
+    UiBuild::setPlainText(ecoInfoText, CivSelectMenu::getEcoCivText(civ->id));
     if (civBackground) civBackground->spriteName = card->backgroundImage;
     if (unitIcon) unitIcon->spriteName = card->unitIcon;
     if (ecoIcon) ecoIcon->spriteName = card->ecoIcon;
@@ -498,8 +482,9 @@ void ProfileMenu::showAlliance() {
     const auto clan = PlayerManager::tryGetClan(player->clan);
     setShown(clanElement, clan != nullptr);
     if (!clan) return;
-    setText(clanname, clanTitle(*clan));
-    setText(clanmembershipstatus, MenuText::get(clan->leader == player->playerId ? "owner" : "member"));
+    UiBuild::setPlainText(clanname, clanTitle(*clan));
+    UiBuild::setPlainText(clanmembershipstatus,
+                          MenuText::get(clan->leader == player->playerId ? "owner" : "member"));
     if (const UiStorage* u = ui()) {
         if (clanBackground) clanBackground->spriteName = spriteAt(u->vellmarkBanners, clan->flagBackground);
         if (clanIcon) clanIcon->spriteName = spriteAt(u->vellmarkIcons, clan->flag);
@@ -519,16 +504,17 @@ void ProfileMenu::showInvitations() {
     for (const std::string& tag : me->invitations) {
         InvitationRow r;
         r.tag = tag;
-        r.row = uiObject(*invitationListParent, "Invitation");
-        r.banner = imageObject(*r.row, "Banner");
-        r.icon = imageObject(*r.row, "Icon");
+        r.row = UiBuild::object(*invitationListParent, "Invitation");
+        r.banner = UiBuild::image(*r.row, "Banner");
+        r.icon = UiBuild::image(*r.row, "Icon");
         r.text = SmartText::build(*r.row, "Text", "");
         r.accept = SmartButton::build(*r.row, "Accept");
         r.decline = SmartButton::build(*r.row, "Decline");
         const auto clan = PlayerManager::tryGetClan(tag);
         // An alliance the world no longer holds is named by its tag alone and cannot be joined.
         const std::string title = clan ? clanTitle(*clan) : "[" + RichTextEscape::escape(tag) + "]";
-        setText(r.text, MenuText::get("you_have_been_invited", {INVITED_COLOR + title + "</color>"}));
+        UiBuild::setPlainText(r.text,
+                              MenuText::get("you_have_been_invited", {INVITED_COLOR + title + "</color>"}));
         if (clan && u) {
             r.banner->spriteName = spriteAt(u->vellmarkBanners, clan->flagBackground);
             r.icon->spriteName = spriteAt(u->vellmarkIcons, clan->flag);
@@ -561,7 +547,7 @@ void ProfileMenu::showEquipment() {
 }
 
 void ProfileMenu::showMorale() {
-    setText(moralValue, std::to_string(player->happiness));
+    UiBuild::setPlainText(moralValue, std::to_string(player->happiness));
     const UiStorage* u = ui();
     auto colour = [u](size_t i) {
         return u && i < u->moralColors.size() ? u->moralColors[i] : engine::Color::white;
@@ -584,19 +570,19 @@ void ProfileMenu::showMorale() {
 // ---- building
 
 ProfileMenu* ProfileMenu::build(engine::GameObject& parent) {
-    engine::GameObject* root = uiObject(parent, "ProfileMenu");
+    engine::GameObject* root = UiBuild::object(parent, "ProfileMenu");
     auto* m = root->addComponent<ProfileMenu>();
     engine::GameObject& r = *root;
 
-    m->profilePic = imageObject(r, "ProfilePic");
+    m->profilePic = UiBuild::image(r, "ProfilePic");
     SmartButton::build(r, "PicLeft")->bindEditorListener([m] { m->swapProfilePicture(true); });
     SmartButton::build(r, "PicRight")->bindEditorListener([m] { m->swapProfilePicture(false); });
     m->username = SmartText::build(r, "Username", "");
     m->points = SmartText::build(r, "Points", "");
     m->rank = SmartText::build(r, "Rank", "");
-    m->controlledByVesk = uiObject(r, "ControlledByVesk", false);
+    m->controlledByVesk = UiBuild::object(r, "ControlledByVesk", false);
 
-    engine::GameObject* stats = uiObject(r, "Statistics");
+    engine::GameObject* stats = UiBuild::object(r, "Statistics");
     m->highestpoints = SmartText::build(*stats, "highestpoints", "");
     m->citycount = SmartText::build(*stats, "citycount", "");
     m->populationsum = SmartText::build(*stats, "populationsum", "");
@@ -607,69 +593,69 @@ ProfileMenu* ProfileMenu::build(engine::GameObject& parent) {
     m->hunterharvests = SmartText::build(*stats, "hunterharvests", "");
     m->questssolved = SmartText::build(*stats, "questssolved", "");
 
-    engine::GameObject* trophies = uiObject(r, "Trophies");
+    engine::GameObject* trophies = UiBuild::object(r, "Trophies");
     for (int i = 0; i < 3; ++i) {
         for (auto* list : {&m->playerTrophies_Asc, &m->vellmarkTrophies_Asc}) {
             const std::string kind = list == &m->playerTrophies_Asc ? "Player" : "Vellmark";
-            engine::Image* image = imageObject(*trophies, kind + "Trophy" + std::to_string(i));
+            engine::Image* image = UiBuild::image(*trophies, kind + "Trophy" + std::to_string(i));
             SmartText::build(image->gameObject(), "Count", "");
             list->push_back(image);
         }
     }
 
-    m->civBlock = uiObject(r, "Civilisation");
+    m->civBlock = UiBuild::object(r, "Civilisation");
     engine::GameObject& civ = *m->civBlock;
-    m->civBackground = imageObject(civ, "CivBackground");
+    m->civBackground = UiBuild::image(civ, "CivBackground");
     m->civName = SmartText::build(civ, "CivName", "");
-    m->unitBackground = imageObject(civ, "UnitBackground");
-    m->unitIcon = imageObject(m->unitBackground->gameObject(), "UnitIcon");
+    m->unitBackground = UiBuild::image(civ, "UnitBackground");
+    m->unitIcon = UiBuild::image(m->unitBackground->gameObject(), "UnitIcon");
     SmartButton::build(m->unitBackground->gameObject(), "Info")->bindEditorListener([m] {
         m->showInfo(true);
     });
-    m->ecoBackground = imageObject(civ, "EcoBackground");
-    m->ecoIcon = imageObject(m->ecoBackground->gameObject(), "EcoIcon");
+    m->ecoBackground = UiBuild::image(civ, "EcoBackground");
+    m->ecoIcon = UiBuild::image(m->ecoBackground->gameObject(), "EcoIcon");
     SmartButton::build(m->ecoBackground->gameObject(), "Info")->bindEditorListener([m] {
         m->showInfo(false);
     });
-    m->raycastInfo = uiObject(r, "RaycastInfo", false);
+    m->raycastInfo = UiBuild::object(r, "RaycastInfo", false);
     SmartButton::build(*m->raycastInfo, "Catcher")->bindEditorListener([m] { m->unshowInfo(); });
-    m->bonusInfo1 = uiObject(r, "BonusInfoMilitary", false);
+    m->bonusInfo1 = UiBuild::object(r, "BonusInfoMilitary", false);
     m->bonusInfo1->addComponent<engine::Animator>()->addParameter(OverlayMenu::OPEN_TRIGGER,
                                                                   engine::Animator::ParameterType::TRIGGER);
     m->unitInfoText = SmartText::build(*m->bonusInfo1, "Text", "");
-    m->bonusInfo2 = uiObject(r, "BonusInfoEconomy", false);
+    m->bonusInfo2 = UiBuild::object(r, "BonusInfoEconomy", false);
     m->bonusInfo2->addComponent<engine::Animator>()->addParameter(OverlayMenu::OPEN_TRIGGER,
                                                                   engine::Animator::ParameterType::TRIGGER);
     m->ecoInfoText = SmartText::build(*m->bonusInfo2, "Text", "");
 
-    m->clanElement = uiObject(r, "ClanElement", false);
-    m->clanBackground = imageObject(*m->clanElement, "ClanBackground");
-    m->clanIcon = imageObject(*m->clanElement, "ClanIcon");
+    m->clanElement = UiBuild::object(r, "ClanElement", false);
+    m->clanBackground = UiBuild::image(*m->clanElement, "ClanBackground");
+    m->clanIcon = UiBuild::image(*m->clanElement, "ClanIcon");
     m->clanname = SmartText::build(*m->clanElement, "ClanName", "");
     m->clanmembershipstatus = SmartText::build(*m->clanElement, "MembershipStatus", "");
     SmartButton::build(r, "ClanButton")->bindEditorListener([m] { m->onClanElementClicked(); });
 
     // The tiles are list elements, shown in a list of their own that nothing selects in.
-    engine::GameObject* equipment = uiObject(r, "Equipment");
+    engine::GameObject* equipment = UiBuild::object(r, "Equipment");
     SelectableElementFrame::build(*equipment);
     for (const char* slot : {"Helmet", "Weapon", "Shoes", "Pants", "Gloves", "Chestplate", "Ring", "Belt"})
-        m->itemParents.push_back(uiObject(*equipment, slot));
+        m->itemParents.push_back(UiBuild::object(*equipment, slot));
 
-    m->ifCasualWorld = uiObject(r, "IfCasualWorld", false);
+    m->ifCasualWorld = UiBuild::object(r, "IfCasualWorld", false);
     m->powerDiffText = SmartText::build(*m->ifCasualWorld, "PowerDiff", "");
     m->canFightText = SmartText::build(*m->ifCasualWorld, "CanFight", "");
 
     m->moralValue = SmartText::build(r, "MoralValue", "");
-    m->moralSmiley = imageObject(r, "MoralSmiley");
-    m->goldenMoralSmileyEffect = uiObject(r, "GoldenMoralEffect", false);
+    m->moralSmiley = UiBuild::image(r, "MoralSmiley");
+    m->goldenMoralSmileyEffect = UiBuild::object(r, "GoldenMoralEffect", false);
 
-    m->onlyIfYourself = uiObject(r, "OnlyIfYourself", false);
+    m->onlyIfYourself = UiBuild::object(r, "OnlyIfYourself", false);
     m->checkMyInvitationsButton = SmartButton::build(r, "CheckMyInvitations");
     m->checkMyInvitationsButton->bindEditorListener([m] { m->onCheckMyInvitesClicked(); });
     m->myInvitationsNotificationIcon =
-        uiObject(m->checkMyInvitationsButton->gameObject(), "Notification", false);
-    m->myInvitationsParent = uiObject(r, "MyInvitations", false);
-    m->invitationListParent = uiObject(*m->myInvitationsParent, "List");
+        UiBuild::object(m->checkMyInvitationsButton->gameObject(), "Notification", false);
+    m->myInvitationsParent = UiBuild::object(r, "MyInvitations", false);
+    m->invitationListParent = UiBuild::object(*m->myInvitationsParent, "List");
     SmartButton::build(*m->myInvitationsParent, "Close")->bindEditorListener([m] {
         m->closeInvitationPopup();
     });

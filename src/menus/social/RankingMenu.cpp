@@ -12,6 +12,7 @@
 #include "core/ui/RichTextEscape.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
@@ -37,19 +38,6 @@ using ElementType = PlayerOrVellmarkElement::ElementType;
 constexpr const char* PLAYER_ROW = "RankingPlayerElement";
 constexpr const char* VELLMARK_ROW = "RankingVellmarkElement";
 constexpr const char* SHARE_COLOR = " <color=#FFE43E>";
-
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name, bool active = true) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    o->setActive(active);
-    return o;
-}
-
-void setText(SmartText* label, const std::string& text) {
-    if (!label) return;
-    label->taggedText.reset();
-    if (engine::RichText* l = label->label()) l->text = text;
-}
 
 void setShown(engine::GameObject* o, bool shown) {
     if (o) o->setActive(shown);
@@ -209,7 +197,7 @@ void RankingMenu::redisplay() {
     setShown(selectIndicatorWincon, mode == WINCONDITION);
 
     const auto clans = sortedClans();
-    setText(currentRewardValue, std::to_string(calcDiamondsForRank(myRank)));
+    UiBuild::setPlainText(currentRewardValue, std::to_string(calcDiamondsForRank(myRank)));
     const float sum = pointSum();
 
     if (mode == WINCONDITION) {
@@ -222,7 +210,7 @@ void RankingMenu::redisplay() {
             if (i < clans.size())
                 text = RichTextEscape::escape(clans[i]->tag) + SHARE_COLOR + "(" +
                        std::to_string(shareOf(clans[i]->rank_points, sum)) + "%)";
-            setText(labels[i], text);
+            UiBuild::setPlainText(labels[i], text);
         }
         return;
     }
@@ -231,7 +219,7 @@ void RankingMenu::redisplay() {
     setShown(someRankingWindow, true);
     if (infoButtonCasual) infoButtonCasual->gameObject().setActive(inCasualWorld());
     clearList();
-    setText(winconditionValueTextLA, winConditionText());
+    UiBuild::setPlainText(winconditionValueTextLA, winConditionText());
 
     LocalMe* me = myself();
     const auto myClan = me ? PlayerManager::getMyClan() : nullptr;
@@ -245,7 +233,7 @@ void RankingMenu::redisplay() {
 }
 
 void RankingMenu::showPage(int32_t page, size_t count) {
-    setText(currentPageText, std::to_string(page + 1));
+    UiBuild::setPlainText(currentPageText, std::to_string(page + 1));
     if (previousPageButton) previousPageButton->gameObject().setActive(page > 0);
     if (nextPageButton)
         nextPageButton->gameObject().setActive(static_cast<int64_t>(page) <
@@ -259,11 +247,12 @@ void RankingMenu::showVellmarks(const std::vector<std::shared_ptr<Clan>>& clans,
     LocalMe* me = myself();
     const auto mine = me ? PlayerManager::getMyClan() : nullptr;
     if (mine) {
-        setText(vellmarkPointsText, shortNumber(mine->rank_points));
+        UiBuild::setPlainText(vellmarkPointsText, shortNumber(mine->rank_points));
         const auto at =
             std::find_if(clans.begin(), clans.end(), [&](const auto& c) { return c->tag == mine->tag; });
-        setText(vellmarkRankText, at == clans.end() ? "-" : std::to_string(at - clans.begin() + 1));
-        setText(vellmarkMemberText, std::to_string(mine->players.size() + 1));
+        UiBuild::setPlainText(vellmarkRankText,
+                              at == clans.end() ? "-" : std::to_string(at - clans.begin() + 1));
+        UiBuild::setPlainText(vellmarkMemberText, std::to_string(mine->players.size() + 1));
         if (u && vellmarkLogoIcon) vellmarkLogoIcon->spriteName = spriteAt(u->vellmarkIcons, mine->flag);
         if (u && vellmarkLogoBackground)
             vellmarkLogoBackground->spriteName = spriteAt(u->vellmarkBanners, mine->flagBackground);
@@ -303,10 +292,11 @@ void RankingMenu::showPlayers() {
     showPage(page, players.size());
     const UiStorage* u = ui();
     if (LocalMe* me = myself()) {
-        setText(playerPointsText, shortNumber(me->rank_points));
+        UiBuild::setPlainText(playerPointsText, shortNumber(me->rank_points));
         const auto at = std::find_if(players.begin(), players.end(),
                                      [&](const auto& p) { return p->playerId == me->playerId; });
-        setText(playerRankText, at == players.end() ? "-" : std::to_string(at - players.begin() + 1));
+        UiBuild::setPlainText(playerRankText,
+                              at == players.end() ? "-" : std::to_string(at - players.begin() + 1));
         if (u && playerProfilePicture)
             playerProfilePicture->spriteName = spriteAt(u->playerProfilePictureSprites, me->profilepic);
     }
@@ -336,49 +326,51 @@ void RankingMenu::showPlayers() {
 RankingMenu* RankingMenu::build(engine::GameObject& parent) {
     PlayerOrVellmarkElement::registerTemplate(parent.engine(), PLAYER_ROW);
     PlayerOrVellmarkElement::registerTemplate(parent.engine(), VELLMARK_ROW);
-    engine::GameObject* root = uiObject(parent, "RankingMenu");
+    engine::GameObject* root = UiBuild::object(parent, "RankingMenu");
     auto* m = root->addComponent<RankingMenu>();
     engine::GameObject& r = *root;
     m->playerElementPrefab = PLAYER_ROW;
     m->vellmarkElementPrefab = VELLMARK_ROW;
     m->brighterBackgroundForElement = "ranking/brighterBackground";
 
-    engine::GameObject* tabs = uiObject(r, "Tabs");
+    engine::GameObject* tabs = UiBuild::object(r, "Tabs");
     const char* names[] = {"Players", "Vellmarks", "Wincondition"};
     engine::GameObject** indicators[] = {&m->selectIndicatorPlayer, &m->selectIndicatorVellmark,
                                          &m->selectIndicatorWincon};
     for (int32_t i = 0; i < 3; ++i) {
         SmartButton* tab = SmartButton::build(*tabs, names[i]);
         tab->bindEditorListener([m, i] { m->switchMode(i); });
-        *indicators[i] = uiObject(tab->gameObject(), "SelectIndicator", false);
+        *indicators[i] = UiBuild::object(tab->gameObject(), "SelectIndicator", false);
     }
     m->currentRewardValue = SmartText::build(r, "RewardValue", "");
 
-    m->someRankingWindow = uiObject(r, "RankingWindow");
+    m->someRankingWindow = UiBuild::object(r, "RankingWindow");
     engine::GameObject& list = *m->someRankingWindow;
     m->winconditionValueTextLA = SmartText::build(list, "WinconditionLine", "");
     m->infoButtonCasual = SmartButton::build(list, "InfoCasual");
-    m->playerDetailsParent = uiObject(list, "PlayerDetails");
-    m->playerProfilePicture = uiObject(*m->playerDetailsParent, "Picture")->addComponent<engine::Image>();
+    m->playerDetailsParent = UiBuild::object(list, "PlayerDetails");
+    m->playerProfilePicture =
+        UiBuild::object(*m->playerDetailsParent, "Picture")->addComponent<engine::Image>();
     m->playerPointsText = SmartText::build(*m->playerDetailsParent, "Points", "");
     m->playerRankText = SmartText::build(*m->playerDetailsParent, "Rank", "");
-    m->vellmarkDetailsParent = uiObject(list, "VellmarkDetails", false);
+    m->vellmarkDetailsParent = UiBuild::object(list, "VellmarkDetails", false);
     m->vellmarkLogoBackground =
-        uiObject(*m->vellmarkDetailsParent, "LogoBackground")->addComponent<engine::Image>();
-    m->vellmarkLogoIcon = uiObject(*m->vellmarkDetailsParent, "LogoIcon")->addComponent<engine::Image>();
+        UiBuild::object(*m->vellmarkDetailsParent, "LogoBackground")->addComponent<engine::Image>();
+    m->vellmarkLogoIcon =
+        UiBuild::object(*m->vellmarkDetailsParent, "LogoIcon")->addComponent<engine::Image>();
     m->vellmarkPointsText = SmartText::build(*m->vellmarkDetailsParent, "Points", "");
     m->vellmarkRankText = SmartText::build(*m->vellmarkDetailsParent, "Rank", "");
     m->vellmarkMemberText = SmartText::build(*m->vellmarkDetailsParent, "Members", "");
-    engine::GameObject* scroll = uiObject(list, "Scroll");
+    engine::GameObject* scroll = UiBuild::object(list, "Scroll");
     m->listScrollRect = scroll->addComponent<engine::ScrollRect>();
-    m->listParent = uiObject(*scroll, "List");
+    m->listParent = UiBuild::object(*scroll, "List");
     m->previousPageButton = SmartButton::build(list, "PreviousPage");
     m->previousPageButton->bindEditorListener([m] { m->moveList(false); });
     m->nextPageButton = SmartButton::build(list, "NextPage");
     m->nextPageButton->bindEditorListener([m] { m->moveList(true); });
     m->currentPageText = SmartText::build(list, "Page", "");
 
-    m->winconditionWindow = uiObject(r, "WinconditionWindow", false);
+    m->winconditionWindow = UiBuild::object(r, "WinconditionWindow", false);
     m->currentFirstVellmarkTag = SmartText::build(*m->winconditionWindow, "First", "");
     m->currentSecondVellmarkTag = SmartText::build(*m->winconditionWindow, "Second", "");
     m->currentThirdVellmarkTag = SmartText::build(*m->winconditionWindow, "Third", "");

@@ -12,6 +12,7 @@
 #include "core/ui/RichTextEscape.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
@@ -30,14 +31,11 @@
 
 namespace {
 
-using VellmarkRows::setText;
-using VellmarkRows::uiObject;
-
 constexpr int32_t STATUS_COUNT = 2;  // Clan::ClanStatus OPEN, INVITE
 
 void showError(SmartText* label, const std::string& text) {
     if (!label) return;
-    setText(label, text);
+    UiBuild::setPlainText(label, text);
     label->gameObject().setActive(!text.empty());
 }
 
@@ -84,16 +82,17 @@ void VellmarkMenu::redisplay() {
     const std::shared_ptr<Clan> clan = myClan();
     if (!clan) return;
     const Clan& c = *clan;
-    setText(vellmarkName, RichTextEscape::escape(c.name + " [" + c.tag + "]"));
-    setText(vellmarkDescription, RichTextEscape::escape(c.text));
-    setText(membersValue, VellmarkRows::membersText(c));
-    setText(rankingValue, std::to_string(c.getRankPlace_EXPENSIVE() + 1));
-    setText(powerValue, Utils::roundValue(static_cast<float>(c.rank_points), false));
-    setText(joinStatusText, MenuText::get("clanstatus_" + VellmarkRows::statusName(c.clanStatus)));
+    UiBuild::setPlainText(vellmarkName, RichTextEscape::escape(c.name + " [" + c.tag + "]"));
+    UiBuild::setPlainText(vellmarkDescription, RichTextEscape::escape(c.text));
+    UiBuild::setPlainText(membersValue, VellmarkRows::membersText(c));
+    UiBuild::setPlainText(rankingValue, std::to_string(c.getRankPlace_EXPENSIVE() + 1));
+    UiBuild::setPlainText(powerValue, Utils::roundValue(static_cast<float>(c.rank_points), false));
+    UiBuild::setPlainText(joinStatusText,
+                          MenuText::get("clanstatus_" + VellmarkRows::statusName(c.clanStatus)));
     if (clanIcon) clanIcon->spriteName = VellmarkRows::iconSprite(c);
     if (clanBanner) clanBanner->spriteName = VellmarkRows::bannerSprite(c);
-    setText(necessaryPowerValue,
-            c.clanStatus == Clan::ClanStatus::INVITE ? "-" : std::to_string(c.minPoints));
+    UiBuild::setPlainText(necessaryPowerValue,
+                          c.clanStatus == Clan::ClanStatus::INVITE ? "-" : std::to_string(c.minPoints));
 
     for (engine::GameObject* row : memberRows) engine().destroy(row);
     memberRows.clear();
@@ -141,9 +140,10 @@ void VellmarkMenu::onSwitchJoinStatusPressed() {
 }
 
 void VellmarkMenu::showStatus() {
-    setText(settingsJoinStatusText,
-            MenuText::get("clanstatus_" +
-                          VellmarkRows::statusName(static_cast<Clan::ClanStatus>(settingsSelectedStatus))));
+    UiBuild::setPlainText(
+        settingsJoinStatusText,
+        MenuText::get("clanstatus_" +
+                      VellmarkRows::statusName(static_cast<Clan::ClanStatus>(settingsSelectedStatus))));
 }
 
 void VellmarkMenu::showIconChoice() {
@@ -277,14 +277,14 @@ void VellmarkMenu::btn_deleteAllOutgoingInvitations() {
 // ---- scene
 
 VellmarkMenu* VellmarkMenu::build(engine::GameObject& parent) {
-    engine::GameObject* root = uiObject(parent, "VellmarkMenu");
+    engine::GameObject* root = UiBuild::object(parent, "VellmarkMenu");
     root->setActive(false);
     auto* m = root->addComponent<VellmarkMenu>();
     m->playerElementPrefab = VellmarkRows::PLAYER_ROW_TEMPLATE;
     VellmarkRows::registerTemplates(parent.engine());
 
-    m->clanBanner = uiObject(*root, "Banner")->addComponent<engine::Image>();
-    m->clanIcon = uiObject(*root, "Icon")->addComponent<engine::Image>();
+    m->clanBanner = UiBuild::object(*root, "Banner")->addComponent<engine::Image>();
+    m->clanIcon = UiBuild::object(*root, "Icon")->addComponent<engine::Image>();
     m->vellmarkName = SmartText::build(*root, "Name", "");
     m->vellmarkDescription = SmartText::build(*root, "Description", "");
     m->membersValue = SmartText::build(*root, "Members", "");
@@ -292,35 +292,36 @@ VellmarkMenu* VellmarkMenu::build(engine::GameObject& parent) {
     m->powerValue = SmartText::build(*root, "Power", "");
     m->necessaryPowerValue = SmartText::build(*root, "NecessaryPower", "");
     m->joinStatusText = SmartText::build(*root, "JoinStatus", "");
-    engine::GameObject* scroll = uiObject(*root, "Members");
+    engine::GameObject* scroll = UiBuild::object(*root, "Members");
     m->contentScroll = scroll->addComponent<engine::ScrollRect>();
-    engine::GameObject* viewport = uiObject(*scroll, "Viewport");
+    engine::GameObject* viewport = UiBuild::object(*scroll, "Viewport");
     m->contentScroll->viewport = viewport->getComponent<engine::RectTransform>();
-    m->contentScroll->content = uiObject(*viewport, "Content")->getComponent<engine::RectTransform>();
+    m->contentScroll->content = UiBuild::object(*viewport, "Content")->getComponent<engine::RectTransform>();
     SmartButton::build(*root, "Leave")->bindEditorListener([m] { m->leaveButtonPressed(); });
     SmartButton::build(*root, "Close")->bindEditorListener([m] { m->close(); });
 
-    m->leaderOnly = uiObject(*root, "LeaderOnly");
+    m->leaderOnly = UiBuild::object(*root, "LeaderOnly");
     SmartButton::build(*m->leaderOnly, "Settings")->bindEditorListener([m] {
         m->changeSettingsButtonPressed();
     });
 
-    engine::GameObject* settings = uiObject(*root, "SettingsPopup");
+    engine::GameObject* settings = UiBuild::object(*root, "SettingsPopup");
     m->settingsPopup = settings;
-    m->vellmarkNameIfField = uiObject(*settings, "NameInput")->addComponent<engine::InputField>();
+    m->vellmarkNameIfField = UiBuild::object(*settings, "NameInput")->addComponent<engine::InputField>();
     m->vellmarkNameIfField->characterLimit = VellmarksMenu::MAX_NAME_LENGTH;
     m->clannameErrorMessage = SmartText::build(*settings, "NameError", "");
     m->clannameErrorMessage->gameObject().setActive(false);
     m->vellmarkDescriptionInputField =
-        uiObject(*settings, "DescriptionInput")->addComponent<engine::InputField>();
+        UiBuild::object(*settings, "DescriptionInput")->addComponent<engine::InputField>();
     m->vellmarkDescriptionInputField->characterLimit = VellmarksMenu::MAX_DESCRIPTION_LENGTH;
-    m->necessaryPoweriInputField = uiObject(*settings, "PowerInput")->addComponent<engine::InputField>();
+    m->necessaryPoweriInputField =
+        UiBuild::object(*settings, "PowerInput")->addComponent<engine::InputField>();
     m->settingsJoinStatusText = SmartText::build(*settings, "JoinStatus", "");
     SmartButton::build(*settings, "SwitchJoinStatus")->bindEditorListener([m] {
         m->onSwitchJoinStatusPressed();
     });
-    m->clanChangeBanner = uiObject(*settings, "Banner")->addComponent<engine::Image>();
-    m->clanChangeIcon = uiObject(*settings, "Icon")->addComponent<engine::Image>();
+    m->clanChangeBanner = UiBuild::object(*settings, "Banner")->addComponent<engine::Image>();
+    m->clanChangeIcon = UiBuild::object(*settings, "Icon")->addComponent<engine::Image>();
     SmartButton::build(*settings, "IconLeft")->bindEditorListener([m] { m->swapIcon(true); });
     SmartButton::build(*settings, "IconRight")->bindEditorListener([m] { m->swapIcon(false); });
     SmartButton::build(*settings, "BannerLeft")->bindEditorListener([m] { m->swapBanner(true); });
@@ -331,7 +332,7 @@ VellmarkMenu* VellmarkMenu::build(engine::GameObject& parent) {
     SmartButton::build(*settings, "Close")->bindEditorListener([m] { m->closeChangeSettingsMenu(); });
     settings->setActive(false);
 
-    engine::GameObject* actions = uiObject(*root, "PlayerActionsPopup");
+    engine::GameObject* actions = UiBuild::object(*root, "PlayerActionsPopup");
     m->playerActionsPopup = actions;
     SmartButton::build(*actions, "Profile")->bindEditorListener([m] { m->onPlayerProfileOpenClicked(); });
     SmartButton::build(*actions, "Kick")->bindEditorListener([m] { m->onPlayerKickButtonClicked(); });

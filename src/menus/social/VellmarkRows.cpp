@@ -14,6 +14,7 @@
 #include "core/ui/RichTextEscape.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/RectTransform.h"
@@ -111,20 +112,6 @@ std::optional<std::shared_ptr<Clan>> readClan(const std::string& route, const st
 void playClanJoin() {
     if (G::S && G::S->mainSoundSystem && G::S->soundStorage)
         G::S->mainSoundSystem->playGlobalSound(G::S->soundStorage->clanJoin);
-}
-
-// ---- widgets
-
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    return o;
-}
-
-void setText(SmartText* label, const std::string& text) {
-    if (!label) return;
-    label->taggedText.reset();
-    if (engine::RichText* l = label->label()) l->text = text;
 }
 
 // ---- rows

@@ -60,9 +60,4 @@ engine::GameObject* addMemberRow(engine::GameObject& parent, const std::string& 
                                  const std::string& roleKey, int64_t lastLogin,
                                  std::function<void()> onTapped);
 
-// ---- widgets
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name);
-// A ready text (outside text escaped) on the label; no language tag stays on it.
-void setText(SmartText* label, const std::string& text);
-
 }  // namespace VellmarkRows

@@ -18,6 +18,7 @@
 #include "core/ui/RichTextEscape.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
@@ -38,12 +39,10 @@
 namespace {
 
 using json = nlohmann::json;
-using VellmarkRows::setText;
-using VellmarkRows::uiObject;
 
 void showError(SmartText* label, const std::string& text) {
     if (!label) return;
-    setText(label, text);
+    UiBuild::setPlainText(label, text);
     label->gameObject().setActive(!text.empty());
 }
 
@@ -105,9 +104,9 @@ void VellmarksMenu::onSearchButtonClicked() {
     // The found row's labels are written directly: no blank before the tag, icon and banner as in
     // the template.
     if (auto* element = addClanRow(clan)) {
-        setText(element->name, RichTextEscape::escape(clan->name + "[" + clan->tag + "]"));
-        setText(element->members, VellmarkRows::membersText(*clan));
-        setText(element->rank_points_value, std::to_string(clan->getRankPlace_EXPENSIVE() + 1));
+        UiBuild::setPlainText(element->name, RichTextEscape::escape(clan->name + "[" + clan->tag + "]"));
+        UiBuild::setPlainText(element->members, VellmarkRows::membersText(*clan));
+        UiBuild::setPlainText(element->rank_points_value, std::to_string(clan->getRankPlace_EXPENSIVE() + 1));
     }
     onClanSelected(clan);
 }
@@ -168,11 +167,11 @@ void VellmarksMenu::setIcons(engine::Image* icon, engine::Image* banner, const C
 void VellmarksMenu::onClanSelected(const std::shared_ptr<Clan>& clan) {
     if (!clan) return;
     const Clan& c = *clan;
-    setText(selectedName, RichTextEscape::escape(c.name + " [" + c.tag + "]"));
-    setText(selectedDescription, RichTextEscape::escape(c.text));
-    setText(selectedMembers, VellmarkRows::membersText(c));
-    setText(selectedRanking, std::to_string(c.getRankPlace_EXPENSIVE() + 1));
-    setText(selectedClanStatus, VellmarkRows::statusName(c.clanStatus));
+    UiBuild::setPlainText(selectedName, RichTextEscape::escape(c.name + " [" + c.tag + "]"));
+    UiBuild::setPlainText(selectedDescription, RichTextEscape::escape(c.text));
+    UiBuild::setPlainText(selectedMembers, VellmarkRows::membersText(c));
+    UiBuild::setPlainText(selectedRanking, std::to_string(c.getRankPlace_EXPENSIVE() + 1));
+    UiBuild::setPlainText(selectedClanStatus, VellmarkRows::statusName(c.clanStatus));
     setIcons(selectedClanIcon, selectedClanBanner, c);
 
     LocalMe* me = myself();
@@ -181,9 +180,9 @@ void VellmarksMenu::onClanSelected(const std::shared_ptr<Clan>& clan) {
         selectedJoinButton->resetOnClickListeners();
         bool joinable = false;
         if (c.clanStatus == Clan::ClanStatus::INVITE) {
-            setText(selectedNeededPoints, "-");
+            UiBuild::setPlainText(selectedNeededPoints, "-");
         } else {
-            setText(selectedNeededPoints, std::to_string(c.minPoints));
+            UiBuild::setPlainText(selectedNeededPoints, std::to_string(c.minPoints));
             joinable = VellmarkRows::memberCount(c) < ConfigManager::tables().maxClanMembers && me &&
                        !inAlliance && me->pointsFromLastRound >= c.minPoints;
         }
@@ -325,28 +324,28 @@ void VellmarksMenu::onClanCreated(const std::string& tag, const std::string& ans
 
 VellmarksMenu* VellmarksMenu::build(engine::GameObject& parent) {
     engine::Engine& e = parent.engine();
-    engine::GameObject* root = uiObject(parent, "VellmarksMenu");
+    engine::GameObject* root = UiBuild::object(parent, "VellmarksMenu");
     root->setActive(false);
     auto* m = root->addComponent<VellmarksMenu>();
     m->vellmarkElementPrefab = VellmarkRows::VELLMARK_ROW_TEMPLATE;
     m->playerElementPrefab = VellmarkRows::PLAYER_ROW_TEMPLATE;
     VellmarkRows::registerTemplates(e);
 
-    engine::GameObject* search = uiObject(*root, "Search");
-    m->searchInputField = uiObject(*search, "Input")->addComponent<engine::InputField>();
+    engine::GameObject* search = UiBuild::object(*root, "Search");
+    m->searchInputField = UiBuild::object(*search, "Input")->addComponent<engine::InputField>();
     m->searchInputField->characterLimit = MAX_TAG_LENGTH;
     SmartButton* searchButton = SmartButton::build(*search, "SearchButton");
     searchButton->bindEditorListener([m] { m->onSearchButtonClicked(); });
-    m->clanListParent = uiObject(*root, "ClanList");
+    m->clanListParent = UiBuild::object(*root, "ClanList");
     m->createButton = SmartButton::build(*root, "CreateButton");
     m->createButton->bindEditorListener([m] { m->onCreateClanClicked(); });
     SmartButton* closeButton = SmartButton::build(*root, "Close");
     closeButton->bindEditorListener([m] { m->close(); });
 
-    engine::GameObject* details = uiObject(*root, "SelectedClan");
+    engine::GameObject* details = UiBuild::object(*root, "SelectedClan");
     m->selectedClanStatParent = details;
-    m->selectedClanBanner = uiObject(*details, "Banner")->addComponent<engine::Image>();
-    m->selectedClanIcon = uiObject(*details, "Icon")->addComponent<engine::Image>();
+    m->selectedClanBanner = UiBuild::object(*details, "Banner")->addComponent<engine::Image>();
+    m->selectedClanIcon = UiBuild::object(*details, "Icon")->addComponent<engine::Image>();
     m->selectedName = SmartText::build(*details, "Name", "");
     m->selectedDescription = SmartText::build(*details, "Description", "");
     m->selectedMembers = SmartText::build(*details, "Members", "");
@@ -354,21 +353,21 @@ VellmarksMenu* VellmarksMenu::build(engine::GameObject& parent) {
     m->selectedNeededPoints = SmartText::build(*details, "NeededPoints", "");
     m->selectedClanStatus = SmartText::build(*details, "Status", "");
     m->selectedJoinButton = SmartButton::build(*details, "JoinButton");
-    m->selectedClanMemberListParent = uiObject(*details, "MemberList");
+    m->selectedClanMemberListParent = UiBuild::object(*details, "MemberList");
     details->setActive(false);
 
-    engine::GameObject* popup = uiObject(*root, "CreatePopup");
+    engine::GameObject* popup = UiBuild::object(*root, "CreatePopup");
     m->createPopup = popup;
-    m->vellmarkNameInput = uiObject(*popup, "NameInput")->addComponent<engine::InputField>();
+    m->vellmarkNameInput = UiBuild::object(*popup, "NameInput")->addComponent<engine::InputField>();
     m->vellmarkNameInput->characterLimit = MAX_NAME_LENGTH;
     m->clannameErrorMessage = SmartText::build(*popup, "NameError", "");
-    m->vellmarkTagInput = uiObject(*popup, "TagInput")->addComponent<engine::InputField>();
+    m->vellmarkTagInput = UiBuild::object(*popup, "TagInput")->addComponent<engine::InputField>();
     m->vellmarkTagInput->characterLimit = MAX_TAG_LENGTH;
     m->clantagErrorMessage = SmartText::build(*popup, "TagError", "");
-    m->description = uiObject(*popup, "DescriptionInput")->addComponent<engine::InputField>();
+    m->description = UiBuild::object(*popup, "DescriptionInput")->addComponent<engine::InputField>();
     m->description->characterLimit = MAX_DESCRIPTION_LENGTH;
-    m->clanBanner = uiObject(*popup, "Banner")->addComponent<engine::Image>();
-    m->clanIcon = uiObject(*popup, "Icon")->addComponent<engine::Image>();
+    m->clanBanner = UiBuild::object(*popup, "Banner")->addComponent<engine::Image>();
+    m->clanIcon = UiBuild::object(*popup, "Icon")->addComponent<engine::Image>();
     SmartButton::build(*popup, "IconLeft")->bindEditorListener([m] { m->swapIcon(true); });
     SmartButton::build(*popup, "IconRight")->bindEditorListener([m] { m->swapIcon(false); });
     SmartButton::build(*popup, "BannerLeft")->bindEditorListener([m] { m->swapBanner(true); });

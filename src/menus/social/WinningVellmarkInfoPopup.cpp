@@ -13,6 +13,7 @@
 #include "core/ui/RichTextEscape.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
@@ -26,23 +27,6 @@
 #include "world/rules/ConfigManager.h"
 
 namespace {
-
-engine::GameObject* uiObject(engine::GameObject& parent, const std::string& name, bool active = true) {
-    engine::GameObject* o = parent.engine().createObject(name, &parent);
-    o->addComponent<engine::RectTransform>();
-    o->setActive(active);
-    return o;
-}
-
-engine::Image* imageObject(engine::GameObject& parent, const std::string& name) {
-    return uiObject(parent, name)->addComponent<engine::Image>();
-}
-
-void setText(SmartText* label, const std::string& text) {
-    if (!label) return;
-    label->taggedText.reset();
-    if (engine::RichText* l = label->label()) l->text = text;
-}
 
 void setShown(engine::GameObject* o, bool shown) {
     if (o) o->setActive(shown);
@@ -103,8 +87,8 @@ void WinningVellmarkInfoPopup::onEnable() {
         if (!inCasualWorld()) {
             if (left > 0) {
                 showWinning(leader);
-                setText(text1, MenuText::get("clan-is-winning-warning", {leader, share}));
-                setText(worldEndsInText, MenuText::get("world-ends-in", {left}));
+                UiBuild::setPlainText(text1, MenuText::get("clan-is-winning-warning", {leader, share}));
+                UiBuild::setPlainText(worldEndsInText, MenuText::get("world-ends-in", {left}));
                 setShown(worldEndsInText, true);
             } else {
                 showWon(leader, share);
@@ -114,8 +98,8 @@ void WinningVellmarkInfoPopup::onEnable() {
         } else if (held >= 1) {
             const auto pct = static_cast<int32_t>(Utils::roundHalfEven(rules.vellmarkWinPercentage * 100.f));
             showWinning(leader);
-            setText(text1,
-                    MenuText::get("winconditiontextcasualvellmarkiswinning", {leader, pct, dur - held}));
+            UiBuild::setPlainText(
+                text1, MenuText::get("winconditiontextcasualvellmarkiswinning", {leader, pct, dur - held}));
         }
     }
     if (G::S && G::S->mainSoundSystem && G::S->soundStorage)
@@ -127,7 +111,7 @@ void WinningVellmarkInfoPopup::showWinning(const std::string& leader) {
     setShown(worldNotOverObject, true);
     if (iconBorder) iconBorder->color = engine::Color::white;
     if (backgroundBorder) backgroundBorder->color = engine::Color::white;
-    setText(text3, MenuText::get("clan-is-winning-fight-together-warning", {leader}));
+    UiBuild::setPlainText(text3, MenuText::get("clan-is-winning-fight-together-warning", {leader}));
 }
 
 void WinningVellmarkInfoPopup::showWon(const std::string& leader, int32_t share) {
@@ -135,22 +119,22 @@ void WinningVellmarkInfoPopup::showWon(const std::string& leader, int32_t share)
     setShown(worldOverObject, true);
     if (iconBorder) iconBorder->color = imageColor;
     if (backgroundBorder) backgroundBorder->color = imageColor;
-    setText(winnerText, MenuText::get("vellmarkhaswon", {leader, share}));
+    UiBuild::setPlainText(winnerText, MenuText::get("vellmarkhaswon", {leader, share}));
 }
 
 WinningVellmarkInfoPopup* WinningVellmarkInfoPopup::build(engine::GameObject& parent) {
-    engine::GameObject* root = uiObject(parent, "WinningVellmarkInfoPopup", false);
+    engine::GameObject* root = UiBuild::object(parent, "WinningVellmarkInfoPopup", false);
     auto* p = root->addComponent<WinningVellmarkInfoPopup>();
     engine::GameObject& r = *root;
-    p->backgroundBorder = imageObject(r, "BackgroundBorder");
-    p->vellmarkBackground = imageObject(p->backgroundBorder->gameObject(), "Background");
-    p->iconBorder = imageObject(r, "IconBorder");
-    p->vellmarkIcon = imageObject(p->iconBorder->gameObject(), "Icon");
-    p->worldNotOverObject = uiObject(r, "WorldNotOver", false);
+    p->backgroundBorder = UiBuild::image(r, "BackgroundBorder");
+    p->vellmarkBackground = UiBuild::image(p->backgroundBorder->gameObject(), "Background");
+    p->iconBorder = UiBuild::image(r, "IconBorder");
+    p->vellmarkIcon = UiBuild::image(p->iconBorder->gameObject(), "Icon");
+    p->worldNotOverObject = UiBuild::object(r, "WorldNotOver", false);
     p->text1 = SmartText::build(*p->worldNotOverObject, "Text1", "");
     p->worldEndsInText = SmartText::build(*p->worldNotOverObject, "WorldEndsIn", "");
     p->text3 = SmartText::build(*p->worldNotOverObject, "Text3", "");
-    p->worldOverObject = uiObject(r, "WorldOver", false);
+    p->worldOverObject = UiBuild::object(r, "WorldOver", false);
     p->winnerText = SmartText::build(*p->worldOverObject, "Winner", "");
     SmartButton::build(r, "Close")->bindEditorListener([p] { p->close(); });
     return p;

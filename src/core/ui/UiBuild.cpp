@@ -1,0 +1,33 @@
+#include "core/ui/UiBuild.h"
+
+#include "core/ui/SmartText.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RichText.h"
+
+namespace UiBuild {
+
+engine::GameObject* object(engine::GameObject& parent, const std::string& name, bool active) {
+    engine::GameObject* o = parent.engine().createObject(name, &parent);
+    o->addComponent<engine::RectTransform>();
+    o->setActive(active);
+    return o;
+}
+
+engine::Image* image(engine::GameObject& parent, const std::string& name) {
+    return object(parent, name)->addComponent<engine::Image>();
+}
+
+void setPlainText(SmartText* label, const std::string& text) {
+    if (!label) return;
+    label->taggedText.reset();
+    if (engine::RichText* l = label->label()) l->text = text;
+}
+
+void writeText(SmartText* label, const std::string& text) {
+    if (label && label->label()) label->label()->text = text;
+}
+
+}  // namespace UiBuild
