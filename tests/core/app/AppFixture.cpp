@@ -35,6 +35,11 @@ void AppFixture::SetUp() {
 }
 
 void AppFixture::TearDown() {
+    // The world's clock is the engine's: a request still served after the test reads it no more.
+    if (servers && eng) {
+        const int64_t last = eng->nowMs();
+        servers->worldState().setClock([last] { return last; });
+    }
     eng.reset();
     useDoubles.reset();
     doubles.reset();
@@ -63,6 +68,15 @@ bool AppFixture::pumpUntil(const std::function<bool()>& done, std::chrono::milli
 
 void AppFixture::settle(std::chrono::milliseconds total) {
     FramePump::settle(*eng, total);
+}
+
+bool AppFixture::runAtPace(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!done() && std::chrono::steady_clock::now() < until) {
+        eng->step(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
 }
 
 std::vector<std::string> AppFixture::reportMessages() const {

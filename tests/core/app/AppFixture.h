@@ -34,6 +34,10 @@ protected:
     bool pumpUntil(const std::function<bool()>& done,
                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void settle(std::chrono::milliseconds total = std::chrono::milliseconds(150));
+    // Frames at the program's pace (1/60 s each, 1 ms of real time apart) until done holds or the
+    // timeout (real time) has passed; whether done holds.
+    bool runAtPace(const std::function<bool()>& done,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
     // Messages of the crash reports so far, in order.
     std::vector<std::string> reportMessages() const;

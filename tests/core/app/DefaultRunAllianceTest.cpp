@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/app/AppFixture.h"
@@ -30,12 +29,7 @@ protected:
     // The signed-in player on the generated world, as the program's default run, until menus may open.
     void joinGeneratedWorld() {
         signInToGeneratedWorld();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!(IG::S && IG::S->ceo && OverlayMenuServices::scene() && hasClan()) &&
-               std::chrono::steady_clock::now() < until) {
-            eng->step(1.0f / 60.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        runAtPace([] { return IG::S && IG::S->ceo && OverlayMenuServices::scene() && hasClan(); });
     }
     static bool hasClan() {
         try {

@@ -50,12 +50,7 @@ TEST_F(DefaultRunChatThreaded, TheSignedInPlayerHoldsOneIdentifiedChatConnection
 
     testserver::ChatServer& chat = servers->chatServer();
     // Frames of the program's pace, so that the scenes' waits pass as in the run.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!(IG::S && chat.connection(1) && chat.connection(1)->player) &&
-           std::chrono::steady_clock::now() < until) {
-        eng->step(1.0f / 60.0f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    runAtPace([&] { return IG::S && chat.connection(1) && chat.connection(1)->player; });
     ASSERT_TRUE(IG::S) << eng->activeSceneName();
     ASSERT_TRUE(chat.connection(1) && chat.connection(1)->player);
     settle();
@@ -75,22 +70,9 @@ protected:
     // Generous: under the sanitizers on a loaded machine a whole world load takes over a minute.
     static constexpr std::chrono::seconds WORLD_LOAD{240};
 
-    void TearDown() override {
-        // The world's clock is the engine's: a request still served after the test reads it no more.
-        if (servers && eng) {
-            const int64_t last = eng->nowMs();
-            servers->worldState().setClock([last] { return last; });
-        }
-        AppFixture::TearDown();
-    }
-    // Frames at the program's pace until done or the timeout (real time).
+    // Frames at the program's pace until done or the timeout (real time), a minute unless given.
     bool run(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(60)) {
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        while (!done() && std::chrono::steady_clock::now() < until) {
-            eng->step(1.0f / 60.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        return runAtPace(done, timeout);
     }
     // Signs in and runs until the chat can be used; my id.
     int64_t joinWithChat() {

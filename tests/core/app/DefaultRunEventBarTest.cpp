@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -40,22 +38,6 @@ constexpr int64_t SPEARMAN = 70002;
 // The program's default run on the generated world, up to the newest tick with my spearman on the map.
 class DefaultRunEventBar : public AppFixture {
 protected:
-    void TearDown() override {
-        // The world's clock is the engine's: a request still served after the test reads it no more.
-        if (servers && eng) {
-            const int64_t last = eng->nowMs();
-            servers->worldState().setClock([last] { return last; });
-        }
-        AppFixture::TearDown();
-    }
-    bool run(const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done() && std::chrono::steady_clock::now() < until) {
-            eng->step(1.0f / 60.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
     static const PlayerEntity* spearman() {
         if (!IG::S || !IG::S->mapManager || !GameStateLoader::currState) return nullptr;
         const LocalMe& me = PlayerManager::getMyself();
@@ -85,7 +67,7 @@ protected:
 // A returned explorer, end to end: its button at scene start, the tap, the loot window, the collect.
 TEST_F(DefaultRunEventBar, AReturnedExplorersButtonLootWindowAndCollect) {
     signInToGeneratedWorld();
-    ASSERT_TRUE(run([&] { return inGame(); })) << eng->activeSceneName();
+    ASSERT_TRUE(runAtPace([&] { return inGame(); })) << eng->activeSceneName();
     json record = servers->actions()->record();
     record["tuppi"] = {{{"id", 0},
                         {"xp", 0},
@@ -98,7 +80,7 @@ TEST_F(DefaultRunEventBar, AReturnedExplorersButtonLootWindowAndCollect) {
 
     eng->loadScene("GameLoadingScene");
     const EventBar::EventButton returned{EventBar::EventKind::TUPPES_RETURNED, 0};
-    ASSERT_TRUE(run([&] {
+    ASSERT_TRUE(runAtPace([&] {
         return eng->activeSceneName() == "InGameScene" && IG::S && IG::S->eventBar &&
                IG::S->eventBar->findButton(returned);
     })) << eng->activeSceneName();
@@ -114,7 +96,7 @@ TEST_F(DefaultRunEventBar, AReturnedExplorersButtonLootWindowAndCollect) {
     click(loot.collectButton);
     EXPECT_FALSE(loot.isOpen());
     ASSERT_TRUE(servers->worldServer().waitForRequests("collectTuppes", 1, std::chrono::seconds(10)));
-    ASSERT_TRUE(run([&] {
+    ASSERT_TRUE(runAtPace([&] {
         return !PlayerManager::getMyself().tuppi.empty() && !PlayerManager::getMyself().tuppi[0].chestLoot &&
                PlayerManager::getMyself().tuppi[0].xp > 0;
     }));
@@ -130,7 +112,7 @@ TEST_F(DefaultRunEventBar, AReturnedExplorersButtonLootWindowAndCollect) {
 TEST_F(DefaultRunEventBar, TheEditorToolInspectsPlacesAUnitAndComputesTheNextRound) {
     const int64_t me = signInToGeneratedWorld();
     servers->devRoutes()->addDeveloper(me);
-    ASSERT_TRUE(run([&] { return inGame(); })) << eng->activeSceneName();
+    ASSERT_TRUE(runAtPace([&] { return inGame(); })) << eng->activeSceneName();
     eng->app().isEditor = true;
     const Int2D hex = spearman()->p;
     pointAt(hex);
@@ -169,7 +151,7 @@ TEST_F(DefaultRunEventBar, TheEditorToolInspectsPlacesAUnitAndComputesTheNextRou
     const int32_t round = GameStateLoader::currState->current_GLOBAL_Round;
     press(AdminController::RETURN_KEY);
     ASSERT_TRUE(servers->worldServer().waitForRequests("runde", 1, std::chrono::seconds(10)));
-    ASSERT_TRUE(run([&] {
+    ASSERT_TRUE(runAtPace([&] {
         return eng->activeSceneName() == "InGameScene" && IG::S && GameStateLoader::currState &&
                GameStateLoader::currState->current_GLOBAL_Round == round + 1;
     })) << eng->activeSceneName();
@@ -178,7 +160,7 @@ TEST_F(DefaultRunEventBar, TheEditorToolInspectsPlacesAUnitAndComputesTheNextRou
 TEST_F(DefaultRunEventBar, WithoutTheEditorNoKeySendsAnything) {
     const int64_t me = signInToGeneratedWorld();
     servers->devRoutes()->addDeveloper(me);
-    ASSERT_TRUE(run([&] { return inGame(); })) << eng->activeSceneName();
+    ASSERT_TRUE(runAtPace([&] { return inGame(); })) << eng->activeSceneName();
     pointAt(spearman()->p);
     press(AdminController::KEYPAD_PLUS);
     EXPECT_FALSE(IG::S->mapViewCanvasController->ADMINADMINADMIN->gameObject().parent()->activeSelf());

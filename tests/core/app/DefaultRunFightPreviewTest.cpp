@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -33,22 +31,6 @@ constexpr int64_t SENTRY = 630'001;
 
 class DefaultRunFightPreview : public AppFixture {
 protected:
-    void TearDown() override {
-        // The world's clock is the engine's: a request still served after the test reads it no more.
-        if (servers && eng) {
-            const int64_t last = eng->nowMs();
-            servers->worldState().setClock([last] { return last; });
-        }
-        AppFixture::TearDown();
-    }
-    bool run(const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done() && std::chrono::steady_clock::now() < until) {
-            eng->step(1.0f / 60.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
     static engine::Vector2 screenOf(Int2D hex) {
         const engine::Vector3 p = engine::Camera::main()->worldToScreenPoint(Utils::coordToVec(hex, 0.0f));
         return {p.x, p.y};
@@ -100,7 +82,7 @@ TEST_F(DefaultRunFightPreview, TheDragAndTheStoredOrderPreviewTheSameFight) {
     servers->worldState().addStandingEntity(
         {{"$type", "MU"}, {"i", SENTRY}, {"p", target->toText()}, {"t", 7}, {"o", -1}, {"l", 0}, {"h", 50}});
 
-    ASSERT_TRUE(run([&] {
+    ASSERT_TRUE(runAtPace([&] {
         return onMap(*start, SPEARMAN) && onMap(*target, SENTRY) && MapView::isInLastRoundAndTick();
     })) << eng->activeSceneName();
     MapViewInputController& input = *IG::S->mapViewInputController;
@@ -133,7 +115,7 @@ TEST_F(DefaultRunFightPreview, TheDragAndTheStoredOrderPreviewTheSameFight) {
 
     ASSERT_TRUE(servers->worldServer().waitForRequests("setUnitCommand", 1, std::chrono::seconds(10)));
     settle();
-    ASSERT_TRUE(run([&] {
+    ASSERT_TRUE(runAtPace([&] {
         const auto* record = PlayerManager::getMyself().units->tryGet(SPEARMAN);
         return record && record->command;
     }));

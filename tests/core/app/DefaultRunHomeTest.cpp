@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "core/app/AppFixture.h"
 #include "core/storage/SettingsManager.h"
@@ -21,19 +19,10 @@ namespace {
 // The program's default run into the generated world, with the home screen's menus of the scene.
 class DefaultRunHome : public AppFixture {
 protected:
-    // Frames of the program's pace until `done` holds (at most 30 s).
-    bool runUntil(const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done() && std::chrono::steady_clock::now() < until) {
-            eng->step(1.0f / 60.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
     static bool inGameAndReady() { return IG::S && IG::S->ceo && OverlayMenuServices::scene(); }
     void joinGeneratedWorld() {
         signInToGeneratedWorld();
-        ASSERT_TRUE(runUntil(inGameAndReady)) << eng->activeSceneName();
+        ASSERT_TRUE(runAtPace(inGameAndReady)) << eng->activeSceneName();
     }
     size_t configFetches() const { return servers->worldServer().requests("getConfigFile").size(); }
     static std::string text(const SmartText* t) { return t && t->label() ? t->label()->text : ""; }
@@ -78,7 +67,7 @@ TEST_F(DefaultRunHome, GoingBackHomeSchedulesTheNotificationsAndLeaves) {
     IG::S->homeMenu->goBackToHome();
     EXPECT_EQ(notifications.cancelCount(), cancelsBefore + 1);
     EXPECT_FALSE(notifications.scheduled().empty());  // at least the first night of the world
-    ASSERT_TRUE(runUntil([this] { return eng->activeSceneName() == "ServerSelectScene"; }))
+    ASSERT_TRUE(runAtPace([this] { return eng->activeSceneName() == "ServerSelectScene"; }))
         << eng->activeSceneName();
 }
 
@@ -91,8 +80,8 @@ TEST_F(DefaultRunHome, RepairReloadsTheWorldFromNothing) {
     eng->step(0);
     IG::S->settingsMenu->repairGame();
     EXPECT_EQ(SettingsManager::readWorldDiskSetting("emergencyDataClearCounter"), -1);
-    ASSERT_TRUE(runUntil([this] { return eng->activeSceneName() == "GameLoadingScene"; }));
-    ASSERT_TRUE(runUntil(inGameAndReady)) << eng->activeSceneName();
+    ASSERT_TRUE(runAtPace([this] { return eng->activeSceneName() == "GameLoadingScene"; }));
+    ASSERT_TRUE(runAtPace(inGameAndReady)) << eng->activeSceneName();
     // The hash is unchanged, yet the configuration was fetched again: the cache was wiped.
     EXPECT_EQ(configFetches(), fetched + 1);
     EXPECT_EQ(SettingsManager::readWorldDiskSetting("emergencyDataClearCounter"), 0);

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -29,23 +27,6 @@ constexpr int64_t SPEARMAN = 70002;
 
 class DefaultRunOrders : public AppFixture {
 protected:
-    void TearDown() override {
-        // The world's clock is the engine's: a request still served after the test reads it no more.
-        if (servers && eng) {
-            const int64_t last = eng->nowMs();
-            servers->worldState().setClock([last] { return last; });
-        }
-        AppFixture::TearDown();
-    }
-    // Frames at the program's pace until done or 30 s.
-    bool run(const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done() && std::chrono::steady_clock::now() < until) {
-            eng->step(1.0f / 60.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
     static engine::Vector2 screenOf(Int2D hex) {
         const engine::Vector3 p = engine::Camera::main()->worldToScreenPoint(Utils::coordToVec(hex, 0.0f));
         return {p.x, p.y};
@@ -62,7 +43,8 @@ protected:
 // sends one order; the next world load brings the order back with my record.
 TEST_F(DefaultRunOrders, ADraggedPathIsSentOnceAndComesBackWithTheNextLoad) {
     signInToGeneratedWorld();
-    ASSERT_TRUE(run([&] { return spearman() && MapView::isInLastRoundAndTick(); })) << eng->activeSceneName();
+    ASSERT_TRUE(runAtPace([&] { return spearman() && MapView::isInLastRoundAndTick(); }))
+        << eng->activeSceneName();
 
     MapViewInputController& input = *IG::S->mapViewInputController;
     const PlayerEntity& unit = *spearman();
@@ -108,7 +90,7 @@ TEST_F(DefaultRunOrders, ADraggedPathIsSentOnceAndComesBackWithTheNextLoad) {
     EXPECT_EQ(body.at("moveTo"), (nlohmann::json{path[0].toText(), path[1].toText()}));
 
     eng->loadScene("GameLoadingScene");
-    ASSERT_TRUE(run([&] { return eng->activeSceneName() == "InGameScene" && IG::S && spearman(); }));
+    ASSERT_TRUE(runAtPace([&] { return eng->activeSceneName() == "InGameScene" && IG::S && spearman(); }));
     const Player::RealtimeUnit* record = PlayerManager::getMyself().units->tryGet(SPEARMAN);
     ASSERT_TRUE(record && record->command);
     EXPECT_EQ(record->command->moveTo, path);

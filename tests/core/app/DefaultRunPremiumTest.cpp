@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/app/AppFixture.h"
@@ -30,12 +29,7 @@ class DefaultRunPremium : public AppFixture {
 protected:
     void joinGeneratedWorld() {
         signInToGeneratedWorld();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!(IG::S && IG::S->ceo && OverlayMenuServices::scene() && cities() == 3) &&
-               std::chrono::steady_clock::now() < until) {
-            eng->step(1.0f / 60.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        runAtPace([] { return IG::S && IG::S->ceo && OverlayMenuServices::scene() && cities() == 3; });
     }
     static size_t cities() {
         try {

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "core/app/AppFixture.h"
 #include "core/ui/OverlayMenuServices.h"
@@ -26,12 +25,7 @@ protected:
     // may open.
     void joinGeneratedWorld() {
         signInToGeneratedWorld();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!(IG::S && IG::S->ceo && OverlayMenuServices::scene() && hasMyself()) &&
-               std::chrono::steady_clock::now() < until) {
-            eng->step(1.0f / 60.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        runAtPace([] { return IG::S && IG::S->ceo && OverlayMenuServices::scene() && hasMyself(); });
     }
     static bool hasMyself() {
         try {

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "core/app/AppFixture.h"
 #include "core/storage/SettingsManager.h"
@@ -34,12 +33,7 @@ protected:
     // point where a menu may open.
     void joinGeneratedWorld() {
         signInToGeneratedWorld();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!(IG::S && IG::S->ceo && OverlayMenuServices::scene() && capital()) &&
-               std::chrono::steady_clock::now() < until) {
-            eng->step(1.0f / 60.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        runAtPace([] { return IG::S && IG::S->ceo && OverlayMenuServices::scene() && capital(); });
     }
     static const RealtimeCity* capital() {
         try {
@@ -108,11 +102,7 @@ TEST_F(DefaultRunTownHall, TheBarracksListsResearchedLandUnits) {
 TEST_F(DefaultRunTownHall, TheRulesSeeTheCapitalsHexAsMine) {
     joinGeneratedWorld();
     ASSERT_TRUE(IG::S && capital()) << eng->activeSceneName();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!IG::S->aufblende->isReady() && std::chrono::steady_clock::now() < until) {
-        eng->step(1.0f / 60.0f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    runAtPace([] { return IG::S->aufblende->isReady(); }, std::chrono::seconds(60));
     const RulesContext& rules = RulesContext::current();
     EXPECT_EQ(rules.getTileStatus(capital()->p, PlayerManager::myPlayerId()), DiplomacyStatus::MINE);
     EXPECT_EQ(rules.getTileStatus({0, 0}, PlayerManager::myPlayerId()), DiplomacyStatus::NEUTRAL);
