@@ -46,8 +46,10 @@ Engine::Engine(EngineOptions opts)
 
 Engine::~Engine() {
     // Quitting: every object gets its disable and destroy calls, the active scene first.
+    // A root destroyed earlier this frame is queued already; queuing it twice would free it twice.
     for (Scene* s : {activeScene.get(), keptScene.get()})
         for (auto& r : s->roots) {
+            if (r->destroyed) continue;
             r->markDestroyed();
             destroyQueue.push_back(r.get());
         }

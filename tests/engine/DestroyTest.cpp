@@ -206,3 +206,18 @@ TEST(EngineLifeToken, OwnerOutsideTheSceneTree) {
     EXPECT_FALSE(LifeToken().alive());
     EXPECT_FALSE(Handle<GameObject>());
 }
+
+// Quitting right after a root was destroyed, before the frame could free it: the root is freed once
+// and gets its destroy call once (it was queued twice, and freed twice).
+TEST(EngineDestroy, QuittingAfterARootWasDestroyedFreesItOnce) {
+    Log log;
+    {
+        Engine eng;
+        auto* root = eng.createObject("root");
+        eng.createObject("child", root)->addComponent<Probe>(&log, "c");
+        eng.createObject("other")->addComponent<Probe>(&log, "o");
+        eng.frame();
+        eng.destroy(root);
+    }
+    EXPECT_EQ(only(log, {"onDestroy"}), (Log{"c.onDestroy", "o.onDestroy"}));
+}
