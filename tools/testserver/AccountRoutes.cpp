@@ -190,10 +190,9 @@ struct AccountRoutes::State {
 
     // The player of the request's bearer token, when it is valid and the account exists.
     std::optional<int64_t> caller(const RecordedRequest& r) const {
-        const auto auth = r.header("Authorization");
-        const std::string scheme = "Bearer ";
-        if (!auth || auth->compare(0, scheme.size(), scheme) != 0) return std::nullopt;
-        auto id = verify(std::string_view(*auth).substr(scheme.size()));
+        const auto token = r.bearerToken();
+        if (!token) return std::nullopt;
+        auto id = verify(*token);
         if (!id || !accounts.count(*id)) return std::nullopt;
         return id;
     }
@@ -537,10 +536,9 @@ void AccountRoutes::setCampaignWorld(json world) {
 }
 
 std::optional<int64_t> AccountRoutes::callerOf(const RecordedRequest& r) const {
-    const auto auth = r.header("Authorization");
-    const std::string scheme = "Bearer ";
-    if (!auth || auth->compare(0, scheme.size(), scheme) != 0) return std::nullopt;
-    auto id = verifyToken(std::string_view(*auth).substr(scheme.size()));
+    const auto token = r.bearerToken();
+    if (!token) return std::nullopt;
+    auto id = verifyToken(*token);
     if (!id || !record(*id)) return std::nullopt;
     return id;
 }

@@ -62,10 +62,8 @@ json ChatRoutes::chatsOf(int64_t player) const {
 void ChatRoutes::install(TestServer& server) const {
     const ChatRoutes* self = this;
     auto caller = [self](const RecordedRequest& r) {
-        std::string auth = r.header("Authorization").value_or("");
-        const std::string bearer = "Bearer ";
-        if (auth.rfind(bearer, 0) == 0) auth.erase(0, bearer.size());
-        std::optional<int64_t> id = self->verifier && !auth.empty() ? self->verifier(auth) : std::nullopt;
+        const std::string token = r.bearerToken().value_or("");
+        std::optional<int64_t> id = self->verifier && !token.empty() ? self->verifier(token) : std::nullopt;
         return id.value_or(self->defaultPlayerId);
     };
     server.handle("getChats", [self, caller](const RecordedRequest& r) {

@@ -160,11 +160,9 @@ ClanRoutes::ClanRoutes(ClanTable& clans, ChatServer* chat, Settings settings)
 void ClanRoutes::install(TestServer& server) const {
     const ClanRoutes* self = this;
     auto caller = [self](const RecordedRequest& r) {
-        std::string auth = r.header("Authorization").value_or("");
-        const std::string bearer = "Bearer ";
-        if (auth.rfind(bearer, 0) == 0) auth.erase(0, bearer.size());
+        const std::string token = r.bearerToken().value_or("");
         const auto& verify = self->settings.verifyToken;
-        const std::optional<int64_t> id = verify && !auth.empty() ? verify(auth) : std::nullopt;
+        const std::optional<int64_t> id = verify && !token.empty() ? verify(token) : std::nullopt;
         return id.value_or(self->settings.defaultPlayerId);
     };
     auto player = [self](int64_t id) {

@@ -75,11 +75,9 @@ json ProfileRoutes::statisticOf(int64_t playerId) {
 void ProfileRoutes::install(TestServer& server) const {
     const ProfileRoutes* self = this;
     auto caller = [self](const RecordedRequest& r) {
-        std::string auth = r.header("Authorization").value_or("");
-        const std::string bearer = "Bearer ";
-        if (auth.rfind(bearer, 0) == 0) auth.erase(0, bearer.size());
+        const std::string token = r.bearerToken().value_or("");
         const auto& verify = self->settings.verifyToken;
-        const std::optional<int64_t> id = verify && !auth.empty() ? verify(auth) : std::nullopt;
+        const std::optional<int64_t> id = verify && !token.empty() ? verify(token) : std::nullopt;
         return id.value_or(self->settings.defaultPlayerId);
     };
     auto known = [self](int64_t id) { return !self->settings.knownPlayer || self->settings.knownPlayer(id); };

@@ -30,6 +30,13 @@ std::optional<std::string> RecordedRequest::header(const std::string& name) cons
     return std::nullopt;
 }
 
+std::optional<std::string> RecordedRequest::bearerToken() const {
+    auto auth = header("Authorization");
+    constexpr std::string_view scheme = "Bearer ";
+    if (!auth || auth->compare(0, scheme.size(), scheme) != 0) return std::nullopt;
+    return auth->substr(scheme.size());
+}
+
 RouteScript RouteScript::answer(int status, std::string body) {
     RouteScript s;
     s.status = status;

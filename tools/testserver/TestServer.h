@@ -30,6 +30,8 @@ struct RecordedRequest {
 
     // The first header of that name, compared without letter case.
     std::optional<std::string> header(const std::string& name) const;
+    // The token of an "Authorization: Bearer <token>" header; none without one.
+    std::optional<std::string> bearerToken() const;
 };
 
 // What a route answers: a status, a body and its media type.

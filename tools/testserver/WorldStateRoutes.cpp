@@ -39,13 +39,6 @@ json item1(const RecordedRequest& r) {
     return body["Item1"];
 }
 
-std::optional<std::string> bearerToken(const RecordedRequest& r) {
-    auto header = r.header("Authorization");
-    constexpr std::string_view scheme = "Bearer ";
-    if (!header || header->compare(0, scheme.size(), scheme) != 0) return std::nullopt;
-    return header->substr(scheme.size());
-}
-
 // The "sub" claim of a compact token, unchecked; none when the token does not read.
 std::optional<int64_t> unverifiedSubject(std::string_view token) {
     const size_t a = token.find('.');
@@ -108,7 +101,7 @@ int64_t WorldStateRoutes::State::nextRound() const {
 }
 
 std::optional<int64_t> WorldStateRoutes::State::caller(const RecordedRequest& r) const {
-    const auto token = bearerToken(r);
+    const auto token = r.bearerToken();
     if (settings.verifyToken) {
         if (!token) return std::nullopt;
         return settings.verifyToken(*token);

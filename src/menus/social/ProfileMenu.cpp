@@ -36,6 +36,7 @@
 #include "menus/city/InventoryTile.h"
 #include "menus/city/MenuText.h"
 #include "menus/social/ChatMenu.h"
+#include "menus/social/SocialDisplay.h"
 #include "menus/social/VellmarksMenu.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/Clan.h"
@@ -45,6 +46,9 @@
 #include "world/rules/ConfigManager.h"
 
 namespace {
+
+using SocialDisplay::inCasualWorld;
+using SocialDisplay::spriteAt;
 
 constexpr int32_t GOLDEN_MORALE_ABOVE = 700;
 constexpr float UNREACHED_TROPHY_ALPHA = 0.5f;
@@ -68,11 +72,6 @@ void report(const std::string& what) {
 }
 
 // The entry of a sprite list, or an empty sprite for an index outside it.
-std::string spriteAt(const std::vector<std::string>& list, int64_t index) {
-    return index >= 0 && static_cast<uint64_t>(index) < list.size() ? list[static_cast<size_t>(index)]
-                                                                    : std::string();
-}
-
 void warn(const std::string& text) {
     if (G::S && G::S->toastManager) G::S->toastManager->postWarningMessage(text);
 }
@@ -94,12 +93,6 @@ std::vector<int64_t> blockedPlayers() {
 bool isBlocked(int64_t id) {
     const auto blocked = blockedPlayers();
     return std::find(blocked.begin(), blocked.end(), id) != blocked.end();
-}
-
-bool inCasualWorld() {
-    const NetworkManager* net = G::S ? G::S->networkManager : nullptr;
-    const GameServerInstance* world = net ? net->getCurrentGameServerInstance() : nullptr;
-    return world && world->gameServerType == GameServerInstance::GameServerType::CASUAL;
 }
 
 LocalMe* myself() {

@@ -23,6 +23,7 @@
 #include "menus/city/MenuText.h"
 #include "menus/social/PlayerOrVellmarkElement.h"
 #include "menus/social/ProfileMenu.h"
+#include "menus/social/SocialDisplay.h"
 #include "menus/social/VellmarksMenu.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/Clan.h"
@@ -32,6 +33,10 @@
 #include "world/rules/ConfigManager.h"
 
 namespace {
+
+using SocialDisplay::inCasualWorld;
+using SocialDisplay::spriteAt;
+using SocialDisplay::upper;
 
 using ElementType = PlayerOrVellmarkElement::ElementType;
 
@@ -45,24 +50,6 @@ void setShown(engine::GameObject* o, bool shown) {
 
 const UiStorage* ui() {
     return G::S ? G::S->uiStorage : nullptr;
-}
-
-std::string spriteAt(const std::vector<std::string>& list, int64_t index) {
-    return index >= 0 && static_cast<uint64_t>(index) < list.size() ? list[static_cast<size_t>(index)]
-                                                                    : std::string();
-}
-
-bool inCasualWorld() {
-    const NetworkManager* net = G::S ? G::S->networkManager : nullptr;
-    const GameServerInstance* world = net ? net->getCurrentGameServerInstance() : nullptr;
-    return world && world->gameServerType == GameServerInstance::GameServerType::CASUAL;
-}
-
-std::string upper(const std::string& text) {
-    std::string out = text;
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
 }
 
 std::string shortNumber(int64_t value) {

@@ -21,6 +21,7 @@
 #include "engine/ui/RichText.h"
 #include "menus/city/MenuText.h"
 #include "menus/social/RankingMenu.h"
+#include "menus/social/SocialDisplay.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/Clan.h"
 #include "world/model/PlayerManager.h"
@@ -28,30 +29,16 @@
 
 namespace {
 
+using SocialDisplay::inCasualWorld;
+using SocialDisplay::spriteAt;
+using SocialDisplay::upper;
+
 void setShown(engine::GameObject* o, bool shown) {
     if (o) o->setActive(shown);
 }
 
 void setShown(SmartText* label, bool shown) {
     if (label) label->gameObject().setActive(shown);
-}
-
-std::string spriteAt(const std::vector<std::string>& list, int64_t index) {
-    return index >= 0 && static_cast<uint64_t>(index) < list.size() ? list[static_cast<size_t>(index)]
-                                                                    : std::string();
-}
-
-bool inCasualWorld() {
-    const NetworkManager* net = G::S ? G::S->networkManager : nullptr;
-    const GameServerInstance* world = net ? net->getCurrentGameServerInstance() : nullptr;
-    return world && world->gameServerType == GameServerInstance::GameServerType::CASUAL;
-}
-
-std::string upper(const std::string& text) {
-    std::string out = text;
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
 }
 
 }  // namespace
