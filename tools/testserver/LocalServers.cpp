@@ -66,6 +66,13 @@ void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
         *actionRoutes, worldStateRoutes, nlohmann::json::parse(worldStateRoutes.configDocument()),
         [accounts](const RecordedRequest& r) { return accounts->callerOf(r); });
     devRoutesPart->install(world);
+    // The editor login's account; its password lives only in this run's memory.
+    DeveloperLogin dev{DEVELOPER_NAME, AccountRoutes::randomKey(), 0};
+    dev.playerId = accountRoutes->addAccount(dev.username, dev.password);
+    devRoutesPart->addDeveloper(dev.playerId);
+    accountRoutes->setJoinStatus(dev.playerId, recipe.worldId, WorldStateRoutes::SPAWNEDANDALIVE);
+    worldStateRoutes.setStanding(dev.playerId, WorldStateRoutes::SPAWNEDANDALIVE);
+    developer = std::move(dev);
     ActionRoutes* actions = actionRoutes.get();
     // The player whose record the actions hold; loads may come from several request threads.
     struct Seed {
