@@ -198,5 +198,5 @@ int main(int argc, char** argv) {
     std::cout << "== exit after " << eng.frameCount() << " frames, scene " << eng.activeSceneName() << "\n"
               << engine::SceneSnapshot::capture(eng) << std::flush;
     if (localServers) std::cout << "chat server: " << localServers->chatServer().summary() << std::endl;
-    return 0;
+    return GameInitializer::dataFolderProblem() ? 4 : 0;  // the problem was said at start
 }
