@@ -11,6 +11,8 @@
 
 #include "DisplayOption.h"
 #include "OpenMenuOption.h"
+#include "account/EditorLogin.h"
+#include "account/ServerSelectScene.h"
 #include "core/app/GameInitializer.h"
 #include "core/net/NetworkManager.h"
 #include "core/storage/SettingsManager.h"
@@ -155,6 +157,13 @@ int main(int argc, char** argv) {
         localServers->worldState().setStanding(me, testserver::WorldStateRoutes::SPAWNEDANDALIVE);
         SettingsManager::writeGlobalDiskSetting(SettingsManager::loginTokenKey, accounts.issueToken(me));
         SettingsManager::writeGlobalDiskSetting("last_played_server_instance_id", worldList ? -1 : worldId);
+        if (editor) {
+            // The editor login signs in with the local main server's developer account, whose password
+            // goes from the server to the login in memory only; the world list then continues.
+            const auto& dev = *localServers->developerLogin();
+            EditorLogin::handOver(EditorLogin::HandedLogin{dev.username, dev.password});
+            ServerSelectScene::continueOnceSelected = true;
+        }
     }
     eng.loadScene("AppStartScene");
 
@@ -189,5 +198,5 @@ int main(int argc, char** argv) {
     std::cout << "== exit after " << eng.frameCount() << " frames, scene " << eng.activeSceneName() << "\n"
               << engine::SceneSnapshot::capture(eng) << std::flush;
     if (localServers) std::cout << "chat server: " << localServers->chatServer().summary() << std::endl;
-    return 0;
+    return GameInitializer::dataFolderProblem() ? 4 : 0;  // the problem was said at start
 }

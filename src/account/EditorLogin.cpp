@@ -1,6 +1,7 @@
 #include "account/EditorLogin.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "account/GlobalMeManager.h"
 #include "account/LoginAnswers.h"
@@ -24,6 +25,15 @@ void EditorLogin::start() {
     if (dontKickUserToggle)
         dontKickUserToggle->setIsOnWithoutNotify(
             SettingsManager::readGlobalDiskSettingAs<bool>("dev_login_dontkick"));
+    if (!handed || !usernameInput || !passwordInput) return;
+    usernameInput->setTextWithoutNotify(handed->username);
+    passwordInput->setTextWithoutNotify(handed->password);
+    handed.reset();
+    loginButton();
+}
+
+void EditorLogin::handOver(std::optional<HandedLogin> login) {
+    handed = std::move(login);
 }
 
 void EditorLogin::loginButton() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "core/net/ResponsibleBehaviour.h"
 #include "engine/Event.h"
 
@@ -22,6 +25,16 @@ public:
     // While set, the chat channel does not start and the round timeline keeps its remote setting.
     static inline bool dontKickUser = false;
 
+    // A login the program hands over (its default run on the local servers): the next editor login
+    // that starts fills its fields with it and signs in at once, as if the button were pressed. The
+    // password is kept in memory only, and only until that login has it in its masked field. None
+    // takes back a login not used yet.
+    struct HandedLogin {
+        std::string username;
+        std::string password;
+    };
+    static void handOver(std::optional<HandedLogin> login);
+
     void loginButton();
 
     void start() override;
@@ -32,4 +45,6 @@ public:
 private:
     void onLoginAnswer(const WebanswerSmall& answer);
     void onSettingsAnswer(const WebanswerSmall& answer);
+
+    static inline std::optional<HandedLogin> handed;
 };

@@ -430,6 +430,10 @@ void ServerSelectScene::onSpawnStatus(int32_t requestNumber, const WebanswerSmal
     }
     if (*result != 0) {
         if (continueButton) continueButton->setActive(true);
+        if (continueOnceSelected) {
+            continueOnceSelected = false;
+            continueOnSelectedInstance();
+        }
         return;
     }
     if (spawnButtons) spawnButtons->setActive(true);

@@ -51,6 +51,10 @@ public:
     // Forgets the civilisation picked for spawning, before a world joined without a friend code
     // loads; the layer of the civilisation menu installs it.
     static inline std::function<void()> forgetCivChoice;
+    // Set by the program's default run with the editor login, where no hand is on the keys: the next
+    // selected world where the player plays (its continue button shown) is continued on at once, as
+    // by a tap on continue. Cleared when used.
+    static inline bool continueOnceSelected = false;
 
     int32_t checkSpawnStatusRequestCount = 0;
     std::optional<GameServerInstance> selectedInstance;

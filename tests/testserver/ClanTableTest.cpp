@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "core/net/MyHTTPClient.h"
 #include "testserver/ChatServer.h"
 #include "testserver/ChatTestClient.h"
+#include "testserver/ClanRoutes.h"
 #include "testserver/LocalServers.h"
 
 using nlohmann::json;
@@ -230,4 +236,108 @@ TEST_F(ProfileRoutesThreaded, PictureStatisticAndBlockList) {
     EXPECT_EQ(status(me, "unblockPlayer", {{"Item1", other}}), 200);
     EXPECT_EQ(status(me, "unblockPlayer", {{"Item1", other}}), 429);
     EXPECT_EQ(servers.accounts()->record(me)->at("blockedPlayers"), json::array());
+}
+
+// The last free place of an alliance, asked for by many players at once through either way in: the
+// table takes exactly one of them, however the requests interleave.
+TEST_F(ProfileRoutesThreaded, ManyPlayersAtOnceNeverOverfillAnAlliance) {
+    constexpr int ROUNDS = 25, CANDIDATES = 8;
+    std::vector<int64_t> candidates;
+    std::vector<std::unique_ptr<MyHTTPClient>> clients;
+    for (int i = 0; i < CANDIDATES; ++i) {
+        candidates.push_back(servers.accounts()->addAccount("Candidate" + std::to_string(i)));
+        clients.push_back(client(candidates.back()));
+        clients.back()->request("getClan", json{{"Item1", "NONE"}}.dump());  // the connection is up
+    }
+    struct Way {
+        const char* route;
+        int status;  // 0: open to all, 1: by invitation
+    };
+    for (const Way way : {Way{"acceptInvitation", 1}, Way{"joinVellmark", 0}}) {
+        for (int round = 0; round < ROUNDS; ++round) {
+            SCOPED_TRACE(std::string(way.route) + ", round " + std::to_string(round));
+            const std::string tag = "R" + std::to_string(round);
+            json members = json::array();
+            for (int64_t i = 0; i < 18; ++i) members.push_back(20'000 + 100 * round + i);
+            ASSERT_TRUE(clans.insert({{"tag", tag},
+                                      {"name", "Round " + tag},
+                                      {"leader", 19'999},
+                                      {"players", members},
+                                      {"clanStatus", way.status}}));
+            for (int64_t c : candidates) ASSERT_TRUE(clans.invite(tag, c));
+            std::atomic<int> ready{0}, joined{0};
+            std::vector<std::thread> threads;
+            for (int i = 0; i < CANDIDATES; ++i)
+                threads.emplace_back([&, i] {
+                    ++ready;
+                    while (ready.load() < CANDIDATES) std::this_thread::yield();  // all start together
+                    const auto a = clients[i]->request(way.route, json{{"Item1", tag}}.dump());
+                    joined += a.responseCode == 200;
+                });
+            for (auto& t : threads) t.join();
+            const auto clan = clans.find(tag);
+            ASSERT_TRUE(clan);
+            EXPECT_EQ(joined.load(), 1);
+            EXPECT_EQ(clan->at("players").size(), 19u) << clan->dump();
+            ASSERT_TRUE(clans.remove(tag));
+        }
+    }
+}
+
+// Accepting an invitation is a join like "joinVellmark": the alliance's people hear of the change and
+// of the join, and the join is filed in the alliance chat.
+TEST_F(ProfileRoutesThreaded, AcceptingAnInvitationTellsTheAlliancesPeople) {
+    ASSERT_TRUE(clans.insert({{"tag", "OTH"}, {"name", "Others"}, {"leader", 5001}, {"players", {5002}}}));
+    ownRecord(me);
+    ASSERT_TRUE(clans.removeMember(*clans.clanOf(me), me));
+    ASSERT_TRUE(clans.invite("OTH", me));
+    auto& chat = servers.chatServer();
+    testserver::ChatTestClient leader(chat.port(), servers.accounts()->issueToken(5001));
+    ASSERT_TRUE(chat.waitForConnection(1, std::chrono::seconds(5)));
+    for (int i = 0; i < 400 && !chat.connection(1)->player; ++i)
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(5));  // the token is read on the server's thread
+    ASSERT_TRUE(chat.connection(1)->player);
+
+    ASSERT_EQ(status(me, "acceptInvitation", {{"Item1", "OTH"}}), 200);
+    const auto change = leader.readLine(std::chrono::seconds(5));
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->value("type", -1), testserver::ClanRoutes::COMM_VELLMARKCHANGE);
+    EXPECT_EQ(change->value("text", ""), "OTH");
+    const auto join = leader.readLine(std::chrono::seconds(5));
+    ASSERT_TRUE(join);
+    EXPECT_EQ(join->value("type", -1), testserver::ClanRoutes::COMM_VELLMARKJOIN);
+    EXPECT_EQ(join->value("sender", int64_t{-1}), me);
+    EXPECT_EQ(join->value("receiver", 0), -2);
+    const auto history = chat.history();
+    EXPECT_TRUE(std::any_of(history.begin(), history.end(), [&](const json& m) {
+        return m.value("type", -1) == testserver::ClanRoutes::COMM_VELLMARKJOIN &&
+               m.value("sender", int64_t{-1}) == me;
+    }));
+}
+
+// The own record of the action routes, as "getPlayer" and the routes' owner read it, carries the
+// alliance and the invitations of the table, whatever the record held when the world was made.
+TEST_F(ProfileRoutesThreaded, TheActionRecordShowsTheAllianceAsTheTableHasIt) {
+    ASSERT_TRUE(clans.insert({{"tag", "OTH"}, {"name", "Others"}, {"leader", 5001}}));
+    ownRecord(me);  // the world load adopts me into the first alliance and seeds the record
+    const std::string first = *clans.clanOf(me);
+    auto shown = [&] {
+        const json fetched = post(me, "getPlayer", {{"Item1", me}});
+        EXPECT_EQ(fetched, servers.actions()->record());
+        return fetched;
+    };
+    EXPECT_EQ(shown().value("clan", ""), first);
+
+    ASSERT_EQ(status(me, "leaveVellmark", nullptr), 200);
+    ASSERT_EQ(status(5001, "invitePlayer", {{"Item1", me}}), 200);
+    json now = shown();
+    EXPECT_FALSE(now.contains("clan")) << now.value("clan", "");
+    EXPECT_EQ(now.at("invitations"), json({"OTH"}));
+
+    ASSERT_EQ(status(me, "acceptInvitation", {{"Item1", "OTH"}}), 200);
+    now = shown();
+    EXPECT_EQ(now.value("clan", ""), "OTH");
+    EXPECT_EQ(now.at("invitations"), json::array());
+    EXPECT_EQ(status(me, "getPlayer", {{"Item1", 5001}}), 404);
 }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -57,6 +59,40 @@ TEST_F(DevRoutesThreaded, PirateLootLeavesTheListForTheChestsOfItsBase) {
     ASSERT_EQ(client(dev)->request("collectPirateLoot", std::nullopt).responseCode, 200);
     EXPECT_EQ(servers.actions()->record()["chestmatrix"][0][0], json({5, 2, 1}));
     EXPECT_EQ(client(dev)->request("collectPirateLoot", std::nullopt).responseCode, 429);  // none left
+}
+
+// The loot route reads and writes the record that the action routes change: an action answered while
+// loot is collected must still be on the record afterwards.
+TEST_F(DevRoutesThreaded, PirateLootCollectedWhileActionsRunLosesNoAction) {
+    constexpr int N = 40;
+    json record = servers.actions()->record();
+    record["lootedPirateBases"] = json::array();
+    for (int i = 0; i < N; ++i) record["lootedPirateBases"].push_back({{"Item1", 0}, {"Item2", 18}});
+    record["chestmatrix"] = {{{0, 0, 0}}};
+    record["cities"][0]["cityResources"]["local_resource_storages"] = {1e9, 1e9, 1e9};
+    const double crownsBefore = record["playerResources"]["global_resource_storage"][5].get<double>();
+    const std::string capital = record["cities"][0]["p"];
+    servers.actions()->setRecord(record);
+
+    auto collector = client(dev), crafter = client(dev);
+    std::atomic<int> collected{0}, crafted{0};
+    std::thread collect([&] {
+        for (int i = 0; i < N; ++i)
+            collected += collector->request("collectPirateLoot", std::nullopt).responseCode == 200;
+    });
+    std::thread craft([&] {
+        const std::string body = json{{"Item1", capital}, {"Item2", 1}}.dump();
+        for (int i = 0; i < N; ++i) crafted += crafter->request("craftCrowns", body).responseCode == 200;
+    });
+    collect.join();
+    craft.join();
+    ASSERT_EQ(collected.load(), N);
+    ASSERT_EQ(crafted.load(), N);
+    const json after = servers.actions()->record();
+    EXPECT_EQ(after["lootedPirateBases"], json::array());
+    EXPECT_EQ(after["chestmatrix"][0][0], json({2 * N, 0, 0}));  // base 0 gives chests [2, 0, 0]
+    EXPECT_EQ(after["playerResources"]["global_resource_storage"][5].get<double>(), crownsBefore + N)
+        << "a crown crafted while loot was collected was lost";
 }
 
 TEST_F(DevRoutesThreaded, DevelopmentRoutesOnlyForDevelopers) {

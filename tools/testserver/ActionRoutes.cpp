@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "testserver/ClanTable.h"
+
 namespace testserver {
 
 namespace {
@@ -986,12 +988,25 @@ struct World {
 }  // namespace
 
 struct ActionRoutes::State {
-    std::mutex mutex;
+    mutable std::mutex mutex;
     json me;
     json config;
     Settings settings;
-    PlayerRoutes players;
+    PlayerRoutes players;  // "getClan" only
     std::mt19937 random{FLAG_PACK_SEED};
+    const ClanTable* clans = nullptr;
+
+    // The record as it is given out: its alliance and invitations as the table has them now. Called
+    // without the mutex, since the alliance routes read records inside the table's lock.
+    json presented(json record) const {
+        const ClanTable* table = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            table = clans;
+        }
+        if (table) table->applyTo(record);
+        return record;
+    }
 };
 
 ActionRoutes::ActionRoutes(json record, json configDocument, Settings settings)
@@ -1001,29 +1016,47 @@ ActionRoutes::ActionRoutes(json record, json configDocument, Settings settings)
     state->me = std::move(record);
     state->config = std::move(configDocument);
     state->settings = std::move(settings);
-    state->players.setPlayer(state->me.at("playerId").get<int64_t>(), state->me);
 }
 
 void ActionRoutes::install(TestServer& server) const {
     state->players.install(server);
-    using Action = json (*)(World&, const Body&, int64_t);
-    // Every route runs on a copy of the record, so a refusal half-way leaves the record as it was.
-    auto serveOnCopy = [&server, s = state](const std::string& route,
-                                            std::function<json(World&, const RecordedRequest&)> action) {
-        server.handle(route, [s, action = std::move(action)](const RecordedRequest& r) {
+    server.handle("getPlayer", [s = state](const RecordedRequest& r) {
+        const json body = json::parse(r.body, nullptr, false);
+        if (r.method != "POST" || !body.is_object() || !body.contains("Item1") ||
+            !body["Item1"].is_number_integer())
+            return Reply{400, "expected {\"Item1\": player id}", TEXT};
+        json me;
+        {
             std::lock_guard lock(s->mutex);
-            try {
-                World world{s->me, s->config, s->settings, &s->random};
-                json answer = action(world, r);
-                s->me = std::move(world.me);
-                s->players.setPlayer(s->me.at("playerId").get<int64_t>(), s->me);
-                return answer.is_null() ? Reply{200, ""} : Reply{200, answer.dump()};
-            } catch (const Refusal& refusal) {
-                return Reply{refusal.status, refusal.why, TEXT};
-            } catch (const json::exception& e) {
-                return Reply{ActionRoutes::REFUSED,
-                             std::string("record or configuration unreadable: ") + e.what(), TEXT};
+            if (s->me.value("playerId", int64_t{-1}) != body["Item1"].get<int64_t>())
+                return Reply{404, "unknown player", TEXT};
+            me = s->me;
+        }
+        return Reply{200, s->presented(std::move(me)).dump()};
+    });
+    using Action = json (*)(World&, const Body&, int64_t);
+    // Every route runs on a copy of the record, so a refusal half-way leaves the record as it was. An
+    // answer that is the record itself is given out as record() gives it.
+    auto serveOnCopy = [&server, s = state](const std::string& route,
+                                            std::function<json(World&, const RecordedRequest&)> action,
+                                            bool answersTheRecord = false) {
+        server.handle(route, [s, action = std::move(action), answersTheRecord](const RecordedRequest& r) {
+            json answer;
+            {
+                std::lock_guard lock(s->mutex);
+                try {
+                    World world{s->me, s->config, s->settings, &s->random};
+                    answer = action(world, r);
+                    s->me = std::move(world.me);
+                } catch (const Refusal& refusal) {
+                    return Reply{refusal.status, refusal.why, TEXT};
+                } catch (const json::exception& e) {
+                    return Reply{ActionRoutes::REFUSED,
+                                 std::string("record or configuration unreadable: ") + e.what(), TEXT};
+                }
             }
+            if (answersTheRecord) answer = s->presented(std::move(answer));
+            return answer.is_null() ? Reply{200, ""} : Reply{200, answer.dump()};
         });
     };
     // The multi-city crown route's body is a list rather than a tuple.
@@ -1067,7 +1100,9 @@ void ActionRoutes::install(TestServer& server) const {
     });
     serve("openFlagPack", [](World& s, const Body& b, int64_t) { return s.openFlagPack(b); });
     serve("openChests", [](World& s, const Body& b, int64_t t) { return s.openChests(b, t); });
-    serve("claimPassLevel", [](World& s, const Body& b, int64_t) { return s.claimPass(b); });
+    serveOnCopy(
+        "claimPassLevel", [](World& world, const RecordedRequest& r) { return world.claimPass(Body(r)); },
+        true);
     serve("sendTuppes", [](World& s, const Body& b, int64_t t) { return s.sendTuppes(b, t); });
     serve("collectTuppes", [](World& s, const Body& b, int64_t t) { return s.collectTuppes(b, t); });
     serve("trainUnit", [](World& s, const Body& b, int64_t t) { return s.trainUnit(b, t); });
@@ -1078,14 +1113,32 @@ void ActionRoutes::install(TestServer& server) const {
 }
 
 json ActionRoutes::record() const {
-    std::lock_guard lock(state->mutex);
-    return state->me;
+    json me;
+    {
+        std::lock_guard lock(state->mutex);
+        me = state->me;
+    }
+    return state->presented(std::move(me));
 }
 
 void ActionRoutes::setRecord(json record) {
+    if (!record.is_object() || !record.contains("playerId"))
+        throw std::invalid_argument("ActionRoutes: the record needs a playerId");
     std::lock_guard lock(state->mutex);
     state->me = std::move(record);
-    state->players.setPlayer(state->me.at("playerId").get<int64_t>(), state->me);
+}
+
+bool ActionRoutes::changeRecord(const std::function<bool(json& record)>& change) {
+    std::lock_guard lock(state->mutex);
+    json copy = state->me;
+    if (!change(copy)) return false;
+    state->me = std::move(copy);
+    return true;
+}
+
+void ActionRoutes::showAlliancesOf(const ClanTable* clans) {
+    std::lock_guard lock(state->mutex);
+    state->clans = clans;
 }
 
 void ActionRoutes::setSettings(Settings settings) {

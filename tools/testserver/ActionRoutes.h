@@ -14,6 +14,8 @@
 
 namespace testserver {
 
+class ClanTable;
+
 // The world server's player-action routes for one player, answered from that player's own record
 // (the "YOU" record as the world load serves it) and the world's configuration document. Every route
 // checks what it receives against the record before it changes it, and refuses with 429 when the
@@ -68,8 +70,10 @@ namespace testserver {
 //                                                              UPGRADE. A replaced or removed UPGRADE is
 //                                                              refunded; orders stay on the record's
 //                                                              "units", so the next world load has them.
-// "getPlayer" and "getClan" are served too (PlayerRoutes); "getPlayer" of the player's id answers the
-// record as it stands after every change. Queue entries whose end has passed are finished by the clock
+// "getPlayer" and "getClan" are served too: "getPlayer" of the player's id answers the record as it
+// stands after every change (404 for any other id), "getClan" null for every tag (PlayerRoutes). The
+// record goes out (by "getPlayer", "claimPassLevel" and record()) with "clan" and "invitations" as the
+// world's alliance table has them at that moment, once one is set (showAlliancesOf). Queue entries whose end has passed are finished by the clock
 // before each request. Storages do not grow on this server: they change only by the actions. Build
 // and research durations are the configured ones, without speed bonuses. Everything may be called
 // from any thread while the server runs.
@@ -92,10 +96,16 @@ public:
     // Serves the routes on `server` for as long as it runs (the state stays shared with it).
     void install(TestServer& server) const;
 
-    // The record as it stands now (a copy), and a replacement of it.
+    // The record as it stands now (a copy, as it goes out), and a replacement of it (with "playerId").
     nlohmann::json record() const;
     void setRecord(nlohmann::json record);
+    // Reads and writes the record in one step that no route comes between: `change` gets a copy,
+    // which replaces the record when it answers true. It must not call these routes' methods.
+    bool changeRecord(const std::function<bool(nlohmann::json& record)>& change);
     void setSettings(Settings settings);
+    // Where the record's alliance and invitations come from when it goes out; null: the record's
+    // own fields. The table must outlive the routes.
+    void showAlliancesOf(const ClanTable* clans);
 
 private:
     struct State;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <set>
@@ -10,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "testserver/ChatServer.h"
+#include "testserver/AllianceChat.h"
 #include "testserver/ClanTable.h"
 #include "testserver/TestServer.h"
 
@@ -136,22 +135,6 @@ std::vector<std::pair<int32_t, int32_t>> placesOf(const json& player) {
     return out;
 }
 
-int64_t leaderIn(const json& record) {
-    const auto it = record.find("leader");
-    return it != record.end() && it->is_number_integer() ? it->get<int64_t>() : -1;
-}
-
-// The leader (when there is one) and the members of a record.
-std::set<int64_t> peopleOf(const std::optional<json>& record) {
-    std::set<int64_t> out;
-    if (!record) return out;
-    if (leaderIn(*record) >= 0) out.insert(leaderIn(*record));
-    if (const auto it = record->find("players"); it != record->end() && it->is_array())
-        for (const auto& p : *it)
-            if (p.is_number_integer()) out.insert(p.get<int64_t>());
-    return out;
-}
-
 }  // namespace
 
 ClanRoutes::ClanRoutes(ClanTable& clans, ChatServer* chat, Settings settings)
@@ -168,27 +151,8 @@ void ClanRoutes::install(TestServer& server) const {
     auto player = [self](int64_t id) {
         return self->settings.playerRecord ? self->settings.playerRecord(id) : std::nullopt;
     };
-    auto now = [self] {
-        if (self->settings.clock) return self->settings.clock();
-        return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::system_clock::now().time_since_epoch())
-                                        .count());
-    };
+    const AllianceChat chat(self->chat, settings.clock, settings.currentRound);
     auto round = [self] { return self->settings.currentRound ? self->settings.currentRound() : 1; };
-    // The control message to the people of the alliance before and after a change.
-    auto tellChange = [self, now, round](const std::string& tag, const std::set<int64_t>& before) {
-        if (!self->chat) return;
-        std::set<int64_t> people = before;
-        const auto after = peopleOf(self->clans.find(tag));
-        people.insert(after.begin(), after.end());
-        const json message = {{"type", COMM_VELLMARKCHANGE},
-                              {"timestamp", now()},
-                              {"round", round()},
-                              {"sender", -1},
-                              {"receiver", -2},
-                              {"text", tag}};
-        for (int64_t p : people) self->chat->sendTo(p, message);
-    };
 
     server.handle("getNearestClans", [self, player](const RecordedRequest& r) {
         const auto hex = hexOf(item(bodyOf(r), "Item1"));
@@ -196,7 +160,7 @@ void ClanRoutes::install(TestServer& server) const {
         std::vector<std::pair<int64_t, std::string>> keyed;  // distance, tag
         for (const auto& a : self->clans.all()) {
             int64_t nearest = std::numeric_limits<int64_t>::max();
-            if (const auto leader = leaderIn(a); leader >= 0)
+            if (const auto leader = a.value("leader", int64_t{-1}); leader >= 0)
                 if (const auto record = player(leader))
                     for (const auto& place : placesOf(*record))
                         nearest = std::min(nearest, distance(*hex, place));
@@ -209,37 +173,32 @@ void ClanRoutes::install(TestServer& server) const {
         return Reply{200, tags.dump()};
     });
 
-    server.handle("joinVellmark", [self, caller, player, now, round, tellChange](const RecordedRequest& r) {
+    // Every route below checks and changes the table in one step, and tells the chat server inside it.
+    server.handle("joinVellmark", [self, caller, player, chat](const RecordedRequest& r) {
         const json tag = item(bodyOf(r), "Item1");
         if (!tag.is_string()) return badRequest("expected {\"Item1\": alliance tag}");
         const std::string t = tag.get<std::string>();
         const int64_t me = caller(r);
-        const auto clan = self->clans.find(t);
-        if (!clan) return refused("no such alliance");
-        if (clan->value("clanStatus", 0) != 0)
-            return refused("the alliance takes members by invitation only");
-        if (static_cast<int64_t>(peopleOf(clan).size()) >= self->settings.maxClanMembers)
-            return refused("the alliance is full");
-        if (self->clans.clanOf(me)) return refused("in an alliance already");
         const auto joiner = player(me);
         const int64_t points = joiner ? joiner->value("pointsFromLastRound", int64_t{0}) : 0;
-        if (points < clan->value("minPoints", int64_t{0})) return refused("not enough points");
-        const auto before = peopleOf(clan);
-        if (!self->clans.addMember(t, me)) return refused("cannot join");
-        tellChange(t, before);
-        if (self->chat) {
-            const json join = {{"type", COMM_VELLMARKJOIN},
-                               {"timestamp", now()},
-                               {"round", round()},
-                               {"sender", me},
-                               {"receiver", -2}};
-            self->chat->addToHistory(join);
-            for (int64_t p : peopleOf(self->clans.find(t))) self->chat->sendTo(p, join);
-        }
-        return record(self->clans.find(t));
+        return self->clans.inOneStep([&] {
+            const auto clan = self->clans.find(t);
+            if (!clan) return refused("no such alliance");
+            if (clan->value("clanStatus", 0) != 0)
+                return refused("the alliance takes members by invitation only");
+            const auto before = AllianceChat::peopleOf(clan);
+            if (static_cast<int64_t>(before.size()) >= self->settings.maxClanMembers)
+                return refused("the alliance is full");
+            if (self->clans.clanOf(me)) return refused("in an alliance already");
+            if (points < clan->value("minPoints", int64_t{0})) return refused("not enough points");
+            if (!self->clans.addMember(t, me)) return refused("cannot join");
+            chat.tellChange(self->clans, t, before);
+            chat.tellJoin(self->clans, t, me);
+            return record(self->clans.find(t));
+        });
     });
 
-    server.handle("createClan", [self, caller, player, tellChange](const RecordedRequest& r) {
+    server.handle("createClan", [self, caller, player, chat](const RecordedRequest& r) {
         const json body = bodyOf(r);
         const json tag = item(body, "Item1"), name = item(body, "Item2"), text = item(body, "Item3"),
                    icon = item(body, "Item4"), banner = item(body, "Item5");
@@ -249,31 +208,33 @@ void ClanRoutes::install(TestServer& server) const {
                 "expected {\"Item1\": tag, \"Item2\": name, \"Item3\": description, "
                 "\"Item4\": icon, \"Item5\": banner}");
         const int64_t me = caller(r);
-        if (self->clans.clanOf(me)) return forbidden("in an alliance already");
-        if (!validName(name.get<std::string>())) return badRequest("the name breaks the naming rules");
-        if (!validTag(tag.get<std::string>())) return badRequest("the tag breaks the tag rules");
-        const std::string t = upper(tag.get<std::string>());
-        for (const auto& a : self->clans.all())
-            if (upper(a["tag"].get<std::string>()) == t) return refused("the tag is taken");
         const auto founder = player(me);
         const int64_t points = founder ? std::max<int64_t>(0, founder->value("pointsFromLastRound", 0)) : 0;
-        const json fresh = {{"tag", t},
-                            {"name", name},
-                            {"leader", me},
-                            {"flag", icon},
-                            {"flagBackground", banner},
-                            {"text", text},
-                            {"rank_points", points},
-                            {"minPoints", 0},
-                            {"clanStatus", 0},
-                            {"players", json::array()},
-                            {"invitedPlayers", json::array()}};
-        if (!self->clans.insert(fresh)) return refused("the tag is taken");
-        tellChange(t, {});
-        return record(self->clans.find(t));
+        return self->clans.inOneStep([&] {
+            if (self->clans.clanOf(me)) return forbidden("in an alliance already");
+            if (!validName(name.get<std::string>())) return badRequest("the name breaks the naming rules");
+            if (!validTag(tag.get<std::string>())) return badRequest("the tag breaks the tag rules");
+            const std::string t = upper(tag.get<std::string>());
+            for (const auto& a : self->clans.all())
+                if (upper(a["tag"].get<std::string>()) == t) return refused("the tag is taken");
+            const json fresh = {{"tag", t},
+                                {"name", name},
+                                {"leader", me},
+                                {"flag", icon},
+                                {"flagBackground", banner},
+                                {"text", text},
+                                {"rank_points", points},
+                                {"minPoints", 0},
+                                {"clanStatus", 0},
+                                {"players", json::array()},
+                                {"invitedPlayers", json::array()}};
+            if (!self->clans.insert(fresh)) return refused("the tag is taken");
+            chat.tellChange(self->clans, t, {});
+            return record(self->clans.find(t));
+        });
     });
 
-    server.handle("changeClan", [self, caller, tellChange](const RecordedRequest& r) {
+    server.handle("changeClan", [self, caller, chat](const RecordedRequest& r) {
         const json body = bodyOf(r);
         const json name = item(body, "Item1"), secret = item(body, "Item2"), text = item(body, "Item3"),
                    power = item(body, "Item4"), status = item(body, "Item5"), icon = item(body, "Item6"),
@@ -284,70 +245,76 @@ void ClanRoutes::install(TestServer& server) const {
                 "expected {\"Item1\": name, \"Item2\": \"quoven\", \"Item3\": description, "
                 "\"Item4\": power text, \"Item5\": status, \"Item6\": icon, \"Item7\": banner}");
         const int64_t me = caller(r);
-        const auto mine = self->clans.clanOf(me);
-        if (!mine || !self->clans.isLeader(*mine, me))
-            return forbidden("only the leader changes the alliance");
-        if (secret != "quoven") return badRequest("the second item is \"quoven\"");
-        if (!wholeNumberText(power)) return badRequest("the required power is a whole number");
-        if (status != 0 && status != 1) return badRequest("no such join status");
-        if (!validName(name.get<std::string>())) return badRequest("the name breaks the naming rules");
-        const int32_t minPoints = std::stoi(power.get<std::string>());
-        self->clans.update(*mine, [&](json& c) {
-            c["name"] = name;
-            c["text"] = text;
-            c["minPoints"] = minPoints;
-            c["clanStatus"] = status;
-            c["flag"] = icon;
-            c["flagBackground"] = banner;
+        return self->clans.inOneStep([&] {
+            const auto mine = self->clans.clanOf(me);
+            if (!mine || !self->clans.isLeader(*mine, me))
+                return forbidden("only the leader changes the alliance");
+            if (secret != "quoven") return badRequest("the second item is \"quoven\"");
+            if (!wholeNumberText(power)) return badRequest("the required power is a whole number");
+            if (status != 0 && status != 1) return badRequest("no such join status");
+            if (!validName(name.get<std::string>())) return badRequest("the name breaks the naming rules");
+            const int32_t minPoints = std::stoi(power.get<std::string>());
+            self->clans.update(*mine, [&](json& c) {
+                c["name"] = name;
+                c["text"] = text;
+                c["minPoints"] = minPoints;
+                c["clanStatus"] = status;
+                c["flag"] = icon;
+                c["flagBackground"] = banner;
+            });
+            chat.tellChange(self->clans, *mine, AllianceChat::peopleOf(self->clans.find(*mine)));
+            return record(self->clans.find(*mine));
         });
-        tellChange(*mine, peopleOf(self->clans.find(*mine)));
-        return record(self->clans.find(*mine));
     });
 
-    server.handle("leaveVellmark", [self, caller, tellChange](const RecordedRequest& r) {
+    server.handle("leaveVellmark", [self, caller, chat](const RecordedRequest& r) {
         const int64_t me = caller(r);
-        const auto mine = self->clans.clanOf(me);
-        if (!mine) return refused("in no alliance");
-        const auto before = peopleOf(self->clans.find(*mine));
-        const bool led = self->clans.isLeader(*mine, me);
-        self->clans.removeMember(*mine, me);
-        auto left = self->clans.find(*mine);
-        const json members = left ? left->value("players", json::array()) : json::array();
-        if (led && !members.empty() && members[0].is_number_integer())
-            self->clans.setLeader(*mine, members[0].get<int64_t>());
-        if (peopleOf(self->clans.find(*mine)).empty()) {
-            self->clans.remove(*mine);
-            tellChange(*mine, before);
-            return record(std::nullopt);
-        }
-        tellChange(*mine, before);
-        return record(self->clans.find(*mine));
+        return self->clans.inOneStep([&] {
+            const auto mine = self->clans.clanOf(me);
+            if (!mine) return refused("in no alliance");
+            const auto before = AllianceChat::peopleOf(self->clans.find(*mine));
+            const bool led = self->clans.isLeader(*mine, me);
+            self->clans.removeMember(*mine, me);
+            const auto left = self->clans.find(*mine);
+            const json members = left ? left->value("players", json::array()) : json::array();
+            if (led && !members.empty() && members[0].is_number_integer())
+                self->clans.setLeader(*mine, members[0].get<int64_t>());
+            const bool gone = AllianceChat::peopleOf(self->clans.find(*mine)).empty();
+            if (gone) self->clans.remove(*mine);
+            chat.tellChange(self->clans, *mine, before);
+            return record(gone ? std::nullopt : self->clans.find(*mine));
+        });
     });
 
-    server.handle("kickPlayer", [self, caller, round, tellChange](const RecordedRequest& r) {
+    server.handle("kickPlayer", [self, caller, round, chat](const RecordedRequest& r) {
         const json target = item(bodyOf(r), "Item1");
         if (!target.is_number_integer()) return badRequest("expected {\"Item1\": player id}");
         const int64_t me = caller(r), id = target.get<int64_t>();
-        const auto mine = self->clans.clanOf(me);
-        if (!mine || !self->clans.isLeader(*mine, me)) return forbidden("only the leader kicks");
-        if (id == me || self->clans.clanOf(id) != mine) return refused("not a member");
-        if (round() >= self->settings.clanKickBlockRounds) return refused("the kick period is over");
-        const auto before = peopleOf(self->clans.find(*mine));
-        self->clans.removeMember(*mine, id);
-        tellChange(*mine, before);
-        return record(self->clans.find(*mine));
+        const int32_t now = round();
+        return self->clans.inOneStep([&] {
+            const auto mine = self->clans.clanOf(me);
+            if (!mine || !self->clans.isLeader(*mine, me)) return forbidden("only the leader kicks");
+            if (id == me || self->clans.clanOf(id) != mine) return refused("not a member");
+            if (now >= self->settings.clanKickBlockRounds) return refused("the kick period is over");
+            const auto before = AllianceChat::peopleOf(self->clans.find(*mine));
+            self->clans.removeMember(*mine, id);
+            chat.tellChange(self->clans, *mine, before);
+            return record(self->clans.find(*mine));
+        });
     });
 
-    server.handle("deleteAllInvitations", [self, caller, tellChange](const RecordedRequest& r) {
+    server.handle("deleteAllInvitations", [self, caller, chat](const RecordedRequest& r) {
         const int64_t me = caller(r);
-        const auto mine = self->clans.clanOf(me);
-        if (!mine || !self->clans.isLeader(*mine, me))
-            return forbidden("only the leader revokes invitations");
-        const auto clan = self->clans.find(*mine);
-        for (const auto& id : clan->value("invitedPlayers", json::array()))
-            if (id.is_number_integer()) self->clans.uninvite(*mine, id.get<int64_t>());
-        tellChange(*mine, peopleOf(clan));
-        return record(self->clans.find(*mine));
+        return self->clans.inOneStep([&] {
+            const auto mine = self->clans.clanOf(me);
+            if (!mine || !self->clans.isLeader(*mine, me))
+                return forbidden("only the leader revokes invitations");
+            const auto clan = self->clans.find(*mine);
+            for (const auto& id : clan->value("invitedPlayers", json::array()))
+                if (id.is_number_integer()) self->clans.uninvite(*mine, id.get<int64_t>());
+            chat.tellChange(self->clans, *mine, AllianceChat::peopleOf(clan));
+            return record(self->clans.find(*mine));
+        });
     });
 }
 

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "testserver/AllianceChat.h"
+
 namespace testserver {
 
 class ChatServer;
@@ -44,9 +46,9 @@ class TestServer;
 //                           tag); 403 unless the caller leads
 // A body of another shape answers 400. Each change sends the control message COMM_VELLMARKCHANGE
 // (type 2, the tag as text) to every connected member of the alliance, before and after; a join also
-// files COMM_VELLMARKJOIN (type 5, the joiner to -2) into the alliance chat. The caller is the player
-// of the bearer token, else the default player. Everything may be called from any thread while the
-// server runs.
+// files COMM_VELLMARKJOIN (type 5, the joiner to -2) into the alliance chat (AllianceChat). Each route
+// checks and changes the table in one step. The caller is the player of the bearer token, else the
+// default player. Everything may be called from any thread while the server runs.
 class ClanRoutes {
 public:
     struct Settings {
@@ -62,8 +64,8 @@ public:
         int32_t clanKickBlockRounds = 10;
     };
 
-    static constexpr int32_t COMM_VELLMARKCHANGE = 2;
-    static constexpr int32_t COMM_VELLMARKJOIN = 5;
+    static constexpr int32_t COMM_VELLMARKCHANGE = AllianceChat::COMM_VELLMARKCHANGE;
+    static constexpr int32_t COMM_VELLMARKJOIN = AllianceChat::COMM_VELLMARKJOIN;
 
     // chat: where the control and join messages go; null sends none.
     ClanRoutes(ClanTable& clans, ChatServer* chat, Settings settings);

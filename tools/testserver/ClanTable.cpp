@@ -223,6 +223,7 @@ bool ClanTable::adoptOwnPlayer(int64_t playerId) {
 }
 
 void ClanTable::applyTo(json& playerRecord) const {
+    std::lock_guard lock(mutex);  // the alliance and the invitations of one moment
     if (!playerRecord.is_object() || !playerRecord.contains("playerId") ||
         !playerRecord["playerId"].is_number_integer())
         return;

@@ -19,13 +19,24 @@ class ChatServer;
 // "invitations" in "getAllPlayers", the membership and invitation routes), and the chat server files
 // alliance messages by it once joined. Records have the alliance form: "tag", "name", "leader" (-1
 // none), "players" (the members without the leader), "invitedPlayers", "rank_points" and the rest as
-// they were inserted. A player is in at most one alliance. Safe to call from any thread.
+// they were inserted. A player is in at most one alliance. Safe to call from any thread; a route that
+// checks before it changes runs its checks and changes in one step (inOneStep).
 class ClanTable {
 public:
     ClanTable() = default;
     // The generated alliances, in their order; the first is the own player's alliance (adoptOwnPlayer),
     // whose rank grows by ownPoints for each player adopted into it.
     ClanTable(const nlohmann::json& alliances, int64_t ownPoints);
+
+    // Runs `step` with the table locked, so the checks and changes it makes through this table's calls
+    // are one step that no other thread's call comes between; its answer is step's. The calls inside
+    // take the lock again (it is recursive). A step may send to the chat server (the table does so
+    // itself) but must not wait for another thread that uses the table.
+    template <class Step>
+    decltype(auto) inOneStep(Step&& step) const {
+        std::lock_guard lock(mutex);
+        return step();
+    }
 
     // ---- alliances
     std::optional<nlohmann::json> find(const std::string& tag) const;
@@ -92,7 +103,7 @@ private:
     std::optional<std::string> clanOfLocked(int64_t playerId) const;
     void tellChat(int64_t playerId, const Entry* alliance) const;
 
-    mutable std::mutex mutex;
+    mutable std::recursive_mutex mutex;
     std::vector<Entry> entries;  // in the order inserted
     int64_t nextNumber = 0;
     std::string ownTag;

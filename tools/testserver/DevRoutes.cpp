@@ -63,35 +63,48 @@ struct DevRoutes::State {
         return std::nullopt;
     }
 
+    // Read and written in one step of the action routes, so an action in between is not lost.
     Reply collectPirateLoot(const RecordedRequest& r) {
         const auto who = caller ? caller(r) : std::nullopt;
         if (!who) return text(401, "no valid token");
-        std::lock_guard lock(mutex);
-        json me = actions.record();
-        if (me.value("playerId", int64_t{-1}) != *who)
-            return text(ActionRoutes::REFUSED, "not this world's player");
-        json& looted = me["lootedPirateBases"];
-        if (!looted.is_array() || looted.empty()) return text(ActionRoutes::REFUSED, "no looted pirate base");
-        const json& first = looted.front();
-        const json* index = first.is_object() && first.contains("Item1") ? &first["Item1"] : nullptr;
-        const json& bases =
-            config.contains("piratebaseconfigs") ? config["piratebaseconfigs"] : json::array();
-        if (!index || !index->is_number_integer() || index->get<int64_t>() < 0 ||
-            static_cast<size_t>(index->get<int64_t>()) >= bases.size())
-            return text(ActionRoutes::REFUSED, "pirate base not configured");
-        const json amounts = bases[static_cast<size_t>(index->get<int64_t>())].value(
-            "chestLootAmountsPerChestTier", json::array());
-        json& chests = me["chestmatrix"];
-        if (!chests.is_array() || chests.empty() || !chests[0].is_array() || chests[0].empty())
-            chests = json::array({json::array({json::array({0, 0, 0})})});
-        json& cell = chests[0][0];
-        for (size_t k = 0; k < amounts.size(); ++k) {
-            while (cell.size() <= k) cell.push_back(0);
-            cell[k] = cell[k].get<int32_t>() + amounts[k].get<int32_t>();
-        }
-        looted.erase(looted.begin());
-        actions.setRecord(std::move(me));
-        return Reply{200, ""};
+        std::string refusal;
+        const bool collected = actions.changeRecord([&](json& me) {
+            if (me.value("playerId", int64_t{-1}) != *who) {
+                refusal = "not this world's player";
+                return false;
+            }
+            json& looted = me["lootedPirateBases"];
+            if (!looted.is_array() || looted.empty()) {
+                refusal = "no looted pirate base";
+                return false;
+            }
+            const json& first = looted.front();
+            const json* index = first.is_object() && first.contains("Item1") ? &first["Item1"] : nullptr;
+            const json& bases =
+                config.contains("piratebaseconfigs") ? config["piratebaseconfigs"] : json::array();
+            if (!index || !index->is_number_integer() || index->get<int64_t>() < 0 ||
+                static_cast<size_t>(index->get<int64_t>()) >= bases.size()) {
+                refusal = "pirate base not configured";
+                return false;
+            }
+            const json amounts = bases[static_cast<size_t>(index->get<int64_t>())].value(
+                "chestLootAmountsPerChestTier", json::array());
+            json& chests = me["chestmatrix"];
+            if (!chests.is_array() || chests.empty() || !chests[0].is_array() || chests[0].empty())
+                chests = json::array({json::array({json::array({0, 0, 0})})});
+            json& cell = chests[0][0];
+            for (size_t k = 0; k < amounts.size(); ++k) {
+                while (cell.is_array() && cell.size() <= k) cell.push_back(0);
+                if (!cell.is_array() || !cell[k].is_number_integer() || !amounts[k].is_number_integer()) {
+                    refusal = "chests or their loot unreadable";
+                    return false;
+                }
+                cell[k] = cell[k].get<int32_t>() + amounts[k].get<int32_t>();
+            }
+            looted.erase(looted.begin());
+            return true;
+        });
+        return collected ? Reply{200, ""} : text(ActionRoutes::REFUSED, refusal);
     }
 
     Reply setUnit(const RecordedRequest& r) {

@@ -61,10 +61,18 @@ void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
         nlohmann::json::parse(worldStateRoutes.configDocument()),
         ActionRoutes::Settings{[state] { return state->now(); }, false, false, recipe.rounds});
     actionRoutes->install(world);
+    actionRoutes->showAlliancesOf(&worldStateRoutes.clans());
     devRoutesPart = std::make_unique<DevRoutes>(
         *actionRoutes, worldStateRoutes, nlohmann::json::parse(worldStateRoutes.configDocument()),
         [accounts](const RecordedRequest& r) { return accounts->callerOf(r); });
     devRoutesPart->install(world);
+    // The editor login's account; its password lives only in this run's memory.
+    DeveloperLogin dev{DEVELOPER_NAME, AccountRoutes::randomKey(), 0};
+    dev.playerId = accountRoutes->addAccount(dev.username, dev.password);
+    devRoutesPart->addDeveloper(dev.playerId);
+    accountRoutes->setJoinStatus(dev.playerId, recipe.worldId, WorldStateRoutes::SPAWNEDANDALIVE);
+    worldStateRoutes.setStanding(dev.playerId, WorldStateRoutes::SPAWNEDANDALIVE);
+    developer = std::move(dev);
     ActionRoutes* actions = actionRoutes.get();
     // The player whose record the actions hold; loads may come from several request threads.
     struct Seed {
@@ -93,11 +101,15 @@ void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
                            [id](const nlohmann::json& p) { return p.value("playerId", int64_t{-1}) == id; });
     };
     profile.setPicture = [actions](int64_t player, int32_t picture) {
-        nlohmann::json record = actions->record();
-        if (record.value("playerId", int64_t{-1}) != player) return;
-        record["profilepic"] = picture;
-        actions->setRecord(std::move(record));
+        actions->changeRecord([&](nlohmann::json& record) {
+            if (record.value("playerId", int64_t{-1}) != player) return false;
+            record["profilepic"] = picture;
+            return true;
+        });
     };
+    profile.chat = &chat;
+    profile.currentRound = [state] { return state->currentRound(); };
+    profile.clock = [state] { return state->now(); };
     const auto config = nlohmann::json::parse(worldStateRoutes.configDocument(), nullptr, false);
     if (config.is_object() && config.contains("general") && config["general"].is_object())
         profile.maxClanMembers = config["general"].value("maxvellmarkmembers", profile.maxClanMembers);

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "testserver/AccountRoutes.h"
@@ -55,6 +56,17 @@ public:
     // The profile and invitation routes on the world's alliance table (worldState().clans()).
     ProfileRoutes* profiles() { return profileRoutes.get(); }
 
+    // The account the editor login signs in with, made by serveAccountsAndWorlds: development rights,
+    // alive on the generated world, and a password drawn at random for this run, kept only here (in
+    // memory) for the program to hand to the editor login. None before.
+    struct DeveloperLogin {
+        std::string username;
+        std::string password;
+        int64_t playerId = 0;
+    };
+    static constexpr const char* DEVELOPER_NAME = "Developer";
+    const std::optional<DeveloperLogin>& developerLogin() const { return developer; }
+
     // {"main": port, "world": port, "chat": port, "caFile": path}, written whole (temporary file, then
     // rename).
     void writePortFile(const std::filesystem::path& file) const;
@@ -81,6 +93,7 @@ private:
     std::unique_ptr<DevRoutes> devRoutesPart;
     std::unique_ptr<ProfileRoutes> profileRoutes;
     std::unique_ptr<ClanRoutes> clanRoutes;
+    std::optional<DeveloperLogin> developer;
     std::mutex settingsMutex;
     // Remote settings text per server and per "Authorization" header value.
     std::map<std::string, std::map<std::string, std::string>> settings;

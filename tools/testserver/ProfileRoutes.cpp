@@ -4,6 +4,7 @@
 #include <string>
 
 #include "testserver/AccountRoutes.h"
+#include "testserver/AllianceChat.h"
 #include "testserver/ClanTable.h"
 #include "testserver/TestServer.h"
 
@@ -109,26 +110,36 @@ void ProfileRoutes::install(TestServer& server) const {
         const json target = item1(r);
         if (!target.is_number_integer()) return badRequest("expected {\"Item1\": player id}");
         const int64_t me = caller(r), id = target.get<int64_t>();
-        const auto mine = self->clans.clanOf(me);
-        if (!mine || !self->clans.isLeader(*mine, me)) return refused("only an alliance's leader invites");
-        if (!known(id)) return refused("unknown player");
-        if (self->clans.clanOf(id) == mine) return refused("already a member");
-        if (!self->clans.invite(*mine, id)) return refused("invited already");
-        return ok();
+        return self->clans.inOneStep([&] {
+            const auto mine = self->clans.clanOf(me);
+            if (!mine || !self->clans.isLeader(*mine, me))
+                return refused("only an alliance's leader invites");
+            if (!known(id)) return refused("unknown player");
+            if (self->clans.clanOf(id) == mine) return refused("already a member");
+            if (!self->clans.invite(*mine, id)) return refused("invited already");
+            return ok();
+        });
     });
 
-    server.handle("acceptInvitation", [self, caller](const RecordedRequest& r) {
+    const AllianceChat chat(settings.chat, settings.clock, settings.currentRound);
+    server.handle("acceptInvitation", [self, caller, chat](const RecordedRequest& r) {
         const json tag = item1(r);
         if (!tag.is_string()) return badRequest("expected {\"Item1\": alliance tag}");
         const int64_t me = caller(r);
         const std::string clan = tag.get<std::string>();
-        if (!self->clans.isInvited(clan, me)) return refused("not invited");
-        if (self->clans.clanOf(me)) return refused("in an alliance already");
-        const auto members = self->clans.memberCount(clan);
-        if (!members || static_cast<int64_t>(*members) + 1 >= self->settings.maxClanMembers)
-            return refused("the alliance is full");
-        if (!self->clans.addMember(clan, me)) return refused("cannot join");
-        return Reply{200, self->clans.find(clan)->dump()};
+        return self->clans.inOneStep([&] {
+            if (!self->clans.isInvited(clan, me)) return refused("not invited");
+            if (self->clans.clanOf(me)) return refused("in an alliance already");
+            const auto before = self->clans.find(clan);
+            if (!before) return refused("no such alliance");
+            const auto people = AllianceChat::peopleOf(before);
+            if (static_cast<int64_t>(people.size()) >= self->settings.maxClanMembers)
+                return refused("the alliance is full");
+            if (!self->clans.addMember(clan, me)) return refused("cannot join");
+            chat.tellChange(self->clans, clan, people);
+            chat.tellJoin(self->clans, clan, me);
+            return Reply{200, self->clans.find(clan)->dump()};
+        });
     });
 
     server.handle("declineInvitation", [self, caller](const RecordedRequest& r) {
@@ -139,7 +150,9 @@ void ProfileRoutes::install(TestServer& server) const {
 
     server.handle("declineAllInvitations", [self, caller](const RecordedRequest& r) {
         const int64_t me = caller(r);
-        for (const auto& tag : self->clans.invitationsOf(me)) self->clans.uninvite(tag, me);
+        self->clans.inOneStep([&] {
+            for (const auto& tag : self->clans.invitationsOf(me)) self->clans.uninvite(tag, me);
+        });
         return ok();
     });
 

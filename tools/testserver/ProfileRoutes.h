@@ -10,6 +10,7 @@
 namespace testserver {
 
 class AccountRoutes;
+class ChatServer;
 class ClanTable;
 class TestServer;
 
@@ -25,7 +26,8 @@ class TestServer;
 //                            an alliance and the player is known, not a member and not invited yet
 //   "acceptInvitation"       {"Item1": tag} -> the alliance's record with the caller a member; 429
 //                            unless he is invited, in no alliance, and its members (leader counted)
-//                            are fewer than the largest alliance
+//                            are fewer than the largest alliance. The alliance's people hear of it as
+//                            of a join by "joinVellmark" (AllianceChat)
 //   "declineInvitation"      {"Item1": tag} -> 200 when the invitation was there, else 429
 //   "declineAllInvitations"  GET -> 200, no invitation of the caller is left
 //   "blockPlayer"            {"Item1": player id} -> 200, the id is in the caller's account record's
@@ -33,7 +35,8 @@ class TestServer;
 //                            already
 //   "unblockPlayer"          {"Item1": player id} -> 200, the id left that list; 429 when not on it
 // A body of another shape answers 400. The caller is the player of the bearer token, else the default
-// player. Everything may be called from any thread while the server runs.
+// player. Each route checks and changes the table in one step. Everything may be called from any
+// thread while the server runs.
 class ProfileRoutes {
 public:
     struct Settings {
@@ -46,6 +49,11 @@ public:
         std::function<void(int64_t playerId, int32_t picture)> setPicture;
         int32_t maxClanMembers = 20;  // leader counted
         int32_t pictureCount = 16;    // pictures 0 .. pictureCount - 1 exist
+        // Where "acceptInvitation" sends its control and join messages; null: nowhere. It must outlive
+        // the routes.
+        ChatServer* chat = nullptr;
+        std::function<int32_t()> currentRound;  // of those messages; empty: round 1
+        std::function<int64_t()> clock;         // Unix ms; empty: the system clock
     };
 
     // accounts: where "blockedPlayers" is kept; null answers 429 on the block routes.

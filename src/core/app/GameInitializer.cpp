@@ -2,7 +2,10 @@
 
 #include <iostream>
 
+#include "core/app/G.h"
+#include "core/app/ToastManager.h"
 #include "core/storage/DiskUtils.h"
+#include "core/ui/RichTextEscape.h"
 #include "engine/Engine.h"
 
 #ifndef GAME_DATA_DIR
@@ -19,6 +22,13 @@ void GameInitializer::init(engine::Engine& engine, const Options& options) {
 
     // G does not exist yet, so a failure reported here reaches only the error log.
     DiskUtils::init();
+    // A home folder that takes no files is said once: here on stderr, and on screen once the
+    // app-wide object with its toasts is there (below).
+    storageProblem.reset();
+    if (const auto problem = DiskUtils::storageProblem()) {
+        storageProblem = "cannot store the game's data in " + *problem;
+        std::cerr << *storageProblem << "\n";
+    }
 
     const std::filesystem::path dataFolder = options.dataFolder;
     engine.templates().registerTemplate("KeepAlive_G", [dataFolder](engine::GameObject& root) {
@@ -30,6 +40,8 @@ void GameInitializer::init(engine::Engine& engine, const Options& options) {
         return;
     }
     engine.dontDestroyOnLoad(keepAlive);
+    if (storageProblem && G::S && G::S->toastManager)
+        G::S->toastManager->postWarningMessage(RichTextEscape::escape(*storageProblem));
     // The rules read the joined world and my record through this one context, from now on.
     if (installRulesContext) installRulesContext();
 }

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace engine {
 class Engine;
@@ -25,10 +27,18 @@ public:
 
     static std::filesystem::path defaultDataFolder();
 
+    // Said once by init when the game's home folder takes no files: "cannot store the game's data in
+    // <folder>: <reason>", on stderr and as a warning on screen. Settings, the login and caches then
+    // last for this run only; the program ends its run with a failure. None when the folder is fine.
+    static const std::optional<std::string>& dataFolderProblem() { return storageProblem; }
+
     // Installed at start-up by the layers that make them (the scene builder, the rules): fills the
     // template "KeepAlive_G" with G and every app-wide component; and, once that object exists, lets
     // the rules read the joined world and my record. Without the first there is no app-wide object.
     static inline std::function<void(engine::GameObject& root, const std::filesystem::path& dataFolder)>
         buildKeepAlive;
     static inline std::function<void()> installRulesContext;
+
+private:
+    static inline std::optional<std::string> storageProblem;
 };

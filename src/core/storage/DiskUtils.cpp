@@ -29,6 +29,7 @@ namespace {
 
 std::mutex homeLock;
 std::string homedir;
+std::optional<std::string> homeProblem;  // guarded by homeLock
 
 std::string errnoText(int err) {
     return std::strerror(err);
@@ -321,10 +322,15 @@ void DiskUtils::init() {
     }
     std::error_code ec;
     fs::create_directories(home, ec);
-    if (ec) reportError("DiskUtils: cannot create " + home + ": " + ec.message());
+    std::optional<std::string> problem;
+    if (ec)
+        problem = home + ": cannot create the folder (" + ec.message() + ")";
+    else if (::access(home.c_str(), W_OK | X_OK) != 0)
+        problem = home + ": cannot write in the folder (" + errnoText(errno) + ")";
     {
         std::lock_guard lock(homeLock);
         homedir = home;
+        homeProblem = problem;
     }
     removeWriteLeftovers(home);
     SettingsManager::initGlobalSettings();
@@ -333,6 +339,11 @@ void DiskUtils::init() {
 std::string DiskUtils::getHomeDir() {
     std::lock_guard lock(homeLock);
     return homedir;
+}
+
+std::optional<std::string> DiskUtils::storageProblem() {
+    std::lock_guard lock(homeLock);
+    return homeProblem;
 }
 
 std::string DiskUtils::homeDirChecked() {

@@ -31,9 +31,14 @@ public:
     // Sets the home folder from the engine's app info ("GameFiles/" relative to the working folder
     // in the editor, else the persistent data path + "/GameFiles/"), creates it and loads the global
     // settings. Throws std::logic_error outside the editor when the persistent data path is empty; a
-    // folder that cannot be created is reported, and every later write reports its own failure.
+    // folder that cannot be created or written is kept as the storage problem, and every later write
+    // reports its own failure.
     static void init();
     static std::string getHomeDir();
+    // Why the home folder takes no files, naming it ("<folder>: <reason>"); none when init found it
+    // writable. Set by init, which reports nothing of it itself: the app says it once
+    // (GameInitializer). Every later write still fails on its own.
+    static std::optional<std::string> storageProblem();
 
     // The 32-bit hash of a 64-bit player id in world folder names: low half XOR high half, signed.
     static int32_t playerHash(int64_t playerId);

@@ -1,6 +1,7 @@
 #include "map/views/AdminController.h"
 
 #include <charconv>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
 #include "core/net/NetworkManager.h"
+#include "core/net/ResponsibleBehaviour.h"
+#include "core/net/WebanswerSmall.h"
 #include "core/ui/TouchReader.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -20,6 +23,7 @@
 #include "map/streaming/MapManager.h"
 #include "map/views/CEO.h"
 #include "map/views/IG.h"
+#include "platform/CrashReporter.h"
 #include "world/model/HexTile.h"
 #include "world/model/PlayerEntity.h"
 #include "world/model/PlayerManager.h"
@@ -75,8 +79,19 @@ void AdminController::sendUnit(bool enemy) {
 }
 
 std::string AdminController::setUnitBody(Int2D hex, int32_t type, int32_t level, bool enemy) {
-    return nlohmann::json{{"Item1", hex.toString()}, {"Item2", type}, {"Item3", level}, {"Item4", enemy}}
+    return nlohmann::json{{"Item1", hex.toText()}, {"Item2", type}, {"Item3", level}, {"Item4", enemy}}
         .dump();
+}
+
+bool AdminController::checkAnswer(const WebanswerSmall& answer) {
+    if (answer.responseCode == 200) return true;
+    if (answer.responseCode != -1)
+        MyTaskManager::reportException(std::runtime_error(
+            "AdminController: " + answer.route + " answered " + std::to_string(answer.responseCode) + " '" +
+            platform::CrashReporter::scrub(answer.text.value_or(""),
+                                           ResponsibleBehaviour::MAX_REPORTED_BODY_BYTES) +
+            "'"));
+    return false;
 }
 
 std::optional<Int2D> AdminController::hexUnderMouse() const {
@@ -112,7 +127,7 @@ void AdminController::send(const std::string& route, std::optional<std::string> 
     const engine::LifeToken scene = IG::S->lifeToken();
     MyTaskManager::startAsync(
         [net, tasks, scene, route, body = std::move(body), then = std::move(afterwards)] {
-            net->request(false, route, body, true);
+            checkAnswer(net->request(false, route, body, true));
             if (then) tasks->addInstantQueueAction(then, [scene] { return scene.alive(); });
         });
 }

@@ -7,6 +7,7 @@
 
 #include "core/geometry/Int2D.h"
 
+class WebanswerSmall;
 namespace engine {
 class Engine;
 class GameObject;
@@ -53,6 +54,10 @@ public:
 
     // {"Item1": "x-y", "Item2": type, "Item3": level, "Item4": enemy}.
     static std::string setUnitBody(Int2D hex, int32_t type, int32_t level, bool enemy);
+    // Its requests' answers are not read, but one that is not a 200 (nor the request layer giving up,
+    // -1) is reported with its route, status and the start of its body, so that a refused placement
+    // or round is seen. Whether the answer was a 200. Any thread.
+    static bool checkAnswer(const WebanswerSmall& answer);
 
 private:
     // The hex under the mouse, when the ray from the main camera hits the click plane.

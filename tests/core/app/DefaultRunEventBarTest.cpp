@@ -108,7 +108,8 @@ TEST_F(DefaultRunEventBar, AReturnedExplorersButtonLootWindowAndCollect) {
 }
 
 // The editor tool: the middle button logs the hex, keypad plus opens the unit panel, the panel sends
-// "setUnit" only for a whole level, Return sends "runde" and the world reloads with the next round.
+// "setUnit" only for a whole level and the world server places the unit, Return sends "runde" and the
+// world reloads with the next round.
 TEST_F(DefaultRunEventBar, TheEditorToolInspectsPlacesAUnitAndComputesTheNextRound) {
     const int64_t me = signInToGeneratedWorld();
     servers->devRoutes()->addDeveloper(me);
@@ -143,10 +144,12 @@ TEST_F(DefaultRunEventBar, TheEditorToolInspectsPlacesAUnitAndComputesTheNextRou
     canvas.ADMINSENDUNIT(true);
     EXPECT_FALSE(panel->activeSelf());
     ASSERT_TRUE(servers->worldServer().waitForRequests("setUnit", 1, std::chrono::seconds(10)));
-    const auto sent = servers->worldServer().requests("setUnit");
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(json::parse(sent[0].body),
-              (json{{"Item1", hex.toString()}, {"Item2", 3}, {"Item3", 2}, {"Item4", true}}));
+    EXPECT_EQ(servers->worldServer().requestCount("setUnit"), 1u);
+    // The world server placed it, where the panel was opened.
+    ASSERT_TRUE(runAtPace([&] { return !servers->devRoutes()->placedUnits().empty(); }))
+        << servers->worldServer().requests("setUnit").at(0).body;
+    EXPECT_EQ(servers->devRoutes()->placedUnits(),
+              (std::vector<testserver::DevRoutes::PlacedUnit>{{hex.x, hex.y, 3, 2, true}}));
 
     const int32_t round = GameStateLoader::currState->current_GLOBAL_Round;
     press(AdminController::RETURN_KEY);

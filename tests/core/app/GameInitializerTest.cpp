@@ -2,13 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+
 #include "account/IAPManager.h"
 #include "core/app/AppFixture.h"
 #include "core/app/AppUpdateOverlay.h"
 #include "core/app/G.h"
+#include "core/app/ToastManager.h"
 #include "core/lang/LanguageStorage.h"
 #include "core/net/MyTaskManager.h"
 #include "core/net/NetworkManager.h"
+#include "core/ui/SmartText.h"
+#include "engine/ui/RichText.h"
+#include "scenes/Scenes.h"
 
 namespace {
 
@@ -53,4 +62,45 @@ TEST_F(GameInitializerTest, HomeFolderAndSettingsAreReadyBeforeTheRegistryWakes)
     EXPECT_TRUE(std::filesystem::is_directory(home()));
     EXPECT_EQ(G::S->languageStorage->getActiveLangId(), 1)
         << "the stored language is read when the app wakes";
+}
+
+// A data folder that takes no files (here a file stands where a folder of its path should be, which
+// stops even a superuser): said once on stderr and once on screen, naming the folder, and kept for the
+// program's exit status; the run goes on and the later failures do not say it again.
+TEST_F(GameInitializerTest, ADataFolderThatTakesNoFilesIsSaidOnceOnScreenAndOnStderr) {
+    writeFile(dataFolder / "blocked", "a file, not a folder");
+    const std::filesystem::path data = dataFolder / "blocked" / "data";
+    eng->app().persistentDataPath = data.string();
+    registerAllScenes(*eng);
+    std::ostringstream err;
+    std::streambuf* old = std::cerr.rdbuf(err.rdbuf());
+    startApp();
+    eng->loadScene("AppStartScene");
+    settle();  // the start scene's first reads and writes of the settings and the login
+    std::cerr.rdbuf(old);
+
+    const std::string said = "cannot store the game's data in " + (data / "GameFiles/").string();
+    ASSERT_TRUE(GameInitializer::dataFolderProblem());
+    EXPECT_EQ(GameInitializer::dataFolderProblem()->rfind(said, 0), 0u)
+        << *GameInitializer::dataFolderProblem();
+    size_t times = 0;
+    for (size_t at = err.str().find(said); at != std::string::npos; at = err.str().find(said, at + 1))
+        ++times;
+    EXPECT_EQ(times, 1u) << err.str();
+
+    engine::GameObject* warning = G::S->toastManager->messageWarning.get();
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->activeSelf());
+    EXPECT_NE(warning->child(0)->getComponent<SmartText>()->label()->text.find((data / "GameFiles").string()),
+              std::string::npos);
+}
+
+TEST_F(GameInitializerTest, AWritableDataFolderSaysNothing) {
+    std::ostringstream err;
+    std::streambuf* old = std::cerr.rdbuf(err.rdbuf());
+    startApp();
+    std::cerr.rdbuf(old);
+    EXPECT_FALSE(GameInitializer::dataFolderProblem());
+    EXPECT_EQ(err.str().find("cannot store"), std::string::npos) << err.str();
+    EXPECT_FALSE(G::S->toastManager->messageWarning->activeSelf());
 }
