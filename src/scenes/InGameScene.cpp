@@ -78,6 +78,7 @@
 #include "world/actions/ResearchController.h"
 #include "world/actions/TuppesController.h"
 #include "world/actions/UnitTrainController.h"
+#include "world/rules/ConfigManager.h"
 
 using engine::GameObject;
 
@@ -202,11 +203,32 @@ CityView* buildCityView(engine::Engine& e, GameObject* menus) {
     return city;
 }
 
+// The ids of the loaded world's configuration that the interface assets are indexed by.
+UiStorage::WorldIds worldIdsOf(const ConfigManager::Tables& t) {
+    UiStorage::WorldIds ids;
+    const auto count = [](const auto& list) { return static_cast<int32_t>(list.size()); };
+    ids.researches = count(t.researchConfigs);
+    for (const auto& series : t.itemSeries) ids.itemLevels.push_back(count(series.level));
+    ids.civilisations = count(t.civs);
+    ids.flagTypes = count(t.playerFlagSeries);
+    for (const auto& series : t.playerFlagSeries)
+        ids.flagTiers = std::max(ids.flagTiers, count(series.levels));
+    if (t.flagPacks) {
+        ids.flagPacks = count(*t.flagPacks);
+        for (const auto& pack : *t.flagPacks)
+            ids.flagTiers = std::max(ids.flagTiers, count(pack.levelprobability));
+    }
+    return ids;
+}
+
 }  // namespace
 
 namespace InGameScene {
 
 IG* build(engine::Engine& e) {
+    // The world's configuration is loaded: the interface assets get an entry for each of its ids
+    // before any menu reads them.
+    if (G::S && G::S->uiStorage) G::S->uiStorage->coverWorldIds(worldIdsOf(ConfigManager::tables()));
     // The registry first, so that everything after it finds IG::S when it wakes.
     GameObject* registry = e.createObject("IG");
     registry->setActive(false);

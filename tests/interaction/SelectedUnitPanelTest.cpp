@@ -288,4 +288,20 @@ TEST_F(SelectedUnitPanelTest, AHuntersYields) {
     EXPECT_FALSE(canvas->unitExplanationQuestionMark->activeSelf());
 }
 
+TEST_F(SelectedUnitPanelTest, AnEquippedItemTheTablesLackLeavesThePanelWithTheOthers) {
+    // Series 802 is not in the tables; the shoes (series 2) add no movement below the renaissance.
+    me().equippedItems = {{802, 0}, {2, 2}};
+    auto& spearman = unit<MilitaryUnit>({22, 12}, 75001, MY_ID, PlayerEntityType::SPEARMAN, 30);
+    const size_t before = reports().size();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        select(spearman);
+        EXPECT_TRUE(canvas->selectedUnitUI->activeSelf());
+        EXPECT_EQ(text(canvas->unitHealthText), "30/40");
+        EXPECT_EQ(text(canvas->unitMovementTextWholeNumber), "2");
+        input->resetAllSelections();
+    }
+    EXPECT_EQ(reports().size(), before + 1) << "reported once";
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "account/GlobalMeManager.h"
 #include "core/app/G.h"
 #include "core/app/PrefabStorage.h"
+#include "core/app/UiStorage.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
 #include "core/ui/OverlayMenu.h"
@@ -39,6 +40,7 @@ struct InGame {
         eng.dontDestroyOnLoad(keep);
         G* g = keep->addComponent<G>();
         g->prefabStorage = PrefabStorage::build(*keep);
+        g->uiStorage = UiStorage::build(*keep);
         g->soundStorage = SoundStorage::build(*keep);
         g->mainSoundSystem = MainSoundSystem::build(*keep);
         g->globalMeManager = keep->addComponent<GlobalMeManager>();

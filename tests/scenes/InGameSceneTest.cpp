@@ -12,6 +12,7 @@
 #include "account/GlobalMeManager.h"
 #include "core/app/G.h"
 #include "core/app/PrefabStorage.h"
+#include "core/app/UiStorage.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
 #include "core/ui/OverlayMenu.h"
@@ -21,16 +22,20 @@
 #include "engine/GameObject.h"
 #include "engine/Light.h"
 #include "engine/SceneSnapshot.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RichText.h"
 #include "guidance/TutorialManager.h"
 #include "interaction/CityContainerUI.h"
 #include "interaction/CivSelectMenu.h"
 #include "interaction/MapViewCanvasController.h"
 #include "interaction/MapViewInputController.h"
+#include "map/replay/ReportLog.h"
 #include "map/streaming/Aufblende.h"
 #include "map/views/CEO.h"
 #include "map/views/IG.h"
 #include "map/views/MapView.h"
+#include "menus/city/ResearchMenu.h"
+#include "menus/city/ResearchNode.h"
 #include "scenes/LayerHooks.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/City.h"
@@ -147,13 +152,18 @@ TEST(InGameScene, TheCanvasLabelsAndModeFollowTheShownPosition) {
 
 namespace {
 
-TEST(InGameScene, TheBannerOfMyCityEntersItsCityViewInPlayMode) {
-    InGame g(RemotePlayerState::SPAWNEDANDALIVE, 3'600'000);
+// The local servers' world configuration, read into the rules tables.
+void loadTheLocalWorld() {
     std::ifstream in(std::string(TEST_DATA_DIR) + "/worldconfig/worldconfig.json", std::ios::binary);
     std::stringstream doc;
     doc << in.rdbuf();
     std::string error;
     ASSERT_TRUE(ConfigManager::initWorldConfig(nlohmann::json::parse(doc.str()), 1, &error)) << error;
+}
+
+TEST(InGameScene, TheBannerOfMyCityEntersItsCityViewInPlayMode) {
+    InGame g(RemotePlayerState::SPAWNEDANDALIVE, 3'600'000);
+    loadTheLocalWorld();
     RealtimeCity town;
     town.i = 11;
     town.name = "Aquincum";
@@ -168,6 +178,43 @@ TEST(InGameScene, TheBannerOfMyCityEntersItsCityViewInPlayMode) {
     ASSERT_EQ(IG::S->ceo->getActiveViewType(), CEO::ViewType::MAP);
     banner->enterCity();
     EXPECT_EQ(IG::S->ceo->getActiveViewType(), CEO::ViewType::CITY);
+}
+
+TEST(InGameScene, TheInterfaceAssetsCoverTheIdsOfTheLoadedWorld) {
+    // A world larger than the local servers' one: researches up to id 79, a longer item series, ten
+    // civilisations, a flag pack more.
+    loadTheLocalWorld();
+    ConfigManager::editTables([](ConfigManager::Tables& t) {
+        while (t.researchConfigs.size() < 80) {
+            ConfigManager::ResearchConfig r = t.researchConfigs.back();
+            r.id = static_cast<int32_t>(t.researchConfigs.size());
+            r.column = 2 * (r.id - 60);
+            r.row = 9;
+            r.one_dependencies.clear();
+            r.full_dependencies.clear();
+            t.researchConfigs.push_back(r);
+        }
+        t.itemSeries.at(0).level.resize(14, t.itemSeries.at(0).level.back());
+        t.civs.resize(10, t.civs.back());
+        if (t.flagPacks) t.flagPacks->resize(6, t.flagPacks->back());
+    });
+    ReportLog log;
+    InGame g(RemotePlayerState::SPAWNEDANDALIVE, 3'600'000);
+    const UiStorage& ui = *G::S->uiStorage;
+    ASSERT_EQ(ui.researchIcons.size(), 80u);
+    EXPECT_EQ(ui.researchIcons[79], "research/icon/79");
+    EXPECT_EQ(ui.researchIconsGrey.size(), 80u);
+    EXPECT_EQ(ui.researchIcons[3], "research/icon/3") << "the entries there stay";
+    EXPECT_EQ(ui.itemSeries.at(0).itemSprites.size(), 14u);
+    ASSERT_EQ(ui.civVisuals.size(), 10u);
+    EXPECT_EQ(ui.civVisuals[9].icon, "civs/civ9/icon");
+    EXPECT_GE(ui.flagChestSprites.size(), 6u);
+    // The tree's node of the last research shows its icon; no list was short of an entry.
+    ResearchNode* node = IG::S->researchMenu->getResearchNode(79);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->researchIcon->spriteName.rfind("research/icon", 0), 0u) << node->researchIcon->spriteName;
+    for (const std::string& report : log.texts())
+        EXPECT_EQ(report.find("ASSET INDEX OUT OF RANGE"), std::string::npos) << report;
 }
 
 }  // namespace

@@ -14,7 +14,52 @@ std::vector<std::string> numbered(const std::string& prefix, int count) {
     return out;
 }
 
+// The list numbered on to count - 1 from where it ends.
+void growNumbered(std::vector<std::string>& list, const std::string& prefix, int count) {
+    for (auto i = static_cast<int>(list.size()); i < count; ++i)
+        list.push_back(prefix + "/" + std::to_string(i));
+}
+
+constexpr const char* RESEARCH_ICONS = "research/icon";
+constexpr const char* RESEARCH_ICONS_GREY = "research/icon_grey";
+constexpr const char* FLAG_TYPES = "flags/type";
+constexpr const char* FLAG_TIERS = "flags/tier";
+constexpr const char* FLAG_CHESTS = "flags/chest";
+constexpr int ITEM_LEVELS = 10;
+
+std::string itemSpritePrefix(int series) {
+    return "items/series" + std::to_string(series);
+}
+
+UiStorage::CardInfo civCard(int civ) {
+    const std::string c = "civ" + std::to_string(civ);
+    return {"civs/" + c + "/banner",
+            {1, 1, 1, 1},
+            "civs/" + c + "/background",
+            "civs/" + c + "/icon",
+            {0.1f, 0.1f, 0.1f, 1},
+            c + "_name",
+            c + "_desc",
+            c + "_unit",
+            "civs/" + c + "/unit",
+            c + "_eco",
+            "civs/" + c + "/eco"};
+}
+
 }  // namespace
+
+void UiStorage::coverWorldIds(const WorldIds& ids) {
+    growNumbered(researchIcons, RESEARCH_ICONS, ids.researches);
+    growNumbered(researchIconsGrey, RESEARCH_ICONS_GREY, ids.researches);
+    if (itemSeries.size() < ids.itemLevels.size()) itemSeries.resize(ids.itemLevels.size());
+    for (size_t s = 0; s < ids.itemLevels.size(); ++s)
+        growNumbered(itemSeries[s].itemSprites, itemSpritePrefix(static_cast<int>(s)), ids.itemLevels[s]);
+    for (auto civ = static_cast<int>(civVisuals.size()); civ < ids.civilisations; ++civ)
+        civVisuals.push_back(civCard(civ));
+    growNumbered(playerFlagTypeSprites, FLAG_TYPES, ids.flagTypes);
+    growNumbered(playerFlagTierSprites, FLAG_TIERS, ids.flagTiers);
+    growNumbered(flagChestSprites, FLAG_CHESTS, ids.flagPacks);
+}
 
 const std::string* UiStorage::getGlobalResourceSprite(GlobalResource resource) const {
     return AssetIndex::at(globalResourceSprites, static_cast<int64_t>(resource), "globalResourceSprites");
@@ -73,9 +118,9 @@ UiStorage* UiStorage::build(engine::GameObject& owner) {
     u->globalResourceSprites = numbered("resources/global", 6);
     u->localResourceSprites = numbered("resources/local", 3);
     u->craftingResourceSprites = numbered("resources/crafting", 16);
-    // One per research id of the configuration.
-    u->researchIcons = numbered("research/icon", 68);
-    u->researchIconsGrey = numbered("research/icon_grey", 68);
+    // As many as the local servers' world has; coverWorldIds adds those of a larger world.
+    u->researchIcons = numbered(RESEARCH_ICONS, 68);
+    u->researchIconsGrey = numbered(RESEARCH_ICONS_GREY, 68);
     u->tierBackgrounds = numbered("tiers/background", 6);
     u->vellmarkBanners = numbered("vellmark/banner", 12);
     u->vellmarkIcons = numbered("vellmark/icon", 24);
@@ -90,9 +135,9 @@ UiStorage* UiStorage::build(engine::GameObject& owner) {
     u->tuppesHeads = numbered("explorer/head", 8);
     u->openChestSprites = numbered("chests/open", 6);
     u->playerBadgeIcons = numbered("profile/badge", 12);
-    u->playerFlagTypeSprites = numbered("flags/type", 7);
-    u->playerFlagTierSprites = numbered("flags/tier", 6);
-    u->flagChestSprites = numbered("flags/chest", 4);
+    u->playerFlagTypeSprites = numbered(FLAG_TYPES, 7);
+    u->playerFlagTierSprites = numbered(FLAG_TIERS, 6);
+    u->flagChestSprites = numbered(FLAG_CHESTS, 4);
 
     u->unitButtons = numbered("UnitButton", 19);
     u->chestPrefabs = numbered("Chest", 6);
@@ -111,20 +156,7 @@ UiStorage* UiStorage::build(engine::GameObject& owner) {
     u->moralColors = {{0.9f, 0.2f, 0.2f, 1}, {0.95f, 0.8f, 0.2f, 1}, {0.3f, 0.85f, 0.3f, 1}};
 
     for (int series = 0; series < 12; ++series)
-        u->itemSeries.push_back({numbered("items/series" + std::to_string(series), 10)});
-    for (int civ = 0; civ < 8; ++civ) {
-        const std::string c = "civ" + std::to_string(civ);
-        u->civVisuals.push_back({"civs/" + c + "/banner",
-                                 {1, 1, 1, 1},
-                                 "civs/" + c + "/background",
-                                 "civs/" + c + "/icon",
-                                 {0.1f, 0.1f, 0.1f, 1},
-                                 c + "_name",
-                                 c + "_desc",
-                                 c + "_unit",
-                                 "civs/" + c + "/unit",
-                                 c + "_eco",
-                                 "civs/" + c + "/eco"});
-    }
+        u->itemSeries.push_back({numbered(itemSpritePrefix(series), ITEM_LEVELS)});
+    for (int civ = 0; civ < 8; ++civ) u->civVisuals.push_back(civCard(civ));
     return u;
 }

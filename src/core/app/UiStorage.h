@@ -67,6 +67,20 @@ public:
     std::vector<ItemSeriesSprites> itemSeries;  // by item series id
     std::vector<CardInfo> civVisuals;           // by civilisation id
 
+    // How many ids of each kind the loaded world's configuration uses (ids 0 to count - 1).
+    struct WorldIds {
+        int32_t researches = 0;
+        std::vector<int32_t> itemLevels;  // by item series id: the series' number of levels
+        int32_t civilisations = 0;
+        int32_t flagTypes = 0;
+        int32_t flagTiers = 0;  // the most levels of a flag series or tiers of a flag pack
+        int32_t flagPacks = 0;
+    };
+    // Gives every list indexed by those ids an entry for each id the world uses: a shorter list grows
+    // by the next entries of its kind, and the entries it has stay. The in-game scene's builder calls it
+    // with the loaded world's configuration.
+    void coverWorldIds(const WorldIds& ids);
+
     // ---- checked lookups: null (reported) when the list has no entry for the id
     const std::string* getGlobalResourceSprite(GlobalResource resource) const;
     const std::string* getLocalResourceSprite(LocalResource resource) const;

@@ -1,5 +1,8 @@
 #include "core/ui/UiBuild.h"
 
+#include <stdexcept>
+
+#include "core/net/MyTaskManager.h"
 #include "core/ui/SmartText.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -8,6 +11,12 @@
 #include "engine/ui/RichText.h"
 
 namespace UiBuild {
+
+bool hasTemplate(engine::Engine& e, const std::string& name, const std::string& user) {
+    if (e.templates().has(name)) return true;
+    MyTaskManager::reportException(std::runtime_error(user + ": no template named " + name));
+    return false;
+}
 
 engine::GameObject* object(engine::GameObject& parent, const std::string& name, bool active) {
     engine::GameObject* o = parent.engine().createObject(name, &parent);

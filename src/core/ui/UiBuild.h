@@ -4,6 +4,7 @@
 
 class SmartText;
 namespace engine {
+class Engine;
 class GameObject;
 class Image;
 }  // namespace engine
@@ -11,6 +12,10 @@ class Image;
 // The small builders the screens use when they put their objects together in code, and the two ways
 // they write a text on a label.
 namespace UiBuild {
+
+// Whether e holds a template of that name. When it does not, that is reported for user (the screen
+// that wanted a copy), and the caller leaves out what it would have made from it.
+bool hasTemplate(engine::Engine& e, const std::string& name, const std::string& user);
 
 // A child of parent with a rectangle; inactive when active is false.
 engine::GameObject* object(engine::GameObject& parent, const std::string& name, bool active = true);

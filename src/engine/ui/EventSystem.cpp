@@ -8,6 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/PointerHandlers.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 
@@ -40,6 +41,16 @@ void collect(const GameObject& obj, Canvas* root, Vector2 screen,
     for (int i = 0; i < obj.childCount(); ++i) collect(*obj.child(i), root, screen, out);
 }
 
+// The enabled components of the object that are handlers of kind H.
+template <class H>
+std::vector<H*> enabledHandlers(const GameObject& obj) {
+    std::vector<H*> out;
+    for (const auto& c : obj.components())
+        if (auto* h = dynamic_cast<H*>(c.get()); h && !c->isDestroyed() && c->isActiveAndEnabled())
+            out.push_back(h);
+    return out;
+}
+
 }  // namespace
 
 EventSystem* EventSystem::current() {
@@ -53,6 +64,7 @@ void EventSystem::onEnable() {
 void EventSystem::onDisable() {
     std::erase(registry(), this);
     pressed.clear();
+    pressTargets.clear();
 }
 
 std::vector<EventSystem::RaycastResult> EventSystem::raycastAll(Vector2 screen) const {
@@ -94,13 +106,36 @@ Selectable* EventSystem::handlerAt(Vector2 screen) const {
     return nullptr;
 }
 
+GameObject* EventSystem::pressTargetAt(Vector2 screen) const {
+    for (GameObject* o = raycast(screen); o; o = o->parent())
+        if (!enabledHandlers<PointerDownHandler>(*o).empty() || !enabledHandlers<Selectable>(*o).empty())
+            return o;
+    return nullptr;
+}
+
 void EventSystem::pointerDown(int pointerId, Vector2 screen) {
+    GameObject* target = pressTargetAt(screen);
+    pressTargets[pointerId] = Handle<GameObject>(target);
     Selectable* h = handlerAt(screen);
     pressed[pointerId] = Handle<Selectable>(h);
     setSelectedGameObject(h && h->isInteractable() ? &h->gameObject() : nullptr);
+    if (!target) return;
+    const PointerEventData event{pointerId, screen, target};
+    for (PointerDownHandler* d : enabledHandlers<PointerDownHandler>(*target)) d->onPointerDown(event);
+}
+
+void EventSystem::release(int pointerId, Vector2 screen) {
+    auto it = pressTargets.find(pointerId);
+    if (it == pressTargets.end()) return;
+    GameObject* target = it->second.get();
+    pressTargets.erase(it);
+    if (!target) return;
+    const PointerEventData event{pointerId, screen, target};
+    for (PointerUpHandler* u : enabledHandlers<PointerUpHandler>(*target)) u->onPointerUp(event);
 }
 
 bool EventSystem::pointerUp(int pointerId, Vector2 screen) {
+    release(pointerId, screen);
     auto it = pressed.find(pointerId);
     if (it == pressed.end()) return false;
     Selectable* down = it->second.get();
@@ -136,6 +171,7 @@ void EventSystem::update(float) {
                 pointerUp(t.fingerId, t.position);
                 break;
             case TouchPhase::CANCELED:
+                release(t.fingerId, t.position);
                 pressed.erase(t.fingerId);
                 break;
             default:

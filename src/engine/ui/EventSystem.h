@@ -21,7 +21,10 @@ class Selectable;
 // hierarchy order (children above their parent, later siblings above earlier ones).
 //
 // A press selects the first Selectable found from the topmost target up through its parents; a
-// release over the same Selectable clicks it when it is interactable. Each frame it reads the touches
+// release over the same Selectable clicks it when it is interactable. Components that take presses
+// and releases themselves (PointerDownHandler, PointerUpHandler) get them as those interfaces say:
+// the press on the first object up from the target with such a handler or a Selectable, the release
+// (and a cancelled touch's end) on the object that took the press. Each frame it reads the touches
 // and the left mouse button of Input.
 class EventSystem final : public Component {
 public:
@@ -56,9 +59,15 @@ public:
 
 private:
     Selectable* handlerAt(Vector2 screen) const;
+    // The object that takes a press at the point: the first from the topmost target up with an
+    // enabled pointer-down handler or Selectable.
+    GameObject* pressTargetAt(Vector2 screen) const;
+    // Hands the release to the handlers of the object that took that pointer's press.
+    void release(int pointerId, Vector2 screen);
 
     Handle<GameObject> selected;
-    std::map<int, Handle<Selectable>> pressed;  // by pointer id
+    std::map<int, Handle<Selectable>> pressed;       // by pointer id
+    std::map<int, Handle<GameObject>> pressTargets;  // by pointer id: the object that took the press
 };
 
 }  // namespace engine

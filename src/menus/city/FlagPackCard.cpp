@@ -32,6 +32,7 @@
 namespace {
 
 constexpr const char* INFO_LINE_TEMPLATE = "FlagPackInfoLine";
+constexpr float CARD_WIDTH = 320.f, CARD_HEIGHT = 440.f, INFO_LINE_HEIGHT = 50.f;
 
 const ConfigManager::FlagPack* packAt(int32_t index) {
     const auto& packs = ConfigManager::tables().flagPacks;
@@ -90,6 +91,12 @@ void FlagPackCard::start() {
             engine::GameObject* line = engine().instantiate(infoPointText, infoParent);
             if (auto* label = line ? line->getComponent<engine::RichText>() : nullptr)
                 label->text = infoLine(pack->levelprobability, i);
+            // One line under the other from the top of the card.
+            if (auto* rect = line ? line->getComponent<engine::RectTransform>() : nullptr) {
+                rect->anchoredPosition = {
+                    0.f, CARD_HEIGHT / 2.f - INFO_LINE_HEIGHT * (static_cast<float>(i) + 1.f)};
+                rect->sizeDelta = {CARD_WIDTH - 20.f, INFO_LINE_HEIGHT};
+            }
         }
     }
 }
@@ -138,6 +145,14 @@ void FlagPackCard::hideInfo() {
     if (infoParent) infoParent->setActive(false);
 }
 
+void FlagPackCard::onPointerDown(const engine::PointerEventData&) {
+    showInfo();
+}
+
+void FlagPackCard::onPointerUp(const engine::PointerEventData&) {
+    hideInfo();
+}
+
 FlagPackCard* FlagPackCard::build(engine::GameObject& parent, int32_t packIndex) {
     engine::Engine& e = parent.engine();
     if (!e.templates().has(INFO_LINE_TEMPLATE))
@@ -146,20 +161,31 @@ FlagPackCard* FlagPackCard::build(engine::GameObject& parent, int32_t packIndex)
             root.addComponent<engine::RichText>();
             root.addComponent<SmartText>();
         });
+    const auto place = [](engine::GameObject& o, float y, float w, float h) {
+        auto* r = o.getComponent<engine::RectTransform>();
+        r->anchoredPosition = {0.f, y};
+        r->sizeDelta = {w, h};
+    };
     engine::GameObject* root = e.createObject("FlagPackCard" + std::to_string(packIndex), &parent);
-    root->addComponent<engine::RectTransform>();
+    root->addComponent<engine::RectTransform>()->sizeDelta = {CARD_WIDTH, CARD_HEIGHT};
+    root->addComponent<engine::Image>();  // the card's face, which takes the press that shows the chances
     auto* card = root->addComponent<FlagPackCard>();
     card->id = packIndex;
     card->infoPointText = INFO_LINE_TEMPLATE;
-    card->gemPrice = SmartText::build(*root, "GemPrice", "");
     engine::GameObject* icon = e.createObject("HighestFlagIcon", root);
     icon->addComponent<engine::RectTransform>();
+    place(*icon, 90.f, 160.f, 160.f);
     card->highestFlagIcon = icon->addComponent<engine::Image>();
     card->highestFlagTier = SmartText::build(*root, "HighestFlagTier", "");
+    place(card->highestFlagTier->gameObject(), -30.f, 280.f, 50.f);
+    card->gemPrice = SmartText::build(*root, "GemPrice", "");
+    place(card->gemPrice->gameObject(), -90.f, 280.f, 50.f);
     auto* buy = SmartButton::build(*root, "Buy");
+    place(buy->gameObject(), -170.f, 240.f, 70.f);
     buy->bindEditorListener([card] { card->buyPack(); });
     card->infoParent = e.createObject("Info", root);
     card->infoParent->addComponent<engine::RectTransform>();
+    place(*card->infoParent, 0.f, CARD_WIDTH, CARD_HEIGHT);
     card->infoParent->setActive(false);
     return card;
 }

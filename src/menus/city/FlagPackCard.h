@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/ui/PointerHandlers.h"
 
 class SmartText;
 namespace engine {
@@ -13,9 +14,11 @@ class Image;
 }  // namespace engine
 
 // A flag pack of the world's rules in the shop, paid in gems: its price, the highest flag tier it can
-// hold, and on a long press the chance of each tier. Buying asks the world server to open a pack and
-// shows the won flags in the flag-pack window.
-class FlagPackCard final : public engine::Component {
+// hold, and while the card is held down the chance of each tier. Buying asks the world server to open
+// a pack and shows the won flags in the flag-pack window.
+class FlagPackCard final : public engine::Component,
+                           public engine::PointerDownHandler,
+                           public engine::PointerUpHandler {
 public:
     // ---- set when the scene is built
     int32_t id = 0;  // index into the world's flag packs
@@ -40,6 +43,9 @@ public:
     void buyPack();
     void showInfo();
     void hideInfo();
+    // A press on the card (not on its buy button) shows the chances until the pointer lets go.
+    void onPointerDown(const engine::PointerEventData& event) override;
+    void onPointerUp(const engine::PointerEventData& event) override;
 
     static FlagPackCard* build(engine::GameObject& parent, int32_t packIndex);
 };

@@ -154,12 +154,24 @@ void registerOnce(engine::Engine& e, const std::string& name, engine::Templates:
     if (!e.templates().has(name)) e.templates().registerTemplate(name, std::move(build));
 }
 
+bool inGrid(const ResearchMenu::Grid& grid, Int2D c) {
+    return c.x >= 0 && c.y >= 0 && static_cast<size_t>(c.x) < grid.size() &&
+           static_cast<size_t>(c.y) < grid[static_cast<size_t>(c.x)].size();
+}
+
+std::optional<TreeNode>& cellAt(ResearchMenu::Grid& grid, Int2D c) {
+    return grid[static_cast<size_t>(c.x)][static_cast<size_t>(c.y)];
+}
+
 bool cellHoldsResearch(const ResearchMenu::Grid& grid, Int2D c) {
-    if (c.x < 0 || c.y < 0 || static_cast<size_t>(c.x) >= grid.size() ||
-        static_cast<size_t>(c.y) >= grid[static_cast<size_t>(c.x)].size())
-        return false;
+    if (!inGrid(grid, c)) return false;
     const auto& cell = grid[static_cast<size_t>(c.x)][static_cast<size_t>(c.y)];
     return cell && cell->isResearchNode;
+}
+
+bool insideTheBounds(const RC& rc) {
+    return rc.column >= 0 && rc.column < ResearchMenu::MAX_COLUMNS && rc.row >= 0 &&
+           rc.row < ResearchMenu::MAX_ROWS;
 }
 
 std::string ids(const RC& from, const RC& to) {
@@ -199,6 +211,11 @@ int32_t ResearchMenu::getEncoding(const TreeNode& n) {
 }
 
 std::optional<ResearchMenu::Path> ResearchMenu::buildPath(const Grid& grid, const RC& from, const RC& to) {
+    // Both ends in the grid keep every cell of the route in it: it runs between their columns and rows.
+    if (!inGrid(grid, {from.column, from.row}) || !inGrid(grid, {to.column, to.row})) {
+        reportError("research line " + ids(from, to) + ": outside the tree");
+        return std::nullopt;
+    }
     const Int2D start{from.column + 1, from.row};
     const Int2D end{to.column - 1, to.row};
     const int32_t direction = to.row < from.row ? -1 : 1;
@@ -252,22 +269,76 @@ std::optional<ResearchMenu::Path> ResearchMenu::buildPath(const Grid& grid, cons
     return std::nullopt;
 }
 
+ResearchMenu::Layout ResearchMenu::layOut(const std::vector<RC>& configs) {
+    Layout out;
+    int32_t maxColumn = -1, maxRow = -1;
+    for (const RC& rc : configs) {
+        if (!insideTheBounds(rc)) {
+            reportError("research " + std::to_string(rc.id) + ": position (" + std::to_string(rc.column) +
+                        ", " + std::to_string(rc.row) + ") outside the tree");
+            continue;
+        }
+        maxColumn = std::max(maxColumn, rc.column);
+        maxRow = std::max(maxRow, rc.row);
+    }
+    if (maxColumn < 0) return out;
+    out.columns = maxColumn + 1;
+    out.rows = maxRow + 1;
+    out.grid.assign(static_cast<size_t>(out.columns),
+                    std::vector<std::optional<TreeNode>>(static_cast<size_t>(out.rows)));
+
+    for (size_t i = 0; i < configs.size(); ++i) {
+        const RC& rc = configs[i];
+        if (!insideTheBounds(rc)) continue;
+        const Int2D cell{rc.column, rc.row};
+        out.nodes.emplace_back(i, cell);
+        auto& slot = cellAt(out.grid, cell);
+        if (slot) {
+            reportError("DOUBLE RESEARCH: " + std::to_string(rc.id));
+            return out;
+        }
+        slot = TreeNode{true};
+    }
+
+    for (const RC& to : configs) {
+        if (!insideTheBounds(to)) continue;
+        for (int32_t id : to.one_dependencies) {
+            const RC* from = AssetIndex::at(configs, id, "research one_dependencies");
+            // A source outside the tree was reported with its position.
+            if (!from || !insideTheBounds(*from)) continue;
+            const std::optional<Path> path = buildPath(out.grid, *from, to);
+            if (!path) continue;
+            for (const auto& [c, piece] : *path) {
+                auto& slot = cellAt(out.grid, c);
+                if (slot)
+                    *slot + piece;
+                else
+                    slot = piece;
+            }
+        }
+    }
+    return out;
+}
+
+bool ResearchMenu::templatesKnown(std::initializer_list<const std::string*> names) const {
+    return std::all_of(names.begin(), names.end(), [this](const std::string* name) {
+        return UiBuild::hasTemplate(engine(), *name, "research menu");
+    });
+}
+
 void ResearchMenu::rebuild() {
-    const std::vector<RC>& configs = ConfigManager::getResearchConfigs();
     connectors.clear();
     researchNodes.emplace();
     if (!researchTreeRow) return;
     Utils::clearChildren(researchTreeRow, 0);
-    int32_t maxColumn = -1, maxRow = -1;
-    for (const RC& rc : configs) {
-        maxColumn = std::max(maxColumn, rc.column);
-        maxRow = std::max(maxRow, rc.row);
-    }
-    if (maxColumn < 0 || maxRow < 0) return;
+    const std::vector<RC>& configs = ConfigManager::getResearchConfigs();
+    const Layout layout = layOut(configs);
+    if (layout.columns == 0) return;
+    if (!templatesKnown({&researchTreeColumnPrefab, &researchTreeHalfColumnPrefab})) return;
 
     std::vector<engine::GameObject*> columns;
     float x = 0.f;
-    for (int32_t c = 0; c <= maxColumn; ++c) {
+    for (int32_t c = 0; c < layout.columns; ++c) {
         const bool even = c % 2 == 0;
         engine::GameObject* column = engine().instantiate(
             even ? researchTreeColumnPrefab : researchTreeHalfColumnPrefab, researchTreeRow);
@@ -276,25 +347,21 @@ void ResearchMenu::rebuild() {
             rect->anchoredPosition = {x + width / 2.f, 0.f};
         x += width;
         // A column template with fewer cells than the tree has rows gets the missing ones.
-        for (int32_t r = column->childCount(); r <= maxRow; ++r)
+        for (int32_t r = column->childCount(); r < layout.rows; ++r)
             place(UiBuild::object(*column, "Cell" + std::to_string(r)), 0.f,
                   -ROW_HEIGHT * static_cast<float>(r), width, ROW_HEIGHT);
         columns.push_back(column);
     }
     if (auto* content = researchTreeRow->getComponent<engine::RectTransform>())
-        content->sizeDelta = {x, ROW_HEIGHT * static_cast<float>(maxRow + 1)};
+        content->sizeDelta = {x, ROW_HEIGHT * static_cast<float>(layout.rows)};
 
-    Grid grid(static_cast<size_t>(maxColumn + 1),
-              std::vector<std::optional<TreeNode>>(static_cast<size_t>(maxRow + 1)));
-    for (const RC& rc : configs) {
-        if (rc.column < 0 || rc.row < 0) {
-            reportError("research " + std::to_string(rc.id) + ": negative position");
-            continue;
-        }
-        engine::GameObject* cell = childOf(columns[static_cast<size_t>(rc.column)], rc.row);
-        engine::GameObject* o = engine().instantiate(researchTreeResearchNodePrefab, cell);
-        auto* node = o->getComponent<ResearchNode>();
-        if (node) {
+    if (!layout.nodes.empty() && templatesKnown({&researchTreeResearchNodePrefab})) {
+        for (const auto& [index, at] : layout.nodes) {
+            engine::GameObject* cell = childOf(columns[static_cast<size_t>(at.x)], at.y);
+            engine::GameObject* o = engine().instantiate(researchTreeResearchNodePrefab, cell);
+            auto* node = o->getComponent<ResearchNode>();
+            if (!node) continue;
+            const RC& rc = configs[index];
             (*researchNodes)[rc.id] = node;
             reportingFailures([&] { node->setInfo(rc); });
             const int32_t id = rc.id;
@@ -302,34 +369,20 @@ void ResearchMenu::rebuild() {
                 if (const RC* r = researchOf(id, "research of a node")) onResearchItemClicked(*r);
             };
         }
-        auto& slot = grid[static_cast<size_t>(rc.column)][static_cast<size_t>(rc.row)];
-        if (slot) {
-            reportError("DOUBLE RESEARCH: " + std::to_string(rc.id));
-            return;
-        }
-        slot = TreeNode{true};
     }
 
-    for (const RC& to : configs) {
-        for (int32_t id : to.one_dependencies) {
-            const RC* from = researchOf(id, "research one_dependencies");
-            if (!from) continue;
-            const std::optional<Path> path = buildPath(grid, *from, to);
-            if (!path) continue;
-            for (const auto& [c, piece] : *path) {
-                auto& slot = grid[static_cast<size_t>(c.x)][static_cast<size_t>(c.y)];
-                if (slot)
-                    *slot + piece;
-                else
-                    slot = piece;
-            }
-        }
-    }
-
-    for (size_t c = 0; c < grid.size(); ++c) {
-        for (size_t r = 0; r < grid[c].size(); ++r) {
-            const auto& slot = grid[c][r];
-            if (!slot || slot->isResearchNode) continue;
+    const auto isConnector = [](const std::optional<TreeNode>& slot) {
+        return slot && !slot->isResearchNode;
+    };
+    const bool anyConnector = std::any_of(layout.grid.begin(), layout.grid.end(), [&](const auto& column) {
+        return std::any_of(column.begin(), column.end(), isConnector);
+    });
+    if (!anyConnector || !templatesKnown({&researchTreeConnectionPrefab, &researchTreeHalfConnectionPrefab}))
+        return;
+    for (size_t c = 0; c < layout.grid.size(); ++c) {
+        for (size_t r = 0; r < layout.grid[c].size(); ++r) {
+            const auto& slot = layout.grid[c][r];
+            if (!isConnector(slot)) continue;
             engine::GameObject* cell = childOf(columns[c], static_cast<int32_t>(r));
             const Int2D at{static_cast<int32_t>(c), static_cast<int32_t>(r)};
             if (c % 2 == 0) {
@@ -478,9 +531,15 @@ void ResearchMenu::showMissing(const RC& rc) {
     if (unlockButton) unlockButton->gameObject().setActive(false);
     setActive(missingDepsUpgradeParent, true);
     if (!missingOneDepListParent) return;
-    const auto add = [this](int32_t d, const std::string& level) {
+    bool templateChecked = false, templateKnown = false;
+    const auto add = [&](int32_t d, const std::string& level) {
         const RC* dep = researchOf(d, "research dependencies");
         if (!dep) return;
+        if (!templateChecked) {
+            templateKnown = templatesKnown({&missingOneDepPrefab});
+            templateChecked = true;
+        }
+        if (!templateKnown) return;
         engine::GameObject* entry = engine().instantiate(missingOneDepPrefab, missingOneDepListParent);
         if (auto* rect = entry->getComponent<engine::RectTransform>())
             rect->anchoredPosition = {0.f, -90.f * static_cast<float>(missingObjects.size())};
@@ -509,18 +568,18 @@ void ResearchMenu::showCosts(const RC& rc, const Levels& lv) {
     const RC::ResearchLevel& level = rc.levelAt(lv.S);
     const bool open = lv.N < lv.size;
     const UiStorage* u = ui();
-    if (open && costParent) {
+    // Counted apart from the elements, so that costs the pop-up cannot show still hold the button.
+    if (open) waitingForResourcesCount += unaffordable(level);
+    const std::string costTemplate = u ? u->resourceCostElement : COST_TEMPLATE;
+    if (open && costParent && !level.costs.empty() && templatesKnown({&costTemplate})) {
         for (const auto& cost : level.costs) {
-            engine::GameObject* element =
-                engine().instantiate(u ? u->resourceCostElement : COST_TEMPLATE, costParent);
+            engine::GameObject* element = engine().instantiate(costTemplate, costParent);
             costObjects.push_back(element);
             setSprite(element->getComponentInChildren<engine::Image>(true), globalSprite(cost.resourceID));
             auto* label = element->getComponentInChildren<engine::RichText>(true);
             if (label) label->text = Utils::roundValue(cost.amount, true);
-            if (ResourceManager::getGlobalResStorage(cost.resourceID) < cost.amount) {
-                ++waitingForResourcesCount;
-                if (label && u) label->color = u->cannotAffordCostColor;
-            }
+            if (label && u && ResourceManager::getGlobalResStorage(cost.resourceID) < cost.amount)
+                label->color = u->cannotAffordCostColor;
         }
     }
     setActive(costParent ? costParent->parent() : nullptr, open);
@@ -596,10 +655,10 @@ void ResearchMenu::showUnitEffect(const RC& rc, const Levels& lv) {
     unitCostObjects.clear();
     const auto f = static_cast<float>(ConfigManager::getUnitCostFactor(rc.unitType));
     const UiStorage* u = ui();
-    if (unitCostsParent) {
+    const std::string costTemplate = u ? u->resourceCostElement : COST_TEMPLATE;
+    if (unitCostsParent && !next.costs.empty() && templatesKnown({&costTemplate})) {
         for (const auto& cost : next.costs) {
-            engine::GameObject* element =
-                engine().instantiate(u ? u->resourceCostElement : COST_TEMPLATE, unitCostsParent);
+            engine::GameObject* element = engine().instantiate(costTemplate, unitCostsParent);
             unitCostObjects.push_back(element);
             setSprite(element->getComponentInChildren<engine::Image>(true), globalSprite(cost.resourceID));
             std::string text = Utils::roundValue(cost.amount * f, true);

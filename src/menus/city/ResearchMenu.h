@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -50,6 +51,18 @@ public:
     using Grid = std::vector<std::vector<std::optional<TreeNode>>>;
     using Path = std::vector<std::pair<Int2D, TreeNode>>;
 
+    // The largest tree laid out: grid columns (the nodes stand in the even ones) and rows. A research
+    // positioned outside is reported and left out with its lines, so a damaged configuration can
+    // neither write outside the grid nor make it huge.
+    static constexpr int32_t MAX_COLUMNS = 400, MAX_ROWS = 100;
+
+    // Where rebuild puts the tree's pieces, worked out from the configuration alone.
+    struct Layout {
+        int32_t columns = 0, rows = 0;  // the grid's size; 0 when no research lies inside the bounds
+        std::vector<std::pair<size_t, Int2D>> nodes;  // list position and cell of each node, in list order
+        Grid grid;                                    // the nodes and the routed lines' pieces
+    };
+
     // A connector piece that rebuild placed: grid cell, and its shape (-1 in even columns, whose
     // piece is the straight one, and for a pattern without a shape).
     struct ConnectorCell {
@@ -90,8 +103,12 @@ public:
     // The node of that research; null before rebuild and for a research without a node.
     ResearchNode* getResearchNode(int32_t researchId) const;
 
+    // The grid, nodes and lines of the tree of these researches. Two researches at one cell end the
+    // layout there, before any line; that, a position outside the bounds and a line that cannot be
+    // routed are reported.
+    static Layout layOut(const std::vector<ResearchConfig>& configs);
     // The route of the line from one research to another over the grid; none (reported) when it
-    // cannot be routed.
+    // cannot be routed or either end lies outside the grid.
     static std::optional<Path> buildPath(const Grid& grid, const ResearchConfig& from,
                                          const ResearchConfig& to);
     // The connector shape of a cell's directions (0..10); -1, reported, for a pattern without one.
@@ -204,6 +221,8 @@ private:
     void autoScroll(float dt);
     void refreshRunning();
     void refreshSlots();
+    // Whether the engine has these templates; the first it lacks is reported.
+    bool templatesKnown(std::initializer_list<const std::string*> names) const;
 
     std::vector<ConnectorCell> connectors;
     std::vector<engine::GameObject*> costObjects, unitCostObjects, missingObjects;

@@ -234,7 +234,7 @@ void TownHallScript::redisplayQueue(const RealtimeCity& city, std::vector<int32_
     // Slot 0 is the head panel; without premium the last two slots are locked behind the offer.
     Utils::clearChildren(queueElementParent, 0);
     slotObjects.clear();
-    if (!queueElementParent) return;
+    if (!queueElementParent || !UiBuild::hasTemplate(engine(), queueElementPrefab, "town hall")) return;
     const int32_t locked = premium() ? 0 : 2;
     const auto entries = static_cast<int32_t>(queue.size());
     for (int32_t i = 1; i < ConfigManager::getMaxBuildingQueueLength() + locked; ++i) {
@@ -363,19 +363,21 @@ void TownHallScript::showPopup(BuildingType t) {
         Utils::clearChildren(costGrid, 0);
         costObjects.clear();
         const UiStorage* u = ui();
+        // Counted apart from the elements, so that costs the pop-up cannot show still hold the button.
+        popupWaitingForResourcesCount = missingCosts(*city, next);
+        const std::string costTemplate = u ? u->resourceCostElement : COST_TEMPLATE;
+        const bool showCosts =
+            costGrid && !next.costs.empty() && UiBuild::hasTemplate(engine(), costTemplate, "town hall");
         for (const auto& cost : next.costs) {
-            if (!costGrid) break;
-            engine::GameObject* element =
-                engine().instantiate(u ? u->resourceCostElement : COST_TEMPLATE, costGrid);
+            if (!showCosts) break;
+            engine::GameObject* element = engine().instantiate(costTemplate, costGrid);
             costObjects.push_back(element);
             setSprite(element->getComponentInChildren<engine::Image>(),
                       entry(u ? &u->localResourceSprites : nullptr, static_cast<int32_t>(cost.resourceID)));
             auto* label = element->getComponentInChildren<engine::RichText>();
             if (label) label->text = Utils::roundValue(cost.amount, true);
-            if (city->getLocalResourceStorage(cost.resourceID) < cost.amount) {
-                ++popupWaitingForResourcesCount;
-                if (label && u) label->color = u->cannotAffordCostColor;
-            }
+            if (label && u && city->getLocalResourceStorage(cost.resourceID) < cost.amount)
+                label->color = u->cannotAffordCostColor;
         }
         if (upgradeButton)
             upgradeButton->setInteractable(popupWaitingForResourcesCount == 0 && !queueFull(*city));
@@ -434,7 +436,7 @@ void TownHallScript::showPopup(BuildingType t) {
             }
             break;
     }
-    if (!last && upgradedStatGrid) {
+    if (!last && upgradedStatGrid && UiBuild::hasTemplate(engine(), powerUpgradeStat, "town hall")) {
         engine::GameObject* row = engine().instantiate(powerUpgradeStat, upgradedStatGrid);
         statObjects.push_back(row);
         setText(childOf(row, 2),
@@ -445,7 +447,7 @@ void TownHallScript::showPopup(BuildingType t) {
 void TownHallScript::addGainRow(const std::string& icon, const std::string& nameKey,
                                 const std::string& current, const std::string& next,
                                 const std::string& suffix) {
-    if (!upgradedStatGrid) return;
+    if (!upgradedStatGrid || !UiBuild::hasTemplate(engine(), upgradedStat, "town hall")) return;
     engine::GameObject* row = engine().instantiate(upgradedStat, upgradedStatGrid);
     statObjects.push_back(row);
     setSprite(childOf(row, 0), icon);

@@ -63,7 +63,10 @@ void VellmarkMenu::awake() {
 void VellmarkMenu::onEnable() {
     OverlayMenu::onEnable();
     myClanChanged = PlayerManager::myClanUpdatedEvent.subscribe([this] { onMyVellmarkChanged(); });
-    redisplay();
+    if (myClan())
+        redisplay();
+    else if (isOpen())
+        OverlayMenu::closeAll();  // my alliance ended while another menu covered this one
 }
 
 void VellmarkMenu::onDisable() {

@@ -65,7 +65,8 @@ public:
     int64_t selectedPlayerId = -1;  // the member whose row was clicked last
 
     void awake() override;
-    // Redraws and follows my alliance while shown.
+    // Redraws and follows my alliance while shown; without one (it may have ended while another
+    // menu covered this one) every menu closes.
     void onEnable() override;
     void onDisable() override;
 

@@ -99,6 +99,21 @@ const RealtimeCity::Building& RealtimeCity::requireBuilding(BuildingType type) c
     return *b;
 }
 
+float RealtimeCity::producerRate(BuildingType producer, bool global) const {
+    const Building* b = getBuilding(producer);
+    if (!b) return 0.f;
+    const auto& level = b->getCurrentLevelConfig();
+    return global ? level.globalYield.amount : level.localYield.amount;
+}
+
+std::vector<BuildingType> RealtimeCity::missingEconomyBuildings() const {
+    std::vector<BuildingType> out;
+    for (BuildingType t :
+         {BuildingType::FARM, BuildingType::LUMBERJACK, BuildingType::STONEMASON, BuildingType::STORAGE})
+        if (!getBuilding(t)) out.push_back(t);
+    return out;
+}
+
 float RealtimeCity::getLocalResourceBuildingRate(LocalResource r) const {
     BuildingType producer;
     switch (r) {
@@ -114,7 +129,7 @@ float RealtimeCity::getLocalResourceBuildingRate(LocalResource r) const {
         default:
             throw std::invalid_argument("res does not exist");
     }
-    return requireBuilding(producer).getCurrentLevelConfig().localYield.amount;
+    return producerRate(producer, false);
 }
 
 float RealtimeCity::getGlobalResourceBuildingRate(GlobalResource r) const {
@@ -135,7 +150,7 @@ float RealtimeCity::getGlobalResourceBuildingRate(GlobalResource r) const {
         default:
             return 0;
     }
-    return requireBuilding(producer).getCurrentLevelConfig().globalYield.amount;
+    return producerRate(producer, true);
 }
 
 float RealtimeCity::getLocalResourceTileboniCivboni(LocalResource r) const {
@@ -261,14 +276,23 @@ float RealtimeCity::getStorageCapacity() const {
     return static_cast<float>(requireBuilding(BuildingType::STORAGE).getCurrentLevelConfig().capacity);
 }
 
+std::optional<float> RealtimeCity::findStorageCapacity() const {
+    if (!getBuilding(BuildingType::STORAGE)) return std::nullopt;
+    return getStorageCapacity();
+}
+
+float RealtimeCity::capped(LocalResource r, float v) const {
+    if (r != LocalResource::WOOD && r != LocalResource::STONE) return v;
+    const std::optional<float> capacity = findStorageCapacity();
+    return capacity ? std::min(v, *capacity) : v;
+}
+
 float RealtimeCity::getLocalResourceStorage(LocalResource r) const {
     const float stored =
         checkedAt(cityResources.local_resource_storages, static_cast<int32_t>(r), "local storages");
     const float hours = std::max(0.f, Utils::passedHours(cityResources.last_update_realtime));
-    const float amount =
-        stored + getLocalResourceRateWithTileboniScienceFlagCivPopulationPassHappiness(r) * hours;
-    if (r == LocalResource::FOOD) return amount;
-    return std::min(amount, getStorageCapacity());
+    return capped(r,
+                  stored + getLocalResourceRateWithTileboniScienceFlagCivPopulationPassHappiness(r) * hours);
 }
 
 void RealtimeCity::stackUpLocalResourceStorages(int64_t T) {
@@ -282,9 +306,7 @@ void RealtimeCity::stackUpLocalResourceStorages(int64_t T) {
         const auto r = static_cast<LocalResource>(k);
         const float rate = getLocalResourceRateWithTileboniScienceFlagCivPopulationPassHappiness(r);
         produced[k] = rate * elapsedMs / 3600000.f;
-        updated[k] = storages[k] + produced[k];
-        if (r == LocalResource::WOOD || r == LocalResource::STONE)
-            updated[k] = std::min(updated[k], getStorageCapacity());
+        updated[k] = capped(r, storages[k] + produced[k]);
     }
     cityResources.local_resource_storages = std::move(updated);
     cityResources.last_update_realtime = T;

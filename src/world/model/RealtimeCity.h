@@ -52,10 +52,16 @@ public:
     Building* getBuilding(BuildingType type);
     const Building* getBuilding(BuildingType type) const;
     // Hourly yield of the producing building's current level: LUMBERJACK for WOOD, STONEMASON for STONE,
-    // FARM for FOOD; any other value raises std::invalid_argument "res does not exist".
+    // FARM for FOOD; any other value raises std::invalid_argument "res does not exist". A city without
+    // the producing building makes none of it.
     float getLocalResourceBuildingRate(LocalResource r) const;
-    // MARKET for GOLD, BLACKSMITH for IRON, ACADEMY for SCIENCE, HORSESTABLE for HORSE; 0 for others.
+    // MARKET for GOLD, BLACKSMITH for IRON, ACADEMY for SCIENCE, HORSESTABLE for HORSE; 0 for others
+    // and without the producing building.
     float getGlobalResourceBuildingRate(GlobalResource r) const;
+    // Those of FARM, LUMBERJACK, STONEMASON and STORAGE that the city lacks, in that order. Without a
+    // producer the city makes none of its resource; without the storage wood and stone have no
+    // capacity to stop at.
+    std::vector<BuildingType> missingEconomyBuildings() const;
     float getLocalResourceTileboniCivboni(LocalResource r) const;
     float getGlobalResourceTileboniCivboni(GlobalResource r) const;
     float getPopulationMultiplier() const;
@@ -74,7 +80,8 @@ public:
     float getGlobalResourceRateWithTileboniScienceFlagCivPopulationPassHappiness(GlobalResource r) const;
 
     // ---- storages
-    // Stored amount plus the growth since the last accrual; wood and stone at most the storage capacity.
+    // Stored amount plus the growth since the last accrual; wood and stone at most the storage capacity
+    // (with a STORAGE building).
     float getLocalResourceStorage(LocalResource r) const;
     // Accrues every local storage to T (Unix ms). A T before the last accrual (a clock step backwards)
     // changes nothing, so that time is never counted twice and storages never shrink by it.
@@ -85,6 +92,8 @@ public:
 
     // Storage capacity of the STORAGE building's current level.
     float getStorageCapacity() const;
+    // The same; none without a STORAGE building.
+    std::optional<float> findStorageCapacity() const;
 
     // ---- record (fields in the server's order)
     Int2D p{};       // the city's hex
@@ -105,7 +114,14 @@ public:
     std::optional<std::tuple<PlayerFlagType, int32_t, int64_t>> flag;
     int32_t pt = 0;  // points
 
+    // Not part of the record: the accrual reported that it cannot run as the rules say (once per city).
+    bool accrualFaultReported = false;
+
 private:
     const Building& requireBuilding(BuildingType type) const;
+    // Current level configuration's yield of the producer; 0 without the building.
+    float producerRate(BuildingType producer, bool global) const;
     float flagBonus(PlayerFlagType matching) const;
+    // v at most the storage capacity when r is capped (WOOD, STONE) and the city has a STORAGE.
+    float capped(LocalResource r, float v) const;
 };

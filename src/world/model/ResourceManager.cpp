@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "core/geometry/Utils.h"
 #include "core/net/JsonRecordReader.h"
 #include "world/model/RealtimeCity.h"
+#include "world/model/WorldModelReport.h"
 #include "world/rules/CheckedIndex.h"
 #include "world/rules/RuleMath.h"
 #include "world/rules/RulesContext.h"
@@ -141,6 +144,33 @@ void ResourceManager::addCraftingResourceStorage(int32_t id, int64_t amount) {
     stored = sum;
 }
 
+namespace {
+
+std::string buildingNames(const std::vector<BuildingType>& types) {
+    std::string out;
+    for (BuildingType t : types) out += (out.empty() ? "" : ", ") + enumName(t);
+    return out;
+}
+
+// Accrues one city's storages. What keeps it from accruing as the rules say is reported once per city;
+// a city whose accrual fails stays as it was, and the others go on.
+void accrueCity(RealtimeCity& city, int64_t now) {
+    const auto fault = [&city](const std::string& what) {
+        if (city.accrualFaultReported) return;
+        city.accrualFaultReported = true;
+        reportWorldModelAnomaly("city " + std::to_string(city.i) + ": " + what);
+    };
+    if (const auto missing = city.missingEconomyBuildings(); !missing.empty())
+        fault("no " + buildingNames(missing) + "; its storages accrue without them");
+    try {
+        city.stackUpLocalResourceStorages(now);
+    } catch (const std::exception& e) {
+        fault(std::string("storages not accrued: ") + e.what());
+    }
+}
+
+}  // namespace
+
 void ResourceManager::updateResourceStatistics(float frameSeconds) {
     statisticUpdateCoolDown -= frameSeconds;
     if (statisticUpdateCoolDown >= 0) return;
@@ -148,6 +178,15 @@ void ResourceManager::updateResourceStatistics(float frameSeconds) {
     RulesContext& ctx = RulesContext::current();
     if (!ctx.myPlayerResources()) return;  // no world with my record loaded: nothing grows
     const int64_t now = Utils::Now();
-    stackUpGlobalResStorage(now);
-    ctx.forEachMyCity([&](RealtimeCity& city) { city.stackUpLocalResourceStorages(now); });
+    // Runs every frame of the in-game scene: a failure is reported when it starts, not every second.
+    static bool globalAccrualFailing = false;
+    try {
+        stackUpGlobalResStorage(now);
+        globalAccrualFailing = false;
+    } catch (const std::exception& e) {
+        if (!globalAccrualFailing)
+            reportWorldModelAnomaly(std::string("global storages not accrued: ") + e.what());
+        globalAccrualFailing = true;
+    }
+    ctx.forEachMyCity([now](RealtimeCity& city) { accrueCity(city, now); });
 }

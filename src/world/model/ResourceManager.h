@@ -46,5 +46,6 @@ public:
     static int64_t getCraftingResStorage(int32_t id);
     static void addCraftingResourceStorage(int32_t id, int64_t amount);
     // Called every frame with the frame's duration in seconds; accrues every storage once per second.
+    // Never throws: a storage that cannot be accrued is reported (once) and left as it was.
     static void updateResourceStatistics(float frameSeconds);
 };

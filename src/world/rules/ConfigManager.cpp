@@ -165,6 +165,10 @@ const ConfigManager::ResearchConfig::ResearchLevel& ConfigManager::ResearchConfi
     return checkedAt(levels, level, [&] { return "levels of research " + std::to_string(id); });
 }
 
+int32_t ConfigManager::ResearchConfig::gridColumn(int32_t documentColumn) {
+    return rulemath::saturate<int32_t>(2.0 * documentColumn);
+}
+
 std::string ConfigManager::ResearchConfig::getTranslatedName() const {
     return RulesContext::current().getText("RESEARCH" + std::to_string(id));
 }

@@ -166,6 +166,9 @@ public:
         std::optional<LocalResource> localResourceID;
 
         const ResearchLevel& levelAt(int32_t level) const;
+        // The tree's grid column of a column as the document gives it: doubled, so that the columns
+        // between the nodes carry the lines; a double beyond the integer range stops at its end.
+        static int32_t gridColumn(int32_t documentColumn);
         std::string getTranslatedName() const;  // "RESEARCH" + id
         std::string getTranslatedDesc() const;  // "RESEARCH" + id + "_desc"
     };

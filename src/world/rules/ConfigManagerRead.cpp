@@ -407,7 +407,7 @@ void readDocument(const json& doc, CM::Tables& t) {
     requiredList(doc, "ruinenpresets", t.ruinenPresetConfigs, root);
     requiredList(doc, "tuppilevel", t.tuppesLevelConfigs, root);
     requiredList(doc, "researchtree", t.researchConfigs, root);
-    for (auto& r : t.researchConfigs) r.column *= 2;  // the tree screen spaces columns two apart
+    for (auto& r : t.researchConfigs) r.column = CM::ResearchConfig::gridColumn(r.column);
 
     const Path bp{&root, "buildinglist", 0};
     const json& buildinglist = requireObject(member(doc, "buildinglist", root), bp);

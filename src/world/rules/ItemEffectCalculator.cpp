@@ -1,12 +1,35 @@
 #include "world/rules/ItemEffectCalculator.h"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <string>
+#include <utility>
 
+#include "core/net/MyTaskManager.h"
 #include "world/rules/RuleMath.h"
 #include "world/rules/RulesContext.h"
 
 namespace {
+
+// The series of an equipped item whose levels up to level the tables hold; null otherwise. Screens
+// ask for the effects every frame, so each item the tables lack is reported once.
+const ConfigManager::ItemSeries* knownItem(int32_t seriesId, int32_t level) {
+    const auto& all = ConfigManager::tables().itemSeries;
+    const ConfigManager::ItemSeries* series = seriesId >= 0 && static_cast<size_t>(seriesId) < all.size()
+                                                  ? &all[static_cast<size_t>(seriesId)]
+                                                  : nullptr;
+    if (series && level < static_cast<int32_t>(series->level.size())) return series;
+    static std::mutex lock;
+    static std::set<std::pair<int32_t, int32_t>> reported;
+    std::lock_guard hold(lock);
+    if (reported.emplace(seriesId, level).second)
+        MyTaskManager::reportException(ConfigManager::LookupError(
+            "equipped item " + std::to_string(seriesId) + " at level " + std::to_string(level) +
+            " is not in the item tables; it adds no effect"));
+    return nullptr;
+}
 
 template <class T>
 bool contains(const std::vector<T>& list, const T& v) {
@@ -82,7 +105,9 @@ ItemEffectCalculator::Effect ItemEffectCalculator::getModificator(const Equipped
                                                                   const RuleEntity* enemy) {
     Effect result = Effect::getDefault();
     for (const auto& [seriesId, level] : equipped) {
-        const auto& series = ConfigManager::getItemSeries(seriesId);
+        const ConfigManager::ItemSeries* found = knownItem(seriesId, level);
+        if (!found) continue;
+        const auto& series = *found;
         for (int32_t k = 0; k <= level; ++k) {
             for (const Effect& effect : series.levelAt(k).effects) {
                 if (effectApplies(effect, me, enemy)) addEffect(result, effect);

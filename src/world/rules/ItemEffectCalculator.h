@@ -17,8 +17,8 @@ public:
     using EquippedItems = std::vector<std::pair<int32_t, int32_t>>;  // (item series id, level)
 
     // The neutral effect plus every applying effect of every equipped item's levels 0 to its level.
-    // enemy is null when no fight is involved (ranges). An item series or level the tables do not hold
-    // raises ConfigManager::LookupError.
+    // enemy is null when no fight is involved (ranges). An equipped item whose series or level the
+    // tables do not hold adds nothing; it is reported the first time it is met.
     static Effect getModificator(const EquippedItems& equipped, const RuleEntity& me,
                                  const RuleEntity* enemy);
     static void addEffect(Effect& into, const Effect& from);

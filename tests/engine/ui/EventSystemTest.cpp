@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "UiTestScene.h"
 #include "engine/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/PointerHandlers.h"
 #include "engine/ui/RichText.h"
 
 using engine::Button;
@@ -238,4 +243,160 @@ TEST(UiEventSystem, SelectionFocusesInputFields) {
     m.events->click({100, 225});
     EXPECT_EQ(m.events->currentSelected(), nullptr);
     EXPECT_FALSE(m.name->isFocused());
+}
+
+namespace {
+
+// Writes down every press and release it is handed, with the pointer and the object that took the press.
+class PressRecorder final : public engine::Component,
+                            public engine::PointerDownHandler,
+                            public engine::PointerUpHandler {
+public:
+    void onPointerDown(const engine::PointerEventData& e) override { note("down", e); }
+    void onPointerUp(const engine::PointerEventData& e) override { note("up", e); }
+
+    std::vector<std::string>* log = nullptr;
+
+private:
+    void note(const char* what, const engine::PointerEventData& e) {
+        log->push_back(std::string(what) + " " + gameObject().name() + " " + std::to_string(e.pointerId) +
+                       (e.pointerPress == &gameObject() ? "" : " elsewhere"));
+    }
+};
+
+// On the 800 x 600 screen: Card 100..300 x 100..300 records presses, its Picture child (no handler)
+// 150..250 x 150..250, its Buy button 100..300 x 100..140; Plain 500..600 x 100..200 records nothing.
+struct Cards {
+    Engine eng;
+    EventSystem* events = nullptr;
+    std::vector<std::string> log;
+    PressRecorder* card = nullptr;
+    Button* buy = nullptr;
+    int buys = 0;
+    engine::Event<>::Subscription buySub;
+
+    Cards() {
+        eng.app().screenWidth = 800;
+        eng.app().screenHeight = 600;
+        events = eng.createObject("EventSystem")->addComponent<EventSystem>();
+        GameObject* root = &canvasObject(eng, "Canvas")->gameObject();
+        GameObject* c = &imageObject(eng, "Card", root, box(100, 100, 200, 200))->gameObject();
+        card = c->addComponent<PressRecorder>();
+        card->log = &log;
+        imageObject(eng, "Picture", c, {{0, 0}, {0, 0}, {0, 0}, {100, 100}, {50, 50}});
+        buy = imageObject(eng, "Buy", c, {{0, 0}, {0, 0}, {0, 0}, {200, 40}, {0, 0}})
+                  ->gameObject()
+                  .addComponent<Button>();
+        buySub = buy->onClick.subscribe([this] { ++buys; });
+        imageObject(eng, "Plain", root, box(500, 100, 100, 100));
+    }
+};
+
+}  // namespace
+
+TEST(UiEventSystem, PressAndReleaseReachTheObjectThatTookThePress) {
+    struct Case {
+        const char* name;
+        std::function<void(Cards&)> gesture;
+        std::vector<std::string> log;
+        int buys;
+    };
+    const Case cases[] = {
+        {"finger on the card, lifted off it",
+         [](Cards& c) {
+             c.eng.input().touchDown(0, {120, 280});
+             c.eng.frame();
+             c.eng.input().touchMove(0, {700, 500});
+             c.eng.input().touchUp(0, {700, 500});
+             c.eng.frame();
+         },
+         {"down Card 0", "up Card 0"},
+         0},
+        {"on a child without a handler: its parent takes it",
+         [](Cards& c) {
+             c.eng.input().touchDown(3, {200, 200});
+             c.eng.frame();
+             c.eng.input().touchUp(3, {200, 200});
+             c.eng.frame();
+         },
+         {"down Card 3", "up Card 3"},
+         0},
+        {"on the card's button: the button takes it and clicks",
+         [](Cards& c) {
+             c.eng.input().touchDown(0, {200, 120});
+             c.eng.frame();
+             c.eng.input().touchUp(0, {200, 120});
+             c.eng.frame();
+         },
+         {},
+         1},
+        {"a cancelled touch still releases",
+         [](Cards& c) {
+             c.eng.input().touchDown(0, {120, 280});
+             c.eng.frame();
+             c.eng.input().touchCancel(0);
+             c.eng.frame();
+         },
+         {"down Card 0", "up Card 0"},
+         0},
+        {"the mouse",
+         [](Cards& c) {
+             c.eng.input().mouseMove({120, 280});
+             c.eng.input().mouseButton(0, true);
+             c.eng.frame();
+             c.eng.input().mouseButton(0, false);
+             c.eng.frame();
+         },
+         {"down Card -1", "up Card -1"},
+         0},
+        {"two fingers, each released on its own",
+         [](Cards& c) {
+             c.eng.input().touchDown(0, {120, 280});
+             c.eng.input().touchDown(1, {550, 150});
+             c.eng.frame();
+             c.eng.input().touchUp(1, {550, 150});
+             c.eng.frame();
+             c.eng.input().touchUp(0, {120, 280});
+             c.eng.frame();
+         },
+         {"down Card 0", "up Card 0"},
+         0},
+        {"a disabled handler is passed over",
+         [](Cards& c) {
+             c.card->setEnabled(false);
+             c.eng.input().touchDown(0, {120, 280});
+             c.eng.frame();
+             c.eng.input().touchUp(0, {120, 280});
+             c.eng.frame();
+         },
+         {},
+         0},
+        {"the pressed object goes before the release",
+         [](Cards& c) {
+             c.eng.input().touchDown(0, {120, 280});
+             c.eng.frame();
+             c.eng.destroy(&c.card->gameObject());
+             c.eng.frame();
+             c.eng.input().touchUp(0, {120, 280});
+             c.eng.frame();
+         },
+         {"down Card 0"},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cards cards;
+        c.gesture(cards);
+        EXPECT_EQ(cards.log, c.log);
+        EXPECT_EQ(cards.buys, c.buys);
+    }
+}
+
+TEST(UiEventSystem, ASyntheticClickPressesAndReleasesTheHandlerToo) {
+    Cards cards;
+    EXPECT_FALSE(cards.events->click({120, 280}));  // no Selectable: nothing clicked
+    ASSERT_EQ(cards.log.size(), 2u);
+    EXPECT_EQ(cards.log[0].rfind("down Card ", 0), 0u) << cards.log[0];
+    EXPECT_EQ(cards.log[1].rfind("up Card ", 0), 0u) << cards.log[1];
+    EXPECT_EQ(cards.log[0].find("elsewhere"), std::string::npos);
 }

@@ -15,11 +15,15 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Light.h"
+#include "map/replay/ReportLog.h"
 #include "map/views/CameraController.h"
 #include "map/views/IG.h"
 #include "map/views/MapView.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
+#include "world/model/RealtimeCity.h"
+#include "world/model/ResourceManager.h"
+#include "world/rules/RulesTestSupport.h"
 
 namespace {
 
@@ -86,6 +90,39 @@ TEST(CEO, LeavesForTheReloadOnceTheNextRoundIsLessThanASecondAway) {
     s.eng.step(0.0f);
     EXPECT_EQ(s.scene(), "GameLoadingScene");
     EXPECT_FALSE(GameStateLoader::firstEntryInThisSession);
+}
+
+TEST(CEO, ACityWithoutItsLumberjackNeitherStopsTheFramesNorTheRoundEnd) {
+    Scene s;
+    rulestest::loadFixtureConfig();
+    rulestest::FakeRulesContext rules;
+    rules.resources.last_update_realtime = s.eng.nowMs();
+    rules.resources.global_resource_storage = {0, 0, 0, 0, 0, 0};
+    rules.resources.global_resource_rates = {0, 0, 0, 0, 0, 0};
+    rules.resources.global_resource_science_boni =
+        rules.resources.global_resource_pass_boni = {1, 1, 1, 1, 1, 1};
+    rules.resources.local_resource_science_boni = rules.resources.local_resource_pass_boni = {1, 1, 1};
+    std::string error;
+    auto city = RealtimeCity::fromJson(nlohmann::json::parse(R"({"i": 4, "cityResources": {
+        "last_update_realtime": )" + std::to_string(s.eng.nowMs()) +
+                                                             R"(, "local_resource_storages": [0, 0, 0],
+        "local_resource_boni": [1, 1, 1], "local_resource_civ_boni": [0, 0, 0]},
+        "buildings": [{"buildingType": 0, "level": 1}, null, {"buildingType": 2, "level": 1},
+                      {"buildingType": 3, "level": 1}]})"),
+                                       &error);
+    ASSERT_TRUE(city) << error;
+    rules.cities.push_back(*city);
+    int frameReports = 0;
+    s.eng.setExceptionReporter([&](const std::exception&, std::string_view) { ++frameReports; });
+    ReportLog log;
+    // Frames of two seconds accrue every time; the round comes five seconds from now.
+    ResourceManager::statisticUpdateCoolDown = 1.f;
+    GameStateLoader::currState->nextRoundAt = s.eng.nowMs() + 5000;
+    for (int frame = 0; frame < 10 && s.scene() == "InGameScene"; ++frame) s.eng.step(2.0f);
+    EXPECT_EQ(s.scene(), "GameLoadingScene");
+    EXPECT_EQ(frameReports, 0);
+    EXPECT_GT(rules.cities[0].cityResources.local_resource_storages[2], 0.f) << "the farm's food";
+    EXPECT_EQ(log.texts().size(), 1u) << ::testing::PrintToString(log.texts());
 }
 
 TEST(CEO, ALeaveWaitsForAMenuThatHoldsTheSceneUnlessForced) {

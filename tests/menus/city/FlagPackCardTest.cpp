@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "core/ui/SmartText.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/ScrollRect.h"
 #include "menus/city/MenuText.h"
@@ -143,6 +146,40 @@ TEST_F(FlagPackCardTest, ARefusedPackChangesNothing) {
     EXPECT_FALSE(ig->flagPackOpeningWindow->isOpen());
     EXPECT_EQ(servers->mainServer().requestCount("getUserInformation"), 0u);
     EXPECT_EQ(routes->record(), poor);
+}
+
+TEST_F(FlagPackCardTest, HoldingTheCardShowsTheChancesUntilTheFingerLifts) {
+    engine::GameObject* screen = eng->createObject("ScreenCanvas");
+    screen->addComponent<engine::RectTransform>();
+    screen->addComponent<engine::Canvas>();
+    eng->createObject("EventSystem")->addComponent<engine::EventSystem>();
+    FlagPackCard* card = FlagPackCard::build(*screen, 1);
+    eng->step(0);
+    ASSERT_TRUE(card->gameObject().activeSelf());
+    const engine::Rect area = card->gameObject().getComponent<engine::RectTransform>()->screenRect();
+    const engine::Vector2 onTheCard{area.center().x, area.yMax() - 10};
+    const engine::Vector2 offTheCard{area.xMax() + 50, area.yMax() + 50};
+    EXPECT_FALSE(card->infoParent->activeSelf());
+    eng->input().touchDown(0, onTheCard);
+    eng->step(0);
+    EXPECT_TRUE(card->infoParent->activeSelf());
+    eng->input().touchMove(0, offTheCard);
+    eng->step(0);
+    EXPECT_TRUE(card->infoParent->activeSelf()) << "still held";
+    eng->input().touchUp(0, offTheCard);
+    eng->step(0);
+    EXPECT_FALSE(card->infoParent->activeSelf());
+
+    // A tap on the buy button buys and leaves the chances hidden.
+    setGems(50);
+    const engine::Vector2 onBuy =
+        card->gameObject().find("Buy")->getComponent<engine::RectTransform>()->screenRect().center();
+    eng->input().touchDown(0, onBuy);
+    eng->step(0);
+    EXPECT_FALSE(card->infoParent->activeSelf());
+    eng->input().touchUp(0, onBuy);
+    eng->step(0);
+    EXPECT_TRUE(ig->shopMenu->isOpen()) << "too few gems: the gem packs";
 }
 
 TEST_F(FlagPackCardTest, AWorldWithoutPacksHidesTheCards) {

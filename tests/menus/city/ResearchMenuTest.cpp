@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -182,6 +184,137 @@ TEST_F(ResearchMenuTest, TheFixtureTreeAndTheMendsOfBrokenTrees) {
     menu().redisplay();
     menu().scrollToMissingResearch(3, true);
     EXPECT_FALSE(menu().isInAutoScroll);
+}
+
+TEST_F(ResearchMenuTest, PositionsOutsideTheTreeAreReportedAndDrawNeitherNodeNorLine) {
+    // Grid positions as the configuration reader leaves them (columns already doubled, saturated).
+    struct Case {
+        const char* name;
+        int32_t column, row;  // of research 1, which depends on research 0 at (0, 0)
+        bool sourceOutside;   // research 1 is the source of the line instead
+    };
+    const Case cases[] = {
+        {"target at row -1", 2, -1, false},
+        {"source at row -1", 0, -1, true},
+        {"target at column -2", -2, 0, false},
+        {"source far right", 4000, 0, true},
+        {"target far down", 2, 2000, false},
+        {"target far right", 3000, 0, false},
+        {"target at the smallest row", 2, std::numeric_limits<int32_t>::min(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigManager::editTables([&](ConfigManager::Tables& t) {
+            RC fixed, outside;
+            fixed.id = 0;
+            outside.id = 1;
+            for (RC* r : {&fixed, &outside}) {
+                r->category = RC::ResearchCategory::ECONOMY;
+                r->levels.resize(1);
+            }
+            outside.column = c.column;
+            outside.row = c.row;
+            if (c.sourceOutside) {
+                fixed.column = 2;
+                fixed.one_dependencies = {1};
+            } else {
+                outside.one_dependencies = {0};
+            }
+            t.researchConfigs = {fixed, outside};
+        });
+        const size_t before = reports().size();
+        menu().rebuild();
+        eng->step(0);
+        const std::vector<std::string> all = errors();
+        const std::vector<std::string> added(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        ASSERT_FALSE(added.empty());
+        EXPECT_EQ(added.front().rfind("research 1: position", 0), 0u) << added.front();
+        EXPECT_TRUE(menu().connectorCells().empty());
+        EXPECT_EQ(menu().researchNodes->size(), 1u);
+        EXPECT_EQ(menu().getResearchNode(1), nullptr);
+        // The grid holds the research inside it, no more.
+        EXPECT_EQ(menu().researchTreeRow->childCount(), c.sourceOutside ? 3 : 1);
+        EXPECT_EQ(menu().researchTreeRow->child(0)->childCount(), 10);  // the template's rows
+    }
+}
+
+TEST_F(ResearchMenuTest, TheRoutingKeepsItsLinesInsideTheGrid) {
+    // Called with a grid that does not reach the ends: no line, reported, nothing written outside.
+    ResearchMenu::Grid grid(3, std::vector<std::optional<TreeNode>>(2));
+    RC from, to;
+    from.id = 0;
+    to.id = 1;
+    to.column = 2;
+    to.row = -1;
+    const size_t before = reports().size();
+    EXPECT_FALSE(ResearchMenu::buildPath(grid, from, to));
+    EXPECT_EQ(reports().size(), before + 1);
+    to.row = 5;
+    EXPECT_FALSE(ResearchMenu::buildPath(grid, from, to));
+    to.row = 1;
+    const auto path = ResearchMenu::buildPath(grid, from, to);
+    ASSERT_TRUE(path);
+    EXPECT_FALSE(path->empty());
+}
+
+TEST_F(ResearchMenuTest, MissingTemplatesAreReportedAndLeaveTheirPiecesOut) {
+    struct Case {
+        const char* name;
+        std::string ResearchMenu::*prefab;
+        size_t nodes, connectors;
+        int columns;
+    };
+    const Case cases[] = {
+        {"column", &ResearchMenu::researchTreeColumnPrefab, 0, 0, 0},
+        {"half column", &ResearchMenu::researchTreeHalfColumnPrefab, 0, 0, 0},
+        {"node", &ResearchMenu::researchTreeResearchNodePrefab, 0, 59, 15},
+        {"straight connection", &ResearchMenu::researchTreeConnectionPrefab, 68, 0, 15},
+        {"half connection", &ResearchMenu::researchTreeHalfConnectionPrefab, 68, 0, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string kept = menu().*c.prefab;
+        menu().*c.prefab = "NoSuchTemplate";
+        const size_t before = reports().size();
+        menu().rebuild();
+        eng->step(0);
+        EXPECT_EQ(reports().size(), before + 1) << "reported once";
+        EXPECT_EQ(menu().researchNodes->size(), c.nodes);
+        EXPECT_EQ(menu().connectorCells().size(), c.connectors);
+        EXPECT_EQ(menu().researchTreeRow->childCount(), c.columns);
+        menu().*c.prefab = kept;
+    }
+    menu().rebuild();
+    EXPECT_EQ(menu().researchNodes->size(), 68u);
+
+    // The pop-up without its cost and missing-research templates: the rest of it, reported.
+    g->uiStorage->resourceCostElement = "NoSuchCost";
+    useResearch({{1, 0}});
+    size_t before = reports().size();
+    open(2);
+    EXPECT_TRUE(menu().popup->activeSelf());
+    EXPECT_TRUE(menu().popupCostElements().empty());
+    EXPECT_EQ(text(menu().researchPopupSliderText), "0 / 3");
+    EXPECT_EQ(reports().size(), before + 1);
+    ConfigManager::editTables([](ConfigManager::Tables& t) {
+        RC& unit = t.researchConfigs.at(9);
+        unit.unitType = PlayerEntityType::SETTLER;
+        unit.levels.at(0).limit = 0;
+        t.unitConfigs.at(0).levels.at(0).costs = {{GlobalResource::GOLD, 100}};
+    });
+    useResearch({{8, 0}});
+    before = reports().size();
+    open(9);
+    EXPECT_TRUE(menu().newUnitShowParent->activeSelf());
+    EXPECT_TRUE(menu().unitCostElements().empty());
+    EXPECT_GT(reports().size(), before);
+    menu().missingOneDepPrefab = "NoSuchEntry";
+    useResearch({});
+    before = reports().size();
+    open(16);
+    EXPECT_TRUE(menu().missingDepsUpgradeParent->activeSelf());
+    EXPECT_TRUE(menu().missingEntries().empty());
+    EXPECT_EQ(reports().size(), before + 1);
 }
 
 TEST_F(ResearchMenuTest, NodesShowLevelsPrerequisitesAndBadges) {

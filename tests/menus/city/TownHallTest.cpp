@@ -260,6 +260,48 @@ TEST_F(TownHallTest, GainRowsByCategory) {
     EXPECT_TRUE(gains().empty());
 }
 
+TEST_F(TownHallTest, MissingTemplatesAreReportedAndLeaveTheirPiecesOut) {
+    // The market's pop-up with every template: its costs, one gain row and the points row.
+    openTownHall();
+    th().onCardClicked(BuildingType::MARKET);
+    const size_t costs = th().costElements().size();
+    ASSERT_GT(costs, 0u);
+    ASSERT_EQ(th().gainRows().size(), 2u);
+    th().closePopup();
+    // Without one of them it shows the rest.
+    struct Case {
+        const char* name;
+        std::string TownHallScript::*prefab;  // null: the cost element of the interface assets
+        size_t costs, rows;
+    };
+    const Case cases[] = {
+        {"cost", nullptr, 0, 2},
+        {"gain row", &TownHallScript::upgradedStat, costs, 1},
+        {"points row", &TownHallScript::powerUpgradeStat, costs, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string& name = c.prefab ? th().*c.prefab : g->uiStorage->resourceCostElement;
+        const std::string kept = name;
+        name = "NoSuchTemplate";
+        const size_t before = reports().size();
+        th().onCardClicked(BuildingType::MARKET);
+        EXPECT_TRUE(popupShown());
+        EXPECT_EQ(reports().size(), before + 1);
+        EXPECT_EQ(th().costElements().size(), c.costs);
+        EXPECT_EQ(th().gainRows().size(), c.rows);
+        name = kept;
+        th().closePopup();
+    }
+    // The queue without its slot template: no slots, reported.
+    th().queueElementPrefab = "NoSuchSlot";
+    const size_t before = reports().size();
+    th().close();
+    openTownHall();
+    EXPECT_TRUE(th().slots().empty());
+    EXPECT_EQ(reports().size(), before + 1);
+}
+
 TEST_F(TownHallTest, AnUpgradeByTapsGoesOutRedisplaysAndFinishesByTheClock) {
     openTownHall();
     tapCard(BuildingType::FARM);

@@ -232,6 +232,29 @@ TEST_F(VellmarkMenuTest, MemberLeavesAndEveryMenuCloses) {
     EXPECT_EQ(statusOf("leaveVellmark", std::nullopt), 429);  // in no alliance now
 }
 
+TEST_F(VellmarkMenuTest, AnAllianceThatVanishedWhileCoveredClosesTheMenuWhenItShowsAgain) {
+    joinBBB();
+    openOwn();
+    directory->open(true);
+    eng->step(0);
+    ASSERT_FALSE(own->gameObject().activeSelf());
+    // The alliance ends while the directory covers my alliance's menu.
+    table().remove("BBB");
+    PlayerManager::setClan("BBB", nullptr);
+    ASSERT_FALSE(myTag());
+    EXPECT_TRUE(directory->isOpen());
+    directory->close();
+    eng->step(0);
+    EXPECT_FALSE(own->isOpen());
+    EXPECT_FALSE(own->gameObject().activeSelf());
+    EXPECT_TRUE(OverlayMenu::openMenus().empty());
+    // With an alliance again it opens as before.
+    ASSERT_TRUE(table().insert(clan("BBB", "Bears", BEA, {BOB, BUD, MY_ID}, 0, 0)));
+    loadClans();
+    openOwn();
+    EXPECT_EQ(text(own->vellmarkName), "Bears [BBB]");
+}
+
 TEST_F(VellmarkMenuTest, LeaderHandsOverAndTheLastOneEndsTheAlliance) {
     leadBBB();
     openOwn();

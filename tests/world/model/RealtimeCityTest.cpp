@@ -225,10 +225,48 @@ TEST_F(RealtimeCityEconomy, Points) {
     EXPECT_EQ(city.pt, 4 * 5 + lv2 + lv2 + lv1 + lv2 + lv1 + lv1 + 0 + lv1 + lv1);
 }
 
-TEST_F(RealtimeCityEconomy, MissingBuildingsAndRecord) {
+TEST_F(RealtimeCityEconomy, ACityWithoutAnEconomyBuildingProducesWhatTheOthersMake) {
+    // 1,490 wood stored: 36 more in six minutes pass the capacity of 1,500 unless a storage stops it.
+    struct Case {
+        BuildingType missing;
+        float wood, stone, food;
+    };
+    const Case cases[] = {
+        {BuildingType::FARM, 1500, 218, 50},
+        {BuildingType::LUMBERJACK, 1490, 218, 86},
+        {BuildingType::STONEMASON, 1500, 200, 86},
+        {BuildingType::STORAGE, 1526, 218, 86},
+    };
+    const RealtimeCity whole = city;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(enumName(c.missing));
+        city = whole;
+        const int64_t start = engine.nowMs();
+        city.setLocalResourceStorages({1490, 200, 50}, start);
+        city.buildings[static_cast<size_t>(c.missing)].reset();
+        EXPECT_EQ(city.missingEconomyBuildings(), std::vector<BuildingType>{c.missing});
+        // Read between two accruals and accrued, the same amounts.
+        const auto read = [&](LocalResource r) { return city.getLocalResourceStorage(r); };
+        engine.setClockUnixMs(start + 6 * 60 * 1000);
+        EXPECT_FLOAT_EQ(read(LocalResource::WOOD), c.wood);
+        EXPECT_FLOAT_EQ(read(LocalResource::STONE), c.stone);
+        EXPECT_FLOAT_EQ(read(LocalResource::FOOD), c.food);
+        ASSERT_NO_THROW(city.stackUpLocalResourceStorages(engine.nowMs()));
+        EXPECT_EQ(city.cityResources.local_resource_storages, (std::vector<float>{c.wood, c.stone, c.food}));
+        engine.setClockUnixMs(start);
+    }
+    EXPECT_TRUE(whole.missingEconomyBuildings().empty());
+
+    // The storage's capacity itself is still a lookup that fails without one.
+    city = whole;
     city.buildings[static_cast<size_t>(BuildingType::STORAGE)].reset();
-    EXPECT_THROW(city.getLocalResourceStorage(LocalResource::WOOD), CM::LookupError);
-    EXPECT_NO_THROW(city.getLocalResourceStorage(LocalResource::FOOD));
+    EXPECT_THROW(city.getStorageCapacity(), CM::LookupError);
+    // A global producer that is missing yields nothing either.
+    city.buildings[static_cast<size_t>(BuildingType::MARKET)].reset();
+    EXPECT_FLOAT_EQ(city.getGlobalResourceBuildingRate(GlobalResource::GOLD), 0.f);
+    EXPECT_EQ(city.missingEconomyBuildings(), std::vector<BuildingType>{BuildingType::STORAGE});
+
+    // Without my record nothing can be computed.
     ctx.hasMe = false;
     EXPECT_THROW(city.getLocalResourceStorage(LocalResource::FOOD), CM::LookupError);
 }

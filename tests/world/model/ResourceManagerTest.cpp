@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Engine.h"
+#include "map/replay/ReportLog.h"
 #include "world/model/RealtimeCity.h"
 #include "world/rules/RulesTestSupport.h"
 
@@ -106,6 +107,49 @@ TEST_F(ResourceManagerEconomy, OncePerSecondAgainstTheEngineClock) {
         ResourceManager::updateResourceStatistics(0.25f);
     }
     EXPECT_NEAR(ctx.cities[0].cityResources.local_resource_storages[1], 360.f * 1.25f / 3600.f, 1e-4);
+}
+
+TEST_F(ResourceManagerEconomy, ACityThatCannotAccrueIsReportedOnceAndTheOthersGoOn) {
+    // City 1 has no lumberjack and no storage, city 2 a fourth local resource no rule knows, city 3
+    // everything; all start with 0 of each at the same time.
+    const auto record =
+        [&](int64_t id, const char* buildings, const char* storages) {
+            std::string error;
+            auto city = RealtimeCity::fromJson(json::parse(R"({"i": )" + std::to_string(id) + R"(, "pp": 0,
+            "cityResources": {"last_update_realtime": )" + std::to_string(engine.nowMs()) +
+                                                           R"(,
+              "local_resource_storages": )" + storages + R"(, "local_resource_boni": [1, 1, 1, 1],
+              "local_resource_civ_boni": [0, 0, 0, 0]},
+            "buildings": )" + buildings + "}"),
+                                               &error);
+            EXPECT_TRUE(city) << error;
+            return *city;
+        };
+    const char* all = R"([{"buildingType": 0, "level": 2}, {"buildingType": 1, "level": 2},
+        {"buildingType": 2, "level": 2}, {"buildingType": 3, "level": 2}])";
+    ctx.cities.push_back(record(
+        1, R"([{"buildingType": 0, "level": 2}, null, {"buildingType": 2, "level": 2}])", "[0, 0, 0]"));
+    ctx.cities.push_back(record(2, all, "[0, 0, 0, 0]"));
+    ctx.cities.push_back(record(3, all, "[0, 0, 0]"));
+    ReportLog log;
+    for (int second = 0; second < 5; ++second) {
+        engine.step(1.5f);
+        ASSERT_NO_THROW(ResourceManager::updateResourceStatistics(1.5f));
+    }
+    const auto storages = [&](size_t i) { return ctx.cities[i].cityResources.local_resource_storages; };
+    // City 1 grows food and stone, no wood; city 2 is left as it was; city 3 and my globals grow.
+    EXPECT_EQ(storages(0)[0], 0.f);
+    EXPECT_GT(storages(0)[1], 0.f);
+    EXPECT_GT(storages(0)[2], 0.f);
+    EXPECT_EQ(storages(1), (std::vector<float>{0, 0, 0, 0}));
+    EXPECT_GT(storages(2)[0], 0.f);
+    EXPECT_GT(ctx.resources.global_resource_storage[0], 100.f);
+    std::vector<std::string> reports = log.texts();
+    ASSERT_EQ(reports.size(), 2u) << ::testing::PrintToString(reports);
+    EXPECT_NE(reports[0].find("city 1"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find("LUMBERJACK"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find("STORAGE"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[1].find("city 2"), std::string::npos) << reports[1];
 }
 
 TEST_F(ResourceManagerEconomy, ClockStepBackwardsNeverShrinks) {

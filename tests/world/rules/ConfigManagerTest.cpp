@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 #include "account/OberServerConfig.h"
@@ -128,6 +129,24 @@ TEST(ConfigManagerRead, ResearchColumnsAreDoubledOncePerRead) {
     for (int pass = 0; pass < 2; ++pass) {
         ASSERT_TRUE(CM::initWorldConfig(doc, 1));
         EXPECT_EQ(CM::getResearchConfig(3).column, 6);
+    }
+    // A column whose double leaves the integer range stops at its end instead of wrapping round.
+    struct Case {
+        int64_t column;
+        int32_t doubled;
+    };
+    const Case cases[] = {
+        {1'500'000'000, std::numeric_limits<int32_t>::max()},
+        {-1'500'000'000, std::numeric_limits<int32_t>::min()},
+        {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()},
+        {-7, -14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        json changed = doc;
+        changed["researchtree"][3]["column"] = c.column;
+        ASSERT_TRUE(CM::initWorldConfig(changed, 1));
+        EXPECT_EQ(CM::getResearchConfig(3).column, c.doubled);
     }
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "map/replay/ReportLog.h"
 #include "world/rules/RulesContext.h"
 #include "world/rules/RulesTestSupport.h"
 
@@ -83,10 +87,22 @@ TEST_F(ItemEffects, StartTileRestriction) {
     EXPECT_EQ(ItemEffectCalculator::getModificator({{3, 2}}, me, nullptr).armor, 5);
 }
 
-TEST_F(ItemEffects, UnknownItemsRaise) {
+TEST_F(ItemEffects, UnknownItemsAddNothingAndAreReportedOnceEach) {
+    // Series 801 and level 40 of series 0 are not in the tables; the helmet at level 0 is.
     const RuleEntity me = entity(PlayerEntityType::SPEARMAN, 0);
-    EXPECT_THROW(ItemEffectCalculator::getModificator({{8, 0}}, me, nullptr), CM::LookupError);
-    EXPECT_THROW(ItemEffectCalculator::getModificator({{0, 4}}, me, nullptr), CM::LookupError);
+    ReportLog log;
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        Effect e;
+        ASSERT_NO_THROW(e = ItemEffectCalculator::getModificator({{801, 0}, {0, 40}, {0, 0}}, me, nullptr));
+        EXPECT_EQ(e.armor, 10);
+        EXPECT_FLOAT_EQ(e.meleedmg, 1.f);
+    }
+    const std::vector<std::string> reports = log.texts();
+    ASSERT_EQ(reports.size(), 2u) << ::testing::PrintToString(reports);
+    EXPECT_NE(reports[0].find("801"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[1].find("40"), std::string::npos) << reports[1];
+    // The forge's merge of one item still names the miss to its caller.
     EXPECT_THROW(ItemEffectCalculator::getCumulatedEffects(-1, 0), CM::LookupError);
 }
 
