@@ -42,6 +42,10 @@ std::function<bool()> quietAnd(std::function<bool()> done) {
     };
 }
 
+testing::AssertionResult waitForAnswersHandled(engine::Engine& eng, std::chrono::milliseconds timeout) {
+    return waitFor(eng, "the answers on their way to be handled", quietAnd([] { return true; }), timeout);
+}
+
 testing::AssertionResult waitForAnswers(engine::Engine& eng, testserver::TestServer& server,
                                         const std::string& route, size_t n,
                                         std::chrono::milliseconds timeout) {
@@ -49,7 +53,7 @@ testing::AssertionResult waitForAnswers(engine::Engine& eng, testserver::TestSer
         eng, std::to_string(n) + " \"" + route + "\" requests at the " + server.name() + " server",
         [&] { return server.requestCount(route) >= n; }, timeout);
     if (!asked) return asked << " (it has " << server.requestCount(route) << ")";
-    return waitFor(eng, "the answers on their way to be handled", quietAnd([] { return true; }), timeout);
+    return waitForAnswersHandled(eng, timeout);
 }
 
 void settle(engine::Engine& eng, std::chrono::milliseconds total) {

@@ -30,6 +30,8 @@ testing::AssertionResult waitFor(engine::Engine& eng, const std::string& what,
 // checks in a row (a pool task posts its callback just after it gives its slot back). A request the
 // pool has not started yet is not seen: this does not show that nothing is sent.
 std::function<bool()> quietAnd(std::function<bool()> done);
+// Frames of zero time until every answer on its way has been handled (quietAnd).
+testing::AssertionResult waitForAnswersHandled(engine::Engine& eng, std::chrono::milliseconds timeout);
 // Frames of zero time until `server` has recorded `n` requests of `route` and every answer has been
 // handled since (quietAnd); on a timeout it fails naming what it waited for.
 testing::AssertionResult waitForAnswers(engine::Engine& eng, testserver::TestServer& server,

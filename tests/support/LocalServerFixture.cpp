@@ -63,8 +63,7 @@ testing::AssertionResult LocalServerFixture::waitForQuiet(const std::string& wha
 }
 
 testing::AssertionResult LocalServerFixture::waitForAnswersHandled(std::chrono::milliseconds timeout) {
-    return waitForQuiet(
-        "the answers on their way to be handled", [] { return true; }, timeout);
+    return FramePump::waitForAnswersHandled(*eng, timeout);
 }
 
 testing::AssertionResult LocalServerFixture::waitForAnswers(testserver::TestServer& server,

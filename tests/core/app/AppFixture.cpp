@@ -66,8 +66,7 @@ bool AppFixture::pumpUntil(const std::function<bool()>& done, std::chrono::milli
 }
 
 testing::AssertionResult AppFixture::waitForAnswersHandled(std::chrono::milliseconds timeout) {
-    return FramePump::waitFor(*eng, "the answers on their way to be handled",
-                              FramePump::quietAnd([] { return true; }), timeout);
+    return FramePump::waitForAnswersHandled(*eng, timeout);
 }
 
 testing::AssertionResult AppFixture::waitForAnswers(testserver::TestServer& server, const std::string& route,
@@ -81,12 +80,6 @@ void AppFixture::settle(std::chrono::milliseconds total) {
 
 bool AppFixture::runAtPace(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     return done() || FramePump::until(*eng, done, timeout, 1.0f / 60.0f);
-}
-
-testing::AssertionResult AppFixture::runAtPace(const std::string& what, const std::function<bool()>& done,
-                                               std::chrono::milliseconds timeout) {
-    if (done()) return testing::AssertionSuccess();
-    return FramePump::waitFor(*eng, what, done, timeout, 1.0f / 60.0f);
 }
 
 std::vector<std::string> AppFixture::reportMessages() const {

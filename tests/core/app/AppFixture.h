@@ -45,12 +45,10 @@ protected:
     // (showing that something does not happen, or letting real time pass); say why beside each call.
     void settle(std::chrono::milliseconds total = std::chrono::milliseconds(150));
     // Frames at the program's pace (1/60 s each, 1 ms of real time apart) until done holds or the
-    // timeout (real time) has passed; whether done holds.
+    // timeout (real time) has passed; whether done holds. Generous: under the sanitizers on a loaded
+    // machine a whole world load takes over a minute.
     bool runAtPace(const std::function<bool()>& done,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(30));
-    // The same as an assertion that names what it waited for: ASSERT_TRUE(runAtPace("the scene", ...)).
-    testing::AssertionResult runAtPace(const std::string& what, const std::function<bool()>& done,
-                                       std::chrono::milliseconds timeout = std::chrono::seconds(60));
+                   std::chrono::milliseconds timeout = std::chrono::seconds(120));
 
     // Messages of the crash reports so far, in order.
     std::vector<std::string> reportMessages() const;

@@ -70,8 +70,8 @@ protected:
     // Generous: under the sanitizers on a loaded machine a whole world load takes over a minute.
     static constexpr std::chrono::seconds WORLD_LOAD{240};
 
-    // Frames at the program's pace until done or the timeout (real time), a minute unless given.
-    bool run(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    // Frames at the program's pace until done or the timeout (real time), two minutes unless given.
+    bool run(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(120)) {
         return runAtPace(done, timeout);
     }
     // Signs in and runs until the chat can be used; my id.
