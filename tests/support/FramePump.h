@@ -28,7 +28,8 @@ testing::AssertionResult waitFor(engine::Engine& eng, const std::string& what,
 // A condition for until/waitFor: `done` holds and every answer on its way has been handled, that is no
 // request holds a slot of the app's request layer and the main thread's queues are empty, on three
 // checks in a row (a pool task posts its callback just after it gives its slot back). A request the
-// pool has not started yet is not seen: this does not show that nothing is sent.
+// pool has not started yet is not seen: this does not show that nothing is sent. A request waiting to
+// retry holds its slot, and frames of zero time never bring its retry: such a wait fails.
 std::function<bool()> quietAnd(std::function<bool()> done);
 // Frames of zero time until every answer on its way has been handled (quietAnd).
 testing::AssertionResult waitForAnswersHandled(engine::Engine& eng, std::chrono::milliseconds timeout);

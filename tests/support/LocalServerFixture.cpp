@@ -56,12 +56,6 @@ testing::AssertionResult LocalServerFixture::waitFor(const std::string& what,
     return FramePump::waitFor(*eng, what, done, timeout);
 }
 
-testing::AssertionResult LocalServerFixture::waitForQuiet(const std::string& what,
-                                                          const std::function<bool()>& done,
-                                                          std::chrono::milliseconds timeout) {
-    return waitFor(what, FramePump::quietAnd(done), timeout);
-}
-
 testing::AssertionResult LocalServerFixture::waitForAnswersHandled(std::chrono::milliseconds timeout) {
     return FramePump::waitForAnswersHandled(*eng, timeout);
 }

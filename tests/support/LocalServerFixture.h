@@ -47,10 +47,7 @@ protected:
     // The same as an assertion that names what it waited for: ASSERT_TRUE(waitFor("the toast", ...)).
     testing::AssertionResult waitFor(const std::string& what, const std::function<bool()>& done,
                                      std::chrono::milliseconds timeout = std::chrono::seconds(30));
-    // Frames of zero time until `done` holds and every answer on its way has been handled (see
-    // FramePump::quietAnd).
-    testing::AssertionResult waitForQuiet(const std::string& what, const std::function<bool()>& done,
-                                          std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Frames of zero time until every answer on its way has been handled (see FramePump::quietAnd).
     testing::AssertionResult waitForAnswersHandled(
         std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // The server recorded `n` requests of `route`, and every answer has been handled since.
