@@ -78,7 +78,7 @@ TEST_F(EditorLoginTest, AnAccountRecordAfterTheWorldListLoadedContinuesNothing) 
     ASSERT_LT(changes, 2) << "the late record came before the world list; the case did not happen";
 
     ASSERT_TRUE(pumpUntil([&] { return changes == 2; }, std::chrono::seconds(30)));
-    settle();
+    settle();  // shows nothing more is sent: a further request would reach the server within this
     EXPECT_EQ(servers->mainServer().requestCount("getUserInformation"), 2u);
     EXPECT_EQ(servers->mainServer().requestCount("getSettings"), 1u);
 }

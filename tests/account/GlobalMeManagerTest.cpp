@@ -96,9 +96,7 @@ TEST_F(GlobalMeManagerTest, FailedOrMalformedAnswerKeepsRecordAndSkipsCallback) 
         const size_t asked = servers->mainServer().requestCount("getUserInformation");
         bool called = false;
         globalMe->refetchGlobalMe([&] { called = true; });
-        ASSERT_TRUE(
-            servers->mainServer().waitForRequests("getUserInformation", asked + 1, std::chrono::seconds(5)));
-        settle();
+        ASSERT_TRUE(waitForAnswers(servers->mainServer(), "getUserInformation", asked + 1));
         EXPECT_FALSE(called);
         EXPECT_EQ(changes, 0);
         ASSERT_TRUE(globalMe->globalMe);

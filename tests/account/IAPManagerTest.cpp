@@ -109,7 +109,7 @@ TEST_F(IAPTest, StoreCompletionRetriedAfterTwoServerFailures) {
 
     iap->startPurchasingProcess("gems_small");
     ASSERT_TRUE(pumpUntil([&] { return completed > 0; }));
-    settle();
+    ASSERT_TRUE(waitForAnswersHandled());
 
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(servers->mainServer().requestCount("purchaseProduct"), 3u);
@@ -137,7 +137,7 @@ TEST_F(IAPTest, WorldOnlyProductOutsideAWorldWaitsForTheNextWorldLoad) {
     // Bought in the world list: the store delivers it, nothing can be credited there.
     auto* iap = startShop();
     iap->startPurchasingProcess("starter_chest_pack");
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(servers->mainServer().requestCount("purchaseProduct"), 0u);
     EXPECT_EQ(reportsContaining("FATAL: Could not finish purchase: PLAYSTORE starter_chest_pack T1"), 1u);
     EXPECT_EQ(iap->deferredStorePurchases().size(), 1u);
@@ -148,13 +148,13 @@ TEST_F(IAPTest, WorldOnlyProductOutsideAWorldWaitsForTheNextWorldLoad) {
     GameStateLoader::currState = stale;
     iap->tryFinishPurchase(IAPManager::StoreType::PLAYSTORE, "starter_chest_pack", "T1",
                            store().product("starter_chest_pack"), 0);
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(servers->mainServer().requestCount("purchaseProduct"), 0u);
     EXPECT_EQ(iap->deferredStorePurchases().size(), 1u);
 
     enterWorld(7);
     ASSERT_TRUE(pumpUntil([&] { return completed > 0; }));
-    settle();
+    ASSERT_TRUE(waitForAnswersHandled());
     EXPECT_EQ(completed, 1);
     ASSERT_EQ(servers->mainServer().requestCount("purchaseProduct"), 1u);
     const auto body = nlohmann::json::parse(servers->mainServer().requests("purchaseProduct").at(0).body);
@@ -167,7 +167,7 @@ TEST_F(IAPTest, PendingPurchaseOfAnEarlierRunIsCompletedOnceAtStoreStart) {
     store().addPendingPurchase("gems_small");
     startShop();
     ASSERT_TRUE(pumpUntil([&] { return completed > 0; }));
-    settle();
+    ASSERT_TRUE(waitForAnswersHandled());
     EXPECT_EQ(servers->mainServer().requestCount("purchaseProduct"), 1u);
     EXPECT_EQ(store().confirmed().size(), 1u);
 }
@@ -193,7 +193,7 @@ TEST_F(IAPTest, ProviderOrderKeptOnDiskAfterThreeFailuresAndFinishedAfterTheNext
     iap->gameObject().setActive(false);
     iap->gameObject().setActive(true);
     ASSERT_TRUE(pumpUntil([&] { return completed > 0; }));
-    settle();
+    ASSERT_TRUE(waitForAnswersHandled());
     EXPECT_TRUE(IAPManager::readSavedOrders().empty());
     EXPECT_TRUE(store().confirmed().empty()) << "a provider order is never confirmed to the phone store";
     const auto body = nlohmann::json::parse(servers->mainServer().requests("purchaseProduct").back().body);

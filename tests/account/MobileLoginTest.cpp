@@ -149,8 +149,7 @@ TEST_F(LoginChain, RenewalThatFailsOtherwiseKeepsTheTokenAndTriesAgain) {
     const std::string stored = *storedToken();
     servers->mainServer().script("refreshJWT", RouteScript::answer(503, "busy").count(1));
     startMobileLogin();
-    ASSERT_TRUE(servers->mainServer().waitForRequests("refreshJWT", 1, std::chrono::seconds(5)));
-    settle();
+    ASSERT_TRUE(waitForAnswers(servers->mainServer(), "refreshJWT", 1));
     EXPECT_EQ(storedToken(), stored);
     EXPECT_FALSE(shown(login->createProfileParent));
     EXPECT_TRUE(shown(login->loggingInParent));
@@ -196,8 +195,7 @@ TEST_F(LoginChain, GarbledRenewalAnswersKeepTheTokenAndTryAgain) {
         RouteScript once = c.script;
         servers->mainServer().script("refreshJWT", once.count(1));
         startMobileLogin();
-        ASSERT_TRUE(servers->mainServer().waitForRequests("refreshJWT", 1, std::chrono::seconds(5)));
-        settle();
+        ASSERT_TRUE(waitForAnswers(servers->mainServer(), "refreshJWT", 1));
         EXPECT_EQ(storedToken(), stored);
         EXPECT_FALSE(shown(login->createProfileParent));
         EXPECT_TRUE(shown(login->loggingInParent));
@@ -259,7 +257,7 @@ TEST_F(LoginProfile, RefusedNamesShowTheirMessageAndSendNothing) {
     submit("Kira  Nova");
     EXPECT_EQ(labelOf(login->usernameError), text("naming-restrictions"));
     EXPECT_TRUE(clickable(login->createProfileButton));
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(asked("open/register"), 0u);
 }
 
@@ -411,7 +409,7 @@ TEST_F(LoginProfile, FailedGamesSignInGivesTheButtonsBack) {
     ASSERT_TRUE(click(login->googleLoginButton));
     EXPECT_TRUE(clickable(login->googleLoginButton));
     EXPECT_TRUE(clickable(login->createProfileButton));
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(asked("open/login"), 0u);
 }
 
@@ -505,7 +503,7 @@ TEST_F(LoginGates, BanEndsAtItsMillisecond) {
         const size_t settingsBefore = asked("getSettings");
         startMobileLogin();
         ASSERT_TRUE(pumpUntil([&] { return shown(&as->bannedScreen->gameObject()); }));
-        settle();
+        settle();  // shows the chain stops: a next scene or request would come within this
         EXPECT_EQ(eng->activeSceneName(), "AppStartScene");
         EXPECT_EQ(asked("getSettings"), settingsBefore);
         EXPECT_EQ(labelOf(as->bannedScreen->banTime), BannedScreen::banTimeText(now + 1, 0));
@@ -523,7 +521,7 @@ TEST_F(LoginGates, OpenInvoicesHoldTheChainUntilPaidThenTheBanGateRuns) {
     accounts->patchRecord(id, {{"openInvoices", {"gems_500", "premium_30"}}});
     startMobileLogin();
     ASSERT_TRUE(pumpUntil([&] { return shown(&as->openInvoices->gameObject()); }));
-    settle();
+    settle();  // shows the chain waits: a next request would reach the server within this
     EXPECT_EQ(asked("getSettings"), 0u);
 
     // The purchase flow ends with a new account record; here the server simply drops the invoices.

@@ -188,12 +188,12 @@ TEST_F(MyTcpClientThreaded, SendingWhileDownWritesAndAnnouncesNothing) {
     ASSERT_TRUE(announced(2));
     ASSERT_FALSE(client->isConnected());
     EXPECT_FALSE(client->sendMessage("{\"lost\":1}"));
-    settle(100ms);
+    settle(100ms);  // shows nothing is announced: it would come within this
     EXPECT_EQ(states, (std::vector<bool>{true, false}));
 
     chat().setListening(true);
     ASSERT_TRUE(tokenArrives(2));
-    settle(100ms);
+    settle(100ms);  // shows the lost message is not sent late: it would reach the server within this
     EXPECT_EQ(chat().connection(1)->received, token);
     EXPECT_EQ(chat().connection(2)->received, token);
 }
@@ -203,13 +203,13 @@ TEST_F(MyTcpClientThreaded, PausedKeepsAnOpenConnectionButOpensNoNewOne) {
     ASSERT_TRUE(tokenArrives(1));
     ASSERT_TRUE(announced(1));
     eng->setPaused(true);
-    settle(300ms);
+    settle(300ms);  // shows the paused client keeps its connection and announces nothing
     EXPECT_TRUE(chat().connection(1)->open);
     EXPECT_EQ(states, std::vector<bool>{true});
 
     chat().closePlayer(player, ChatServer::Close::FIN);
     ASSERT_TRUE(announced(2));
-    settle(5s);
+    settle(1s);  // shows no reconnect while paused: 1 s is ten reconnect delays
     EXPECT_EQ(chat().connections().size(), 1u);
 
     eng->setPaused(false);
@@ -221,7 +221,7 @@ TEST_F(MyTcpClientThreaded, NoConnectionWithDontKickUserOrWithoutAWorldToken) {
     EditorLogin::dontKickUser = true;
     startClient(100);
     client->sendMessage("{}");
-    settle(300ms);
+    settle(300ms);  // shows no connection is made: one would reach the server within this
     EXPECT_TRUE(chat().connections().empty());
     EXPECT_TRUE(states.empty());
     eng->destroy(clientObject);
@@ -255,7 +255,7 @@ TEST_F(MyTcpClientThreaded, DestroyingEndsAnyWaitAtOnceAndAnnouncesNothingAfter)
              eng->setPaused(true);
              chat().closePlayer(player, ChatServer::Close::FIN);
              ASSERT_TRUE(pumpUntil([&] { return !states.back(); }));
-             settle(200ms);
+             settle(200ms);  // real time on purpose: the paused client reaches its background poll
          }},
     };
     size_t connections = 0;
@@ -272,7 +272,7 @@ TEST_F(MyTcpClientThreaded, DestroyingEndsAnyWaitAtOnceAndAnnouncesNothingAfter)
         eng->destroy(clientObject);
         eng->step(0);
         EXPECT_LE(std::chrono::steady_clock::now() - t0, 200ms);
-        settle(300ms);
+        settle(300ms);  // shows nothing is announced nor connected after: it would come within this
         EXPECT_EQ(states.size(), announcedBefore);
         EXPECT_EQ(chat().connections().size(), connections);
         eng->setPaused(false);
@@ -294,17 +294,17 @@ TEST_F(MyTcpClientThreaded, DestroyingEndsABlockedConnectAtOnce) {
         fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
         ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
     }
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(50ms);  // the fillers' handshakes complete and fill the accept queue
     joinWorld(token, ntohs(address.sin_port));
     startClient(MyTcpClient::RECONNECT_DELAY_MS);
-    settle(300ms);
+    settle(300ms);  // shows the connect hangs: an answer or a failure would come within this
     EXPECT_TRUE(states.empty()) << "the connect is not blocked, so this shows nothing";
 
     const auto t0 = std::chrono::steady_clock::now();
     eng->destroy(clientObject);
     eng->step(0);
     EXPECT_LE(std::chrono::steady_clock::now() - t0, 200ms);
-    settle(100ms);
+    settle(100ms);  // shows nothing is announced after: it would come within this
     EXPECT_TRUE(states.empty());
     for (int fd : fillers) ::close(fd);
     ::close(listener);
@@ -339,7 +339,7 @@ TEST_F(MyTcpClientThreaded, TheTokenComesFirstOnEveryConnectionWhileSendsRaceThe
         for (int i = 0; !stop; ++i) {
             client->sendMessage(
                 json{{"type", 0}, {"receiver", -1}, {"text", "loop " + std::to_string(i)}}.dump());
-            std::this_thread::sleep_for(200us);
+            std::this_thread::sleep_for(200us);  // a steady stream of sends, not a flood
         }
     });
     for (size_t n = 1; n <= 50; ++n) {
@@ -347,7 +347,7 @@ TEST_F(MyTcpClientThreaded, TheTokenComesFirstOnEveryConnectionWhileSendsRaceThe
         chat().closeConnection(n, n % 2 ? ChatServer::Close::RST : ChatServer::Close::FIN);
     }
     ASSERT_TRUE(tokenArrives(51));
-    settle(100ms);
+    settle(100ms);  // real time on purpose: the sends race on the last connection a while
     stop = true;
     sender.join();
     eng->destroy(clientObject);
@@ -396,6 +396,7 @@ TEST_F(MyTcpClientThreaded, AWriteStuckOnAServerThatStopsReadingEndsWithTheConne
     int sentBeforeDrop = -1;
     for (int i = 0; i < 50 && sent != sentBeforeDrop; ++i) {
         sentBeforeDrop = sent;
+        // Real time on purpose: a write counts as stuck once 200 ms pass without one.
         std::this_thread::sleep_for(200ms);
     }
     chat().closeConnection(1, ChatServer::Close::RST);

@@ -67,7 +67,7 @@ TEST_F(AccountPopup, PasswordsTooShortOrDifferentAreRefusedWithoutARequest) {
     enter("12345678", "12345679");
     popup->submitPasswordRegistration();
     EXPECT_EQ(error(), text("passwords-dont-match"));
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(servers->mainServer().requestCount("registerPassword"), 0u);
 }
 
@@ -146,7 +146,7 @@ TEST_F(AccountPopupLink, FailedSignInOnlyHidesTheLoadingScreen) {
     popup->register3rdParty();
     EXPECT_FALSE(shown(loading()));
     EXPECT_FALSE(clickable(popup->androidRegisterButton));
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(servers->mainServer().requestCount("registerGooglePlayID"), 0u);
     popup->close();
     popup->open();
@@ -158,7 +158,7 @@ TEST_F(AccountPopup, DeleteAsksFirstThenForgetsTheTokenAndStartsOver) {
     popup->deleteAccount();
     ASSERT_TRUE(g->confirmPopUp->isOpen());
     g->confirmPopUp->onFinish(false);
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(servers->mainServer().requestCount("deleteAccount"), 0u);
     EXPECT_TRUE(storedToken());
 

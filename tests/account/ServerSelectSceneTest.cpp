@@ -169,10 +169,10 @@ TEST_F(ServerSelectTest, StaleSpawnStatusAnswerIsDropped) {
     engine::GameObject& list = scene->serverListParent->gameObject();
     list.child(2)->getComponent<GameServerInstanceElement>()->onClick();
     eng->step(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitFor("the slow request at the server",
+                        [&] { return servers->worldServer().requestCount("open/getSpawnStatus") >= 2; }));
     list.child(1)->getComponent<GameServerInstanceElement>()->onClick();
-    ASSERT_TRUE(servers->worldServer().waitForRequests("open/getSpawnStatus", 3, std::chrono::seconds(5)));
-    settle(std::chrono::milliseconds(900));
+    ASSERT_TRUE(waitForAnswers(servers->worldServer(), "open/getSpawnStatus", 3));
     EXPECT_EQ(scene->checkSpawnStatusRequestCount, 3);
     EXPECT_TRUE(scene->spawnButtons->activeSelf());
     EXPECT_FALSE(scene->continueButton->activeSelf());
@@ -215,7 +215,7 @@ TEST_F(ServerSelectTest, FullWorldAndEmptyCodeAreRefusedBeforeAnyJoin) {
     EXPECT_EQ(scene->friendCodeErrorText->text, "wrong-code");
     scene->selectedInstance->freeSpawnPlaces = 0;
     scene->requestSpawnLocation(false);
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(servers->mainServer().requestCount("joinServer"), 0u);
 }
 

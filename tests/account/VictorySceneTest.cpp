@@ -127,9 +127,8 @@ TEST_F(VictorySceneTest, ResultAndGrids) {
 TEST_F(VictorySceneTest, RapidClicksNeverAddASixthOrADuplicatePlayer) {
     // All clicks happen before any answer arrives.
     for (int id : {1, 2, 2, 3, 4, 5, 6}) scene->onPlayerElementClicked(id);
-    settle(std::chrono::milliseconds(600));
     ASSERT_TRUE(pumpUntil([&] { return scene->activePlayerStatistics.size() == 5; }));
-    settle(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitForAnswersHandled());  // the late answers too
     EXPECT_EQ(scene->activePlayerStatistics.size(), 5u);
     auto ids = chartIds();
     std::sort(ids.begin(), ids.end());
@@ -188,7 +187,7 @@ TEST_F(VictorySceneTest, UnreadableStatisticAddsNothing) {
                                  testserver::RouteScript::answer(200, "{\"statistic\": 5}"));
     scene->onPlayerElementClicked(2);
     ASSERT_TRUE(pumpUntil([&] { return reportsContaining("player statistic") > 0; }));
-    settle();
+    ASSERT_TRUE(waitForAnswersHandled());
     EXPECT_EQ(chartIds(), (std::vector<int32_t>{7}));
 }
 

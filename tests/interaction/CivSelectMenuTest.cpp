@@ -76,7 +76,7 @@ TEST_F(CivMenu, CardsShowPriceOwnershipAndMyGems) {
     card(2)->buyCivButtonPressed();
     EXPECT_EQ(shopOpenings, std::vector<bool>{true});
     EXPECT_FALSE(g->confirmPopUp->isOpen());
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(servers->mainServer().requestCount("purchaseCiv"), 0u);
 }
 
@@ -96,9 +96,7 @@ TEST_F(CivMenu, BuyingAsksFirstThenMarksTheCardOwnedAndRefetchesMyRecord) {
     EXPECT_TRUE(shopOpenings.empty());
     const size_t fetches = servers->mainServer().requestCount("getUserInformation");
     g->confirmPopUp->onFinish(true);
-    ASSERT_TRUE(
-        pumpUntil([&] { return servers->mainServer().requestCount("getUserInformation") > fetches; }));
-    settle();
+    ASSERT_TRUE(waitForAnswers(servers->mainServer(), "getUserInformation", fetches + 1));
     const auto bought = servers->mainServer().requests("purchaseCiv");
     ASSERT_EQ(bought.size(), 1u);
     EXPECT_EQ(nlohmann::json::parse(bought[0].body), (nlohmann::json{{"Item1", 2}}));

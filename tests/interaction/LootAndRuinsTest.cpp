@@ -255,7 +255,7 @@ TEST_F(LootAndRuins, PirateLootWithoutABaseOrWithAnUnknownOneShowsNothing) {
         useExplorers({}, 2, bases);
         const size_t before = reportsContaining("loot window");
         loot->showPirateLoot();
-        settle();
+        settle();  // shows nothing opens nor is sent: it would come within this
         EXPECT_FALSE(loot->isOpen());
         EXPECT_EQ(reportsContaining("loot window"), before + 1);
         EXPECT_EQ(me().lootedPirateBases.size(), bases.size());
@@ -384,7 +384,8 @@ TEST_F(LootAndRuins, AnUnknownPresetOpensAnEmptyPanel) {
     ruins->open(ruin(NEAR_RUIN, 40));
     EXPECT_TRUE(ruins->isOpen());
     EXPECT_TRUE(lootRows().empty());
-    settle();
+    EXPECT_TRUE(
+        waitFor("the report of the unknown preset", [&] { return reportsContaining("ruin preset 40") > 0; }));
     EXPECT_EQ(reportsContaining("ruin preset 40"), 1u);
 }
 

@@ -211,7 +211,7 @@ TEST_F(MapViewCanvasControllerTest, KeepClosesTheDialogAndDestroySendsTheMoveAga
     EXPECT_EQ(text(canvas->keepOrDestroyElement->keepOrDestroyText), "keep_or_destroy<color=#FFE228>\nEmber");
     canvas->closeConquerOrDestroyDialog();
     EXPECT_FALSE(canvas->keepOrDestroyElement->isOpen());
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(orders().size(), 1u);
 
     canvas->showConquerOrDestroyDialog(city);

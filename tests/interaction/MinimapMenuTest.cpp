@@ -59,9 +59,9 @@ protected:
     // init() with this answer to "getMinimapEntities", once it has arrived.
     void initWith(const std::string& answer) {
         servers->worldServer().script("getMinimapEntities", testserver::RouteScript::answer(200, answer));
+        const size_t asked = servers->worldServer().requestCount("getMinimapEntities");
         minimap->init();
-        ASSERT_TRUE(servers->worldServer().waitForRequests("getMinimapEntities", 1, std::chrono::seconds(5)));
-        settle();
+        ASSERT_TRUE(waitForAnswers(servers->worldServer(), "getMinimapEntities", asked + 1));
     }
     bool diplomacy(Int2D hex, int32_t status) const {
         return bit(ig->gpuBufferManager->_diplomacyBuffer, (hex.x + SIDE * hex.y) * 4 + status);

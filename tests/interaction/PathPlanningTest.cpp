@@ -144,7 +144,7 @@ TEST_F(PathPlanningTest, TheFingerDrawsThePathHexByHex) {
     EXPECT_TRUE(input->plannedPath.empty());
     EXPECT_EQ(drawn(SPEARMAN_ID), "-");
     fingerUp(unit);
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(servers->worldServer().requests("setUnitCommand").size(), 1u);
     EXPECT_EQ(UnitCommandManager::getCurrentCommand(SPEARMAN_ID), stored);
     EXPECT_EQ(drawn(SPEARMAN_ID), "PathLine1Sprite(PathPoint1Sprite)");

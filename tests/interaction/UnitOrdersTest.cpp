@@ -101,7 +101,6 @@ TEST_F(UnitOrdersTest, ALateRefusalNeverUndoesANewerOrder) {
     auto second = order(UnitCommand::CommandType::SLEEPING);
     UnitCommandManager::sendNewUnitCommand(second);
     ASSERT_TRUE(waitForAnswers("setUnitCommand", 2));
-    settle(std::chrono::milliseconds(600));
     EXPECT_EQ(UnitCommandManager::getCurrentCommand(SPEARMAN), second);
 }
 

@@ -72,6 +72,7 @@ TEST(PlatformDesktopLinkOpener, LogsButStartsNothingUnlessAllowed) {
     EXPECT_TRUE(opener.open("https://example.com/terms"));
     EXPECT_FALSE(opener.open("file:///etc/passwd\nforged line"));
 
+    // Shows nothing is started: the recorder would write its file within this.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(std::filesystem::exists(tmp / "args"));
     EXPECT_EQ(log.str(),

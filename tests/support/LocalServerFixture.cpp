@@ -1,8 +1,6 @@
 #include "support/LocalServerFixture.h"
 #include "support/FramePump.h"
 
-#include <thread>
-
 #include "core/app/G.h"
 #include "core/app/ReportingSetup.h"
 #include "core/net/MyTaskManager.h"
@@ -50,6 +48,22 @@ void LocalServerFixture::TearDown() {
 
 bool LocalServerFixture::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     return FramePump::until(*eng, done, timeout);
+}
+
+testing::AssertionResult LocalServerFixture::waitFor(const std::string& what,
+                                                     const std::function<bool()>& done,
+                                                     std::chrono::milliseconds timeout) {
+    return FramePump::waitFor(*eng, what, done, timeout);
+}
+
+testing::AssertionResult LocalServerFixture::waitForAnswersHandled(std::chrono::milliseconds timeout) {
+    return FramePump::waitForAnswersHandled(*eng, timeout);
+}
+
+testing::AssertionResult LocalServerFixture::waitForAnswers(testserver::TestServer& server,
+                                                            const std::string& route, size_t n,
+                                                            std::chrono::milliseconds timeout) {
+    return FramePump::waitForAnswers(*eng, server, route, n, timeout);
 }
 
 void LocalServerFixture::settle(std::chrono::milliseconds total) {

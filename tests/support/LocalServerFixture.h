@@ -43,8 +43,19 @@ protected:
 
     // Frames that do not move the clock, until `done` holds or `timeout` of real time passed.
     bool pumpUntil(const std::function<bool()>& done,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    // A few frames of zero time with short real pauses: lets answers that are on their way arrive.
+                   std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // The same as an assertion that names what it waited for: ASSERT_TRUE(waitFor("the toast", ...)).
+    testing::AssertionResult waitFor(const std::string& what, const std::function<bool()>& done,
+                                     std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Frames of zero time until every answer on its way has been handled (see FramePump::quietAnd).
+    testing::AssertionResult waitForAnswersHandled(
+        std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // The server recorded `n` requests of `route`, and every answer has been handled since.
+    testing::AssertionResult waitForAnswers(testserver::TestServer& server, const std::string& route,
+                                            size_t n,
+                                            std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Frames of zero time for a fixed stretch of real time. Only where no condition can be waited on
+    // (showing that something does not happen, or letting real time pass); say why beside each call.
     void settle(std::chrono::milliseconds total = std::chrono::milliseconds(150));
     // The engine clock moves by exactly `ms`, then one frame runs.
     void stepMs(int64_t ms);

@@ -190,7 +190,7 @@ TEST_F(ProfileRoutesThreaded, InvitationsGoFromALeaderToAnOutsiderAndAreAccepted
         auto c = std::make_unique<testserver::ChatTestClient>(servers.chatServer().port(),
                                                               servers.accounts()->issueToken(player));
         EXPECT_TRUE(servers.chatServer().waitForConnection(index, std::chrono::seconds(2)));
-        for (int i = 0; i < 200 && !servers.chatServer().connection(index)->player; ++i)
+        for (int i = 0; i < 2000 && !servers.chatServer().connection(index)->player; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return c;
     };

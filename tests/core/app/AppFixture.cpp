@@ -6,7 +6,6 @@
 #include <atomic>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "core/app/GameInitializer.h"
 #include "core/net/NetworkManager.h"
@@ -66,17 +65,21 @@ bool AppFixture::pumpUntil(const std::function<bool()>& done, std::chrono::milli
     return FramePump::until(*eng, done, timeout);
 }
 
+testing::AssertionResult AppFixture::waitForAnswersHandled(std::chrono::milliseconds timeout) {
+    return FramePump::waitForAnswersHandled(*eng, timeout);
+}
+
+testing::AssertionResult AppFixture::waitForAnswers(testserver::TestServer& server, const std::string& route,
+                                                    size_t n, std::chrono::milliseconds timeout) {
+    return FramePump::waitForAnswers(*eng, server, route, n, timeout);
+}
+
 void AppFixture::settle(std::chrono::milliseconds total) {
     FramePump::settle(*eng, total);
 }
 
 bool AppFixture::runAtPace(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!done() && std::chrono::steady_clock::now() < until) {
-        eng->step(1.0f / 60.0f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+    return done() || FramePump::until(*eng, done, timeout, 1.0f / 60.0f);
 }
 
 std::vector<std::string> AppFixture::reportMessages() const {

@@ -31,13 +31,24 @@ protected:
     // world as the program's default run is, loading "AppStartScene". Returns the player's id.
     int64_t signInToGeneratedWorld();
 
+    // Frames that do not move the clock, until `done` holds or `timeout` of real time passed.
     bool pumpUntil(const std::function<bool()>& done,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                   std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Frames of zero time until every answer on its way has been handled (see FramePump::quietAnd).
+    testing::AssertionResult waitForAnswersHandled(
+        std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // The server recorded `n` requests of `route`, and every answer has been handled since.
+    testing::AssertionResult waitForAnswers(testserver::TestServer& server, const std::string& route,
+                                            size_t n,
+                                            std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Frames of zero time for a fixed stretch of real time. Only where no condition can be waited on
+    // (showing that something does not happen, or letting real time pass); say why beside each call.
     void settle(std::chrono::milliseconds total = std::chrono::milliseconds(150));
     // Frames at the program's pace (1/60 s each, 1 ms of real time apart) until done holds or the
-    // timeout (real time) has passed; whether done holds.
+    // timeout (real time) has passed; whether done holds. Generous: under the sanitizers on a loaded
+    // machine a whole world load takes over a minute.
     bool runAtPace(const std::function<bool()>& done,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(30));
+                   std::chrono::milliseconds timeout = std::chrono::seconds(120));
 
     // Messages of the crash reports so far, in order.
     std::vector<std::string> reportMessages() const;

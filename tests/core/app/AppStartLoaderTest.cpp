@@ -52,7 +52,7 @@ protected:
     bool loaderActive() const { return AS::S && AS::S->appStartLoader->gameObject().activeSelf(); }
     void waitForConfigAnswer() {
         ASSERT_TRUE(pumpUntil([&] { return servers->mainServer().requestCount("open/getConfig") == 1; }));
-        settle();
+        ASSERT_TRUE(waitForAnswersHandled());
     }
 };
 
@@ -121,7 +121,7 @@ TEST_F(AppStartTest, VersionTooLowBlocksTheStart) {
     answerConfig(200, configDocument(0, "1.5.0"));
     launch();
     ASSERT_TRUE(pumpUntil([&] { return G::S->appUpdateOverlay->gameObject().activeSelf(); }));
-    settle();
+    settle();  // shows the start goes no further: the login would show within this
     EXPECT_FALSE(loginShown());
     EXPECT_TRUE(loaderActive());
 }

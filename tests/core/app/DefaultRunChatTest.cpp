@@ -53,7 +53,7 @@ TEST_F(DefaultRunChatThreaded, TheSignedInPlayerHoldsOneIdentifiedChatConnection
     runAtPace([&] { return IG::S && chat.connection(1) && chat.connection(1)->player; });
     ASSERT_TRUE(IG::S) << eng->activeSceneName();
     ASSERT_TRUE(chat.connection(1) && chat.connection(1)->player);
-    settle();
+    settle();  // shows no second connection is made: one made now would reach the server within this
     EXPECT_EQ(chat.summary(), "1 connections, 1 identified (player " + std::to_string(me) + ": 1)");
     eng.reset();
     // No bearer token (a JSON Web Token starts with the encoded '{"') in what the run wrote.
@@ -70,8 +70,8 @@ protected:
     // Generous: under the sanitizers on a loaded machine a whole world load takes over a minute.
     static constexpr std::chrono::seconds WORLD_LOAD{240};
 
-    // Frames at the program's pace until done or the timeout (real time), a minute unless given.
-    bool run(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    // Frames at the program's pace until done or the timeout (real time), two minutes unless given.
+    bool run(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(120)) {
         return runAtPace(done, timeout);
     }
     // Signs in and runs until the chat can be used; my id.
@@ -276,7 +276,7 @@ TEST_F(DefaultRunChatMenuThreaded, ControlMessagesAndASilentlyFallenChannel) {
     const size_t loads = world.requestCount("getChats");
     server.setListening(true);
     ASSERT_TRUE(run([&] { return chat().connected && world.requestCount("getChats") > loads; }));
-    settle();
+    ASSERT_TRUE(waitForAnswersHandled());
     EXPECT_EQ(chat().selectedChatId(), -2);
     EXPECT_TRUE(chat().inputField->interactable);
     EXPECT_EQ(chat().existingChats.size(), 3u);

@@ -168,7 +168,7 @@ TEST_F(DefaultRunEventBar, WithoutTheEditorNoKeySendsAnything) {
     press(AdminController::KEYPAD_PLUS);
     EXPECT_FALSE(IG::S->mapViewCanvasController->ADMINADMINADMIN->gameObject().parent()->activeSelf());
     press(AdminController::RETURN_KEY);
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(servers->worldServer().requestCount("runde"), 0u);
     EXPECT_EQ(servers->worldServer().requestCount("setUnit"), 0u);
 }

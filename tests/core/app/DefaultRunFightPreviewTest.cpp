@@ -114,7 +114,6 @@ TEST_F(DefaultRunFightPreview, TheDragAndTheStoredOrderPreviewTheSameFight) {
     eng->step(1.0f / 60.0f);
 
     ASSERT_TRUE(servers->worldServer().waitForRequests("setUnitCommand", 1, std::chrono::seconds(10)));
-    settle();
     ASSERT_TRUE(runAtPace([&] {
         const auto* record = PlayerManager::getMyself().units->tryGet(SPEARMAN);
         return record && record->command;

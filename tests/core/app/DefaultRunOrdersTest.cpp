@@ -81,7 +81,7 @@ TEST_F(DefaultRunOrders, ADraggedPathIsSentOnceAndComesBackWithTheNextLoad) {
     eng->step(1.0f / 60.0f);
 
     ASSERT_TRUE(servers->worldServer().waitForRequests("setUnitCommand", 1, std::chrono::seconds(10)));
-    settle();
+    ASSERT_TRUE(waitForAnswersHandled());
     const auto sent = servers->worldServer().requests("setUnitCommand");
     ASSERT_EQ(sent.size(), 1u);
     const nlohmann::json body = nlohmann::json::parse(sent[0].body);

@@ -154,7 +154,7 @@ protected:
 TEST_F(ReportingPushToken, WorldLoadBeforeTheFirstTokenRegistersWhenItArrives) {
     joinWorld();
     reporting().reqPushTokenSet();
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(servers->mainServer().requestCount("setFCMToken"), 0u);
 
     fakes().pushToken.issueToken("token-1");
@@ -174,7 +174,7 @@ TEST_F(ReportingPushToken, WorldLoadBeforeTheFirstTokenRegistersWhenItArrives) {
 TEST_F(ReportingPushToken, TokenBeforeTheRequestIsSentAtOnceAndFailuresAreReported) {
     fakes().pushToken.issueToken("early");
     eng->step(0);
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(servers->mainServer().requestCount("setFCMToken"), 0u) << "nobody asked yet";
 
     // No world joined: the main server still gets the token, the world request is reported.
@@ -187,6 +187,6 @@ TEST_F(ReportingPushToken, TokenBeforeTheRequestIsSentAtOnceAndFailuresAreReport
     fakes().pushToken.failRequests("service down");
     reporting().reqPushTokenSet();
     ASSERT_TRUE(pumpUntil([&] { return reportsContaining("service down") == 1; }));
-    settle();
+    settle();  // shows nothing more is sent: a further request would reach the server within this
     EXPECT_EQ(servers->mainServer().requestCount("setFCMToken"), 1u);
 }

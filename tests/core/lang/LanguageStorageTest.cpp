@@ -133,7 +133,7 @@ TEST_F(LanguageTest, ChangeOutsideAWorldStoresAndAnnounces) {
     EXPECT_EQ(ls->getText("ok"), "Gut");
     EXPECT_EQ(SettingsManager::readGlobalDiskSetting("language"), 1);
     EXPECT_EQ(raised, 1);
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(servers->mainServer().requestCount("changeLanguage"), 0u);
 
     // An index outside the list changes nothing.

@@ -70,7 +70,7 @@ TEST_F(NetworkManagerThreaded, AtMostFourRequestsRunAtOnce) {
     for (int i = 0; i < 5; ++i) asker->requestWithCallbackOnMe(true, "slow", answers.callback());
 
     ASSERT_TRUE(main().waitForRequests("slow", 4, std::chrono::seconds(5)));
-    settle(std::chrono::milliseconds(150));
+    settle(std::chrono::milliseconds(150));  // shows the fifth waits: it would reach the server within this
     EXPECT_EQ(main().requestCount("slow"), 4u);  // the fifth waits for a slot
     EXPECT_EQ(net->getRunningRequestCount(), 4);
 
@@ -88,11 +88,12 @@ TEST_F(NetworkManagerThreaded, NoAnswerShowsTheOverlayAndRetriesEveryThreeSecond
     asker->requestWithCallbackOnMe(true, "open/getConfig", answers.callback());
 
     ASSERT_TRUE(pumpUntil([&] { return notices->noConnection == 1; }));
-    settle();
+    settle();  // shows the overlay is raised once: a second raise would come within this
     EXPECT_EQ(notices->noConnection, 1);
     EXPECT_EQ(net->getRunningRequestCount(), 1);  // the waiting request keeps its slot
 
     stepMs(2'999);
+    // Shows no retry goes early: it would raise the overlay within this.
     settle();
     EXPECT_EQ(notices->noConnection, 1);  // not yet
     stepMs(1);
@@ -100,12 +101,12 @@ TEST_F(NetworkManagerThreaded, NoAnswerShowsTheOverlayAndRetriesEveryThreeSecond
 
     main().start(port);
     stepMs(2'999);
-    settle();
+    settle();  // shows no retry goes early: one would reach the server within this
     EXPECT_TRUE(answers.got.empty());
     EXPECT_EQ(main().requestCount("open/getConfig"), 0u);
     stepMs(1);
     ASSERT_TRUE(pumpUntil([&] { return !answers.got.empty(); }));
-    settle();
+    settle();  // shows no second answer follows: one would arrive within this
     ASSERT_EQ(answers.got.size(), 1u);
     EXPECT_EQ(answers.got[0].responseCode, 200);
     EXPECT_EQ(main().requestCount("open/getConfig"), 1u);
@@ -238,7 +239,7 @@ TEST_F(NetworkManagerThreaded, ADestroyedComponentGetsNoCallbackNorToastButTheRe
     eng->destroy(&asker->gameObject());
     eng->step(0);
     ASSERT_TRUE(pumpUntil([&] { return reports().size() == 1; }));
-    settle();
+    settle();  // shows no callback nor toast follows: they would come within this
     EXPECT_FALSE(called);
     EXPECT_TRUE(notices->errors.empty());
 }
@@ -269,7 +270,7 @@ TEST_F(NetworkManagerThreaded, AWorldRequestBeforeAnyJoinIsReportedNotAnswered) 
     Answers answers;
     newAsker()->requestWithCallbackOnMe(false, "getPlayer", answers.callback());
     ASSERT_TRUE(pumpUntil([&] { return reports().size() == 1; }));
-    settle();
+    settle();  // shows no answer follows: one would arrive within this
     EXPECT_TRUE(answers.got.empty());
     EXPECT_EQ(reports()[0].message, "NO WORLD JOINED: world request getPlayer");
     EXPECT_EQ(net->getRunningRequestCount(), 0);
@@ -315,7 +316,7 @@ TEST_F(NetworkManagerThreaded, BinaryAnswersAreReadOrTurnedIntoNoAnswerAndReport
             done = true;
         });
         ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
-        settle(std::chrono::milliseconds(20));
+        settle(std::chrono::milliseconds(20));  // shows no report comes late: one would arrive within this
         EXPECT_EQ(answer.responseCode, c.status);
         EXPECT_EQ(answer.content != nullptr, c.status == 200);
         if (answer.content) {

@@ -236,6 +236,7 @@ TEST_F(DiskUtilsTest, KillDuringWriteLeavesOldOrNewFile) {
             for (unsigned i = 0;; ++i)
                 SettingsManager::writeGlobalDiskSetting("dev_login_username", i % 2 ? a : b);
         }
+        // Real time on purpose: the kill lands at a different point of a write each round.
         ::usleep(static_cast<useconds_t>(2'000 + round * 1'700));
         ::kill(child, SIGKILL);
         int status = 0;

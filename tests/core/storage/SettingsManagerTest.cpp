@@ -235,8 +235,8 @@ TEST_F(RemoteSettingsTest, RapidSavesEndWithTheLatestObject) {
     for (int i = 1; i <= 6; ++i) SettingsManager::writeGlobalRemoteSetting("counter", i);
     SettingsManager::writeGlobalRemoteSetting("creator_code", "last");
 
-    ASSERT_TRUE(pumpUntil([&] { return main.requestCount("saveSettings") >= 2; }));
-    settle(std::chrono::milliseconds(400));
+    ASSERT_TRUE(waitForAnswers(main, "saveSettings", 2));
+    settle();  // shows no third save follows: one sent now would reach the server within this
     const auto saves = main.requests("saveSettings");
     ASSERT_EQ(saves.size(), 2u) << "the first save, then only the newest snapshot";
     EXPECT_EQ(savedObject(saves[0]), json::parse(R"({"counter": 1})"));

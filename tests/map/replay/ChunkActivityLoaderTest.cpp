@@ -466,6 +466,7 @@ TEST_F(ChunkActivityLoaderTest, ThreadedWorkerPublishesRecordsToTheMainThread) {
                 ++seen;
             }
         }
+        // A short pause per frame: the worker runs between frames.
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     };
     for (int32_t step = 0; step < 40 * 10; ++step) {

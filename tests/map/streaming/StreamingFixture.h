@@ -22,6 +22,7 @@
 #include "map/views/CameraController.h"
 #include "map/views/IG.h"
 #include "map/views/MapView.h"
+#include "support/FramePump.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/TileStore.h"
 
@@ -100,13 +101,7 @@ struct Streaming {
     // Frames of zero time until `done` holds or 30 seconds of real time passed (sanitizer builds make
     // the terrain jobs slow).
     bool pumpUntil(const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            eng.step(0.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return done() || FramePump::until(eng, done, std::chrono::seconds(30));
     }
 };
 

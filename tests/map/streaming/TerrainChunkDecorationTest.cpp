@@ -52,9 +52,10 @@ struct Decorated {
         MapView::currentRoundIndex = roundIndex;
         MapView::currentTick = tick;
         MapView::onTickChange();
-        settle();
+        runFrames();
     }
-    void settle() {
+    // A frame count, not a time: the streaming switches and serves one chunk per frame.
+    void runFrames() {
         for (int k = 0; k < 3; ++k) s.eng.step(0.0f);
     }
     const std::optional<AssetPool::MapAssetList>& at(Int2D hex) const {
@@ -80,7 +81,7 @@ const Types woodsTypes{MapAssetType::FOREST, MapAssetType::RESOURCE};
 TEST(TerrainChunk, PlacesTheDecorationsOfTheHexesSeenAtTheShownTick) {
     Decorated d;
     ASSERT_TRUE(d.s.pumpUntil([&] { return d.capsule->fullyInitialized; }));
-    d.settle();
+    d.runFrames();
     struct Step {
         int32_t roundIndex, tick;
         bool placed;
@@ -103,11 +104,11 @@ TEST(TerrainChunk, PlacesTheDecorationsOfTheHexesSeenAtTheShownTick) {
 
     // Switched off, the chunk gives everything back; switched on, it places it again at the same tick.
     d.capsule->setChunkActive(false);
-    d.settle();
+    d.runFrames();
     EXPECT_FALSE(d.at({4, 4}));
     EXPECT_FALSE(first[0]->activeSelf());
     d.capsule->setChunkActive(true);
-    d.settle();
+    d.runFrames();
     EXPECT_EQ(d.typesAt({4, 4}), woodsTypes);
     EXPECT_EQ(d.typesAt({6, 6}), Types{MapAssetType::MOUNTAIN});
 }
@@ -121,7 +122,7 @@ TEST(TerrainChunk, RemovingAForestTakesTheHexsDecorationsUntilThePositionChanges
     GameObject* stone = (*d.at({4, 4}))[1].second;
 
     d.capsule->chunk->removeForestAt({4, 4});
-    d.settle();
+    d.runFrames();
     EXPECT_FALSE(d.at({4, 4}));
     EXPECT_FALSE(forest->activeSelf());
     EXPECT_FALSE(stone->activeSelf());

@@ -76,7 +76,7 @@ TEST_F(CityBuildingRowTest, QueuedUpgradesCountOnTheButtonAndTheLastLevelIsMaxed
     EXPECT_FALSE(buildable(BuildingType::LUMBERJACK));
     r->onUpgradeButtonClicked(BuildingType::LUMBERJACK);
     EXPECT_EQ(warningText(), "building_queue_full");
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_TRUE(servers->worldServer().requests("upgradeBuilding").empty());
 }
 
@@ -149,7 +149,7 @@ TEST_F(CityBuildingRowTest, GemFinishingTheQueueHeadOrTheShop) {
     ResourceManager::setGlobalResourceStorage({5000, 5000, 5000, 5000, 0, 0}, eng->nowMs(), true);
     r->gemFinishBuilding();
     EXPECT_TRUE(ig->shopMenu->isOpen());
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_TRUE(servers->worldServer().requests("finishBuilding").empty());
     ig->shopMenu->close();
 

@@ -59,7 +59,7 @@ TEST_F(CityNameChangeMenuTest, RefusesLocallyWhatCannotBeAName) {
         EXPECT_EQ(error(), c.error);
         EXPECT_TRUE(menu->isOpen());
     }
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_TRUE(bodies("changeCityName").empty());
 }
 
@@ -87,7 +87,6 @@ TEST_F(CityNameChangeMenuTest, LateAnswerRenamesOnlyTheCityItWasSentFor) {
     submit("Old Town");
     ig->cityView->selectedCityId = TOWN;
     ASSERT_TRUE(waitForAnswers("changeCityName", 1));
-    settle(std::chrono::milliseconds(400));
     EXPECT_EQ(capital().name, "Old Town");
     EXPECT_EQ(me().realtimeCities.tryGet(TOWN)->name, "city" + std::to_string(TOWN));
     EXPECT_TRUE(menu->isOpen());

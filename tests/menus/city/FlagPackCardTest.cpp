@@ -89,7 +89,7 @@ TEST_F(FlagPackCardTest, TooFewGemsOpenTheGemPacks) {
     pack(1)->buyPack();
     EXPECT_FALSE(g->confirmPopUp->isOpen());
     EXPECT_EQ(ig->shopMenu->cardScrollRect->horizontalNormalizedPosition(), 1.0f);
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(servers->worldServer().requestCount("openFlagPack"), 0u);
 }
 

@@ -129,8 +129,7 @@ TEST_F(FlagPackOpeningWindowTest, AStorePurchaseWithFlagChestsOpensItInGameOnly)
 
     // A purchase without chests opens nothing.
     g->iapManager->startPurchasingProcess("gems_t1");
-    ASSERT_TRUE(pumpUntil([&] { return servers->mainServer().requestCount("purchaseProduct") == 2; }));
-    settle();
+    ASSERT_TRUE(waitForAnswers(servers->mainServer(), "purchaseProduct", 2));
     EXPECT_FALSE(ig->flagPackOpeningWindow->isOpen());
 
     // Outside the in-game scene nothing opens either.
@@ -138,8 +137,7 @@ TEST_F(FlagPackOpeningWindowTest, AStorePurchaseWithFlagChestsOpensItInGameOnly)
     eng->step(0);
     ASSERT_FALSE(IG::S);
     g->iapManager->startPurchasingProcess("flag_chest_pack");
-    ASSERT_TRUE(pumpUntil([&] { return servers->mainServer().requestCount("purchaseProduct") == 3; }));
-    settle();
+    ASSERT_TRUE(waitForAnswers(servers->mainServer(), "purchaseProduct", 3));
     EXPECT_FALSE(window->isOpen());
     EXPECT_EQ(OverlayMenu::openMenus().size(), 0u);
 }

@@ -102,7 +102,7 @@ TEST_F(PremiumMenuFlagPageTest, CraftingTakesThreeFlagsOfTheLevelBelow) {
     EXPECT_EQ(page->cityFlagCraftNeededAmount->label()->color, g->uiStorage->cannotAffordCostColor);
     EXPECT_FALSE(page->cityFlagCraftButton->button()->interactable);
     page->btn_craftFlag();
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(sent("craftFlag"), 0u);
 
     setFree(0, 1, 3);

@@ -415,7 +415,7 @@ TEST_F(TownHallTest, TheClosedPopupReopensForTheCityShownAndAnUpgradeChecksThatC
     EXPECT_TRUE(popupShown());
     EXPECT_FALSE(upgradeInteractable());
     EXPECT_TRUE(capital().buildingInUpgrade.empty());
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_TRUE(servers->worldServer().requests("upgradeBuilding").empty());
 }
 

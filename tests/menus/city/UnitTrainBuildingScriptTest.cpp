@@ -201,7 +201,7 @@ TEST_F(UnitTrainScreenTest, TrainsAndCancelsThroughTheController) {
     UnitTrainBuildingScript::hooks.inAnyTutorial = [] { return true; };
     UnitTrainBuildingScript::hooks.showTutorialBlockedFeatureWarning = [&warned] { ++warned; };
     barracks->onCancelButtonPressed();
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_TRUE(bodies("cancelTrainUnit").empty());
     EXPECT_EQ(warned, 1);
 

@@ -407,7 +407,7 @@ TEST_F(HomeMenusTest, ReturnFromTheStoreWithThePromptOpenCountsTheRatingOnce) {
     eng->setPaused(true);
     eng->setPaused(false);
     EXPECT_FALSE(m.isOpen());
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(servers->mainServer().requests("ratingDone").size(), 1u);
 }
 
@@ -418,8 +418,8 @@ TEST_F(HomeMenusTest, RefusedRatingShowsNothingAndTheHomeMenuKeepsItsButton) {
     eng->step(0);
     eng->setPaused(true);
     eng->setPaused(false);
-    ASSERT_TRUE(servers->mainServer().waitForRequests("ratingDone", 1, std::chrono::seconds(5)));
-    settle(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitForAnswers(servers->mainServer(), "ratingDone", 1));
+    settle();  // shows no refetch follows: its request would reach the server within this
     EXPECT_EQ(servers->mainServer().requests("getUserInformation").size(), 0u);
     EXPECT_EQ(successText(), "");
     EXPECT_TRUE(home.isOpen());

@@ -295,7 +295,7 @@ TEST_F(ChatMenuTest, TextRowsEscapeAndUseTheTranslationCache) {
     EXPECT_EQ(later->msgText->label()->text, RichTextEscape::escape("[en] <b>x</b>"));
     EXPECT_FALSE(later->translateButton->button()->interactable);
     later->translateText();
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(servers->worldServer().requestCount("translateMessage"), 1u);
     LanguageStorage::languageChanged.invoke();
     EXPECT_TRUE(ChatMenu::translationCache.empty());
@@ -494,7 +494,7 @@ TEST_F(ChatMenuTest, AFailedTranslationLeavesTheTextAndADeadButton) {
     EXPECT_FALSE(row->translateButton->button()->interactable);
     // Dead for good: another click sends nothing.
     EXPECT_FALSE(row->translateButton->button()->click());
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(servers->worldServer().requestCount("translateMessage"), 1u);
 }
 

@@ -43,10 +43,11 @@ protected:
         routes->install(servers->worldServer());
     }
 
-    // Opens the profile and lets its statistics request arrive.
+    // Opens the profile and, for another player, lets the answer to its statistics request arrive.
     void openAndSettle(int64_t id) {
+        const size_t asked = servers->worldServer().requestCount("getPlayerStatistic");
         profile().openPlayer(id, false);
-        settle();
+        if (id != MY_ID) ASSERT_TRUE(waitForAnswers("getPlayerStatistic", asked + 1));
     }
     json myRecordWith(const json& fields) {
         json r = myRecord(eng->nowMs());
@@ -149,7 +150,6 @@ TEST_F(ProfileMenuTest, StatisticsOfAPlayerNoLongerShownAreDropped) {
     ASSERT_TRUE(servers->worldServer().waitForRequests("getPlayerStatistic", 1, std::chrono::seconds(5)));
     profile().openPlayer(51, false);
     ASSERT_TRUE(waitForAnswers("getPlayerStatistic", 2));
-    settle(std::chrono::milliseconds(700));
     EXPECT_EQ(text(profile().citycount),
               testserver::ProfileRoutes::statisticOf(51)["currentCityCount"].dump());
     EXPECT_EQ(bodies("getPlayerStatistic"), (std::vector<json>{{{"Item1", 50}}, {{"Item1", 51}}}));
@@ -160,7 +160,7 @@ TEST_F(ProfileMenuTest, StatisticsOfAPlayerNoLongerShownAreDropped) {
 TEST_F(ProfileMenuTest, ClosingMyProfileSendsAChangedPictureOnly) {
     profile().openMyself();
     profile().saveAndClose();
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(servers->worldServer().requestCount("changeMyProfile"), 0u);
     EXPECT_FALSE(profile().isOpen());
     profile().openMyself();
@@ -188,7 +188,7 @@ TEST_F(ProfileMenuTest, InvitationRowsAcceptAndDecline) {
     addClan("BBB", 300, {});
     loadMyRecord(myRecordWith({{"invitations", {"FUL", "BBB", "GON"}}}));
     profile().openMyself();
-    settle();
+    eng->step(0);
     const auto& rows = profile().invitationRows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_TRUE(profile().myInvitationsNotificationIcon->activeSelf());
@@ -200,7 +200,7 @@ TEST_F(ProfileMenuTest, InvitationRowsAcceptAndDecline) {
 
     click(rows[0].accept);
     EXPECT_EQ(warningText(), "clan-is-full-warning");
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(servers->worldServer().requestCount("acceptInvitation"), 0u);
 
     // The server holds the invitation: accepting joins BBB.

@@ -114,6 +114,7 @@ TEST_F(VellmarkMenuTest, LeaderChangesTheSettings) {
     own->vellmarkNameIfField->setText("a  b");
     own->onChangeButtonClickedInPopup();
     EXPECT_EQ(text(own->clannameErrorMessage), "naming-restrictions");
+    // Shows nothing is sent: a request sent now would reach the server within this.
     settle(std::chrono::milliseconds(50));
     EXPECT_EQ(servers->worldServer().requestCount("changeClan"), 0u);
 

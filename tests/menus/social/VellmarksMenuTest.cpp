@@ -61,7 +61,6 @@ TEST_F(VellmarksMenuTest, SearchFindsOneTagInAnyCase) {
     directory->open(false);
     search("bbb");
     nearestArrive(1);
-    settle(std::chrono::milliseconds(300));
     // The found row has no blank before the tag; the details are BBB's.
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"Bears[BBB]"}));
     EXPECT_EQ(text(rows(directory->clanListParent).at(0)->members), "3 / 20");
@@ -83,7 +82,7 @@ TEST_F(VellmarksMenuTest, SearchFindsOneTagInAnyCase) {
 TEST_F(VellmarksMenuTest, WithoutACityNoRequestAndAnEmptyList) {
     me().realtimeCities.clear();
     directory->open(false);
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(servers->worldServer().requestCount("getNearestClans"), 0u);
     EXPECT_TRUE(rowNames().empty());
     EXPECT_FALSE(shown(directory->selectedClanStatParent));
@@ -119,6 +118,7 @@ TEST_F(VellmarksMenuTest, DetailsAndWhoMayJoin) {
         const size_t before = servers->worldServer().requestCount("joinVellmark");
         EXPECT_EQ(directory->selectedJoinButton->button()->click(), c.joinable);
         if (!c.joinable) {
+            // Shows nothing is sent: a request sent now would reach the server within this.
             settle(std::chrono::milliseconds(50));
             EXPECT_EQ(servers->worldServer().requestCount("joinVellmark"), before);
         } else {
@@ -217,6 +217,7 @@ TEST_F(VellmarksMenuTest, FoundingChecksBeforeSending) {
     // Trimmed and written back.
     EXPECT_EQ(directory->vellmarkNameInput->text(), "Northmen");
     EXPECT_EQ(directory->vellmarkTagInput->text(), "ü");
+    // Shows nothing is sent: a request sent now would reach the server within this.
     settle(std::chrono::milliseconds(50));
     EXPECT_EQ(servers->worldServer().requestCount("createClan"), 0u);
 }

@@ -229,10 +229,10 @@ protected:
             out.push_back(nlohmann::json::parse(r.body));
         return out;
     }
-    bool waitForAnswers(const std::string& route, size_t n) {
-        if (!servers->worldServer().waitForRequests(route, n, std::chrono::seconds(5))) return false;
-        settle();
-        return true;
+    using LocalServerFixture::waitForAnswers;
+    // The world server recorded `n` requests of `route`, and every answer has been handled since.
+    testing::AssertionResult waitForAnswers(const std::string& route, size_t n) {
+        return LocalServerFixture::waitForAnswers(servers->worldServer(), route, n);
     }
 
     using SoundMember = SoundStorage::Sound SoundStorage::*;

@@ -28,7 +28,7 @@ TEST_F(CityCommandManagerTest, AClaimGoesOutOnceWithTheFirstOwnedNeighbour) {
         if (c.neighbour) {
             ASSERT_TRUE(waitForAnswers("claimFieldtoCity", c.sent));
         } else {
-            settle();
+            settle();  // shows nothing is sent: a request sent now would reach the server within this
         }
         const auto sent = bodies("claimFieldtoCity");
         ASSERT_EQ(sent.size(), c.sent);

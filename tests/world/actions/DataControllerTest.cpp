@@ -40,6 +40,7 @@ protected:
                 std::lock_guard lock(scriptMutex);
                 if (auto it = script.find(n); it != script.end()) s = it->second;
             }
+            // Late answers on purpose: the order in which answers come back is what is tested.
             std::this_thread::sleep_for(std::chrono::milliseconds(s.delayMs));
             return testserver::Reply{s.status, nlohmann::json{{"n", n}}.dump()};
         });
@@ -53,10 +54,7 @@ protected:
         script[n] = s;
     }
     // Every posted request has been answered and its callback has run.
-    void waitForProbes(size_t n, int longestDelayMs) {
-        ASSERT_TRUE(servers->worldServer().waitForRequests("probe", n, std::chrono::seconds(5)));
-        settle(std::chrono::milliseconds(longestDelayMs + 250));
-    }
+    void waitForProbes(size_t n) { ASSERT_TRUE(waitForAnswers("probe", n)); }
 
     std::mutex scriptMutex;
     std::map<int, Scripted> script;
@@ -103,7 +101,7 @@ TEST_F(DataControllerTest, RelevanceByModeAndArrivalOrder) {
         for (size_t n = 0; n < c.delays.size(); ++n) answerWith(static_cast<int>(n), {c.delays[n], 200});
         for (size_t n = 0; n < c.delays.size(); ++n) p->post(static_cast<int>(n));
         posted += c.delays.size();
-        waitForProbes(posted, *std::max_element(c.delays.begin(), c.delays.end()));
+        waitForProbes(posted);
         EXPECT_EQ(p->applied, c.applied);
         EXPECT_EQ(p->getSentRequestCounter(), static_cast<int>(c.delays.size()));
         EXPECT_EQ(p->getReceivedAnswerCounter(), c.receivedAnswerCounter);
@@ -115,13 +113,13 @@ TEST_F(DataControllerTest, StatusesAndTheRefusalRefetch) {
     // 438 is applied like 200.
     answerWith(0, {0, 438});
     p->post(0);
-    waitForProbes(1, 0);
+    waitForProbes(1);
     EXPECT_EQ(p->applied, std::vector<int>{0});
 
     // Round computation: nothing applied, no counter moves, no refetch and no warning.
     answerWith(1, {0, 430});
     p->post(1);
-    waitForProbes(2, 0);
+    waitForProbes(2);
     EXPECT_EQ(p->applied, std::vector<int>{0});
     EXPECT_EQ(p->getReceivedAnswerCounter(), 0);
     EXPECT_EQ(servers->worldServer().requestCount("getPlayer"), 0u);
@@ -131,7 +129,7 @@ TEST_F(DataControllerTest, StatusesAndTheRefusalRefetch) {
     // the player is warned.
     answerWith(2, {0, 500});
     p->post(2);
-    waitForProbes(3, 0);
+    waitForProbes(3);
     EXPECT_EQ(p->applied, std::vector<int>{0});
     EXPECT_EQ(p->getReceivedAnswerCounter(), 0);
     ASSERT_TRUE(waitForAnswers("getPlayer", 1));
@@ -144,7 +142,7 @@ TEST_F(DataControllerTest, StatusesAndTheRefusalRefetch) {
     answerWith(4, {0, 200});
     newest->post(3);
     newest->post(4);
-    waitForProbes(5, 300);
+    waitForProbes(5);
     EXPECT_EQ(newest->applied, std::vector<int>{4});
     EXPECT_EQ(servers->worldServer().requestCount("getPlayer"), 1u);
 }
@@ -166,14 +164,14 @@ TEST_F(DataControllerTest, BrokenAnswersAreDroppedWithAReportAndChangeNothing) {
         const size_t reportsBefore = reports().size();
         servers->worldServer().script("probe", testserver::RouteScript(c.script).count(1));
         p->post(static_cast<int>(n + 5));
-        waitForProbes(++n, 0);
+        waitForProbes(++n);
         EXPECT_TRUE(p->applied.empty());
         EXPECT_EQ(p->getReceivedAnswerCounter(), 0);
         EXPECT_GT(reports().size(), reportsBefore);
     }
     // A later good answer still applies: the broken ones left the counter alone.
     p->post(9);
-    waitForProbes(++n, 0);
+    waitForProbes(++n);
     EXPECT_EQ(p->applied, std::vector<int>{9});
 }
 

@@ -156,17 +156,20 @@ TEST_F(GameStateLoaderThreaded, PingWaitsForTheRoundAndAsksAgainEveryThreeSecond
         eng->step(0);
         ASSERT_TRUE(
             pumpUntil([&] { return loader->loadingState == GSL::LoadingState::WAITING_FOR_ROUND_CALC; }));
-        settle();  // the load is now waiting for the next ping
+        // The load is now waiting for the next ping; shows nothing else is sent: a request sent now
+        // would reach the server within this.
+        settle();
         EXPECT_TRUE(loader->waitingForRoundCalcParent->activeSelf());
         EXPECT_FALSE(loader->loadingGameParent->activeSelf());
         EXPECT_EQ(requests("getWorldDetails"), 0u);
 
         stepMs(2'999);
-        settle();
+        settle();  // shows no ping goes early: one sent now would reach the server within this
         EXPECT_EQ(requests("open/ping"), 1u) << "not before 3,000 ms of engine time";
         stepMs(1);
         EXPECT_TRUE(pumpUntil([&] { return requests("open/ping") == 2; }));
-        settle();
+        ASSERT_TRUE(waitForAnswersHandled());
+        settle();  // shows no request follows: one sent now would reach the server within this
         EXPECT_EQ(requests("getWorldDetails"), 0u);
 
         // The round is over: the next ping lets the load go on.

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "LoaderFixture.h"
 #include "core/app/G.h"
@@ -29,13 +27,7 @@ TEST_F(InGameMapThreaded, EverySeenHexOfTheActiveChunksCarriesItsDecorations) {
     ASSERT_EQ(load(), "InGameScene");
     ASSERT_TRUE(IG::S && IG::S->mapManager && IG::S->aufblende && IG::S->assetPool);
     eng->step(0.05f);
-    // The chunks report once their activity is loaded: slow under the thread sanitizer.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (IG::S->aufblende->gameObject().activeSelf() && std::chrono::steady_clock::now() < until) {
-        eng->step(0.05f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_FALSE(IG::S->aufblende->gameObject().activeSelf());
+    ASSERT_TRUE(waitForTheCoverToLift());
 
     const MapManager& manager = *IG::S->mapManager;
     const auto& state = *GameStateLoader::currState;

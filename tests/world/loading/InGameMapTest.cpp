@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "LoaderFixture.h"
 #include "engine/SceneSnapshot.h"
@@ -22,13 +20,7 @@ TEST_F(InGameMapThreaded, TheChunksAroundTheCapitalShowTheirMeshesAndTheCoverGoe
     // the chunks reported.
     eng->step(0.05f);
     ASSERT_TRUE(IG::S->aufblende->gameObject().activeSelf());
-    // The chunks report once their activity is loaded: slow under the thread sanitizer.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (IG::S->aufblende->gameObject().activeSelf() && std::chrono::steady_clock::now() < until) {
-        eng->step(0.05f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_FALSE(IG::S->aufblende->gameObject().activeSelf());
+    EXPECT_TRUE(waitForTheCoverToLift());
 
     const MapManager& manager = *IG::S->mapManager;
     const Int2D capital = MapManager::oddrToChunkCoord(PlayerManager::getMyself().capitalPosition);

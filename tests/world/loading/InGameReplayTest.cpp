@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -16,6 +17,8 @@
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
 #include "core/geometry/Utils.h"
+#include "core/net/MyTaskManager.h"
+#include "core/net/NetworkManager.h"
 #include "engine/AudioLog.h"
 #include "engine/Scene.h"
 #include "engine/SceneSnapshot.h"
@@ -54,12 +57,7 @@ protected:
         ASSERT_EQ(load(), "InGameScene");
         ASSERT_TRUE(IG::S && IG::S->mapManager && IG::S->aufblende);
         eng->step(0.05f);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (IG::S->aufblende->gameObject().activeSelf() && std::chrono::steady_clock::now() < until) {
-            eng->step(0.05f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_FALSE(IG::S->aufblende->gameObject().activeSelf());
+        ASSERT_TRUE(waitForTheCoverToLift());
     }
 
     // The activity of every active chunk with known hexes.
@@ -87,6 +85,41 @@ protected:
             pumpUntil([&] { return allShowTheTick() && IG::S->mapManager->pendingTickChangeCount() == 0; },
                       std::chrono::seconds(60)))
             << "round index " << MapView::currentRoundIndex << " tick " << MapView::currentTick;
+    }
+    // The load around the camera has come to rest: every chunk of the active window is made, each one
+    // with activity holds the rounds around the shown one and has every round it holds in its file, and
+    // no request or chunk job is left. Only then do the counts of requests stand still.
+    bool loadSettled() const {
+        const MapManager& manager = *IG::S->mapManager;
+        if (!manager.chunksToActivate.empty() || !manager.chunksToDeactivate.empty()) return false;
+        if (net->getRunningRequestCount() != 0 || tasks->pendingChunkTaskCount() != 0) return false;
+        const std::vector<ChunkActivityLoader::KnownRound> rounds = ChunkActivityLoader::loadedRounds();
+        const auto count = static_cast<int32_t>(rounds.size());
+        const int32_t current = MapView::currentRoundIndex;
+        const int32_t size = GameStateLoader::currState->chunks_p_a;
+        for (const Int2D offset : MapManager::toActiveOffsets) {
+            const Int2D c = manager.currentActiveblChunk + offset;
+            if (c.x < 0 || c.y < 0 || c.x >= size || c.y >= size) continue;
+            const TerrainChunkCapsule* capsule = manager.generatedChunk(c);
+            if (!capsule || !capsule->fullyInitialized) return false;
+            const ChunkActivityLoader* loader =
+                capsule->chunk ? capsule->chunk->activityLoader.get() : nullptr;
+            if (!loader) continue;
+            for (int32_t r = std::max(0, current - 2); r <= std::min(count - 1, current + 2); ++r)
+                if (!loader->isLoaded(r)) return false;
+            std::set<int32_t> written;
+            std::ifstream in(loader->getFilePath(), std::ios::binary);
+            for (std::string line; std::getline(in, line);)
+                if (const auto round = ChunkActivityLoader::roundOfFileLine(line)) written.insert(*round);
+            for (int32_t r = 0; r < count; ++r)
+                if (loader->isLoaded(r) && !written.count(rounds[static_cast<size_t>(r)].round)) return false;
+        }
+        return true;
+    }
+    void waitForTheLoadToSettle() {
+        ASSERT_TRUE(waitFor(
+            "the chunks' activity around the camera to be loaded and written", [&] { return loadSettled(); },
+            std::chrono::seconds(60)));
     }
     // Frames of engine time until no shown entity's animation queue runs (at most 5 s of engine time).
     void playOut() {
@@ -286,20 +319,20 @@ TEST_F(InGameReplayThreaded, EveryActionOfARoundPlaysInViewWithSoundsNumbersAndP
 TEST_F(InGameReplayThreaded, AfterARestartNoRoundOfTheFilesIsAskedForAfterANewRoundOnlyTheMissingOne) {
     enter();
     waitForTheTick();
-    settle();
+    waitForTheLoadToSettle();
     const size_t asked = requests("getChunkActivity");
     ASSERT_GT(asked, 0u);
     GameStateLoader::currState.reset();  // as after the app's restart
     enter();
     waitForTheTick();
-    settle();
+    waitForTheLoadToSettle();
     EXPECT_EQ(requests("getChunkActivity"), asked);
 
     world().advanceRound();
     const int32_t newest = world().currentRound();
     enter();
     waitForTheTick();
-    settle();
+    waitForTheLoadToSettle();
     const auto all = servers->worldServer().requests("getChunkActivity");
     ASSERT_GT(all.size(), asked);
     for (size_t i = asked; i < all.size(); ++i) {

@@ -9,8 +9,11 @@
 #include "core/app/G.h"
 #include "core/net/NetworkManager.h"
 #include "core/storage/DiskUtils.h"
+#include "map/streaming/Aufblende.h"
+#include "map/views/IG.h"
 #include "scenes/InGameScene.h"
 #include "scenes/LayerHooks.h"
+#include "support/FramePump.h"
 
 namespace fs = std::filesystem;
 
@@ -72,6 +75,16 @@ std::string LoaderFixture::load() {
                GameStateLoader::pendingBackgroundTaskCount() == 0;
     })) << "the load did not end";
     return eng->activeSceneName();
+}
+
+testing::AssertionResult LoaderFixture::waitForTheCoverToLift(std::chrono::milliseconds timeout) {
+    if (!IG::S || !IG::S->aufblende) return testing::AssertionFailure() << "no loading cover in the scene";
+    Aufblende* cover = IG::S->aufblende;
+    const auto lifted = [cover] { return !cover->gameObject().activeSelf(); };
+    if (lifted() || FramePump::until(*eng, lifted, timeout, 0.05f)) return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "waited " << timeout.count() << " ms of real time for the loading cover to lift; it counted "
+           << cover->reportCount() << " chunk load reports, ready: " << cover->isReady();
 }
 
 std::string LoaderFixture::lastBody(const std::string& route) {

@@ -28,6 +28,12 @@ protected:
     // load's file writes have ended; that scene's name.
     std::string load();
 
+    // Frames of 50 ms of engine time until the in-game scene's loading cover has switched itself off
+    // (the chunks report once their activity is loaded: slow under the sanitizers); fails with the
+    // chunks' load reports counted so far.
+    testing::AssertionResult waitForTheCoverToLift(
+        std::chrono::milliseconds timeout = std::chrono::seconds(120));
+
     size_t requests(const std::string& route) { return servers->worldServer().requestCount(route); }
     std::string lastBody(const std::string& route);
     size_t reportsContaining(const std::string& part) const;

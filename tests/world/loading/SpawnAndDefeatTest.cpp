@@ -59,10 +59,13 @@ protected:
     // The map's chunks have loaded and the chunk worker has nothing left, so that leaving the scene
     // does not race a chunk job.
     void letTheMapSettle() {
-        EXPECT_TRUE(pumpUntil(
+        EXPECT_TRUE(waitFor(
+            "the map's chunks to load and the chunk worker to run dry",
             [&] { return IG::S->aufblende->isReady() && G::S->myTaskManager->pendingChunkTaskCount() == 0; },
-            LONG));
-        settle(std::chrono::milliseconds(300));
+            LONG))
+            << "chunk load reports " << IG::S->aufblende->reportCount() << ", chunk jobs "
+            << G::S->myTaskManager->pendingChunkTaskCount();
+        settle(std::chrono::milliseconds(300));  // the job the worker took last is not seen: let it end
     }
     std::string sceneAfterLeaving() {
         EXPECT_TRUE(pumpUntil(
@@ -88,7 +91,7 @@ TEST_F(SpawnAndDefeat, APlayerChoosesACivilisationAndASpawnHexAndComesBackSpawne
     menu.close();
     EXPECT_TRUE(click(hud().chooseSpawnLocationConfirmButton));
     EXPECT_TRUE(menu.isOpen());
-    settle();
+    settle();  // shows nothing is sent: a request sent now would reach the server within this
     EXPECT_EQ(requests("chooseSpawnTile"), 0u);
 
     ASSERT_TRUE(click(menu.cardsGrid->child(2)->getComponent<CivCard>()->selectCivButton));

@@ -88,8 +88,7 @@ TEST_F(PlayerRefetch, APlayerAnswerReplacesTheRecordAndRaisesTheEvent) {
     routes.setPlayer(9, {{"playerId", "nine"}});
     PlayerManager::reFetchPlayer(404);
     PlayerManager::reFetchPlayer(9);
-    ASSERT_TRUE(servers->worldServer().waitForRequests("getPlayer", 4, std::chrono::seconds(5)));
-    settle();
+    ASSERT_TRUE(waitForAnswers(servers->worldServer(), "getPlayer", 4));
     EXPECT_EQ(updated.size(), 2u);
     EXPECT_EQ(PlayerManager::tryGetPlayer(9)->username, "UnknownPlayer");
 }
@@ -140,8 +139,7 @@ TEST_F(PlayerRefetch, AnAllianceAnswerWithTagReplacesIt) {
     // A body that is not JSON is dropped: the alliance stays.
     servers->worldServer().script("getClan", testserver::RouteScript::malformed());
     PlayerManager::reFetchClan("CD");
-    ASSERT_TRUE(servers->worldServer().waitForRequests("getClan", 2, std::chrono::seconds(5)));
-    settle();
+    ASSERT_TRUE(waitForAnswers(servers->worldServer(), "getClan", 2));
     EXPECT_NE(PlayerManager::tryGetClan("CD"), nullptr);
     EXPECT_EQ(events.size(), 1u);
 }
