@@ -68,6 +68,20 @@ public:
     void setGameServer(const GameServerInstance& instance, std::optional<std::string> token);
     const GameServerInstance* getCurrentGameServerInstance() const;
     std::optional<std::string> getChatBearerToken() const;
+
+    // Where the joined world's chat channel is and the token it takes first, as they are now.
+    struct ChatPeer {
+        std::string ip;  // an address or a host name, as the world record gives it
+        int32_t chatPort = 0;
+        std::optional<std::string> token;  // the world client's bearer token
+    };
+    // Main thread: a reader of the chat peer that any thread may call at any time, also after this
+    // manager is gone (it then gives what was last set), so the chat's socket thread reads the
+    // address, the port and a renewed token at every connection attempt.
+    std::function<ChatPeer()> chatPeerSource() const;
+    // Whether a server's address from outside may be used: a host name or an IPv4 address (letters,
+    // digits, '.', '-'), or an IPv6 address.
+    static bool isServerHost(const std::string& host);
     // Requests that hold a slot, including those waiting to retry. Any thread.
     int getRunningRequestCount() const;
 

@@ -342,7 +342,8 @@ void ChatMenu::startTilePinging() {
 void ChatMenu::sendTilePing(Int2D tile) {
     ChatMessage::Ping ping;
     ping.pos = tile;
-    sendMsg("Ping", ping);
+    // A ping the channel did not take is lost: the player hears of it as of a text that could not go.
+    if (!sendMsg("Ping", ping)) warn("warning_internet-connection-slow");
     open(false);
 }
 

@@ -139,8 +139,9 @@ public:
     void onChatSelectChange();
     void onSendButtonClicked();
     void startTilePinging();
+    // Sends the ping to the selected chat and reopens the menu; a ping the channel refused warns.
     void sendTilePing(Int2D tile);
-    // True when the channel took every byte of the message.
+    // True when the channel took the message (queued for the connection).
     bool sendMsg(const std::optional<std::string>& text, const std::optional<ChatMessage::Ping>& ping);
     // A line of the channel; one that is no message is reported and skipped.
     void messageReceived(const nlohmann::json& value);
