@@ -44,8 +44,11 @@ using Type = ChatMenu::ChatMessageType;
 
 constexpr const char* ERROR_PREFIX = "ERROR PARSING CHAT MESSAGE: ";
 
+// Any thread. The value as far as a report carries it: a value from outside may be huge or nested
+// deeper than any stack, so it is never written out whole.
 void reportBadMessage(const json& j) {
-    MyTaskManager::reportException(std::runtime_error(ERROR_PREFIX + j.dump()));
+    MyTaskManager::reportException(std::runtime_error(
+        ERROR_PREFIX + jsonread::reportText(j, ResponsibleBehaviour::MAX_REPORTED_BODY_BYTES)));
 }
 
 std::vector<int64_t> blockedPlayers() {
