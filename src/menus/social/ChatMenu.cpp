@@ -438,18 +438,19 @@ void ChatMenu::onMyVellmarkChanged() {
 
 void ChatMenu::redisplayChatSelectionCards() {
     const std::optional<int64_t> keep = selectedChatId();
-    requestWithCallbackOnMe(false, "getChats", [this, keep](const WebanswerSmall& answer) {
-        if (!answer.asExpected()) return;
-        json body;
-        try {
-            body = answer.parse();
-        } catch (const std::exception&) {
-            return;
-        }
-        auto chats = readChats(body, blockedPlayers());
-        if (!chats) return;
-        applyChats(std::move(*chats), keep);
-    });
+    // The history can be large: it is read on the pool thread that received it, with the block list
+    // as it is now, and the main thread only builds the cards.
+    requestReadOnPool<std::optional<Chats>>(
+        false, "getChats",
+        [blocked = blockedPlayers()](const WebanswerSmall& answer) -> std::optional<Chats> {
+            if (!answer.asExpected() || !answer.text) return std::nullopt;
+            const json body = json::parse(*answer.text, nullptr, false);
+            if (body.is_discarded()) return std::nullopt;
+            return readChats(body, blocked);
+        },
+        [this, keep](const WebanswerSmall&, std::optional<Chats>& chats) {
+            if (chats) applyChats(std::move(*chats), keep);
+        });
 }
 
 void ChatMenu::applyChats(Chats chats, std::optional<int64_t> keepSelected) {
