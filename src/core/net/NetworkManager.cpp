@@ -211,6 +211,20 @@ WebanswerSmall NetworkManager::request(bool mainServer, const std::string& route
     return requestOn(keep, mainServer, route, postBody, retryOnTimeout);
 }
 
+NetworkManager::Requests NetworkManager::requests() const {
+    Requests r;
+    r.core = core;
+    return r;
+}
+
+WebanswerSmall NetworkManager::Requests::request(bool mainServer, const std::string& route,
+                                                 const std::optional<std::string>& postBody,
+                                                 bool retryOnTimeout) const {
+    if (!core)
+        throw std::logic_error("NetworkManager: a request of " + route + " before the request layer woke");
+    return requestOn(core, mainServer, route, postBody, retryOnTimeout);
+}
+
 std::pair<RequestNotices*, engine::LifeToken> NetworkManager::noticesOf(const Core& core) {
     std::lock_guard lock(core.lock);
     return {core.notices, core.noticesAlive};

@@ -24,6 +24,8 @@ class GameObject;
 // request/requestBinary block their thread: call them on pool threads (startAsync), never on the main
 // thread. They report nothing themselves; requestWithCallbackOnMe of ResponsibleBehaviour does.
 class NetworkManager final : public ResponsibleBehaviour {
+    struct Core;  // what requests share with the component; below
+
 public:
     static constexpr int MAX_CONCURRENT_REQUESTS = 4;
     static constexpr int64_t RETRY_DELAY_MS = 3'000;
@@ -58,6 +60,24 @@ public:
         });
         return answer;
     }
+
+    // A pool task's way to the servers, taken on the main thread: the slots and clients of this
+    // manager, also after it is gone (its requests then end at once as no-answers), so the task never
+    // reads the registry. An empty one (made before the manager woke) throws as a world request
+    // without a world does.
+    class Requests {
+    public:
+        // Pool thread. As NetworkManager::request.
+        WebanswerSmall request(bool mainServer, const std::string& route,
+                               const std::optional<std::string>& postBody = std::nullopt,
+                               bool retryOnTimeout = true) const;
+        explicit operator bool() const { return core != nullptr; }
+
+    private:
+        friend class NetworkManager;
+        std::shared_ptr<Core> core;
+    };
+    Requests requests() const;
 
     // Main thread. Sets the main client's bearer token, then lets the registry start what needs a
     // signed-in player.
@@ -97,7 +117,6 @@ public:
 
 private:
     friend class ResponsibleBehaviour;
-    struct Core;
     // How one exchange ended: its status, and for -1 why.
     struct Attempt {
         int32_t status = -1;
