@@ -37,7 +37,7 @@ platform::CrashReporter* ReportingSetup::app() {
 
 void ReportingSetup::record(const platform::CrashReporter::Report& report) {
     try {
-        app()->recordNonFatal(report);
+        if (platform::CrashReporter* reporter = app()) reporter->recordNonFatal(report);
     } catch (...) {
         // A failing reporter must never take the caller down with it.
     }
@@ -133,6 +133,8 @@ void ReportingSetup::onDestroy() {
     sceneChanged.reset();
     tokenReceived.reset();
     // The SDK handle belongs to this run of the app; a new persistent object starts a new check.
+    // Under the queue's lock, so a report that is being handed over ends before the handle goes.
+    std::lock_guard lock(queueLock);
     sdk.store(nullptr, std::memory_order_release);
 }
 
