@@ -131,12 +131,11 @@ bool MyTcpClient::isConnected() const {
 void MyTcpClient::setConnected(bool value) {
     std::lock_guard lock(LOCK);
     connected = value;
-    {
-        // Lines that arrive from now on are delivered after this announcement.
-        std::lock_guard lines(inboxLock);
-        ++stretch;
-        deliveryPosted = false;
-    }
+    // Lines that arrive from now on are delivered after this announcement, which is posted under the
+    // inbox's lock too. Lock order: LOCK, then inboxLock, then the main-thread queue's.
+    std::lock_guard lines(inboxLock);
+    ++stretch;
+    deliveryPosted = false;
     if (!shuttingDown) postToMainThread([this, value] { onConnectionStateChange.invoke(value); });
 }
 
@@ -156,8 +155,7 @@ size_t MyTcpClient::droppedLineCount() const {
 }
 
 void MyTcpClient::lineReceived(nlohmann::json value) {
-    bool post = false, report = false;
-    uint64_t current = 0;
+    bool report = false;
     {
         std::lock_guard lock(inboxLock);
         if (inbox.size() >= MAX_QUEUED_LINES) {
@@ -168,16 +166,17 @@ void MyTcpClient::lineReceived(nlohmann::json value) {
             floodReported = true;
         }
         inbox.emplace_back(stretch, std::move(value));
+        // Posted under the inbox's lock, so no announcement can come between the stretch and its
+        // delivery in the main thread's queue.
         if (!deliveryPosted) {
-            deliveryPosted = post = true;
-            current = stretch;
+            deliveryPosted = true;
+            postToMainThread([this, current = stretch] { deliverLines(current); });
         }
     }
     if (report)
         MyTaskManager::reportException(
             std::runtime_error("chat: more than " + std::to_string(MAX_QUEUED_LINES) +
                                " received lines waited for the main thread; the oldest are dropped"));
-    if (post) postToMainThread([this, current] { deliverLines(current); });
 }
 
 void MyTcpClient::deliverLines(uint64_t deliveredStretch) {
