@@ -13,6 +13,7 @@
 #include "OpenMenuOption.h"
 #include "account/EditorLogin.h"
 #include "account/ServerSelectScene.h"
+#include "core/app/AppRuntime.h"
 #include "core/app/GameInitializer.h"
 #include "core/net/NetworkManager.h"
 #include "core/storage/SettingsManager.h"
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 
-    // The local servers live longer than the engine, so no request of the run outlives its server.
+    // The local servers live longer than the runtime, so no request of the run outlives its server.
     std::unique_ptr<testserver::LocalServers> localServers;
     NetworkManager::Settings network;
     if (mainServerHost.empty()) {
@@ -109,18 +110,18 @@ int main(int argc, char** argv) {
     std::filesystem::path data = dataPath.empty() ? defaultDataPath() : std::filesystem::path(dataPath);
     if (localServers && dataPath.empty()) data /= "local-test-servers";
 
-    engine::EngineOptions opts;
-    opts.manualClock = false;
-    engine::Engine eng(opts);
-    eng.app().persistentDataPath = data.string();
-    eng.app().isEditor = editor;
-
+    // The platform services first, then the engine; the runtime tears them down in the reverse
+    // order, so nothing the engine's teardown or a late pool task reports meets a freed service.
     platform::Platform::DesktopSettings ps;
-    ps.deviceId = eng.app().deviceId;
+    ps.deviceId = engine::AppInfo{}.deviceId;
     ps.logFolder = data / "logs";
     ps.credentialsFile = data / "credentials";
-    platform::Platform services = platform::Platform::desktop(ps);
-    platform::Platform::Use useServices(services);
+    engine::EngineOptions opts;
+    opts.manualClock = false;
+    AppRuntime runtime(platform::Platform::desktop(ps), opts);
+    engine::Engine& eng = runtime.engine();
+    eng.app().persistentDataPath = data.string();
+    eng.app().isEditor = editor;
 
     // The window or the offscreen surface, before anything is loaded, so a missing display fails at once.
     std::unique_ptr<engine::render::Display> display;

@@ -1,10 +1,6 @@
 #include "account/MyTcpClient.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <asio.hpp>
-#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <stdexcept>
@@ -18,36 +14,40 @@
 #include "core/net/CallbackQueues.h"
 #include "core/net/ChatLineReader.h"
 #include "core/net/MyTaskManager.h"
-#include "core/net/NetworkManager.h"
 #include "engine/Engine.h"
 
 namespace {
 
-// A connect that has not completed by then counts as failed.
+// A connect, or a host name's lookup, that has not completed by then counts as failed.
 constexpr std::chrono::seconds CONNECT_TIMEOUT{10};
-// How often a write waiting for room in the socket's buffer looks whether the connection is closing.
-constexpr int WRITE_WAIT_SLICE_MS = 10;
 
 }  // namespace
 
 struct MyTcpClient::Connection {
     explicit Connection(asio::io_context& context) : socket(context) {}
-    asio::ip::tcp::socket socket;  // used by the socket thread only
-    int fd = -1;                   // under writeLock: the descriptor writers use, -1 once closed
-    // Set before the socket thread takes writeLock to close, so a write waiting for room gives up.
-    std::atomic<bool> closing{false};
+    asio::ip::tcp::socket socket;
+    // The message being written; one write at a time, so messages never interleave.
+    std::string writing;
+    bool writeUnderWay = false;
+    // Why a write failed; the connection ends with it.
+    std::optional<std::string> writeFailure;
 };
 
-// The socket thread's own event loop: connect, read and the waits run on it as asynchronous
+// The socket thread's own event loop: connect, read, write and the waits run on it as asynchronous
 // operations, and the shutdown is posted to it, so nothing is ever closed under a blocked call.
 struct MyTcpClient::Loop {
     asio::io_context context;
     asio::steady_timer timer{context};
+    bool stopped = false;  // set by the shutdown posted to the loop; ends a wait for a lookup
 
     // Runs handlers until `done` is set, or until `deadline` passed (false then).
     bool run(const bool& done,
              std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max()) {
-        while (!done) {
+        return runUntil([&done] { return done; }, deadline);
+    }
+    template <class Done>
+    bool runUntil(Done done, std::chrono::steady_clock::time_point deadline) {
+        while (!done()) {
             if (std::chrono::steady_clock::now() >= deadline) return false;
             if (context.stopped()) context.restart();
             const auto slice = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
@@ -55,6 +55,15 @@ struct MyTcpClient::Loop {
         }
         return true;
     }
+};
+
+// A host name's lookup, shared by the socket thread and the thread that runs it: that thread may end
+// long after the socket thread stopped waiting for it.
+struct MyTcpClient::Lookup {
+    std::mutex lock;
+    std::vector<asio::ip::tcp::endpoint> endpoints;  // under lock
+    std::string failure;                             // under lock; empty when it succeeded
+    bool arrived = false;  // socket thread only: set by the handler the lookup posts when done
 };
 
 MyTcpClient::MyTcpClient() = default;
@@ -88,13 +97,8 @@ void MyTcpClient::start() {
     inEditor = engine().app().isEditor;
     mainQueue = g->myTaskManager->callbackQueues();
     aliveToken = lifeToken();
-    // The joined world stays the same for the whole in-game scene: leaving it destroys this component.
-    if (const GameServerInstance* world = g->networkManager->getCurrentGameServerInstance()) {
-        peer.ip = world->ip;
-        peer.chatPort = world->chatPort;
-    }
-    peer.token = g->networkManager->getChatBearerToken();
-    loop = std::make_unique<Loop>();
+    peerSource = g->networkManager->chatPeerSource();
+    loop = std::make_shared<Loop>();
     clientReceiveThread = std::thread([this] { keepConnectionToServer(); });
 }
 
@@ -104,16 +108,20 @@ void MyTcpClient::onApplicationPause(bool paused) {
 
 void MyTcpClient::onDestroy() {
     shuttingDown = true;
+    closeSends();
     if (!loop) return;
     // The socket thread itself cancels its wait and closes its socket, which ends whatever it is
     // blocked in; then it sees the flag and ends without an announcement.
     asio::post(loop->context, [this] {
+        loop->stopped = true;
         loop->timer.cancel();
         closeConnection();
     });
     if (clientReceiveThread.joinable()) clientReceiveThread.join();
     closeConnection();
 }
+
+// ---- state and announcements
 
 bool MyTcpClient::isConnected() const {
     std::lock_guard lock(LOCK);
@@ -123,6 +131,11 @@ bool MyTcpClient::isConnected() const {
 void MyTcpClient::setConnected(bool value) {
     std::lock_guard lock(LOCK);
     connected = value;
+    // Lines that arrive from now on are delivered after this announcement, which is posted under the
+    // inbox's lock too. Lock order: LOCK, then inboxLock, then the main-thread queue's.
+    std::lock_guard lines(inboxLock);
+    ++stretch;
+    deliveryPosted = false;
     if (!shuttingDown) postToMainThread([this, value] { onConnectionStateChange.invoke(value); });
 }
 
@@ -134,49 +147,106 @@ void MyTcpClient::postToMainThread(std::function<void()> action) {
     mainQueue->addInstant(std::move(action), [token = aliveToken] { return token.alive(); });
 }
 
-bool MyTcpClient::sendMessage(const std::string& text) {
-    if (!isConnected()) return false;
-    const std::string bytes = removeLineBreaks(text, inEditor);
-    std::lock_guard write(writeLock);
-    return writeLocked(bytes);
+// ---- received lines
+
+size_t MyTcpClient::droppedLineCount() const {
+    std::lock_guard lock(inboxLock);
+    return droppedLines;
 }
 
-bool MyTcpClient::writeLocked(std::string_view bytes) {
-    Connection* c = socketConnection.get();
-    if (!c || c->fd < 0) return false;  // not writable
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(c->fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += static_cast<size_t>(n);
-            continue;
+void MyTcpClient::lineReceived(nlohmann::json value) {
+    bool report = false;
+    {
+        std::lock_guard lock(inboxLock);
+        if (inbox.size() >= MAX_QUEUED_LINES) {
+            inbox.pop_front();
+            ++droppedLines;
+            ++droppedSinceDelivery;
+            report = !floodReported;
+            floodReported = true;
         }
-        const int error = n < 0 ? errno : EPIPE;
-        if (error == EINTR) continue;
-        if (error == EAGAIN || error == EWOULDBLOCK) {
-            if (c->closing || shuttingDown) return false;
-            pollfd room{c->fd, POLLOUT, 0};
-            ::poll(&room, 1, WRITE_WAIT_SLICE_MS);
-            continue;
+        inbox.emplace_back(stretch, std::move(value));
+        // Posted under the inbox's lock, so no announcement can come between the stretch and its
+        // delivery in the main thread's queue.
+        if (!deliveryPosted) {
+            deliveryPosted = true;
+            postToMainThread([this, current = stretch] { deliverLines(current); });
         }
-        setConnected(false);
-        Utils::print("Socket exception: " + std::system_category().message(error));
-        return false;
     }
+    if (report)
+        MyTaskManager::reportException(
+            std::runtime_error("chat: more than " + std::to_string(MAX_QUEUED_LINES) +
+                               " received lines waited for the main thread; the oldest are dropped"));
+}
+
+void MyTcpClient::deliverLines(uint64_t deliveredStretch) {
+    std::vector<nlohmann::json> lines;
+    {
+        std::lock_guard lock(inboxLock);
+        while (!inbox.empty() && inbox.front().first <= deliveredStretch) {
+            lines.push_back(std::move(inbox.front().second));
+            inbox.pop_front();
+        }
+        if (stretch == deliveredStretch) deliveryPosted = false;
+        // A frame that took its lines with none dropped since the last one ends the flood.
+        if (droppedSinceDelivery == 0) floodReported = false;
+        droppedSinceDelivery = 0;
+    }
+    for (const nlohmann::json& value : lines) onMsgReceived.invoke(value);
+}
+
+// ---- sending
+
+bool MyTcpClient::sendMessage(const std::string& text) {
+    if (!isConnected()) return false;
+    std::string bytes = removeLineBreaks(text, inEditor);
+    {
+        std::lock_guard lock(sendLock);
+        if (!sendsOpen || outbox.size() >= MAX_QUEUED_SENDS) return false;
+        outbox.push_back(std::move(bytes));
+    }
+    asio::post(loop->context, [this] { writeNext(); });
     return true;
 }
 
-void MyTcpClient::closeConnection() {
-    // Only the socket thread (or the main thread once it has ended) replaces the connection, so
-    // reading it here without the lock races with nothing.
-    std::shared_ptr<Connection> old = socketConnection;
-    if (!old) return;
-    old->closing = true;
+void MyTcpClient::closeSends() {
+    std::lock_guard lock(sendLock);
+    sendsOpen = false;
+    outbox.clear();
+}
+
+void MyTcpClient::writeNext() {
+    const std::shared_ptr<Connection> c = socketConnection;
+    if (!c || c->writeUnderWay || c->writeFailure) return;
     {
-        std::lock_guard write(writeLock);
-        socketConnection.reset();
-        old->fd = -1;
+        std::lock_guard lock(sendLock);
+        if (outbox.empty()) return;
+        c->writing = std::move(outbox.front());
+        outbox.pop_front();
     }
+    c->writeUnderWay = true;
+    asio::async_write(c->socket, asio::buffer(c->writing), [this, c](const asio::error_code& e, size_t) {
+        c->writeUnderWay = false;
+        if (e) {
+            // Closing the socket ends its read as well, and with it the connection. The log names
+            // the error only, never the bytes.
+            if (e != asio::error::operation_aborted && !c->writeFailure) {
+                Utils::print("Socket exception: " + e.message());
+                c->writeFailure = "write failed: " + e.message();
+                asio::error_code ignored;
+                c->socket.close(ignored);
+            }
+            return;
+        }
+        if (c == socketConnection) writeNext();
+    });
+}
+
+// ---- the socket thread
+
+void MyTcpClient::closeConnection() {
+    std::shared_ptr<Connection> old = std::exchange(socketConnection, nullptr);
+    if (!old) return;
     asio::error_code ignored;
     old->socket.close(ignored);
 }
@@ -204,6 +274,7 @@ void MyTcpClient::keepConnectionToServer() {
         } catch (const std::exception& e) {
             failure = e.what();
         }
+        closeSends();  // what was queued for this connection is lost with it
         setConnected(false);
         if (shuttingDown) return;
         Utils::print("chat connection ended: " + failure);
@@ -212,23 +283,73 @@ void MyTcpClient::keepConnectionToServer() {
     }
 }
 
-std::string MyTcpClient::runConnection() {
-    if (!peer.token) return "no world token";
+std::shared_ptr<MyTcpClient::Lookup> MyTcpClient::resolve(const NetworkManager::ChatPeer& peer,
+                                                          std::string& failure) {
+    auto lookup = std::make_shared<Lookup>();
+    const auto port = static_cast<asio::ip::port_type>(peer.chatPort);
     asio::error_code ec;
     const asio::ip::address address = asio::ip::make_address(peer.ip, ec);
-    if (ec || peer.chatPort <= 0 || peer.chatPort > 65'535) return "no chat address of the world";
+    if (!ec) {
+        lookup->endpoints.emplace_back(address, port);
+        return lookup;
+    }
+    if (!NetworkManager::isServerHost(peer.ip)) {
+        failure = "no chat address of the world";
+        return nullptr;
+    }
+    // The system's lookup blocks and cannot be cancelled, so it runs on a thread of its own, which
+    // keeps what it needs alive and wakes the loop when done if the loop still exists.
+    std::thread([lookup, host = peer.ip, port, wake = std::weak_ptr<Loop>(loop)] {
+        asio::io_context own;
+        asio::ip::tcp::resolver resolver(own);
+        asio::error_code error;
+        const auto results = resolver.resolve(host, std::to_string(port), error);
+        {
+            std::lock_guard guard(lookup->lock);
+            if (error) lookup->failure = "looking up the chat host failed: " + error.message();
+            for (const auto& r : results) lookup->endpoints.push_back(r.endpoint());
+            if (!error && lookup->endpoints.empty()) lookup->failure = "the chat host has no address";
+        }
+        if (const std::shared_ptr<Loop> l = wake.lock())
+            asio::post(l->context, [lookup] { lookup->arrived = true; });
+    }).detach();
+    const bool ended = loop->runUntil([&] { return lookup->arrived || loop->stopped; },
+                                      std::chrono::steady_clock::now() + CONNECT_TIMEOUT);
+    if (shuttingDown) {
+        failure = "shutting down";
+        return nullptr;
+    }
+    if (!ended) {
+        failure = "looking up the chat host timed out";
+        return nullptr;
+    }
+    std::lock_guard guard(lookup->lock);
+    if (!lookup->failure.empty()) {
+        failure = lookup->failure;
+        return nullptr;
+    }
+    return lookup;
+}
+
+std::string MyTcpClient::runConnection() {
+    // Read at every attempt: a rejoin may have renewed the token or moved the world.
+    const NetworkManager::ChatPeer peer = peerSource ? peerSource() : NetworkManager::ChatPeer{};
+    if (!peer.token) return "no world token";
+    if (peer.chatPort <= 0 || peer.chatPort > 65'535) return "no chat address of the world";
+    std::string failure;
+    const std::shared_ptr<Lookup> lookup = resolve(peer, failure);
+    if (!lookup) return failure;
+    if (shuttingDown) return "shutting down";
 
     auto connection = std::make_shared<Connection>(loop->context);
-    {
-        std::lock_guard write(writeLock);
-        socketConnection = connection;
-    }
+    socketConnection = connection;
     bool done = false;
-    connection->socket.async_connect({address, static_cast<asio::ip::port_type>(peer.chatPort)},
-                                     [&](const asio::error_code& e) {
-                                         ec = e;
-                                         done = true;
-                                     });
+    asio::error_code ec;
+    asio::async_connect(connection->socket, lookup->endpoints,
+                        [&](const asio::error_code& e, const asio::ip::tcp::endpoint&) {
+                            ec = e;
+                            done = true;
+                        });
     if (!loop->run(done, std::chrono::steady_clock::now() + CONNECT_TIMEOUT)) {
         connection->socket.close(ec);
         loop->run(done);
@@ -237,13 +358,16 @@ std::string MyTcpClient::runConnection() {
     if (ec) return ec.message();
     if (shuttingDown) return "shutting down";
 
-    // Announced before the token goes out; a sendMessage racing it waits for writeLock.
+    // The token is queued before the connection is announced, so it is the first thing written
+    // whatever a listener of the announcement sends.
     {
-        std::lock_guard write(writeLock);
-        connection->fd = connection->socket.native_handle();
-        setConnected(true);
-        writeLocked(*peer.token);
+        std::lock_guard lock(sendLock);
+        outbox.clear();
+        outbox.push_back(*peer.token);
+        sendsOpen = true;
     }
+    setConnected(true);
+    writeNext();
 
     std::vector<char> buffer(RECEIVE_BUFFER_BYTES);
     ChatLineReader reader;
@@ -257,11 +381,11 @@ std::string MyTcpClient::runConnection() {
             done = true;
         });
         loop->run(done);
+        if (connection->writeFailure) return *connection->writeFailure;
         if (ec == asio::error::eof || (!ec && received == 0)) return "closed by the server";
         if (ec) return ec.message();
         ChatLineReader::Result lines = reader.feed({buffer.data(), received});
-        for (nlohmann::json& value : lines.values)
-            postToMainThread([this, value = std::move(value)] { onMsgReceived.invoke(value); });
+        for (nlohmann::json& value : lines.values) lineReceived(std::move(value));
         if (lines.failure) return *lines.failure;
     }
 }

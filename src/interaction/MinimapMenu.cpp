@@ -125,22 +125,30 @@ void MinimapMenu::init() {
                                                    minVerticalRadius, maxVerticalRadius)
                                       : maxVerticalRadius;
 
-    requestWithCallbackOnMe(false, "getMinimapEntities", [this, side](const WebanswerSmall& answer) {
-        if (!answer.asExpected()) return;
-        std::string error;
-        auto read = readMinimapEntities(answer.text.value_or(""), side, &error);
-        if (!read) {
-            report(error);
-            return;
-        }
-        if (read->offMap || read->unknownType)
-            report("getMinimapEntities: skipped " + std::to_string(read->offMap) +
-                   " records off the map and " + std::to_string(read->unknownType) +
-                   " of unknown entity type");
-        minimapEntities = std::move(read->entities);
-        updateEntityGPUBuffers();
-        if (loadingUnitsText) loadingUnitsText->setActive(false);
-    });
+    // The answer lists the whole world: it is read on the pool thread that received it, and the main
+    // thread only writes the markers.
+    requestReadOnPool<std::optional<Answer>>(
+        false, "getMinimapEntities",
+        [side](const WebanswerSmall& answer) -> std::optional<Answer> {
+            if (!answer.asExpected()) return std::nullopt;
+            std::string error;
+            auto read = readMinimapEntities(answer.text.value_or(""), side, &error);
+            if (!read) {
+                report(error);
+                return std::nullopt;
+            }
+            if (read->offMap || read->unknownType)
+                report("getMinimapEntities: skipped " + std::to_string(read->offMap) +
+                       " records off the map and " + std::to_string(read->unknownType) +
+                       " of unknown entity type");
+            return read;
+        },
+        [this](const WebanswerSmall&, std::optional<Answer>& read) {
+            if (!read) return;
+            minimapEntities = std::move(read->entities);
+            updateEntityGPUBuffers();
+            if (loadingUnitsText) loadingUnitsText->setActive(false);
+        });
 }
 
 void MinimapMenu::updateEntityGPUBuffers() {

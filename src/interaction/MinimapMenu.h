@@ -22,7 +22,8 @@ class GPUBufferManager;
 // The full-screen overview map (IG::S->minimapMenu), drawn by the minimap material from the map's
 // GPU buffers and three values set here: the focus point and the vertical radius of the shown area.
 // One finger pans, two pan and zoom, a tap sends the map camera there and closes the minimap. The
-// ownership and entity markers of the whole world are fetched once per scene. Main thread.
+// ownership and entity markers of the whole world are fetched once per scene. Main thread; only the
+// markers' answer is read on the pool thread that received it.
 class MinimapMenu final : public OverlayMenu {
 public:
     // One record of "getMinimapEntities": {"p": "x-y", "c": owner of the hex or -1, "e": entity type
@@ -39,8 +40,8 @@ public:
         size_t offMap = 0;       // a hex outside the square map of this side
         size_t unknownType = 0;  // an entity type that is neither -1 nor a known one
     };
-    // Reads the whole answer before anything is shown; none (with the reason) when it is not a JSON
-    // array of records of that shape.
+    // Any thread (the pool thread that received the answer). Reads the whole answer before anything
+    // is shown; none (with the reason) when it is not a JSON array of records of that shape.
     static std::optional<Answer> readMinimapEntities(std::string_view text, int32_t mapSide,
                                                      std::string* error);
     // Writes the records into the diplomacy and entity bit maps from my point of view and uploads them.

@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -44,9 +46,9 @@ protected:
         LocalServerFixture::TearDown();
     }
 
-    void joinWorld(std::optional<std::string> worldToken, int chatPort = 0) {
+    void joinWorld(std::optional<std::string> worldToken, int chatPort = 0, const char* ip = "127.0.0.1") {
         GameServerInstance world;
-        world.ip = "127.0.0.1";
+        world.ip = ip;
         world.port = servers->worldServer().port();
         world.chatPort = chatPort ? chatPort : chat().port();
         net->setGameServer(world, std::move(worldToken));
@@ -377,37 +379,102 @@ TEST_F(MyTcpClientThreaded, TheTokenComesFirstOnEveryConnectionWhileSendsRaceThe
     for (const auto& e : notices->errors) EXPECT_EQ(e.find(token), std::string::npos);
 }
 
-TEST_F(MyTcpClientThreaded, AWriteStuckOnAServerThatStopsReadingEndsWithTheConnection) {
-    testing::internal::CaptureStderr();
+TEST_F(MyTcpClientThreaded, ASendNeverWaitsForAServerThatStopsReadingAFullQueueRefuses) {
     startClient(200);
     ASSERT_TRUE(tokenArrives(1));
     ASSERT_TRUE(announced(1));
     chat().setReading(false);
-    // Far more than the socket buffers hold: a write soon waits for room that never comes.
+    // Far more than the socket buffers and the queue hold together.
     const std::string big = json{{"type", 0}, {"receiver", -1}, {"text", std::string(65'536, 'q')}}.dump();
-    std::atomic<int> sent{0};
-    std::thread sender([&] {
-        while (client->isConnected() && sent < 400) {
-            client->sendMessage(big);
-            ++sent;
-        }
+    // On a thread of its own, so that a send that waits for the server fails the test instead of
+    // hanging it: the count of sends taken before the first refusal (-1: none refused).
+    auto sending = std::async(std::launch::async, [&] {
+        for (int taken = 0; taken < 2'000; ++taken)
+            if (!client->sendMessage(big)) return taken;
+        return -1;
     });
-    // Stuck: no message went out for 200 ms.
-    int sentBeforeDrop = -1;
-    for (int i = 0; i < 50 && sent != sentBeforeDrop; ++i) {
-        sentBeforeDrop = sent;
-        // Real time on purpose: a write counts as stuck once 200 ms pass without one.
-        std::this_thread::sleep_for(200ms);
-    }
-    chat().closeConnection(1, ChatServer::Close::RST);
-    sender.join();  // the stuck write gave up with the connection
-    EXPECT_LT(sentBeforeDrop, 400);
+    const bool returned = sending.wait_for(20s) == std::future_status::ready;
+    if (!returned) chat().closeConnection(1, ChatServer::Close::RST);  // frees a stuck send
+    const int taken = sending.get();
+    ASSERT_TRUE(returned) << "a send waited for the server to read";
+    ASSERT_GT(taken, 0) << "no send was refused, or none taken";
+    EXPECT_TRUE(client->isConnected());
+    EXPECT_EQ(states, std::vector<bool>{true});
+
+    // Reading again, the server gets every message that was taken, whole and in order, after the
+    // token; then the channel takes messages again.
     chat().setReading(true);
-    ASSERT_TRUE(tokenArrives(2));
-    EXPECT_EQ(chat().connection(2)->received, token);
-    eng->destroy(clientObject);
+    ASSERT_TRUE(chat().waitForBytes(1, token.size() + static_cast<size_t>(taken) * big.size(), 20s));
+    const std::string received = chat().connection(1)->received;
+    EXPECT_EQ(received.substr(0, token.size()), token);
+    const ChatServer::Split split = ChatServer::splitObjects(std::string_view(received).substr(token.size()));
+    EXPECT_FALSE(split.malformed);
+    EXPECT_EQ(split.objects.size(), static_cast<size_t>(taken));
+    EXPECT_TRUE(client->sendMessage("{\"type\":0,\"receiver\":-1,\"text\":\"again\"}"));
+}
+
+TEST_F(MyTcpClientThreaded, TheWorldsAddressMayBeAHostName) {
+    joinWorld(token, 0, "localhost");
+    startClient(200);
+    ASSERT_TRUE(tokenArrives(1));
+    ASSERT_TRUE(announced(1));
+    EXPECT_EQ(states, std::vector<bool>{true});
+    EXPECT_EQ(chat().connection(1)->received, token);
+}
+
+TEST_F(MyTcpClientThreaded, EveryAttemptReadsTheWorldsPortAndTokenAgain) {
+    // A port where nothing listens: the attempts fail.
+    int closedPort = 0;
+    {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+        closedPort = ntohs(address.sin_port);
+        ::close(s);
+    }
+    joinWorld(token, closedPort);
+    startClient(50);
+    ASSERT_TRUE(announced(2));
+    EXPECT_EQ(states, (std::vector<bool>{false, false}));
+
+    // Joined again, with the chat's port and a renewed token: the next attempt uses both.
+    const std::string renewed = servers->accounts()->issueToken(player, 4'102'444'800'000);
+    ASSERT_NE(renewed, token);
+    joinWorld(renewed);
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto c = chat().connection(1);
+        return c && c->received.size() >= renewed.size();
+    }));
+    EXPECT_EQ(chat().connection(1)->received, renewed);
+    EXPECT_EQ(chat().connection(1)->player, player);
+    ASSERT_TRUE(pumpUntil([&] { return states.back(); }));
+}
+
+TEST_F(MyTcpClientThreaded, AFloodKeepsTheNewestLinesAndIsReportedOnce) {
+    startClient(MyTcpClient::RECONNECT_DELAY_MS);
+    ASSERT_TRUE(tokenArrives(1));
+    ASSERT_TRUE(announced(1));
+    constexpr size_t EXTRA = 100, TOTAL = MyTcpClient::MAX_QUEUED_LINES + EXTRA;
+    std::string lines;
+    for (size_t i = 0; i < TOTAL; ++i) lines += json{{"n", i}}.dump() + "\n";
+    ASSERT_EQ(chat().sendRawTo(player, lines), 1u);
+    // No frame runs meanwhile, so every line waits for the main thread until the oldest drop.
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (client->droppedLineCount() < EXTRA && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(client->droppedLineCount(), EXTRA);
+
     eng->step(0);
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("Socket exception: "), std::string::npos) << log;
-    EXPECT_EQ(log.find("qqqq"), std::string::npos);
+    ASSERT_EQ(messages.size(), MyTcpClient::MAX_QUEUED_LINES);
+    EXPECT_EQ(messages.front(), json({{"n", EXTRA}}));
+    EXPECT_EQ(messages.back(), json({{"n", TOTAL - 1}}));
+    size_t floodReports = 0;
+    for (const auto& r : reports())
+        floodReports += r.message.find("the oldest are dropped") != std::string::npos;
+    EXPECT_EQ(floodReports, 1u);
+    EXPECT_EQ(states, std::vector<bool>{true});
 }

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "MapInputFixture.h"
 #include "core/ui/OverlayMenuServices.h"
 #include "engine/Material.h"
 #include "interaction/MinimapMenu.h"
 #include "map/replay/GPUBufferManager.h"
+#include "support/ReportThreads.h"
 #include "world/model/Clan.h"
 
 namespace {
@@ -157,6 +159,18 @@ TEST_F(Minimap, TheAnswerIsReadWholeBeforeAnyMarkerChanges) {
     EXPECT_FALSE(minimap->minimapEntities);
     EXPECT_FALSE(diplomacy({10, 10}, 0));
     EXPECT_TRUE(minimap->loadingUnitsText->activeSelf());
+}
+
+TEST_F(Minimap, TheAnswerIsReadOnThePoolThreadThatReceivedIt) {
+    const ReportThreads threads(g->reportingSetup);
+    initWith(R"([{"p": "10-10", "c": 7, "e": 17, "o": 7}, {"p": "90-1", "c": 7, "e": -1, "o": -1}])");
+    ASSERT_TRUE(pumpUntil([&] { return minimap->minimapEntities.has_value(); }));
+    EXPECT_EQ(minimap->minimapEntities->size(), 1u);
+    EXPECT_TRUE(diplomacy({10, 10}, 0));
+    // The record off the map is reported where the answer was read.
+    const auto reader = threads.threadOf("getMinimapEntities: skipped 1 records off the map");
+    ASSERT_TRUE(reader);
+    EXPECT_NE(*reader, std::this_thread::get_id());
 }
 
 TEST_F(Minimap, PanningKeepsTheFocusInTheKnownArea) {

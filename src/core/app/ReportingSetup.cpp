@@ -37,7 +37,7 @@ platform::CrashReporter* ReportingSetup::app() {
 
 void ReportingSetup::record(const platform::CrashReporter::Report& report) {
     try {
-        app()->recordNonFatal(report);
+        if (platform::CrashReporter* reporter = app()) reporter->recordNonFatal(report);
     } catch (...) {
         // A failing reporter must never take the caller down with it.
     }
@@ -133,6 +133,8 @@ void ReportingSetup::onDestroy() {
     sceneChanged.reset();
     tokenReceived.reset();
     // The SDK handle belongs to this run of the app; a new persistent object starts a new check.
+    // Under the queue's lock, so a report that is being handed over ends before the handle goes.
+    std::lock_guard lock(queueLock);
     sdk.store(nullptr, std::memory_order_release);
 }
 
@@ -144,7 +146,7 @@ void ReportingSetup::logSceneChange(const std::string&, const std::string& next)
 
 void ReportingSetup::reqPushTokenSet() {
     if (setupFinished.load()) {
-        MyTaskManager::startAsync([this] { setPushToken(); });
+        startPushTokenTask();
     } else {
         waitingForPushToken.store(true);
     }
@@ -153,25 +155,35 @@ void ReportingSetup::reqPushTokenSet() {
 void ReportingSetup::OnTokenReceived(const std::string&) {
     setupFinished.store(true);
     // Never cleared: every later token (a new one) is registered again.
-    if (waitingForPushToken.load()) MyTaskManager::startAsync([this] { setPushToken(); });
+    if (waitingForPushToken.load()) startPushTokenTask();
 }
 
-void ReportingSetup::setPushToken() {
+void ReportingSetup::startPushTokenTask() {
+    PushTokenTask task;
+    task.alive = lifeToken();
+    task.service = platform::Platform::current().pushToken.get();
+    if (G::S && G::S->networkManager) task.requests = G::S->networkManager->requests();
+    MyTaskManager::startAsync([task] { setPushToken(task); });
+}
+
+void ReportingSetup::setPushToken(const PushTokenTask& task) {
+    if (!task.alive.alive() || !task.service) return;
     auto fetched = std::make_shared<std::promise<platform::PushToken::Fetch>>();
     auto answer = fetched->get_future();
-    platform::Platform::current().pushToken->requestToken(
-        [fetched](const platform::PushToken::Fetch& f) { fetched->set_value(f); });
+    task.service->requestToken([fetched](const platform::PushToken::Fetch& f) { fetched->set_value(f); });
     const platform::PushToken::Fetch token = answer.get();
+    // The app went while the token was fetched: nobody is left to register it for.
+    if (!task.alive.alive()) return;
     if (!token.ok()) throw std::runtime_error("setFCMToken: no push token: " + token.error);
+    if (!task.requests) throw std::logic_error("setFCMToken before the request layer exists");
 
-    NetworkManager* net = G::S ? G::S->networkManager : nullptr;
-    if (!net) throw std::logic_error("setFCMToken before the request layer exists");
     const std::string body = Utils::encodeSingle(token.token);
     // Both servers at the same time; the answers are not looked at, only failures to send are reported.
-    auto toWorld =
-        std::async(std::launch::async, [net, body] { net->request(false, "setFCMToken", body, true); });
-    auto toMain =
-        std::async(std::launch::async, [net, body] { net->request(true, "setFCMToken", body, true); });
+    const NetworkManager::Requests& requests = task.requests;
+    auto toWorld = std::async(std::launch::async,
+                              [requests, body] { requests.request(false, "setFCMToken", body, true); });
+    auto toMain = std::async(std::launch::async,
+                             [requests, body] { requests.request(true, "setFCMToken", body, true); });
     for (auto* pending : {&toWorld, &toMain}) {
         try {
             pending->get();

@@ -8,10 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/net/NetworkManager.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
+#include "engine/LifeToken.h"
 #include "platform/Analytics.h"
 #include "platform/CrashReporter.h"
+#include "platform/PushToken.h"
 
 // Wraps the app-services SDK: the crash reporter (non-fatal reports and custom keys), the analytics
 // logger and the push-message token, which is registered with both servers. Until the SDK's
@@ -34,9 +37,16 @@ public:
     // Main thread. Registers the push token with both servers now, or as soon as the first token
     // arrives.
     void reqPushTokenSet();
+    // What one registration needs, taken on the main thread when it is started: the task reads
+    // neither the registry nor this component, and ends quietly once this component is gone.
+    struct PushTokenTask {
+        engine::LifeToken alive;  // of this component
+        platform::PushToken* service = nullptr;
+        NetworkManager::Requests requests;
+    };
     // Pool thread: fetches the token and sends "setFCMToken" {"Item1": token} to the world server and
     // the main server at the same time, waiting until both have ended.
-    void setPushToken();
+    static void setPushToken(const PushTokenTask& task);
     // The messaging service delivered a (new) token.
     void OnTokenReceived(const std::string& token);
     // Main thread: the crash key "Scene" follows the active scene.
@@ -52,6 +62,8 @@ public:
 
 private:
     void checkEnded(bool available);
+    // Main thread: starts setPushToken on the pool with what it needs.
+    void startPushTokenTask();
     void record(const platform::CrashReporter::Report& report);  // with queueLock held
 
     static std::atomic<platform::CrashReporter*> sdk;

@@ -1,10 +1,12 @@
 #include "core/net/CallbackQueues.h"
 
 #include <stdexcept>
+#include <utility>
 
 void CallbackQueues::addInstant(Action action, LifetimeCheck check) {
     std::lock_guard lock(CALLBACK_QUEUE_LOCKER);
-    instantQueue.push_back({std::move(check), std::move(action)});
+    auto& queue = drainingThread == std::this_thread::get_id() ? postedByDrain : instantQueue;
+    queue.push_back({std::move(check), std::move(action)});
 }
 
 void CallbackQueues::addOneByOne(Action action, LifetimeCheck check) {
@@ -14,7 +16,7 @@ void CallbackQueues::addOneByOne(Action action, LifetimeCheck check) {
 
 size_t CallbackQueues::instantCount() const {
     std::lock_guard lock(CALLBACK_QUEUE_LOCKER);
-    return instantQueue.size();
+    return instantQueue.size() + postedByDrain.size();
 }
 
 size_t CallbackQueues::oneByOneCount() const {
@@ -41,14 +43,15 @@ void CallbackQueues::drain(const std::function<void(const std::exception&)>& rep
         } catch (...) {
         }
     };
-    // Instant queue: take what is queued, run it outside the lock, and repeat until nothing new came.
+    // Instant queue: the batch queued when the drain began, then, batch by batch, what the running
+    // entries post; each runs outside the lock.
+    std::deque<Entry> batch;
+    {
+        std::lock_guard lock(CALLBACK_QUEUE_LOCKER);
+        batch.swap(instantQueue);
+        drainingThread = std::this_thread::get_id();
+    }
     for (;;) {
-        std::deque<Entry> batch;
-        {
-            std::lock_guard lock(CALLBACK_QUEUE_LOCKER);
-            if (instantQueue.empty()) break;
-            batch.swap(instantQueue);
-        }
         while (!batch.empty()) {
             Entry e = std::move(batch.front());
             batch.pop_front();
@@ -56,8 +59,12 @@ void CallbackQueues::drain(const std::function<void(const std::exception&)>& rep
                 runIfAlive(e);
             } catch (...) {
                 {
-                    // What was behind the failing entry goes back in front of anything posted since.
+                    // What was behind the failing entry, then what the drain posted, go back in
+                    // front of anything other threads posted since.
                     std::lock_guard lock(CALLBACK_QUEUE_LOCKER);
+                    drainingThread = {};
+                    for (auto& posted : postedByDrain) batch.push_back(std::move(posted));
+                    postedByDrain.clear();
                     for (auto it = batch.rbegin(); it != batch.rend(); ++it)
                         instantQueue.push_front(std::move(*it));
                 }
@@ -71,6 +78,12 @@ void CallbackQueues::drain(const std::function<void(const std::exception&)>& rep
                 return;
             }
         }
+        std::lock_guard lock(CALLBACK_QUEUE_LOCKER);
+        if (postedByDrain.empty()) {
+            drainingThread = {};
+            break;
+        }
+        batch.swap(postedByDrain);
     }
     // One-by-one queue: dead entries are dropped until one live entry has run.
     for (;;) {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 // The two queues of work for the main thread: every live entry of the instant queue runs in the next
 // drain, at most one live entry of the one-by-one queue does. Each entry carries a lifetime check of
@@ -18,10 +19,13 @@ public:
     void addInstant(Action action, LifetimeCheck check);
     void addOneByOne(Action action, LifetimeCheck check);
 
-    // Main thread, once per frame: runs the instant queue in posting order, including entries posted
-    // while it runs, then at most one live one-by-one entry. The lock is not held while an entry runs.
-    // An entry that throws ends the drain: the exception goes to `report`, the entries behind it stay
-    // queued for the next drain.
+    // Main thread, once per frame: runs the instant queue in posting order as it stood when the drain
+    // began, then what the drain's own entries post meanwhile (they run on this thread), then at most
+    // one live one-by-one entry. Entries that other threads post while the drain runs wait for the
+    // next drain, so a thread that posts without pause cannot keep a frame from ending. The lock is
+    // not held while an entry runs. An entry that throws ends the drain: the exception goes to
+    // `report`, the entries behind it (and those its batch posted) stay queued, in front, for the next
+    // drain.
     void drain(const std::function<void(const std::exception&)>& report);
 
     size_t instantCount() const;
@@ -33,7 +37,11 @@ private:
         Action action;
     };
 
-    mutable std::mutex CALLBACK_QUEUE_LOCKER;  // guards both queues
+    mutable std::mutex CALLBACK_QUEUE_LOCKER;  // guards the queues and drainingThread
     std::deque<Entry> instantQueue;
     std::deque<Entry> oneByOneQueue;
+    // While a drain runs: its thread, and the instant entries that thread posted since the drain
+    // began (they run in the same drain, after the batch it took).
+    std::thread::id drainingThread;
+    std::deque<Entry> postedByDrain;
 };

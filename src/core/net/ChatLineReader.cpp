@@ -80,12 +80,35 @@ std::string_view ChatLineReader::decodeUtf8(std::string_view line, std::string& 
     return scratch;
 }
 
-bool ChatLineReader::parseLine(std::string_view line, Result& out) {
+bool ChatLineReader::nestedDeeperThan(std::string_view text, size_t limit) {
+    size_t depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;  // the escaped character cannot end the string
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> ChatLineReader::parseLine(std::string_view line, Result& out) {
+    if (nestedDeeperThan(line, MAX_NESTING))
+        return "is nested deeper than " + std::to_string(MAX_NESTING) + " levels";
     const std::string_view text = decodeUtf8(line, repaired);
     nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (value.is_discarded()) return false;
+    if (value.is_discarded()) return "is not JSON";
     out.values.push_back(std::move(value));
-    return true;
+    return std::nullopt;
 }
 
 ChatLineReader::Result ChatLineReader::fail(Result out, std::string why) {
@@ -113,16 +136,16 @@ ChatLineReader::Result ChatLineReader::feed(std::string_view bytes) {
         const size_t length = (start == 0 ? pending.size() : 0) + piece.size();
         if (length > MAX_LINE_BYTES)
             return fail(std::move(out), "chat line of " + std::to_string(length) + " bytes is too long");
-        bool parsed;
+        std::optional<std::string> refused;
         if (start == 0 && !pending.empty()) {
             pending.append(piece);
-            parsed = parseLine(pending, out);
+            refused = parseLine(pending, out);
             pending.clear();
         } else {
-            parsed = parseLine(piece, out);
+            refused = parseLine(piece, out);
         }
-        if (!parsed)
-            return fail(std::move(out), "chat line of " + std::to_string(length) + " bytes is not JSON");
+        if (refused)
+            return fail(std::move(out), "chat line of " + std::to_string(length) + " bytes " + *refused);
         start = end + 1;
         newline = static_cast<const char*>(std::memchr(bytes.data() + start, '\n', bytes.size() - start));
         if (!newline) break;

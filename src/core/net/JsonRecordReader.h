@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/CrashReporter.h"
+
 // Reads records from JSON the way the servers write them: object keys are the field names, a missing
 // key keeps the field's default, enumerations are numbers, a value tuple is {"Item1": ..., "Item2": ...},
 // null leaves a list, a text or a record empty. Any other mismatch of kind or range throws ReadError
@@ -214,6 +216,61 @@ void read(const json& j, std::pair<A, B>& out, const Path& p) {
 // A JSON value kept as it is.
 inline void read(const json& j, json& out, const Path&) {
     out = j;
+}
+
+// How a value that did not read is shown in a report: its compact JSON text as dump() writes it,
+// cut after `maxBytes` bytes ("..." marks the cut), with arrays and objects below REPORT_DEPTH levels
+// shown as "[...]" and "{...}". It visits no more of the value than it writes, so a huge or deeply
+// nested value from outside costs no more than a small one, and no stack.
+inline constexpr int REPORT_DEPTH = 16;
+
+namespace detail {
+inline std::string compactText(const json& j) {
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Appends j while out is shorter than maxBytes; sets `cut` when something was left out.
+inline void appendReportText(const json& j, std::string& out, size_t maxBytes, int depth, bool& cut) {
+    if (out.size() >= maxBytes) {
+        cut = true;
+        return;
+    }
+    if (j.is_string() && j.get_ref<const std::string&>().size() > maxBytes) {
+        out += compactText(platform::CrashReporter::scrub(j.get_ref<const std::string&>(), maxBytes));
+        cut = true;
+        return;
+    }
+    if (!j.is_structured()) {
+        out += compactText(j);
+        return;
+    }
+    if (depth >= REPORT_DEPTH) {
+        out += j.is_array() ? "[...]" : "{...}";
+        return;
+    }
+    out += j.is_array() ? '[' : '{';
+    bool first = true;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        if (j.is_object()) out += compactText(it.key()) + ':';
+        appendReportText(*it, out, maxBytes, depth + 1, cut);
+        if (cut) return;
+    }
+    out += j.is_array() ? ']' : '}';
+}
+}  // namespace detail
+
+inline std::string reportText(const json& j, size_t maxBytes) {
+    std::string out;
+    bool cut = false;
+    detail::appendReportText(j, out, maxBytes, 0, cut);
+    if (out.size() > maxBytes) {
+        out = platform::CrashReporter::scrub(out, maxBytes);
+        cut = true;
+    }
+    if (cut) out += "...";
+    return out;
 }
 
 }  // namespace jsonread

@@ -57,6 +57,8 @@ struct NetworkManager::Core {
     std::thread::id mainThread;  // set when the component wakes, before any request
     std::shared_ptr<MyHTTPClient> mainServerClient;
     std::shared_ptr<MyHTTPClient> gameServerClient;
+    std::string worldIp;  // of the world the game server client is for
+    int32_t worldChatPort = 0;
     std::shared_ptr<CallbackQueues> queues;
     RequestNotices* notices = nullptr;
     engine::LifeToken noticesAlive;
@@ -209,6 +211,20 @@ WebanswerSmall NetworkManager::request(bool mainServer, const std::string& route
     return requestOn(keep, mainServer, route, postBody, retryOnTimeout);
 }
 
+NetworkManager::Requests NetworkManager::requests() const {
+    Requests r;
+    r.core = core;
+    return r;
+}
+
+WebanswerSmall NetworkManager::Requests::request(bool mainServer, const std::string& route,
+                                                 const std::optional<std::string>& postBody,
+                                                 bool retryOnTimeout) const {
+    if (!core)
+        throw std::logic_error("NetworkManager: a request of " + route + " before the request layer woke");
+    return requestOn(core, mainServer, route, postBody, retryOnTimeout);
+}
+
 std::pair<RequestNotices*, engine::LifeToken> NetworkManager::noticesOf(const Core& core) {
     std::lock_guard lock(core.lock);
     return {core.notices, core.noticesAlive};
@@ -240,6 +256,8 @@ void NetworkManager::setGameServer(const GameServerInstance& instance, std::opti
     {
         std::lock_guard lock(core->lock);
         old = std::exchange(core->gameServerClient, fresh);
+        core->worldIp = instance.ip;
+        core->worldChatPort = instance.chatPort;
     }
     if (old) old->Dispose();
     gameServerInstance = instance;
@@ -254,6 +272,21 @@ const GameServerInstance* NetworkManager::getCurrentGameServerInstance() const {
 std::optional<std::string> NetworkManager::getChatBearerToken() const {
     std::lock_guard lock(core->lock);
     return core->gameServerClient ? core->gameServerClient->bearerToken() : std::nullopt;
+}
+
+std::function<NetworkManager::ChatPeer()> NetworkManager::chatPeerSource() const {
+    return [core = core]() {
+        std::lock_guard lock(core->lock);
+        ChatPeer peer;
+        peer.ip = core->worldIp;
+        peer.chatPort = core->worldChatPort;
+        if (core->gameServerClient) peer.token = core->gameServerClient->bearerToken();
+        return peer;
+    };
+}
+
+bool NetworkManager::isServerHost(const std::string& host) {
+    return urlHost(host).has_value();
 }
 
 int NetworkManager::getRunningRequestCount() const {

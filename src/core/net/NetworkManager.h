@@ -24,6 +24,8 @@ class GameObject;
 // request/requestBinary block their thread: call them on pool threads (startAsync), never on the main
 // thread. They report nothing themselves; requestWithCallbackOnMe of ResponsibleBehaviour does.
 class NetworkManager final : public ResponsibleBehaviour {
+    struct Core;  // what requests share with the component; below
+
 public:
     static constexpr int MAX_CONCURRENT_REQUESTS = 4;
     static constexpr int64_t RETRY_DELAY_MS = 3'000;
@@ -59,6 +61,24 @@ public:
         return answer;
     }
 
+    // A pool task's way to the servers, taken on the main thread: the slots and clients of this
+    // manager, also after it is gone (its requests then end at once as no-answers), so the task never
+    // reads the registry. An empty one (made before the manager woke) throws as a world request
+    // without a world does.
+    class Requests {
+    public:
+        // Pool thread. As NetworkManager::request.
+        WebanswerSmall request(bool mainServer, const std::string& route,
+                               const std::optional<std::string>& postBody = std::nullopt,
+                               bool retryOnTimeout = true) const;
+        explicit operator bool() const { return core != nullptr; }
+
+    private:
+        friend class NetworkManager;
+        std::shared_ptr<Core> core;
+    };
+    Requests requests() const;
+
     // Main thread. Sets the main client's bearer token, then lets the registry start what needs a
     // signed-in player.
     void setMainServerAuth(std::optional<std::string> token);
@@ -68,6 +88,20 @@ public:
     void setGameServer(const GameServerInstance& instance, std::optional<std::string> token);
     const GameServerInstance* getCurrentGameServerInstance() const;
     std::optional<std::string> getChatBearerToken() const;
+
+    // Where the joined world's chat channel is and the token it takes first, as they are now.
+    struct ChatPeer {
+        std::string ip;  // an address or a host name, as the world record gives it
+        int32_t chatPort = 0;
+        std::optional<std::string> token;  // the world client's bearer token
+    };
+    // Main thread: a reader of the chat peer that any thread may call at any time, also after this
+    // manager is gone (it then gives what was last set), so the chat's socket thread reads the
+    // address, the port and a renewed token at every connection attempt.
+    std::function<ChatPeer()> chatPeerSource() const;
+    // Whether a server's address from outside may be used: a host name or an IPv4 address (letters,
+    // digits, '.', '-'), or an IPv6 address.
+    static bool isServerHost(const std::string& host);
     // Requests that hold a slot, including those waiting to retry. Any thread.
     int getRunningRequestCount() const;
 
@@ -83,7 +117,6 @@ public:
 
 private:
     friend class ResponsibleBehaviour;
-    struct Core;
     // How one exchange ended: its status, and for -1 why.
     struct Attempt {
         int32_t status = -1;

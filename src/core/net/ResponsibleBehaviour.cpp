@@ -12,6 +12,19 @@
 void ResponsibleBehaviour::requestWithCallbackOnMe(
     bool mainServer, std::string route, Callback callback, std::optional<std::string> postBody,
     bool retryOnTimeout, std::optional<std::vector<int32_t>> acceptableResponseCodes) {
+    OnAnswer onAnswer;
+    if (callback) {
+        onAnswer = [callback = std::move(callback)](WebanswerSmall answer) {
+            return std::function<void()>([callback, answer = std::move(answer)] { callback(answer); });
+        };
+    }
+    requestOnPool(mainServer, std::move(route), std::move(onAnswer), std::move(postBody), retryOnTimeout,
+                  std::move(acceptableResponseCodes));
+}
+
+void ResponsibleBehaviour::requestOnPool(bool mainServer, std::string route, OnAnswer onAnswer,
+                                         std::optional<std::string> postBody, bool retryOnTimeout,
+                                         std::optional<std::vector<int32_t>> acceptableResponseCodes) {
     G* g = G::S;
     if (!g || !g->networkManager || !g->myTaskManager || !g->networkManager->core) {
         MyTaskManager::reportException(
@@ -24,7 +37,7 @@ void ResponsibleBehaviour::requestWithCallbackOnMe(
     auto queues = g->myTaskManager->callbackQueues();
     engine::LifeToken alive = lifeToken();
     MyTaskManager::startAsync([net, queues, alive, mainServer, route = std::move(route),
-                               callback = std::move(callback), postBody = std::move(postBody), retryOnTimeout,
+                               onAnswer = std::move(onAnswer), postBody = std::move(postBody), retryOnTimeout,
                                accepted = std::move(acceptableResponseCodes)]() mutable {
         WebanswerSmall answer = NetworkManager::requestOn(net, mainServer, route, postBody, retryOnTimeout);
         answer.expectedResponseCodes = std::move(accepted);
@@ -42,11 +55,8 @@ void ResponsibleBehaviour::requestWithCallbackOnMe(
             }
             MyTaskManager::reportException(WebanswerSmall::ExceptionNot200(message));
         }
-        if (callback) {
-            queues->addInstant(
-                [callback = std::move(callback), answer = std::move(answer)] { callback(answer); },
-                [alive] { return alive.alive(); });
-        }
+        if (onAnswer && alive.alive())
+            queues->addInstant(onAnswer(std::move(answer)), [alive] { return alive.alive(); });
     });
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,10 +30,38 @@ public:
                                  bool retryOnTimeout = true,
                                  std::optional<std::vector<int32_t>> acceptableResponseCodes = std::nullopt);
 
+    // Main thread. The same for an answer too large to read in a frame: `read` runs on the pool thread
+    // that received the answer (any answer, also a failed one; it must not touch the scene, the
+    // registry or this component), and `callback` gets the answer and what `read` made on the main
+    // thread, as a world load hands over its state. A `read` that throws is reported and its callback
+    // does not run; nothing is read once this component is gone.
+    template <class T>
+    void requestReadOnPool(bool mainServer, std::string route, std::function<T(const WebanswerSmall&)> read,
+                           std::function<void(const WebanswerSmall&, T&)> callback,
+                           std::optional<std::string> postBody = std::nullopt, bool retryOnTimeout = true,
+                           std::optional<std::vector<int32_t>> acceptableResponseCodes = std::nullopt) {
+        requestOnPool(
+            mainServer, std::move(route),
+            [read = std::move(read), callback = std::move(callback)](WebanswerSmall answer) {
+                auto result = std::make_shared<T>(read(answer));
+                auto kept = std::make_shared<WebanswerSmall>(std::move(answer));
+                return std::function<void()>([callback, kept, result] { callback(*kept, *result); });
+            },
+            std::move(postBody), retryOnTimeout, std::move(acceptableResponseCodes));
+    }
+
     // Any thread. Runs the action on the main thread in the next drain unless this component has been
     // destroyed by then.
     void instantCallbackOnMe(std::function<void()> action);
 
     // Whether this component has not been destroyed; readable from any thread.
     bool checkAlive() const { return lifeToken().alive(); }
+
+private:
+    // On the pool thread, once the answer is in and its status was reported: what the main thread
+    // is to run with it (none: nothing).
+    using OnAnswer = std::function<std::function<void()>(WebanswerSmall answer)>;
+    void requestOnPool(bool mainServer, std::string route, OnAnswer onAnswer,
+                       std::optional<std::string> postBody, bool retryOnTimeout,
+                       std::optional<std::vector<int32_t>> acceptableResponseCodes);
 };

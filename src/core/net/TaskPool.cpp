@@ -29,6 +29,11 @@ size_t TaskPool::threadCount() const {
     return threads;
 }
 
+bool TaskPool::waitUntilIdle(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex);
+    return finished.wait_for(lock, timeout, [&] { return tasks.empty() && running == 0; });
+}
+
 void TaskPool::run() {
     std::unique_lock lock(mutex);
     for (;;) {
@@ -37,9 +42,12 @@ void TaskPool::run() {
         --idle;
         auto task = std::move(tasks.front());
         tasks.pop_front();
+        ++running;
         lock.unlock();
         task();  // wrapped by its poster; nothing escapes
         task = nullptr;
         lock.lock();
+        --running;
+        finished.notify_all();
     }
 }

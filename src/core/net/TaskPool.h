@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -18,6 +19,10 @@ public:
 
     void post(std::function<void()> task);
     size_t threadCount() const;
+    // Waits until no task is waiting or running, or until `timeout` passed; whether none is. For the
+    // end of the program: what the tasks use is torn down only once they ended (or the wait gave up on
+    // one that does not end).
+    bool waitUntilIdle(std::chrono::milliseconds timeout);
 
 private:
     TaskPool() = default;
@@ -25,7 +30,9 @@ private:
 
     mutable std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable finished;  // a task ended
     std::deque<std::function<void()>> tasks;
+    size_t running = 0;
     size_t threads = 0;
     size_t idle = 0;
 };

@@ -44,8 +44,11 @@ using Type = ChatMenu::ChatMessageType;
 
 constexpr const char* ERROR_PREFIX = "ERROR PARSING CHAT MESSAGE: ";
 
+// Any thread. The value as far as a report carries it: a value from outside may be huge or nested
+// deeper than any stack, so it is never written out whole.
 void reportBadMessage(const json& j) {
-    MyTaskManager::reportException(std::runtime_error(ERROR_PREFIX + j.dump()));
+    MyTaskManager::reportException(std::runtime_error(
+        ERROR_PREFIX + jsonread::reportText(j, ResponsibleBehaviour::MAX_REPORTED_BODY_BYTES)));
 }
 
 std::vector<int64_t> blockedPlayers() {
@@ -342,7 +345,8 @@ void ChatMenu::startTilePinging() {
 void ChatMenu::sendTilePing(Int2D tile) {
     ChatMessage::Ping ping;
     ping.pos = tile;
-    sendMsg("Ping", ping);
+    // A ping the channel did not take is lost: the player hears of it as of a text that could not go.
+    if (!sendMsg("Ping", ping)) warn("warning_internet-connection-slow");
     open(false);
 }
 
@@ -434,18 +438,19 @@ void ChatMenu::onMyVellmarkChanged() {
 
 void ChatMenu::redisplayChatSelectionCards() {
     const std::optional<int64_t> keep = selectedChatId();
-    requestWithCallbackOnMe(false, "getChats", [this, keep](const WebanswerSmall& answer) {
-        if (!answer.asExpected()) return;
-        json body;
-        try {
-            body = answer.parse();
-        } catch (const std::exception&) {
-            return;
-        }
-        auto chats = readChats(body, blockedPlayers());
-        if (!chats) return;
-        applyChats(std::move(*chats), keep);
-    });
+    // The history can be large: it is read on the pool thread that received it, with the block list
+    // as it is now, and the main thread only builds the cards.
+    requestReadOnPool<std::optional<Chats>>(
+        false, "getChats",
+        [blocked = blockedPlayers()](const WebanswerSmall& answer) -> std::optional<Chats> {
+            if (!answer.asExpected() || !answer.text) return std::nullopt;
+            const json body = json::parse(*answer.text, nullptr, false);
+            if (body.is_discarded()) return std::nullopt;
+            return readChats(body, blocked);
+        },
+        [this, keep](const WebanswerSmall&, std::optional<Chats>& chats) {
+            if (chats) applyChats(std::move(*chats), keep);
+        });
 }
 
 void ChatMenu::applyChats(Chats chats, std::optional<int64_t> keepSelected) {

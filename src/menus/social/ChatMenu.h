@@ -34,7 +34,8 @@ enum class ReportType : int32_t {
 // The in-game chat: one card per conversation (the world's global chat, the own alliance's chat and
 // one per other player), filled from the world server's history at every (re)connection of the chat
 // channel and by every message the channel brings; it carries out the server's control messages and
-// sends the player's texts and map pings. One per in-game scene (IG::chatMenu). Main thread.
+// sends the player's texts and map pings. One per in-game scene (IG::chatMenu). Main thread; only the
+// history answer is read on the pool thread that received it.
 class ChatMenu final : public OverlayMenu {
 public:
     static constexpr int64_t GLOBAL = -1;
@@ -103,9 +104,9 @@ public:
     };
     using Chats = std::vector<std::pair<int64_t, std::vector<ChatMessage>>>;
 
-    // Reads a "getChats" answer: a list of {"Item1": chat id, "Item2": [message, ...]}; nothing when
-    // the value is not such a list. A message that does not read is reported with its JSON text and
-    // left out; messages of blocked senders are left out.
+    // Any thread. Reads a "getChats" answer: a list of {"Item1": chat id, "Item2": [message, ...]};
+    // nothing when the value is not such a list. A message that does not read is reported with its
+    // JSON text, cut to what a report carries, and left out; messages of blocked senders are left out.
     static std::optional<Chats> readChats(const nlohmann::json& j, const std::vector<int64_t>& blocked);
 
     // Chats with messages first, the newest last message first.
@@ -139,8 +140,9 @@ public:
     void onChatSelectChange();
     void onSendButtonClicked();
     void startTilePinging();
+    // Sends the ping to the selected chat and reopens the menu; a ping the channel refused warns.
     void sendTilePing(Int2D tile);
-    // True when the channel took every byte of the message.
+    // True when the channel took the message (queued for the connection).
     bool sendMsg(const std::optional<std::string>& text, const std::optional<ChatMessage::Ping>& ping);
     // A line of the channel; one that is no message is reported and skipped.
     void messageReceived(const nlohmann::json& value);

@@ -190,3 +190,25 @@ TEST_F(ReportingPushToken, TokenBeforeTheRequestIsSentAtOnceAndFailuresAreReport
     settle();  // shows nothing more is sent: a further request would reach the server within this
     EXPECT_EQ(servers->mainServer().requestCount("setFCMToken"), 1u);
 }
+
+TEST_F(ReportingPushToken, AnAppThatWentWhileTheTokenWasFetchedRegistersNothing) {
+    joinWorld();
+    fakes().pushToken.issueToken("token-1");
+    eng->step(0);
+    fakes().pushToken.holdRequests(true);
+    reporting().reqPushTokenSet();
+    ASSERT_TRUE(pumpUntil([&] { return fakes().pushToken.requestCount() == 1; }));
+
+    // The app goes while the task waits for the token, and a new one comes up with its own request
+    // layer before the token arrives.
+    eng.reset();
+    eng = std::make_unique<engine::Engine>();
+    eng->app().persistentDataPath = dataFolder.string();
+    startApp();
+    joinWorld();
+    EXPECT_EQ(fakes().pushToken.answerHeld(), 1u);
+    settle(std::chrono::milliseconds(300));  // long enough for a stale task to reach a local server
+    EXPECT_EQ(servers->mainServer().requestCount("setFCMToken"), 0u);
+    EXPECT_EQ(servers->worldServer().requestCount("setFCMToken"), 0u);
+    EXPECT_EQ(reportsContaining("setFCMToken"), 0u);
+}

@@ -112,3 +112,31 @@ TEST(ChatLineReader, IllFormedUtf8BecomesOneReplacementPerMaximalSubpart) {
         EXPECT_EQ(std::string(ChatLineReader::decodeUtf8(c.in, scratch)), c.want);
     }
 }
+
+TEST(ChatLineReader, RefusesALineNestedDeeperThanTheCap) {
+    auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const size_t cap = ChatLineReader::MAX_NESTING;
+    struct Case {
+        const char* name;
+        std::string line;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"at the cap", nested(cap), true},
+        {"one past it", nested(cap + 1), false},
+        {"100,000 levels", nested(100'000), false},
+        {"objects count too", std::string(cap + 1, '{') + std::string(cap + 1, '}'), false},
+        {"brackets in a text do not count", "\"" + std::string(cap + 1, '[') + "\"", true},
+        {"nor after an escaped quote", "\"\\\"" + std::string(cap + 1, '{') + "\"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatLineReader reader;
+        const ChatLineReader::Result r = reader.feed(c.line + "\n{\"after\":1}\n");
+        EXPECT_EQ(!r.failure, c.reads);
+        EXPECT_EQ(r.values.size(), c.reads ? 2u : 0u);
+        if (r.failure) {
+            EXPECT_NE(r.failure->find("nested deeper"), std::string::npos) << *r.failure;
+        }
+    }
+}

@@ -91,6 +91,24 @@ TEST_F(MyTaskManagerDrain, EntriesPostedByARunningEntryRunInTheSameDrain) {
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
 }
 
+TEST_F(MyTaskManagerDrain, EntriesOtherThreadsPostWhileADrainRunsWaitForTheNextFrame) {
+    std::vector<std::string> ran;
+    tasks->addInstantQueueAction(
+        [&] {
+            ran.push_back("first");
+            // Another thread posts while this drain runs; its entry is for the next frame.
+            std::thread([&] {
+                tasks->addInstantQueueAction([&] { ran.push_back("other"); }, always());
+            }).join();
+            tasks->addInstantQueueAction([&] { ran.push_back("mine"); }, always());
+        },
+        always());
+    eng->step(0);
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "mine"}));
+    eng->step(0);
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "mine", "other"}));
+}
+
 TEST_F(MyTaskManagerDrain, OneByOneRunsOneLiveEntryPerFrame) {
     auto* gone = eng->createObject("gone")->addComponent<Owner>();
     std::vector<int> ran;

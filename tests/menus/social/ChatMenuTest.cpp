@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -31,6 +32,7 @@
 #include "menus/social/EventMessage.h"
 #include "menus/social/PingChatMessageElement.h"
 #include "menus/social/TextChatMessageElement.h"
+#include "support/ReportThreads.h"
 #include "testserver/ChatRoutes.h"
 #include "testserver/ChatServer.h"
 #include "world/model/Clan.h"
@@ -725,6 +727,61 @@ TEST_F(ChatMenuTest, AllianceChangeRefetchesTheAlliance) {
     chat().messageReceived(msg(ANN, 0, "BBB", 2, 2));
     ASSERT_TRUE(waitForAnswers("getClan", before + 1));
     EXPECT_EQ(bodies("getClan").back(), json({{"Item1", "BBB"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// A value of `depth` lists inside each other, as the text the servers would send.
+std::string nestedText(size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST_F(ChatMenuTest, ADeeplyNestedValueIsReportedWithoutBeingWrittenOut) {
+    loadHistory(json::array());
+    // 100,000 levels: writing the value out whole would take a stack frame per level.
+    chat().messageReceived(json::parse(nestedText(100'000)));
+    const std::string wanted = "ERROR PARSING CHAT MESSAGE: [[[[";
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& r : reports())
+            if (r.message.find(wanted) != std::string::npos) return true;
+        return false;
+    }));
+    for (const auto& r : reports())
+        EXPECT_LE(r.message.size(), ResponsibleBehaviour::MAX_REPORTED_BODY_BYTES + 64);
+
+    // The same value in the history: reported, and the other messages load.
+    const std::string history = R"([{"Item1":-1,"Item2":[)" + nestedText(100'000) + "," +
+                                msg(ANN, -1, "still here", 5).dump() + "]}]";
+    servers->worldServer().script("getChats", testserver::RouteScript::answer(200, history));
+    chat().setConnectionState(true);
+    ASSERT_TRUE(pumpUntil([&] { return rowTexts() == std::vector<std::string>{"still here"}; }));
+    size_t deepReports = 0;
+    for (const auto& r : reports()) deepReports += r.message.find(wanted) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(deepReports, 2u);
+}
+
+TEST_F(ChatMenuTest, APingTheChannelDoesNotTakeWarns) {
+    loadHistory(json::array({{{"Item1", -2}, {"Item2", json::array()}}}));
+    chat().selectChat(-2);
+    chat().setConnectionState(false);
+    chat().startTilePinging();
+    chat().sendTilePing({12, 7});
+    EXPECT_EQ(warningText(), MenuText::get("warning_internet-connection-slow"));
+    EXPECT_TRUE(chat().isOpen());
+}
+
+TEST_F(ChatMenuTest, TheHistoryIsReadOnThePoolThreadThatReceivedIt) {
+    const ReportThreads threads(g->reportingSetup);
+    json bad = msg(ANN, -1, "x", 3);
+    bad["ping"] = {{"pos", "nowhere"}};
+    loadHistory(json::array({{{"Item1", -1}, {"Item2", json::array({bad, msg(ANN, -1, "fine", 4)})}}}));
+    ASSERT_TRUE(pumpUntil([&] { return rowTexts() == std::vector<std::string>{"fine"}; }));
+    // The bad message is reported where the answer was read.
+    const auto reader = threads.threadOf("ERROR PARSING CHAT MESSAGE");
+    ASSERT_TRUE(reader);
+    EXPECT_NE(*reader, std::this_thread::get_id());
 }
 
 }  // namespace
