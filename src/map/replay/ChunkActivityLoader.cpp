@@ -128,6 +128,9 @@ std::vector<std::string> splitLines(const std::string& text) {
         if (end == std::string::npos) break;
         start = end + 1;
     }
+    // A line feed at the end of the text ends its last line rather than starting an empty one; a
+    // text of one empty line holds no lines.
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
     if (lines.size() == 1 && lines.front().empty()) lines.clear();
     return lines;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -198,6 +199,41 @@ TEST_F(ChunkActivityLoaderTest, EmptyAnswerMarksEveryRoundEmptyAndWritesTheirLin
     EXPECT_EQ(outside->tickChanges, 1);  // the shown round
     // Written whole: nothing but the file is left in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(ChunkActivityLoaderTest, AnAnswerEndingInALineFeedReadsAsItsLines) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<int32_t> withRecord;  // round indices; the rest of 0..3 become known empty
+    };
+    const Case cases[] = {
+        {"two lines, each ending in a line feed",
+         answerLine(1, wedge()) + "\n" + answerLine(3, wedge()) + "\n",
+         {0, 2}},
+        {"one empty line ending in a line feed", "\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        outside = std::make_shared<Recorder>();
+        fs::remove(filePath());
+        const size_t reportsBefore = reports.texts().size();
+        auto loader = makeLoader();
+        loader->checkLoadWindow(0, 0);
+        outside->runTasks();
+        outside->answer(c.text);
+        outside->runTasks();
+        EXPECT_EQ(reports.texts().size(), reportsBefore);
+        for (int32_t r = 0; r <= 3; ++r) {
+            const bool record = std::count(c.withRecord.begin(), c.withRecord.end(), r) > 0;
+            EXPECT_EQ(loader->getActivity(r) != nullptr, record) << r;
+            EXPECT_EQ(loader->isKnownEmpty(r), !record) << r;
+        }
+        EXPECT_EQ(outside->tickChanges, 1);  // the shown round
+        // Every round of the span has its line in the rewritten file.
+        const std::string text = fileText();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
+    }
 }
 
 TEST_F(ChunkActivityLoaderTest, PartialAnswerKeepsRoundsLoadedMeanwhile) {
