@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -392,6 +393,34 @@ TEST_F(ChunkActivityLoaderTest, FailedRequestCountsAsLoadedForTheCover) {
     outside->runTasks();
     EXPECT_EQ(outside->coverReports, 1);
     EXPECT_FALSE(loader->isLoaded(0));
+}
+
+TEST_F(ChunkActivityLoaderTest, ASpanOutsideTheRoundsIsReportedAndCountsAsLoadedForTheCover) {
+    auto loader = makeLoader();  // round indices 0..6
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"an answer past the last round", [&] { loader->onNewActivityDataReceived("", 9, 5); },
+         "getChunkActivity: span 5..9 outside the rounds"},
+        {"an answer before the first round", [&] { loader->onNewActivityDataReceived("", 2, -1); },
+         "getChunkActivity: span -1..2 outside the rounds"},
+        {"a load past the last round", [&] { loader->loadActivityData(6, 7); },
+         "loadActivityData: span 6..7 outside the rounds"},
+    };
+    int covered = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.call();
+        outside->runTasks();
+        EXPECT_TRUE(reports.has(c.report));
+        EXPECT_EQ(outside->coverReports, ++covered);
+    }
+    EXPECT_TRUE(outside->bodies.empty());
+    for (int32_t r = 0; r < 7; ++r) EXPECT_FALSE(loader->isLoaded(r)) << r;
+    EXPECT_FALSE(fs::exists(filePath()));
 }
 
 TEST_F(ChunkActivityLoaderTest, QueriesAtTheShownTick) {
