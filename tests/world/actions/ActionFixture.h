@@ -230,7 +230,10 @@ protected:
         return out;
     }
     bool waitForAnswers(const std::string& route, size_t n) {
-        if (!servers->worldServer().waitForRequests(route, n, std::chrono::seconds(5))) return false;
+        // Frames run meanwhile: a request may go out only from the callback of an earlier answer.
+        if (!pumpUntil([&] { return servers->worldServer().requestCount(route) >= n; },
+                       std::chrono::seconds(5)))
+            return false;
         settle();
         return true;
     }
