@@ -102,6 +102,11 @@ std::vector<PlayerEntity*> MapViewInputController::getAllEntitiesAt(Int2D hex) c
     return IG::S->mapManager->getAllEntitiesAt<PlayerEntity>(hex).value_or(std::vector<PlayerEntity*>{});
 }
 
+std::vector<MapEntity*> MapViewInputController::getAllMapEntitiesAt(Int2D hex) const {
+    if (!IG::S || !IG::S->mapManager) return {};
+    return IG::S->mapManager->getAllEntitiesAt<MapEntity>(hex).value_or(std::vector<MapEntity*>{});
+}
+
 PlayerEntity* MapViewInputController::getById(Int2D pos, int64_t id) const {
     return IG::S && IG::S->mapManager ? IG::S->mapManager->getByID<PlayerEntity>(pos, id) : nullptr;
 }

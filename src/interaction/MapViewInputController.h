@@ -40,6 +40,8 @@ public:
     void awake() override;
     void onEntitySelect() override;
     std::vector<PlayerEntity*> getAllEntitiesAt(Int2D hex) const override;
+    // The ruins on the hex at the shown position, from its chunk's activity.
+    std::vector<MapEntity*> getAllMapEntitiesAt(Int2D hex) const override;
     PlayerEntity* getById(Int2D pos, int64_t id) const override;
     // While the map shows the newest tick (play mode).
     bool allowedToCommandUnits() const override;

@@ -53,6 +53,7 @@ void warn(const char* key) {
 }  // namespace
 
 void UnitCommandManager::init() {
+    requestLines.clear();
     const LocalMe& me = PlayerManager::getMyself();
     const auto units = me.units ? static_cast<int32_t>(me.units->size()) : 0;
     allMyUnitsIterator = RotatingIndex(units - 1);
@@ -85,27 +86,23 @@ void UnitCommandManager::sendNewUnitCommand(std::shared_ptr<UnitCommand> command
         G::S->reportingSetup->logEvent(
             "setUnitCommand",
             {{"entityType", enumName(type)}, {"commandType", commandTypeName(command->commandType)}});
-    if (!IG::S) return;
-    IG::S->requestWithCallbackOnMe(
-        false, "setUnitCommand",
-        [command, oldCommand, type](const WebanswerSmall& answer) {
-            Player::RealtimeUnit* unit = myUnit(command->uniqueid);
-            if (!answer.asExpected()) {
-                // A late refusal must not undo an order given after this one.
-                if (!unit || unit->command != command) return;
-                unit->command = oldCommand;
-                if (selected(command->uniqueid) && IG::S && IG::S->mapViewInputController) {
-                    IG::S->mapViewInputController->hideUnitCommands();
-                    if (oldCommand) redrawOrders(false);
-                }
-                return;
+    auto onAnswer = [command, oldCommand, type](const WebanswerSmall& answer) {
+        Player::RealtimeUnit* unit = myUnit(command->uniqueid);
+        if (!answer.asExpected()) {
+            // A late refusal must not undo an order given after this one.
+            if (!unit || unit->command != command) return;
+            unit->command = oldCommand;
+            if (selected(command->uniqueid) && IG::S && IG::S->mapViewInputController) {
+                IG::S->mapViewInputController->hideUnitCommands();
+                if (oldCommand) redrawOrders(false);
             }
-            if (isUpgrade(command.get()) || isUpgrade(oldCommand.get()))
-                takeStorages(answer, "setUnitCommand");
-            clearOtherSideOfShip(*command, type);
-            commandAccepted.invoke(*command);
-        },
-        command->toJson().dump());
+            return;
+        }
+        if (isUpgrade(command.get()) || isUpgrade(oldCommand.get())) takeStorages(answer, "setUnitCommand");
+        clearOtherSideOfShip(*command, type);
+        commandAccepted.invoke(*command);
+    };
+    sendInTurn(command->uniqueid, {"setUnitCommand", command->toJson().dump(), std::move(onAnswer)});
 }
 
 void UnitCommandManager::clearOtherSideOfShip(const UnitCommand& command, PlayerEntityType type) {
@@ -145,21 +142,50 @@ void UnitCommandManager::deleteUnitCommand(Int2D position, int64_t unitId) {
     if (!unit) return report("deleteUnitCommand", "not a unit of mine");
     std::shared_ptr<UnitCommand> oldCommand = std::move(unit->command);
     unit->command = nullptr;
-    if (!IG::S) return;
+    auto onAnswer = [unitId, oldCommand](const WebanswerSmall& answer) {
+        if (answer.asExpected()) {
+            if (isUpgrade(oldCommand.get())) takeStorages(answer, "deleteUnitCommand");
+            return;
+        }
+        Player::RealtimeUnit* unit = myUnit(unitId);
+        // Only while nothing newer was ordered since the deletion.
+        if (!unit || unit->command) return;
+        unit->command = oldCommand;
+        if (selected(unitId)) redrawOrders(false);
+    };
+    sendInTurn(unitId, {"deleteUnitCommand", Utils::encodeTuple(position, unitId), std::move(onAnswer)});
+}
+
+void UnitCommandManager::sendInTurn(int64_t unitId, UnitRequest request) {
+    UnitRequestLine& line = requestLines[unitId];
+    // The answer to a request of a scene that is gone never comes: that request is over.
+    if (line.inFlight && !line.sender.alive()) line = {};
+    line.waiting.push_back(std::move(request));
+    sendNext(unitId);
+}
+
+void UnitCommandManager::sendNext(int64_t unitId) {
+    const auto it = requestLines.find(unitId);
+    if (it == requestLines.end() || it->second.inFlight) return;
+    UnitRequestLine& line = it->second;
+    if (line.waiting.empty() || !IG::S) {
+        requestLines.erase(it);
+        return;
+    }
+    UnitRequest request = std::move(line.waiting.front());
+    line.waiting.pop_front();
+    line.inFlight = true;
+    line.sender = IG::S->lifeToken();
     IG::S->requestWithCallbackOnMe(
-        false, "deleteUnitCommand",
-        [unitId, oldCommand](const WebanswerSmall& answer) {
-            if (answer.asExpected()) {
-                if (isUpgrade(oldCommand.get())) takeStorages(answer, "deleteUnitCommand");
-                return;
-            }
-            Player::RealtimeUnit* unit = myUnit(unitId);
-            // Only while nothing newer was ordered since the deletion.
-            if (!unit || unit->command) return;
-            unit->command = oldCommand;
-            if (selected(unitId)) redrawOrders(false);
+        false, request.route,
+        [unitId, callback = std::move(request.callback)](const WebanswerSmall& answer) {
+            // The line is free before the callback runs, which may itself order this unit again.
+            if (const auto line = requestLines.find(unitId); line != requestLines.end())
+                line->second.inFlight = false;
+            if (callback) callback(answer);
+            sendNext(unitId);
         },
-        Utils::encodeTuple(position, unitId));
+        std::move(request.body));
 }
 
 Player::RealtimeUnit* UnitCommandManager::getNextFreeUnit() {

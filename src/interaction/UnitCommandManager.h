@@ -1,15 +1,24 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "core/geometry/RotatingIndex.h"
 #include "engine/Event.h"
+#include "engine/LifeToken.h"
 #include "world/model/Player.h"
 #include "world/model/UnitCommand.h"
 
+class WebanswerSmall;
+
 // The orders of my own units: each is stored on the unit at once and then sent to the world server,
-// which confirms it or has it undone. Static; main thread only.
+// which confirms it or has it undone. The requests about one unit go out one after the other, each
+// once the previous one's answer is in, so that the server takes them in the order the player gave
+// them and keeps the order the client shows. Static; main thread only.
 class UnitCommandManager {
 public:
     using UnitCommand = ::UnitCommand;
@@ -19,8 +28,8 @@ public:
     // Raised on the main thread when the world server accepted an order, with that order.
     static inline engine::Event<const UnitCommand&> commandAccepted;
 
-    // Main thread, at the end of every world load: the cycle over my units as loaded. Throws when my
-    // own record is not loaded.
+    // Main thread, at the end of every world load: the cycle over my units as loaded, and no request
+    // of an earlier scene waiting. Throws when my own record is not loaded.
     static void init();
 
     // The order stored on my unit with that id; null when it has none or is not mine.
@@ -39,6 +48,21 @@ public:
     static Player::RealtimeUnit* getNextFreeUnit();
 
 private:
+    struct UnitRequest {
+        std::string route, body;
+        std::function<void(const WebanswerSmall&)> callback;
+    };
+    // The requests about one unit: at most one in flight, the rest waiting in the order given.
+    struct UnitRequestLine {
+        bool inFlight = false;
+        engine::LifeToken sender;  // the in-game registry that sent the one in flight
+        std::deque<UnitRequest> waiting;
+    };
+    static inline std::map<int64_t, UnitRequestLine> requestLines;
+
+    // Sends the request when nothing about the unit is in flight, else queues it behind.
+    static void sendInTurn(int64_t unitId, UnitRequest request);
+    static void sendNext(int64_t unitId);
     static Player::RealtimeUnit* myUnit(int64_t unitId);
     static void redrawOrders(bool hideFirst);
     // A ship and its cargo never both keep an order: the later order clears the other side's.

@@ -49,9 +49,11 @@ public:
         auto it = players.find(hex);
         return it == players.end() ? std::vector<PlayerEntity*>{} : it->second;
     }
+    // The hand-placed ruins; on a hex without any, the world map's own lookup in the chunks (of a
+    // map manager that a test made).
     std::vector<MapEntity*> getAllMapEntitiesAt(Int2D hex) const override {
         auto it = ruins.find(hex);
-        return it == ruins.end() ? std::vector<MapEntity*>{} : it->second;
+        return it == ruins.end() ? MapViewInputController::getAllMapEntitiesAt(hex) : it->second;
     }
     PlayerEntity* getById(Int2D pos, int64_t id) const override {
         for (PlayerEntity* e : getAllEntitiesAt(pos))

@@ -4,7 +4,14 @@
 #include <set>
 #include <string>
 
+#include "core/storage/DiskUtils.h"
 #include "interaction/MapInputFixture.h"
+#include "map/replay/ActivityRound.h"
+#include "map/replay/ChunkActivityLoader.h"
+#include "map/streaming/MapManager.h"
+#include "map/streaming/TerrainChunk.h"
+#include "map/streaming/TerrainChunkCapsule.h"
+#include "platform/TempFolder.h"
 #include "world/model/Ruine.h"
 
 namespace {
@@ -177,6 +184,60 @@ TEST_F(MapTouchSelectionTest, TheEdgeCasesOfATap) {
         engine::AudioLog::clear();
         c.act();
         c.check();
+        camera->focusOn(Utils::coordToVec({12, 8}, 0.0f), CameraController::TransitionMode::INSTANT, 0.0f);
+    }
+}
+
+TEST_F(MapTouchSelectionTest, ARuinInItsChunksActivityIsTappedThroughTheStackSelection) {
+    const Int2D ruinHex{13, 8}, unitHex{12, 8};
+    // The chunk's files would go here.
+    const platform::testfiles::TempFolder home;
+    eng->app().persistentDataPath = home.path().string();
+    DiskUtils::init();
+    // The world map's chunk of the ruin, its shown round loaded with the ruin standing at every tick;
+    // the streaming itself stays off.
+    MapManager* manager = MapManager::build(*eng);
+    manager->setEnabled(false);
+    ig->mapManager = manager;
+    const Int2D chunk = MapManager::oddrToChunkCoord(ruinHex);
+    manager->createChunk(chunk, true);
+    TerrainChunkCapsule* capsule = manager->generatedChunk(chunk);
+    ASSERT_TRUE(capsule && capsule->chunk);
+    capsule->containsAnyOwnTiles = true;
+    capsule->fullyInitialized = true;
+    capsule->chunk->activityLoader = std::make_unique<ChunkActivityLoader>(
+        capsule->chunk, chunk, ChunkActivityLoader::loadedWorldFolder(), ChunkActivityLoader::loadedRounds(),
+        ChunkActivityLoader::registryOutside(capsule));
+    nlohmann::json wedge = {{"entityticks", nlohmann::json::array()},
+                            {"actionticks", nlohmann::json::array()},
+                            {"claimedbyticks", nlohmann::json::array()}};
+    for (int32_t t = 0; t < MapView::getTickCountOfCurrentRound(); ++t) {
+        wedge["entityticks"].push_back({{{"$type", "R"}, {"i", 4242}, {"p", ruinHex.toText()}}});
+        wedge["actionticks"].push_back(nlohmann::json::array());
+        wedge["claimedbyticks"].push_back(nlohmann::json::array());
+    }
+    capsule->chunk->activityLoader->addActivityToRAM(
+        MapView::currentRoundIndex,
+        std::make_unique<ActivityRound>(
+            ActivityRound::ActivityRoundWedge::fromJson(wedge, {}).toActivityRound(chunk)));
+
+    struct Case {
+        const char* name;
+        bool unitSelected;
+    };
+    for (const Case c : {Case{"nothing selected", false}, Case{"a unit of mine selected", true}}) {
+        SCOPED_TRACE(c.name);
+        clearMap();
+        ig->ruinenMenu->close();
+        if (c.unitSelected) {
+            place<MilitaryUnit>(unitHex, 1, MY_ID, PlayerEntityType::SPEARMAN);
+            tap(unitHex);
+            ASSERT_EQ(selectedId(), 1);
+        }
+        tap(ruinHex);
+        EXPECT_EQ(selectedId(), -1);
+        ASSERT_TRUE(ig->ruinenMenu->isOpen());
+        EXPECT_EQ(ig->ruinenMenu->selectedRuine->i, 4242);
         camera->focusOn(Utils::coordToVec({12, 8}, 0.0f), CameraController::TransitionMode::INSTANT, 0.0f);
     }
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "interaction/MapInputFixture.h"
@@ -102,6 +105,58 @@ TEST_F(UnitOrdersTest, ALateRefusalNeverUndoesANewerOrder) {
     UnitCommandManager::sendNewUnitCommand(second);
     ASSERT_TRUE(waitForAnswers("setUnitCommand", 2));
     EXPECT_EQ(UnitCommandManager::getCurrentCommand(SPEARMAN), second);
+}
+
+using UnitOrdersThreaded = UnitOrdersTest;
+
+// Orders given in quick succession reach a world server that is slow with the first one: it keeps
+// whatever arrives last, so the client must not send the next order about a unit before the answer to
+// the previous one.
+TEST_F(UnitOrdersThreaded, ASlowServerKeepsTheOrderTheClientShows) {
+    struct Server {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int applied = 0;
+        nlohmann::json kept;  // the spearman's order as the server keeps it
+    };
+    auto server = std::make_shared<Server>();
+    const auto route = [server](bool deletes) {
+        return [server, deletes](const testserver::RecordedRequest& r) {
+            std::unique_lock lock(server->mutex);
+            const nlohmann::json body = nlohmann::json::parse(r.body);
+            if (!deletes && body.contains("moveTo")) {
+                // The first order is held until the other two are applied, or for 2 s when they do
+                // not come (they wait for its answer).
+                server->changed.wait_for(lock, std::chrono::seconds(2), [&] { return server->applied == 2; });
+            }
+            server->kept = deletes ? nlohmann::json() : body;
+            ++server->applied;
+            server->changed.notify_all();
+            return testserver::Reply{200, ""};
+        };
+    };
+    servers->worldServer().handle("setUnitCommand", route(false));
+    servers->worldServer().handle("deleteUnitCommand", route(true));
+    int accepted = 0;
+    auto sub = UnitCommandManager::commandAccepted.subscribe([&](const UnitCommand&) { ++accepted; });
+
+    UnitCommandManager::sendNewUnitCommand(move({{12, 10}, {12, 11}}));
+    UnitCommandManager::deleteUnitCommand({12, 9}, SPEARMAN);
+    const auto last = order(UnitCommand::CommandType::SLEEPING);
+    UnitCommandManager::sendNewUnitCommand(last);
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            std::lock_guard lock(server->mutex);
+            return server->applied == 3 && accepted == 2;
+        },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(UnitCommandManager::getCurrentCommand(SPEARMAN), last);
+    std::lock_guard lock(server->mutex);
+    EXPECT_EQ(server->kept, nlohmann::json::parse(last->toJson().dump()));
+    // Each went out as it was given.
+    const auto sent = servers->worldServer().requests("deleteUnitCommand");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(sent[0].body), (nlohmann::json{{"Item1", "12-9"}, {"Item2", SPEARMAN}}));
 }
 
 TEST_F(UnitOrdersTest, AnUpgradePaysAndItsDeletionRefundsAsTheServerAnswers) {

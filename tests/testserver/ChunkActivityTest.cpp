@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -122,6 +123,39 @@ TEST(ChunkActivity, ThreadedRouteRecordsBodiesAndFailsOnPurpose) {
     const auto recorded = servers.worldServer().requests("getChunkActivity");
     ASSERT_EQ(recorded.size(), 6u);
     EXPECT_EQ(recorded.front().body, body);
+}
+
+// The route keeps the rounds it made; a new round and a new standing entity are in the next answers.
+TEST(ChunkActivity, ThreadedRouteAnswersFollowTheWorldsChanges) {
+    testserver::LocalServers servers;
+    MyHTTPClient::Options o;
+    o.caFile = servers.caFile().string();
+    MyHTTPClient client("https://127.0.0.1:" + std::to_string(servers.worldServer().port()) + "/api/", o);
+    const auto [capX, capY] = servers.worldState().world().myCityPositions().front();
+    const std::string chunk = std::to_string(capX / 10) + "-" + std::to_string(capY / 10);
+    auto ask = [&] {
+        const int32_t last = servers.worldState().currentRound();
+        const auto a =
+            client.request("getChunkActivity", json{{"Item1", chunk}, {"Item2", 1}, {"Item3", last}}.dump());
+        EXPECT_EQ(a.responseCode, 200);
+        return a.text.value_or("");
+    };
+    const std::string before = ask();
+    EXPECT_EQ(ask(), before);
+
+    servers.worldState().advanceRound();
+    const std::string afterRound = ask();
+    EXPECT_EQ(std::count(afterRound.begin(), afterRound.end(), '\n'), 6);     // seven rounds
+    EXPECT_EQ(afterRound.rfind(before.substr(0, before.find('\n')), 0), 0u);  // the first round as it was
+
+    constexpr int64_t STANDING = 987'654;
+    servers.worldState().addStandingEntity({{"$type", "MU"},
+                                            {"i", STANDING},
+                                            {"p", std::to_string(capX) + "-" + std::to_string(capY)},
+                                            {"t", 3},
+                                            {"o", -1},
+                                            {"l", 0}});
+    EXPECT_NE(ask().find(std::to_string(STANDING)), std::string::npos);
 }
 
 }  // namespace

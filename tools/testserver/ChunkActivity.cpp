@@ -202,10 +202,12 @@ json ChunkActivity::actionsAt(int32_t round, int32_t tick) const {
 }
 
 std::optional<json> ChunkActivity::roundOfChunk(int32_t round, int32_t cx, int32_t cy) const {
-    auto all = roundByChunk(round);
-    auto it = all.find({cx, cy});
-    if (it == all.end()) return std::nullopt;
-    return std::move(it->second);
+    std::lock_guard lock(madeRoundsLock);
+    auto made = madeRounds.find(round);
+    if (made == madeRounds.end()) made = madeRounds.emplace(round, roundByChunk(round)).first;
+    const auto it = made->second.find({cx, cy});
+    if (it == made->second.end()) return std::nullopt;
+    return it->second;
 }
 
 std::map<std::pair<int32_t, int32_t>, json> ChunkActivity::roundByChunk(int32_t round) const {

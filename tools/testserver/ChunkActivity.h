@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -30,7 +31,8 @@ public:
                   const nlohmann::json& standing = nlohmann::json::array());
 
     // The round in the wire form, restricted to one chunk (entities and actions on its hexes, claims on
-    // them and their ring around), or none when the chunk has nothing in that round.
+    // them and their ring around), or none when the chunk has nothing in that round. The round is made
+    // for the whole map on its first ask and kept, so that asking chunk by chunk makes it once.
     std::optional<nlohmann::json> roundOfChunk(int32_t round, int32_t chunkX, int32_t chunkY) const;
     // The same for every chunk with something in the round, made in one pass: by (chunk x, chunk y).
     std::map<std::pair<int32_t, int32_t>, nlohmann::json> roundByChunk(int32_t round) const;
@@ -61,6 +63,9 @@ private:
 
     const WorldGenerator& world;
     int64_t me;
+    // roundByChunk of the rounds asked for so far, by round.
+    mutable std::mutex madeRoundsLock;
+    mutable std::map<int32_t, std::map<std::pair<int32_t, int32_t>, nlohmann::json>> madeRounds;
     std::vector<Walker>
         walkers;  // own units first (spearman, archer by type), then others, then the border walker
     nlohmann::json staticEntities = nlohmann::json::array();  // cities, the pirate base, the ruin

@@ -100,6 +100,12 @@ int64_t WorldStateRoutes::State::nextRound() const {
     return (now() / ROUND_LENGTH_MS + 1) * ROUND_LENGTH_MS;
 }
 
+const ChunkActivity& WorldStateRoutes::State::activityOf(int64_t playerId) {
+    auto& activity = activities[playerId];
+    if (!activity) activity = std::make_unique<ChunkActivity>(world, playerId, standingEntities);
+    return *activity;
+}
+
 std::optional<int64_t> WorldStateRoutes::State::caller(const RecordedRequest& r) const {
     const auto token = r.bearerToken();
     if (settings.verifyToken) {
@@ -235,7 +241,7 @@ void WorldStateRoutes::install(TestServer& server) const {
         std::lock_guard lock(s->mutex);
         const auto id = s->caller(r);
         if (!id) return unauthorized();
-        const ChunkActivity activity(s->world, *id, s->standingEntities);
+        const ChunkActivity& activity = s->activityOf(*id);
         std::string text = activity.answer(cx, cy, first, last);
         switch (s->activityFault) {
             case ActivityFault::NONE:
@@ -460,11 +466,13 @@ void WorldStateRoutes::setActivityFault(ActivityFault fault) {
 void WorldStateRoutes::addStandingEntity(nlohmann::json entity) {
     std::lock_guard lock(state->mutex);
     state->standingEntities.push_back(std::move(entity));
+    state->activities.clear();
 }
 
 void WorldStateRoutes::advanceRound() {
     std::lock_guard lock(state->mutex);
     state->world.addRound();
+    state->activities.clear();
 }
 
 void WorldStateRoutes::setServerStatus(int32_t status) {

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "testserver/ChunkActivity.h"
 #include "testserver/ClanTable.h"
 #include "testserver/TestServer.h"
 #include "testserver/WorldGenerator.h"
@@ -147,11 +148,16 @@ private:
         nlohmann::json standingEntities = nlohmann::json::array();
         std::function<nlohmann::json(nlohmann::json)> ownRecordSource;
         std::shared_ptr<ClanTable> clans;
+        // The activity of the world by player, kept while the world and its standing entities stay as
+        // they are: the chunks ask for their rounds one by one, and each round is made once.
+        std::map<int64_t, std::unique_ptr<ChunkActivity>> activities;
 
         int64_t now() const;        // with the mutex held
         int64_t nextRound() const;  // with the mutex held
         // The caller's player id, or none for a token the verifier refuses. With the mutex held.
         std::optional<int64_t> caller(const RecordedRequest& r) const;
+        // The player's activity, made on first use. With the mutex held.
+        const ChunkActivity& activityOf(int64_t playerId);
     };
     std::shared_ptr<State> state;
 };

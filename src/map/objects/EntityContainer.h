@@ -63,7 +63,9 @@ public:
 
         float length;      // s
         int32_t meshAnim;  // the animation state shown during the part
-        // Trigger time (s from the part's start) to action; made on the first add.
+        // Trigger time (s from the part's start) to action; made on the first add. Of actions with
+        // equal times the one added last runs first, not the one added first: every sorted list
+        // with equal keys here keeps that one order, which the quest list relies on.
         std::optional<SortedDuplicateList<float, TimedAction>> timedActions;
 
     private:

@@ -128,6 +128,9 @@ std::vector<std::string> splitLines(const std::string& text) {
         if (end == std::string::npos) break;
         start = end + 1;
     }
+    // A line feed at the end of the text ends its last line rather than starting an empty one; a
+    // text of one empty line holds no lines.
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
     if (lines.size() == 1 && lines.front().empty()) lines.clear();
     return lines;
 }
@@ -359,7 +362,17 @@ const ActivityRound::EntityTick* ChunkActivityLoader::getEntities(int32_t roundI
 
 // ---- chunk worker
 
+bool ChunkActivityLoader::spanInsideRounds(int32_t from, int32_t to, const char* where) {
+    if (from >= 0 && to < knownRoundCount() && from <= to) return true;
+    // Nothing of such a span can be loaded or shown: the cover does not wait for this chunk.
+    report(std::string(where) + ": span " + std::to_string(from) + ".." + std::to_string(to) +
+           " outside the rounds");
+    outside->reportChunkLoaded();
+    return false;
+}
+
 void ChunkActivityLoader::loadActivityData(int32_t from, int32_t to) {
+    if (!spanInsideRounds(from, to, "loadActivityData")) return;
     int32_t requestFrom = -1, requestTo = -1;
     for (int32_t r = from; r <= to; ++r) {
         if (isLoaded(r)) continue;
@@ -451,11 +464,7 @@ void ChunkActivityLoader::addActivityToRAM(int32_t r, std::unique_ptr<ActivityRo
 }
 
 void ChunkActivityLoader::onNewActivityDataReceived(const std::string& received, int32_t maxI, int32_t minI) {
-    if (minI < 0 || maxI >= knownRoundCount() || minI > maxI) {
-        report("getChunkActivity: span " + std::to_string(minI) + ".." + std::to_string(maxI) +
-               " outside the rounds");
-        return;
-    }
+    if (!spanInsideRounds(minI, maxI, "getChunkActivity")) return;
     struct Result {
         int32_t round = 0;
         const ActivityRound* activity = nullptr;

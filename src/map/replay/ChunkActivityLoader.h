@@ -133,6 +133,9 @@ private:
     // Throws ActivityRound::ConversionError when a record's tick lists do not have the round's ticks.
     void checkTicks(int32_t roundIndex, std::optional<size_t> ticks) const;
     int32_t roundIndexForRound(int32_t round) const;
+    // Whether from..to is a span of known round indices; one that is not is reported and counts as
+    // this chunk's load for the cover.
+    bool spanInsideRounds(int32_t from, int32_t to, const char* where);
     void writeFile();
     static void report(const std::string& text);
     // Queues a job for the chunk worker that runs only while this loader lives.

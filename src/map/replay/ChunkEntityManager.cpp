@@ -79,7 +79,12 @@ bool ChunkEntityManager::isNewTickConsecutiveToPrior() const {
 }
 
 void ChunkEntityManager::onTickChange(bool forceJump) {
-    if (!activityLoader.isLoaded(MapView::currentRoundIndex) || isCurrentMVOTickloaded()) return;
+    // A world that knows no round yet has nothing to replay: its position shows an empty chunk, which
+    // counts as shown, so that the cover does not wait for a round that cannot be loaded.
+    const bool nothingToReplay = activityLoader.knownRoundCount() == 0;
+    if ((!nothingToReplay && !activityLoader.isLoaded(MapView::currentRoundIndex)) ||
+        isCurrentMVOTickloaded())
+        return;
     if (forceJump || !isNewTickConsecutiveToPrior()) {
         jumpToCurrentTick();
     } else {

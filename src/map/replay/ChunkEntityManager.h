@@ -22,7 +22,8 @@ public:
     explicit ChunkEntityManager(ChunkActivityLoader& activityLoader);
 
     // Shows the replay position unless it is already shown or its round is not loaded yet; each newly
-    // shown tick is one load report.
+    // shown tick is one load report. In a world without known rounds the position shows nothing and
+    // counts as shown.
     void onTickChange(bool forceJump);
     // Redraws the borders and the entities' visuals of the shown tick for the changed alliances.
     void onDiplomacyChange();

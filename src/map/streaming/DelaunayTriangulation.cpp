@@ -1,5 +1,7 @@
 #include "map/streaming/DelaunayTriangulation.h"
 
+#include <cstdint>
+#include <unordered_set>
 #include <utility>
 
 #include <CGAL/Delaunay_triangulation_2.h>
@@ -18,10 +20,19 @@ using Delaunay = CGAL::Delaunay_triangulation_2<Kernel, DataStructure>;
 std::vector<int32_t> delaunayTriangles(const std::vector<GridPoint>& points) {
     std::vector<int32_t> out;
     if (points.size() < 3) return out;
+    // Only the first copy of a point goes in: the range insertion sorts spatially before it inserts,
+    // so of two copies handed to it either could become the vertex.
     std::vector<std::pair<Kernel::Point_2, int32_t>> input;
     input.reserve(points.size());
-    for (size_t i = 0; i < points.size(); ++i)
+    std::unordered_set<uint64_t> seen;
+    seen.reserve(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        const uint64_t key =
+            uint64_t{static_cast<uint32_t>(points[i].x)} << 32 | static_cast<uint32_t>(points[i].y);
+        if (!seen.insert(key).second) continue;
         input.emplace_back(Kernel::Point_2(points[i].x, points[i].y), static_cast<int32_t>(i));
+    }
+    if (input.size() < 3) return out;
     // Inserting the range sorts it spatially first; each vertex keeps its input index.
     Delaunay triangulation;
     triangulation.insert(input.begin(), input.end());

@@ -88,6 +88,12 @@ void TerrainChunkCapsule::awake() {
         const auto reportLoaded = [&job] {
             if (job->initiallyActive && job->coverAlive.alive()) job->cover->activatedChunkFullyLoaded();
         };
+        // A chunk whose terrain failed shows nothing; the cover must not wait for it.
+        const auto failed = [&job, &reportLoaded](const std::string& what) {
+            MyTaskManager::reportException(
+                std::runtime_error("terrain of chunk " + job->coord.toText() + ": " + what));
+            reportLoaded();
+        };
         try {
             if (!job->state) throw std::runtime_error("no world is loaded");
             std::optional<MeshGenerator::ChunkTiles> tiles;
@@ -98,12 +104,16 @@ void TerrainChunkCapsule::awake() {
             MeshGenerator::Meshes meshes = MeshGenerator::generateMeshes(
                 job->coord, job->trueChunkPosZ, *tiles, std::move(job->island), std::move(job->smoothing));
             const bool own = tiles->containsAnyOwnTile();
+            // Known hexes of the chunk's own always lie under some of its samples; without a mesh
+            // the chunk never becomes ready to show them.
+            if (own && !meshes.terrain) return failed("no terrain mesh for its known hexes");
             if (meshes.terrain) {
                 auto finished = std::make_shared<FinishedChunk>();
                 finished->containsAnyOwnTiles = own;
                 finished->terrain = std::move(meshes.terrain);
                 finished->water = std::move(meshes.water);
-                if (own && job->chunk) finished->loader = std::make_unique<ChunkActivityLoader>(
+                if (own && job->chunk)
+                    finished->loader = std::make_unique<ChunkActivityLoader>(
                         job->chunk, job->coord, job->worldFolder, job->knownRounds, job->activityOutside);
                 const engine::LifeToken alive = job->capsuleAlive;
                 job->queues->addInstant(
@@ -116,10 +126,7 @@ void TerrainChunkCapsule::awake() {
             }
             if (!own) reportLoaded();
         } catch (const std::exception& e) {
-            // A chunk whose terrain failed shows nothing; the cover must not wait for it.
-            MyTaskManager::reportException(
-                std::runtime_error("terrain of chunk " + job->coord.toText() + ": " + e.what()));
-            reportLoaded();
+            failed(e.what());
         }
     });
 }

@@ -64,15 +64,21 @@ void DataController::onAnswer(int32_t requestNumber, const std::string& route, c
         return;
     }
     // The body is read and checked before the relevance test, so a broken answer changes no counter.
+    // An accepted answer that does not read leaves open what the server made of the action: while the
+    // request is still relevant, my record is fetched again, so that the optimistic change does not
+    // stand against the server's state.
+    const auto unreadable = [&](const std::string& what) {
+        report(route, what);
+        if (wouldBeRelevant(requestNumber)) refetchMyRecord();
+    };
     nlohmann::json body;
     try {
         body = answer.parse();
     } catch (const std::exception& e) {
-        report(route, std::string("unreadable answer: ") + e.what());
-        return;
+        return unreadable(std::string("unreadable answer: ") + e.what());
     }
     // No action answer is empty: "null" is a broken answer, not an instruction to clear anything.
-    if (body.is_null()) return report(route, "the answer is null");
+    if (body.is_null()) return unreadable("the answer is null");
     if (!isAnswerStillRelevant(requestNumber)) return;
     guarded(route, [&] { handleRelevantResponse(body); });
 }
@@ -84,6 +90,10 @@ void DataController::refetchMyselfAndWarn() {
         G::S->toastManager->postWarningMessage(text);
     }
     // The request layer has reported the status already.
+    refetchMyRecord();
+}
+
+void DataController::refetchMyRecord() {
     const int64_t myId = PlayerManager::myPlayerId();
     requestWithCallbackOnMe(
         false, encodeRoute("getPlayer"),

@@ -26,7 +26,9 @@ class WebanswerSmall;
 // In-order mode: an answer older than the last applied one is dropped. 438 is applied like 200.
 // A final refusal (any other status but 430 and no answer) of a request that is still relevant
 // fetches my player record again and warns the player, since the optimistic change would otherwise
-// stand until the next round; the counters are left alone. Main thread only.
+// stand until the next round; the counters are left alone. An accepted answer whose body does not
+// read (or is "null") is reported and fetches my record again too, without the warning. Main thread
+// only.
 class DataController : public ResponsibleBehaviour {
 public:
     // The language key of the warning shown when the world server refuses an action.
@@ -62,9 +64,11 @@ protected:
     // from the record and raises its change event.
     virtual void afterMyRecordRefetched() {}
 
-    // Asks the world server for my record again ("getPlayer") and shows the refusal warning; a
-    // readable answer replaces my record, then afterMyRecordRefetched runs.
+    // Shows the refusal warning and fetches my record again (refetchMyRecord).
     void refetchMyselfAndWarn();
+    // Asks the world server for my record again ("getPlayer"); a readable answer replaces my record,
+    // then afterMyRecordRefetched runs.
+    void refetchMyRecord();
 
     // ---- shared helpers of the controllers
     // My player record read from an answer (with or without its type tag); null, with the reason in

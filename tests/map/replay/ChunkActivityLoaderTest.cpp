@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -200,6 +202,41 @@ TEST_F(ChunkActivityLoaderTest, EmptyAnswerMarksEveryRoundEmptyAndWritesTheirLin
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+TEST_F(ChunkActivityLoaderTest, AnAnswerEndingInALineFeedReadsAsItsLines) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<int32_t> withRecord;  // round indices; the rest of 0..3 become known empty
+    };
+    const Case cases[] = {
+        {"two lines, each ending in a line feed",
+         answerLine(1, wedge()) + "\n" + answerLine(3, wedge()) + "\n",
+         {0, 2}},
+        {"one empty line ending in a line feed", "\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        outside = std::make_shared<Recorder>();
+        fs::remove(filePath());
+        const size_t reportsBefore = reports.texts().size();
+        auto loader = makeLoader();
+        loader->checkLoadWindow(0, 0);
+        outside->runTasks();
+        outside->answer(c.text);
+        outside->runTasks();
+        EXPECT_EQ(reports.texts().size(), reportsBefore);
+        for (int32_t r = 0; r <= 3; ++r) {
+            const bool record = std::count(c.withRecord.begin(), c.withRecord.end(), r) > 0;
+            EXPECT_EQ(loader->getActivity(r) != nullptr, record) << r;
+            EXPECT_EQ(loader->isKnownEmpty(r), !record) << r;
+        }
+        EXPECT_EQ(outside->tickChanges, 1);  // the shown round
+        // Every round of the span has its line in the rewritten file.
+        const std::string text = fileText();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
+    }
+}
+
 TEST_F(ChunkActivityLoaderTest, PartialAnswerKeepsRoundsLoadedMeanwhile) {
     auto loader = makeLoader();
     loader->checkLoadWindow(3, 0);  // 0..6
@@ -356,6 +393,34 @@ TEST_F(ChunkActivityLoaderTest, FailedRequestCountsAsLoadedForTheCover) {
     outside->runTasks();
     EXPECT_EQ(outside->coverReports, 1);
     EXPECT_FALSE(loader->isLoaded(0));
+}
+
+TEST_F(ChunkActivityLoaderTest, ASpanOutsideTheRoundsIsReportedAndCountsAsLoadedForTheCover) {
+    auto loader = makeLoader();  // round indices 0..6
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"an answer past the last round", [&] { loader->onNewActivityDataReceived("", 9, 5); },
+         "getChunkActivity: span 5..9 outside the rounds"},
+        {"an answer before the first round", [&] { loader->onNewActivityDataReceived("", 2, -1); },
+         "getChunkActivity: span -1..2 outside the rounds"},
+        {"a load past the last round", [&] { loader->loadActivityData(6, 7); },
+         "loadActivityData: span 6..7 outside the rounds"},
+    };
+    int covered = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.call();
+        outside->runTasks();
+        EXPECT_TRUE(reports.has(c.report));
+        EXPECT_EQ(outside->coverReports, ++covered);
+    }
+    EXPECT_TRUE(outside->bodies.empty());
+    for (int32_t r = 0; r < 7; ++r) EXPECT_FALSE(loader->isLoaded(r)) << r;
+    EXPECT_FALSE(fs::exists(filePath()));
 }
 
 TEST_F(ChunkActivityLoaderTest, QueriesAtTheShownTick) {

@@ -7,6 +7,7 @@
 
 #include "StreamingFixture.h"
 #include "engine/MeshFilter.h"
+#include "map/replay/ReportLog.h"
 #include "map/streaming/TerrainChunkCapsule.h"
 #include "world/model/PlayerEntity.h"
 
@@ -78,6 +79,41 @@ TEST(TerrainChunk, OwnHexesReportWhenTheyShowATickAndAFailedJobReportsOnce) {
         for (int k = 0; k < 3; ++k) s.eng.step(0.0f);
         EXPECT_EQ(s.cover->reportCount(), 1);
         EXPECT_FALSE(capsule->fullyInitialized);
+    }
+}
+
+// Each way an own chunk can fail to show a tick still ends its wait: the cover gets the chunk's report.
+TEST(TerrainChunk, AnOwnChunkThatCannotShowATickStillReportsToTheCover) {
+    {
+        SCOPED_TRACE("a world that knows no round yet");
+        Streaming s(3, tilesOver({0, 0}, {9, 9}, HexTerrain::LAND), true, {});
+        MapView::init(true);  // no round: the position (0, 0)
+        TerrainChunkCapsule* capsule = makeChunk(s, {0, 0}, true);
+        EXPECT_TRUE(s.pumpUntil([&] { return s.cover->reportCount() == 1; }));
+        ASSERT_TRUE(capsule->chunk->activityLoader);
+        EXPECT_TRUE(capsule->chunk->activityLoader->chunkEntityManager->isCurrentMVOTickloaded());
+        // Once: the position does not change.
+        MapView::jumpToPlayMode();
+        for (int k = 0; k < 3; ++k) s.eng.step(0.0f);
+        EXPECT_EQ(s.cover->reportCount(), 1);
+    }
+    {
+        SCOPED_TRACE("an own chunk without a terrain mesh");
+        Streaming s(3, tilesOver({0, 0}, {9, 9}, HexTerrain::LAND), true);
+        ReportLog reports;  // after the task manager, which attaches its own sink
+        s.startStreaming({std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f});
+        // A capsule standing far off the rows of its chunk samples none of its hexes.
+        engine::GameObject* object =
+            s.eng.instantiate(TerrainChunkCapsule::TEMPLATE, &s.manager->gameObject());
+        object->transform().setPosition({0.0f, 0.0f, 5000.0f});
+        auto* capsule = object->getComponent<TerrainChunkCapsule>();
+        capsule->init({0, 0}, true);
+        object->setActive(true);
+        EXPECT_TRUE(s.pumpUntil([&] { return s.cover->reportCount() == 1; }));
+        EXPECT_TRUE(reports.has("terrain of chunk 0-0: no terrain mesh"));
+        for (int k = 0; k < 3; ++k) s.eng.step(0.0f);
+        EXPECT_FALSE(capsule->fullyInitialized);
+        EXPECT_EQ(s.cover->reportCount(), 1);
     }
 }
 

@@ -79,6 +79,34 @@ TEST_F(ResearchControllerTest, AGemFinishGoesToTheRouteWithItsBlankAndMovesTheRe
               (platform::FakeAnalytics::Event{"gemResearch", {{"type", int64_t{1}}, {"lvl", int64_t{0}}}}));
 }
 
+// The server refused the start, but its answer came garbled as a 200: my record is fetched again and
+// the research no longer shows as running.
+TEST_F(ResearchControllerTest, AnUnreadableAcceptedAnswerBringsBackTheServersRecord) {
+    useResearch({});
+    const float science = me().playerResources.global_resource_storage[2];
+    struct Case {
+        const char* name;
+        testserver::RouteScript script;
+    };
+    const Case cases[] = {
+        {"cut short", testserver::RouteScript::answer(200, R"({"scienceLevel":[0,)")},
+        {"null", testserver::RouteScript::answer(200, "null")},
+    };
+    size_t n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        servers->worldServer().script("research", testserver::RouteScript(c.script).count(1));
+        research->requestResearchStart(3, 0);
+        ASSERT_EQ(me().runningResearch.size(), 1u);
+        ++n;
+        ASSERT_TRUE(pumpUntil([&] {
+            return servers->worldServer().requestCount("getPlayer") == n && me().runningResearch.empty();
+        })) << "getPlayer asked " << servers->worldServer().requestCount("getPlayer") << " times";
+        EXPECT_EQ(me().playerResources.global_resource_storage[2], science);
+        EXPECT_EQ(warningText(), "");  // not a refusal the player is told of
+    }
+}
+
 TEST_F(ResearchControllerTest, QueueHeadsFinishByTheClockWithTheirSoundWhileFresh) {
     const int64_t now = eng->nowMs();
     // An economy research, then a unit research, both overdue; the second ended 150 ms ago.
