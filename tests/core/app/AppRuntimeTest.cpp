@@ -36,7 +36,10 @@ TEST(AppRuntime, TheEngineIsTornDownWhileThePlatformServicesAreInstalled) {
         AppRuntime runtime(platform::Platform::testDoubles(), {});
         platform::Platform* services = &runtime.services();
         auto* probe = runtime.engine().createObject("Probe")->addComponent<TeardownProbe>();
-        probe->atTeardown = [&] { servicesInstalled = &platform::Platform::current() == services; };
+        // By value: the local goes before the runtime that runs the probe at its teardown.
+        probe->atTeardown = [&servicesInstalled, services] {
+            servicesInstalled = &platform::Platform::current() == services;
+        };
         runtime.engine().step(0);
     }
     EXPECT_TRUE(servicesInstalled);
