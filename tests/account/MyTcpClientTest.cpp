@@ -317,7 +317,10 @@ TEST_F(MyTcpClientThreaded, LinesCutIntoTinyPiecesArriveWholeAndInOrder) {
     ASSERT_TRUE(tokenArrives(1));
     chat().segmentWrites(7, 1, 7);
     std::vector<json> sent;
-    for (int i = 0; i < 1'000; ++i) {
+    // Fewer than the inbox holds: on a busy machine no frame may run until every line is in, and a
+    // fuller inbox would drop the oldest.
+    const auto count = static_cast<int>(MyTcpClient::MAX_QUEUED_LINES) * 4 / 5;
+    for (int i = 0; i < count; ++i) {
         sent.push_back({{"type", 0},
                         {"receiver", -1},
                         {"text", "\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x99\x82 #" + std::to_string(i)}});
