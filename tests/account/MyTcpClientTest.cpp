@@ -468,7 +468,7 @@ TEST_F(MyTcpClientThreaded, AFloodKeepsTheNewestLinesAndIsReportedOnce) {
     // No frame runs meanwhile, so every line waits for the main thread until the oldest drop.
     const auto until = std::chrono::steady_clock::now() + 10s;
     while (client->droppedLineCount() < EXTRA && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(1ms);  // polls the drop count, 10 s at most
     ASSERT_EQ(client->droppedLineCount(), EXTRA);
 
     eng->step(0);

@@ -37,7 +37,7 @@ protected:
         auto c = std::make_unique<ChatTestClient>(server.port(), "token-" + std::to_string(player));
         const size_t index = ++joined;
         EXPECT_TRUE(server.waitForConnection(index, 2s));
-        for (int i = 0; i < 2000 && !server.connection(index)->player; ++i) std::this_thread::sleep_for(5ms);
+        for (int i = 0; i < 2000 && !server.connection(index)->player; ++i) std::this_thread::sleep_for(5ms);  // polls, 10 s at most
         EXPECT_EQ(server.connection(index)->player, player);
         return c;
     }

@@ -86,13 +86,26 @@ TEST(ChunkActivity, TheNewestRoundEndsWhereThePlayerRecordsStand) {
     EXPECT_EQ(activity.answer(0, 0, 1, newest.round), ChunkActivity(world, ME).answer(0, 0, 1, newest.round));
 }
 
-TEST(ChunkActivity, ThreadedRouteRecordsBodiesAndFailsOnPurpose) {
+// The local servers and a client of their world server's route; `chunk` is the capital's.
+class ChunkActivityRoute : public testing::Test {
+protected:
+    static MyHTTPClient::Options trusting(testserver::LocalServers& servers) {
+        MyHTTPClient::Options o;
+        o.caFile = servers.caFile().string();
+        return o;
+    }
+    static std::string capitalChunk(testserver::LocalServers& servers) {
+        const auto [capX, capY] = servers.worldState().world().myCityPositions().front();
+        return std::to_string(capX / 10) + "-" + std::to_string(capY / 10);
+    }
+
     testserver::LocalServers servers;
-    MyHTTPClient::Options o;
-    o.caFile = servers.caFile().string();
-    MyHTTPClient client("https://127.0.0.1:" + std::to_string(servers.worldServer().port()) + "/api/", o);
-    const auto [capX, capY] = servers.worldState().world().myCityPositions().front();
-    const std::string chunk = std::to_string(capX / 10) + "-" + std::to_string(capY / 10);
+    MyHTTPClient client{"https://127.0.0.1:" + std::to_string(servers.worldServer().port()) + "/api/",
+                        trusting(servers)};
+    const std::string chunk = capitalChunk(servers);
+};
+
+TEST_F(ChunkActivityRoute, ThreadedRecordsBodiesAndFailsOnPurpose) {
     const std::string body = json{{"Item1", chunk}, {"Item2", 1}, {"Item3", 6}}.dump();
 
     const auto plain = client.request("getChunkActivity", body);
@@ -126,13 +139,7 @@ TEST(ChunkActivity, ThreadedRouteRecordsBodiesAndFailsOnPurpose) {
 }
 
 // The route keeps the rounds it made; a new round and a new standing entity are in the next answers.
-TEST(ChunkActivity, ThreadedRouteAnswersFollowTheWorldsChanges) {
-    testserver::LocalServers servers;
-    MyHTTPClient::Options o;
-    o.caFile = servers.caFile().string();
-    MyHTTPClient client("https://127.0.0.1:" + std::to_string(servers.worldServer().port()) + "/api/", o);
-    const auto [capX, capY] = servers.worldState().world().myCityPositions().front();
-    const std::string chunk = std::to_string(capX / 10) + "-" + std::to_string(capY / 10);
+TEST_F(ChunkActivityRoute, ThreadedAnswersFollowTheWorldsChanges) {
     auto ask = [&] {
         const int32_t last = servers.worldState().currentRound();
         const auto a =
@@ -149,6 +156,7 @@ TEST(ChunkActivity, ThreadedRouteAnswersFollowTheWorldsChanges) {
     EXPECT_EQ(afterRound.rfind(before.substr(0, before.find('\n')), 0), 0u);  // the first round as it was
 
     constexpr int64_t STANDING = 987'654;
+    const auto [capX, capY] = servers.worldState().world().myCityPositions().front();
     servers.worldState().addStandingEntity({{"$type", "MU"},
                                             {"i", STANDING},
                                             {"p", std::to_string(capX) + "-" + std::to_string(capY)},

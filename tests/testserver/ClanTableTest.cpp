@@ -191,7 +191,7 @@ TEST_F(ProfileRoutesThreaded, InvitationsGoFromALeaderToAnOutsiderAndAreAccepted
                                                               servers.accounts()->issueToken(player));
         EXPECT_TRUE(servers.chatServer().waitForConnection(index, std::chrono::seconds(2)));
         for (int i = 0; i < 2000 && !servers.chatServer().connection(index)->player; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polls, 10 s at most
         return c;
     };
     auto mine = join(me, 1), leader = join(5001, 2);
@@ -295,8 +295,7 @@ TEST_F(ProfileRoutesThreaded, AcceptingAnInvitationTellsTheAlliancesPeople) {
     testserver::ChatTestClient leader(chat.port(), servers.accounts()->issueToken(5001));
     ASSERT_TRUE(chat.waitForConnection(1, std::chrono::seconds(5)));
     for (int i = 0; i < 400 && !chat.connection(1)->player; ++i)
-        std::this_thread::sleep_for(
-            std::chrono::milliseconds(5));  // the token is read on the server's thread
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polls: the server's thread reads the token
     ASSERT_TRUE(chat.connection(1)->player);
 
     ASSERT_EQ(status(me, "acceptInvitation", {{"Item1", "OTH"}}), 200);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "LoaderFixture.h"
+#include "support/FramePump.h"
 #include "core/app/G.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
@@ -52,16 +53,7 @@ protected:
     // Frames of engine time until `done` holds or LONG of real time passed. The clock must move: a
     // request that got no answer in time is repeated after 3 s of engine time, which frames without
     // time never reach.
-    bool runUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + LONG;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            eng->step(FRAME);
-            // Leaves the cores to the pool, the chunk worker and the servers between frames.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    bool runUntil(const std::function<bool()>& done) { return FramePump::until(*eng, done, LONG, FRAME); }
     static bool click(SmartButton* button) { return button->button()->click(); }
     static SharedCanvasController& hud() { return *IG::S->sharedCanvasController; }
 
