@@ -37,13 +37,13 @@
 #include "world/model/PlayerManager.h"
 #include "world/model/RealtimeCity.h"
 #include "world/model/TransportUnit.h"
+#include "world/rules/FightPreview.h"
 #include "world/rules/ItemEffectCalculator.h"
 #include "world/rules/RuleMath.h"
 #include "world/rules/RulesContext.h"
 
 using engine::Color;
 using engine::GameObject;
-using Effect = ItemEffectCalculator::Effect;
 using CommandType = UnitCommand::CommandType;
 
 namespace {
@@ -54,8 +54,6 @@ const Color RED{1, 0, 0, 1};
 const Color SPECIAL_TINT{1, 228.f / 255.f, 0, 1};
 // A pirate voice line plays at most this often.
 constexpr int64_t PIRATE_VOICE_INTERVAL_MS = 5000;
-// A damage factor above this counts as unhurt: no missing-health row.
-constexpr float UNHURT_FACTOR = 0.99f;
 
 std::string tr(std::string_view key) {
     return G::S && G::S->languageStorage ? G::S->languageStorage->getText(key) : std::string(key);
@@ -550,77 +548,50 @@ void UnitControlDisplay::displayUnitCommandInternal(const UnitCommand& command, 
     showFightSlowly = false;
 
     auto& me = dynamic_cast<MilitaryUnit&>(*selectedUnit);
-    const bool move = command.commandType == CommandType::MOVE;
     const bool ranged = command.commandType == CommandType::RANGEATTACK;
-    int32_t myBase = me.getMeleeDamage();
-    int32_t enemyBase = 0;
-    int32_t enemyTotal = 0;
-    std::vector<ConfigManager::FightModifier> myModifiers, enemyModifiers;
-
-    GameObject* playerBaseRow = addRow(playerBoniGridFP, bonusObjectFP, "", GREEN, "");
-    GameObject* enemyBaseRow = addRow(enemyBoniGridFP, bonusObjectFP, "", Color::white, tr("basedamage"));
-    auto baseValue = [](GameObject* row) -> SmartText* {
-        return row && row->childCount() > 1 ? row->child(1)->getComponent<SmartText>() : nullptr;
+    auto fighter = [this](const MilitaryPlayerEntity& e) {
+        FightPreview::Fighter f;
+        f.entity = e.toRuleEntity();
+        f.meleeDamage = e.getMeleeDamage();
+        if (const auto* unit = dynamic_cast<const MilitaryUnit*>(&e)) f.rangeDamage = unit->getRangeDamage();
+        f.isEnemy = e.isEnemy();
+        f.ownerItems = unitInputController->getItemsOfPlayer(e.o);
+        return f;
     };
-    if (playerBaseRow && playerBaseRow->childCount() > 2)
-        UiBuild::writeText(playerBaseRow->child(2)->getComponent<SmartText>(),
-                           tr(ranged ? "rangedamage" : "basedamage"));
-    if (ranged) {
-        addRow(enemyBoniGridFP, beingBombed, "", Color::white, "");
-        setActive(ifRangedAttackIndicator, true);
-    }
-    const int32_t myHealth = me.h;
 
+    // A ranged attack takes its target from the order.
+    FightPreview::Input in;
+    in.ranged = rangedAttack;
+    in.attackedHex = rangedAttack ? command.destination : attackedHex;
+    in.me = fighter(me);
+    const auto there = unitInputController->getAllEntitiesAt<MilitaryPlayerEntity>(in.attackedHex);
+    MilitaryPlayerEntity* enemy = there.empty() ? nullptr : there.front();
+    if (enemy) in.enemy = fighter(*enemy);
+    if (auto* city = dynamic_cast<City*>(enemy); city && !rangedAttack)
+        for (MilitaryUnit* u : unitInputController->getAllEntitiesAt<MilitaryUnit>(city->p))
+            in.cityDefenderDamage.push_back(u->getMeleeDamage());
+    const std::shared_ptr<const ConfigManager::Tables> tables = ConfigManager::snapshot();
     const InputFightMap fightMap(*unitInputController);
-    const RuleEntity meRule = me.toRuleEntity();
-    MilitaryPlayerEntity* enemy = nullptr;
-    std::optional<Effect> myEffect, enemyEffect;
-    auto effectsAgainst = [&](const MilitaryPlayerEntity& other) {
-        const RuleEntity otherRule = other.toRuleEntity();
-        enemyEffect = ItemEffectCalculator::getModificator(unitInputController->getItemsOfPlayer(other.o),
-                                                           otherRule, &meRule);
-        myEffect = ItemEffectCalculator::getModificator(unitInputController->getItemsOfPlayer(me.o), meRule,
-                                                        &otherRule);
+    const FightPreview::Result preview =
+        FightPreview::compute({*tables, RulesContext::current(), fightMap}, in);
+
+    if (ranged) setActive(ifRangedAttackIndicator, true);
+    if (rangedAttack || preview.meleeAgainstEnemy) setActive(ifActionPlannedIndicator, true);
+    if (preview.meleeAgainstEnemy) setActive(ifMeleeAttackIndicator, true);
+    auto draw = [this](GameObject* grid, const std::vector<FightPreview::Row>& rows) {
+        for (const FightPreview::Row& row : rows) {
+            const std::string* templateName = &bonusObjectFP;
+            if (row.kind == FightPreview::RowKind::MISSING_HEALTH) templateName = &missingHealthBonus;
+            if (row.kind == FightPreview::RowKind::ITEM_BONUS) templateName = &itemDamageBonus;
+            if (row.kind == FightPreview::RowKind::BEING_BOMBED) templateName = &beingBombed;
+            const Color tint = row.tint == FightPreview::Tint::GREEN ? GREEN
+                               : row.tint == FightPreview::Tint::RED ? RED
+                                                                     : Color::white;
+            addRow(grid, *templateName, row.value, tint, row.description);
+        }
     };
-    if (rangedAttack) {
-        setActive(ifActionPlannedIndicator, true);
-        const auto there = unitInputController->getAllEntitiesAt<MilitaryPlayerEntity>(command.destination);
-        enemy = there.empty() ? nullptr : there.front();
-        if (enemy) {
-            effectsAgainst(*enemy);
-            myModifiers = ConfigManager::calcFightModifiers(fightMap, command.destination, meRule,
-                                                            enemy->toRuleEntity(), *myEffect);
-        }
-        myBase = me.getRangeDamage();
-    } else {
-        const auto there = unitInputController->getAllEntitiesAt<MilitaryPlayerEntity>(attackedHex);
-        enemy = there.empty() ? nullptr : there.front();
-        if (enemy && enemy->isEnemy()) {
-            setActive(ifActionPlannedIndicator, true);
-            setActive(ifMeleeAttackIndicator, true);
-            enemyBase = enemy->getMeleeDamage();
-            effectsAgainst(*enemy);
-            const RuleEntity enemyRule = enemy->toRuleEntity();
-            myModifiers =
-                ConfigManager::calcFightModifiers(fightMap, attackedHex, meRule, enemyRule, *myEffect);
-            enemyModifiers =
-                ConfigManager::calcFightModifiers(fightMap, attackedHex, enemyRule, meRule, *enemyEffect);
-            myBase = me.getMeleeDamage();
-            setText(baseValue(enemyBaseRow), std::to_string(enemyBase), GREEN);
-            if (auto* city = dynamic_cast<City*>(enemy)) {
-                int32_t defenders = 0;
-                for (MilitaryUnit* u : unitInputController->getAllEntitiesAt<MilitaryUnit>(city->p))
-                    defenders += u->getMeleeDamage();
-                if (defenders >= 1) {
-                    addRow(enemyBoniGridFP, bonusObjectFP, "+" + std::to_string(defenders), GREEN,
-                           tr("defendingunitexplanation"));
-                    enemyTotal += defenders;
-                }
-            }
-        }
-    }
-    enemyTotal += enemyBase;
-    UiBuild::writeText(baseValue(enemyBaseRow), std::to_string(enemyBase));
+    draw(playerBoniGridFP, preview.mine);
+    draw(enemyBoniGridFP, preview.enemy);
 
     // The two headers.
     if (enemy) {
@@ -650,101 +621,24 @@ void UnitControlDisplay::displayUnitCommandInternal(const UnitCommand& command, 
                        movementPriority(me, unitInputController->getItemsOfPlayer(me.o)));
     if (enemy) showIfMoralWin(*enemy);
 
-    int32_t myTotal = myBase;
-    const int32_t enemyHealth = enemy ? enemy->h : 0;
-    UiBuild::writeText(baseValue(playerBaseRow), std::to_string(myBase));
+    UiBuild::writeText(playerCurrentHealthText, std::to_string(preview.myHealth));
+    UiBuild::writeText(enemyCurrentHealthText, std::to_string(preview.enemyHealth));
+    UiBuild::writeText(playerTotalDamageFP, std::to_string(preview.myTotal));
+    UiBuild::writeText(enemyTotalDamageFP, std::to_string(preview.enemyTotal));
 
-    // A row's value is the base times the bonus, rounded in double.
-    auto rowValue = [](int32_t base, float bonus) {
-        return static_cast<int32_t>(
-            Utils::roundHalfEven(static_cast<double>(base) * static_cast<double>(bonus)));
-    };
-    for (const auto& [bonus, label] : myModifiers) {
-        const int32_t v = rowValue(myBase, bonus);
-        addRow(playerBoniGridFP, bonusObjectFP, std::to_string(v), bonus >= 0 ? GREEN : RED, label);
-        myTotal += v;
-    }
-    if (move) {
-        for (const auto& [bonus, label] : enemyModifiers) {
-            const int32_t v = rowValue(enemyBase, bonus);
-            addRow(enemyBoniGridFP, bonusObjectFP, (bonus >= 0 ? "+" : "") + std::to_string(v),
-                   bonus >= 0 ? GREEN : RED, label);
-            enemyTotal += v;
-        }
-    }
-
-    // Scaling by health, items and armour; each percentage is a whole number.
-    auto b = static_cast<float>(myTotal);
-    auto c = static_cast<float>(enemyTotal);
-    const Effect neutral = Effect::getDefault();
-    const Effect& mine = myEffect ? *myEffect : neutral;
-    const Effect& theirs = enemyEffect ? *enemyEffect : neutral;
-    auto percent = [](float v) { return rulemath::roundHalfEven(v); };
-    auto armourRow = [&](GameObject* grid, int32_t armor) {
-        const int32_t g = percent(ItemEffectCalculator::armorToDamageFactor(armor) * 100.f);
-        addRow(grid, itemDamageBonus, "-" + std::to_string(100 - g) + "%", RED,
-               tr("by") + " " + std::to_string(armor) + " " + tr("armor_damage_malus"));
-        return g;
-    };
-    auto itemRow = [&](GameObject* grid, float factor) {
-        const int32_t p = percent((factor - 1.f) * 100.f);
-        addRow(grid, itemDamageBonus, "+" + std::to_string(p) + "%", GREEN, tr("item_damage_bonus"));
-        return p;
-    };
-    const float f = ConfigManager::getHealthBasedDmgFactor(meRule, mine);
-    if (f <= UNHURT_FACTOR) {
-        const int32_t p = percent((1.f - f) * 100.f);
-        addRow(playerBoniGridFP, missingHealthBonus, "-" + std::to_string(p) + "%", RED,
-               tr("hp_damage_reduce"));
-        b = b * (1.f - static_cast<float>(p) / 100.f);
-    }
-    if (move) {
-        if (auto* enemyUnit = dynamic_cast<MilitaryUnit*>(enemy)) {
-            const float f2 = ConfigManager::getHealthBasedDmgFactor(enemyUnit->toRuleEntity(), theirs);
-            if (f2 <= UNHURT_FACTOR) {
-                const int32_t p = percent((1.f - f2) * 100.f);
-                addRow(enemyBoniGridFP, missingHealthBonus, "-" + std::to_string(p) + "%", RED,
-                       tr("hp_damage_reduce"));
-                c = c * (1.f - static_cast<float>(p) / 100.f);
-            }
-        }
-        if (mine.meleedmg > 1)
-            b = b * (static_cast<float>(itemRow(playerBoniGridFP, mine.meleedmg)) / 100.f + 1.f);
-        if (mine.armor > 0) c = c * static_cast<float>(armourRow(enemyBoniGridFP, mine.armor)) / 100.f;
-    }
-    if (theirs.armor >= 1) b = b * static_cast<float>(armourRow(playerBoniGridFP, theirs.armor)) / 100.f;
-    if (ranged && mine.rangeddmg > 1)
-        b = b * (static_cast<float>(itemRow(playerBoniGridFP, mine.rangeddmg)) / 100.f + 1.f);
-    // The enemy's item bonus is its own percentage.
-    if (move && theirs.meleedmg > 1)
-        c = c * (static_cast<float>(itemRow(enemyBoniGridFP, theirs.meleedmg)) / 100.f + 1.f);
-    myTotal = rulemath::roundHalfEven(b);
-    enemyTotal = rulemath::roundHalfEven(c);
-
-    UiBuild::writeText(playerCurrentHealthText, std::to_string(myHealth));
-    UiBuild::writeText(enemyCurrentHealthText, std::to_string(enemyHealth));
-    UiBuild::writeText(playerTotalDamageFP, std::to_string(myTotal));
-    UiBuild::writeText(enemyTotalDamageFP, std::to_string(enemyTotal));
-
-    const int32_t myMax = me.getMaxHp();
-    if (move) {
-        if (playerHealthSliderFP)
-            playerHealthSliderFP->updateHealthbar(fraction(myHealth - enemyTotal, myMax));
-        if (playerLowAlphaHealthSliderFP)
-            playerLowAlphaHealthSliderFP->updateHealthbar(fraction(myHealth, myMax),
-                                                          fraction(enemyTotal, myMax));
-    } else {
-        if (playerHealthSliderFP) playerHealthSliderFP->updateHealthbar(fraction(myHealth, myMax));
-        if (playerLowAlphaHealthSliderFP)
-            playerLowAlphaHealthSliderFP->updateHealthbar(fraction(myHealth, myMax), 0.f);
-    }
-    const int32_t enemyMax = enemy ? enemy->getMaxHp() : 0;
-    if (enemyHealthSliderFP) enemyHealthSliderFP->updateHealthbar(fraction(enemyHealth - myTotal, enemyMax));
+    // The bright bar at the health after the fight, the pulsing one at the health before.
+    const int32_t myMax = preview.myMaxHp;
+    if (playerHealthSliderFP) playerHealthSliderFP->updateHealthbar(fraction(preview.myHealthAfter, myMax));
+    if (playerLowAlphaHealthSliderFP)
+        playerLowAlphaHealthSliderFP->updateHealthbar(
+            fraction(preview.myHealth, myMax), fraction(preview.myHealth - preview.myHealthAfter, myMax));
+    const int32_t enemyMax = preview.enemyMaxHp;
+    if (enemyHealthSliderFP)
+        enemyHealthSliderFP->updateHealthbar(fraction(preview.enemyHealthAfter, enemyMax));
     if (enemyLowAlphaHealthSliderFP)
-        enemyLowAlphaHealthSliderFP->updateHealthbar(fraction(enemyHealth, enemyMax),
-                                                     fraction(myTotal, enemyMax));
-
-    if (enemyBase == 0 && enemyBaseRow) enemyBaseRow->engine().destroy(enemyBaseRow);
+        enemyLowAlphaHealthSliderFP->updateHealthbar(
+            fraction(preview.enemyHealth, enemyMax),
+            fraction(preview.enemyHealth - preview.enemyHealthAfter, enemyMax));
 }
 
 // ---- scene

@@ -20,6 +20,7 @@
 #include "core/types/WorldEnums.h"
 
 class FightMap;
+class RulesContext;
 struct Int2D;
 struct RuleEntity;
 struct RuleTile;
@@ -512,9 +513,17 @@ public:
     // Damage factor of a wounded unit: 1 at full health, 1 - f at 0 hit points.
     static float getHealthBasedDmgFactor(const RuleEntity& unit,
                                          const ItemSeries::Item::Effect& cumulatedItemEffect);
+    // The same on the given tables.
+    static float getHealthBasedDmgFactor(const Tables& tables, const RuleEntity& unit,
+                                         const ItemSeries::Item::Effect& cumulatedItemEffect);
     // The bonus rows for `you` in a fight with `other` on attackedField.
     static std::vector<FightModifier> calcFightModifiers(
         const FightMap& entityContext, Int2D attackedField, const RuleEntity& you, const RuleEntity& other,
+        const ItemSeries::Item::Effect& cumulatedItemEffectYou);
+    // The same on the given tables, with diplomacy and texts from the given world.
+    static std::vector<FightModifier> calcFightModifiers(
+        const Tables& tables, const RulesContext& world, const FightMap& entityContext, Int2D attackedField,
+        const RuleEntity& you, const RuleEntity& other,
         const ItemSeries::Item::Effect& cumulatedItemEffectYou);
     static void addTerrainBonus(std::string_view terrainType, bool forAttacker,
                                 std::vector<FightModifier>& result, const RuleEntity& attacker,
@@ -531,6 +540,7 @@ public:
     static int32_t getCityMaxHealth(int32_t cityLevel, int32_t wallLevel);
     static int32_t getCityDamage(int32_t cityLevel, int32_t wallLevel);
     static Zeitalter getZeitalter(int32_t unitLevel, PlayerEntityType type);
+    static Zeitalter getZeitalter(const Tables& tables, int32_t unitLevel, PlayerEntityType type);
 
 private:
     // Publishes make(current tables) in one step; `make` runs again when another publication came

@@ -47,10 +47,9 @@ MilitaryClass combatClassOf(const CM::Tables& t, const RuleEntity& e) {
 }
 
 // addTerrainBonus on the given tables, so that one fight preview reads one document.
-void addTerrainBonusFrom(const CM::Tables& t, std::string_view terrainType, bool forAttacker,
-                         std::vector<CM::FightModifier>& result, const RuleEntity& attacker,
+void addTerrainBonusFrom(const CM::Tables& t, const RulesContext& ctx, std::string_view terrainType,
+                         bool forAttacker, std::vector<CM::FightModifier>& result, const RuleEntity& attacker,
                          float bonusMultiplier) {
-    const RulesContext& ctx = RulesContext::current();
     const std::string terrain(terrainType);
     const char* side = forAttacker ? "attack" : "defend";
     const std::string where = "fightmodifier.fields." + terrain;
@@ -93,7 +92,12 @@ int32_t ConfigManager::calcTimeToGems(int64_t millis) {
 }
 
 float ConfigManager::getHealthBasedDmgFactor(const RuleEntity& unit, const ItemSeries::Item::Effect& effect) {
-    float f = tables().healthBasedDmgReductionFactor;
+    return getHealthBasedDmgFactor(tables(), unit, effect);
+}
+
+float ConfigManager::getHealthBasedDmgFactor(const Tables& t, const RuleEntity& unit,
+                                             const ItemSeries::Item::Effect& effect) {
+    float f = t.healthBasedDmgReductionFactor;
     if (auto missingHealth = effect.firstMultiplier("MISSING_HEALTH")) f *= *missingHealth;
     // A unit without hit points to lose (maximum 0 in the document) counts as unhurt.
     if (unit.maxHp <= 0) return 1.f;
@@ -104,8 +108,13 @@ float ConfigManager::getHealthBasedDmgFactor(const RuleEntity& unit, const ItemS
 std::vector<ConfigManager::FightModifier> ConfigManager::calcFightModifiers(
     const FightMap& entityContext, Int2D attackedField, const RuleEntity& you, const RuleEntity& other,
     const ItemSeries::Item::Effect& effect) {
-    const RulesContext& ctx = RulesContext::current();
-    const Tables& t = tables();
+    return calcFightModifiers(tables(), RulesContext::current(), entityContext, attackedField, you, other,
+                              effect);
+}
+
+std::vector<ConfigManager::FightModifier> ConfigManager::calcFightModifiers(
+    const Tables& t, const RulesContext& ctx, const FightMap& entityContext, Int2D attackedField,
+    const RuleEntity& you, const RuleEntity& other, const ItemSeries::Item::Effect& effect) {
     const json& militaryUnitGroups = t.militaryUnitGroups;
     std::vector<FightModifier> result;
     const bool forAttacker = attackedField == other.p;
@@ -154,14 +163,15 @@ std::vector<ConfigManager::FightModifier> ConfigManager::calcFightModifiers(
     const bool forest = tile.f;
     const float multiplier = effect.firstMultiplier(forest ? "FOREST" : "FLACHLAND").value_or(1.f);
     if (multiplier != 0)
-        addTerrainBonusFrom(t, forest ? "forest" : "flachland", forAttacker, result, you, multiplier);
+        addTerrainBonusFrom(t, ctx, forest ? "forest" : "flachland", forAttacker, result, you, multiplier);
     return result;
 }
 
 void ConfigManager::addTerrainBonus(std::string_view terrainType, bool forAttacker,
                                     std::vector<FightModifier>& result, const RuleEntity& attacker,
                                     float bonusMultiplier) {
-    addTerrainBonusFrom(tables(), terrainType, forAttacker, result, attacker, bonusMultiplier);
+    addTerrainBonusFrom(tables(), RulesContext::current(), terrainType, forAttacker, result, attacker,
+                        bonusMultiplier);
 }
 
 float ConfigManager::getTileBaseFoodBonusFactor(const RuleTile& tile) {
@@ -258,7 +268,12 @@ int32_t ConfigManager::getCityDamage(int32_t cityLevel, int32_t wallLevel) {
 }
 
 ConfigManager::Zeitalter ConfigManager::getZeitalter(int32_t unitLevel, PlayerEntityType type) {
-    if (getUnitSeriesConfig(type).levels.size() == 3) {
+    return getZeitalter(tables(), unitLevel, type);
+}
+
+ConfigManager::Zeitalter ConfigManager::getZeitalter(const Tables& t, int32_t unitLevel,
+                                                     PlayerEntityType type) {
+    if (t.getUnitSeriesConfig(type).levels.size() == 3) {
         if (unitLevel == 2) return Zeitalter::MODERNE;
         if (unitLevel == 1) return Zeitalter::RENASSAINCE;
         return Zeitalter::ANTIKE;

@@ -15,8 +15,9 @@ namespace {
 
 // The series of an equipped item whose levels up to level the tables hold; null otherwise. Screens
 // ask for the effects every frame, so each item the tables lack is reported once.
-const ConfigManager::ItemSeries* knownItem(int32_t seriesId, int32_t level) {
-    const auto& all = ConfigManager::tables().itemSeries;
+const ConfigManager::ItemSeries* knownItem(const ConfigManager::Tables& tables, int32_t seriesId,
+                                           int32_t level) {
+    const auto& all = tables.itemSeries;
     const ConfigManager::ItemSeries* series = seriesId >= 0 && static_cast<size_t>(seriesId) < all.size()
                                                   ? &all[static_cast<size_t>(seriesId)]
                                                   : nullptr;
@@ -49,21 +50,27 @@ int32_t addSaturated(int32_t a, int32_t b) {
     return rulemath::saturate<int32_t>(static_cast<double>(int64_t{a} + int64_t{b}));
 }
 
-MilitaryClass combatClassOf(const RuleEntity& e) {
-    return ConfigManager::getUnitSeriesConfig(e.t).militaryunitgroup;
+MilitaryClass combatClassOf(const ConfigManager::Tables& tables, const RuleEntity& e) {
+    return tables.getUnitSeriesConfig(e.t).militaryunitgroup;
 }
 
 }  // namespace
 
 bool ItemEffectCalculator::effectApplies(const Effect& effect, const RuleEntity& me,
                                          const RuleEntity* enemy) {
+    return effectApplies(ConfigManager::tables(), RulesContext::current(), effect, me, enemy);
+}
+
+bool ItemEffectCalculator::effectApplies(const ConfigManager::Tables& tables, const RulesContext& world,
+                                         const Effect& effect, const RuleEntity& me,
+                                         const RuleEntity* enemy) {
     if (effect.only_and_always_against_barb) return enemy && enemy->isPirate();
-    if (me.isUnit && ConfigManager::getZeitalter(me.l, me.t) < effect.min_zeitalter) return false;
-    if (effect.restr_for && !contains(*effect.restr_for, combatClassOf(me))) return false;
-    if (enemy && effect.restr_against && !contains(*effect.restr_against, combatClassOf(*enemy)))
+    if (me.isUnit && ConfigManager::getZeitalter(tables, me.l, me.t) < effect.min_zeitalter) return false;
+    if (effect.restr_for && !contains(*effect.restr_for, combatClassOf(tables, me))) return false;
+    if (enemy && effect.restr_against && !contains(*effect.restr_against, combatClassOf(tables, *enemy)))
         return false;
     if (effect.restr_starttile) {
-        DiplomacyStatus status = RulesContext::current().getTileStatus(me.p, me.o);
+        DiplomacyStatus status = world.getTileStatus(me.p, me.o);
         return contains(*effect.restr_starttile, status);
     }
     return true;
@@ -103,14 +110,22 @@ void ItemEffectCalculator::addEffect(Effect& into, const Effect& from) {
 ItemEffectCalculator::Effect ItemEffectCalculator::getModificator(const EquippedItems& equipped,
                                                                   const RuleEntity& me,
                                                                   const RuleEntity* enemy) {
+    return getModificator(ConfigManager::tables(), RulesContext::current(), equipped, me, enemy);
+}
+
+ItemEffectCalculator::Effect ItemEffectCalculator::getModificator(const ConfigManager::Tables& tables,
+                                                                  const RulesContext& world,
+                                                                  const EquippedItems& equipped,
+                                                                  const RuleEntity& me,
+                                                                  const RuleEntity* enemy) {
     Effect result = Effect::getDefault();
     for (const auto& [seriesId, level] : equipped) {
-        const ConfigManager::ItemSeries* found = knownItem(seriesId, level);
+        const ConfigManager::ItemSeries* found = knownItem(tables, seriesId, level);
         if (!found) continue;
         const auto& series = *found;
         for (int32_t k = 0; k <= level; ++k) {
             for (const Effect& effect : series.levelAt(k).effects) {
-                if (effectApplies(effect, me, enemy)) addEffect(result, effect);
+                if (effectApplies(tables, world, effect, me, enemy)) addEffect(result, effect);
             }
         }
     }

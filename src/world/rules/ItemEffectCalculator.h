@@ -6,6 +6,7 @@
 
 #include "world/rules/ConfigManager.h"
 
+class RulesContext;
 struct RuleEntity;
 
 // Sums the item effects that apply to one unit, city or pirate base in one situation into a single
@@ -21,6 +22,10 @@ public:
     // tables do not hold adds nothing; it is reported the first time it is met.
     static Effect getModificator(const EquippedItems& equipped, const RuleEntity& me,
                                  const RuleEntity* enemy);
+    // The same on the given tables, with the tile owners from the given world.
+    static Effect getModificator(const ConfigManager::Tables& tables, const RulesContext& world,
+                                 const EquippedItems& equipped, const RuleEntity& me,
+                                 const RuleEntity* enemy);
     static void addEffect(Effect& into, const Effect& from);
     // The effects of levels 0 to level, one entry per distinct set of restrictions; empty below level 0.
     static std::vector<Effect> getCumulatedEffects(int32_t seriesId, int32_t level);
@@ -30,6 +35,8 @@ public:
 
     // Whether the effect applies to me against enemy (or with no enemy).
     static bool effectApplies(const Effect& effect, const RuleEntity& me, const RuleEntity* enemy);
+    static bool effectApplies(const ConfigManager::Tables& tables, const RulesContext& world,
+                              const Effect& effect, const RuleEntity& me, const RuleEntity* enemy);
     // Same pirate-only flag, same age and the same three restriction lists (as sets, absent != empty).
     static bool restrictionsMatch(const Effect& a, const Effect& b);
 };
