@@ -1,7 +1,6 @@
 #include "menus/social/ChatMenu.h"
 
 #include <algorithm>
-#include <charconv>
 #include <ctime>
 #include <stdexcept>
 
@@ -11,10 +10,7 @@
 #include "core/app/ToastManager.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
-#include "core/geometry/Utils.h"
 #include "core/lang/LanguageStorage.h"
-#include "core/net/JsonRecordReader.h"
-#include "core/net/MyTaskManager.h"
 #include "core/ui/RichTextEscape.h"
 #include "core/ui/SelectableElementFrame.h"
 #include "core/ui/SmartButton.h"
@@ -41,15 +37,6 @@ namespace {
 using json = nlohmann::json;
 using ChatMessage = ChatMenu::ChatMessage;
 using Type = ChatMenu::ChatMessageType;
-
-constexpr const char* ERROR_PREFIX = "ERROR PARSING CHAT MESSAGE: ";
-
-// Any thread. The value as far as a report carries it: a value from outside may be huge or nested
-// deeper than any stack, so it is never written out whole.
-void reportBadMessage(const json& j) {
-    MyTaskManager::reportException(std::runtime_error(
-        ERROR_PREFIX + jsonread::reportText(j, ResponsibleBehaviour::MAX_REPORTED_BODY_BYTES)));
-}
 
 std::vector<int64_t> blockedPlayers() {
     if (!G::S || !G::S->globalMeManager || !G::S->globalMeManager->getGlobalMe()) return {};
@@ -89,134 +76,6 @@ LocalMe* myself() {
 
 }  // namespace
 
-// ---- the record
-
-const char* ChatMessage::Event::typeName(EventType type) {
-    static constexpr const char* names[] = {
-        "AGE2_REACHED",     "AGE3_REACHED",          "VELLMARK_FOUND",
-        "VELLMARK_JOINED",  "EPIC_CHEST_FOUND",      "LEGENDARY_CHEST_FOUND",
-        "EPIC_ITEM_FORGED", "LEGENDARY_ITEM_FORGED", "CITY_CONQUERED",
-        "CITY_FOUND",       "PLAYER_DEFEATED"};
-    const auto i = static_cast<int32_t>(type);
-    return i >= 0 && i < static_cast<int32_t>(std::size(names)) ? names[i] : nullptr;
-}
-
-std::string ChatMessage::Event::getText() const {
-    const char* name = typeName(type);
-    if (!name) return "";
-    std::vector<LanguageStorage::Arg> args;
-    for (const auto& p : parameters) {
-        if (p.is_string())
-            args.emplace_back(RichTextEscape::escape(p.get<std::string>()));
-        else
-            args.emplace_back(RichTextEscape::escape(p.dump()));
-    }
-    return MenuText::get(std::string("chatevent-") + name, args);
-}
-
-// {"type": n, "timestamp": ms, "round": n, "sender": id, "receiver": id, "text": s,
-//  "ping": {"pos": "x-y", "playerId": id, "entityType": n, "entityLevel": n},
-//  "evt": {"type": n, "parameters": [plain values]}}; every member optional, null as absent.
-std::optional<ChatMessage> ChatMessage::fromJson(const json& j, std::string* error) {
-    using namespace jsonread;
-    try {
-        const Path root;
-        const json& o = requireObject(j, root);
-        ChatMessage m;
-        field(o, "type", m.type, root);
-        field(o, "timestamp", m.timestamp, root);
-        field(o, "round", m.round, root);
-        field(o, "sender", m.sender, root);
-        field(o, "receiver", m.receiver, root);
-        field(o, "text", m.text, root);
-        if (auto it = o.find("ping"); it != o.end() && !it->is_null()) {
-            const Path p{&root, "ping"};
-            const json& po = requireObject(*it, p);
-            Ping ping;
-            std::string pos;
-            required(po, "pos", pos, p);
-            const auto tile = Int2D::tryParse(pos);
-            if (!tile || tile->toText() != pos) fail(Path{&p, "pos"}, "expected a tile as x-y");
-            ping.pos = *tile;
-            field(po, "playerId", ping.playerId, p);
-            field(po, "entityType", ping.entityType, p);
-            field(po, "entityLevel", ping.entityLevel, p);
-            m.ping = ping;
-        }
-        if (auto it = o.find("evt"); it != o.end() && !it->is_null()) {
-            const Path p{&root, "evt"};
-            const json& eo = requireObject(*it, p);
-            Event evt;
-            int32_t type = 0;
-            field(eo, "type", type, p);
-            evt.type = static_cast<Event::EventType>(type);
-            if (auto pit = eo.find("parameters"); pit != eo.end() && !pit->is_null()) {
-                const Path pp{&p, "parameters"};
-                const json& list = requireArray(*pit, pp);
-                for (const auto& v : list)
-                    if (v.is_structured()) fail(pp, "expected plain values");
-                evt.parameters = list;
-            }
-            m.evt = evt;
-        }
-        return m;
-    } catch (const std::exception& e) {
-        if (error) *error = e.what();
-        return std::nullopt;
-    }
-}
-
-std::string ChatMessage::toJson() const {
-    nlohmann::ordered_json o;
-    o["type"] = type;
-    o["timestamp"] = timestamp;
-    o["round"] = round;
-    o["sender"] = sender;
-    o["receiver"] = receiver;
-    if (text) o["text"] = *text;
-    if (ping)
-        o["ping"] = {{"pos", ping->pos.toText()},
-                     {"playerId", ping->playerId},
-                     {"entityType", ping->entityType},
-                     {"entityLevel", ping->entityLevel}};
-    if (evt) {
-        nlohmann::ordered_json e;
-        e["type"] = static_cast<int32_t>(evt->type);
-        e["parameters"] = nlohmann::ordered_json::parse(evt->parameters.dump());
-        o["evt"] = e;
-    }
-    return o.dump();
-}
-
-std::optional<ChatMenu::Chats> ChatMenu::readChats(const json& j, const std::vector<int64_t>& blocked) {
-    if (!j.is_array()) return std::nullopt;
-    for (const auto& entry : j) {
-        if (!entry.is_object() || !entry.contains("Item1") || !entry.contains("Item2")) return std::nullopt;
-        if (!entry["Item1"].is_number_integer() || !entry["Item2"].is_array()) return std::nullopt;
-    }
-    Chats chats;
-    for (const auto& entry : j) {
-        std::vector<ChatMessage> messages;
-        for (const auto& raw : entry["Item2"]) {
-            auto m = ChatMessage::fromJson(raw);
-            if (!m) {
-                reportBadMessage(raw);
-                continue;
-            }
-            if (contains(blocked, m->sender)) continue;
-            messages.push_back(std::move(*m));
-        }
-        chats.emplace_back(entry["Item1"].get<int64_t>(), std::move(messages));
-    }
-    return chats;
-}
-
-bool ChatMenu::ChatRankingComparer::operator()(const std::vector<ChatMessage>& a,
-                                               const std::vector<ChatMessage>& b) const {
-    if (a.empty() || b.empty()) return !a.empty() && b.empty();
-    return a.back().timestamp > b.back().timestamp;
-}
-
 // ---- the menu
 
 void ChatMenu::init() {
@@ -229,6 +88,26 @@ void ChatMenu::init() {
         connectionChanged =
             IG::S->myTcpClient->onConnectionStateChange.subscribe([this](bool c) { setConnectionState(c); });
     }
+    if (channel) channel->tcpClient = IG::S ? IG::S->myTcpClient : nullptr;
+}
+
+void ChatMenu::listenTo(ChatChannel& source) {
+    channel = &source;
+    filed = source.messageFiled.subscribe([this](int64_t id, const ChatMessage& m) { fileMessage(id, m); });
+    channelState = source.connectionChanged.subscribe([this](bool isConnected) {
+        connected = isConnected;
+        if (inputField) inputField->interactable = isConnected;
+    });
+    historyRequested = source.historyRequested.subscribe([this] { keepSelected = selectedChatId(); });
+    historyLoaded = source.historyLoaded.subscribe([this] { applyChats(channel->history(), keepSelected); });
+    banChanged = source.chatBanChanged.subscribe([this] { onChatSelectChange(); });
+    forcedLeave = source.forcedLeave.subscribe([](const std::string& key) {
+        warn(key);
+        if (IG::S && IG::S->ceo) IG::S->ceo->slowSceneLeave("ServerSelectScene", true);
+    });
+    worldEvent = source.worldEvent.subscribe([](const ChatMessage::Event& evt) {
+        if (IG::S && IG::S->eventMessage) IG::S->eventMessage->showEvent(evt.getText());
+    });
 }
 
 void ChatMenu::onDestroy() {
@@ -237,6 +116,11 @@ void ChatMenu::onDestroy() {
     received.reset();
     connectionChanged.reset();
     selectionChanged.reset();
+    for (auto* s : {&historyRequested, &historyLoaded, &banChanged}) s->reset();
+    filed.reset();
+    channelState.reset();
+    forcedLeave.reset();
+    worldEvent.reset();
     OverlayMenu::onDestroy();
 }
 
@@ -351,66 +235,14 @@ void ChatMenu::sendTilePing(Int2D tile) {
 }
 
 bool ChatMenu::sendMsg(const std::optional<std::string>& text, const std::optional<ChatMessage::Ping>& ping) {
-    ChatMessage m;
-    m.type = static_cast<int32_t>(Type::MSG);
-    m.text = text;
-    m.ping = ping;
-    m.sender = PlayerManager::myPlayerId();
-    m.receiver = selectedChatId().value_or(GLOBAL);
-    return IG::S && IG::S->myTcpClient && IG::S->myTcpClient->sendMessage(m.toJson());
+    return channel && channel->sendMsg(text, ping, selectedChatId().value_or(GLOBAL));
 }
 
 void ChatMenu::messageReceived(const json& value) {
-    const auto read = ChatMessage::fromJson(value);
-    if (!read) {
-        reportBadMessage(value);
-        return;
-    }
-    const ChatMessage& m = *read;
-    switch (static_cast<Type>(m.type)) {
-        case Type::MSG: {
-            if (contains(blockedPlayers(), m.sender)) return;
-            int64_t chat = m.sender;
-            if (m.receiver == GLOBAL || m.receiver == VELLMARK || m.sender == PlayerManager::myPlayerId())
-                chat = m.receiver;
-            fileMessage(chat, m);
-            return;
-        }
-        case Type::COMM_PLAYERCHANGE:
-            PlayerManager::reFetchPlayer(m.sender);
-            return;
-        case Type::COMM_VELLMARKCHANGE:
-            if (m.text) PlayerManager::reFetchClan(*m.text);
-            return;
-        case Type::COMM_DUPLICATELOGIN:
-        case Type::COMM_SERVERSHUTDOWN:
-            warn(m.type == static_cast<int32_t>(Type::COMM_DUPLICATELOGIN) ? "duplicateloginerror"
-                                                                           : "servermaintenanceserror");
-            if (IG::S && IG::S->ceo) IG::S->ceo->slowSceneLeave("ServerSelectScene", true);
-            return;
-        case Type::COMM_VELLMARKJOIN:
-            fileMessage(VELLMARK, m);
-            return;
-        case Type::COMM_CHATBAN: {
-            int64_t until = 0;
-            const std::string& t = m.text.value_or("");
-            const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), until);
-            if (t.empty() || ec != std::errc() || end != t.data() + t.size()) {
-                reportBadMessage(value);
-                return;
-            }
-            if (LocalMe* me = myself()) me->chatBlockedUntil = until;
-            onChatSelectChange();
-            return;
-        }
-        case Type::EVENT:
-            if (m.evt && IG::S && IG::S->eventMessage) IG::S->eventMessage->showEvent(m.evt->getText());
-            return;
-    }
+    if (channel) channel->messageReceived(value);
 }
 
 void ChatMenu::fileMessage(int64_t chatId, const ChatMessage& message) {
-    if (!message.text && !message.ping) return;
     ChatSelector* card = getOrCreateEmptyChatSelector(chatId);
     card->appendNewMessage(message);
     card->gameObject().setSiblingIndex(0);
@@ -422,9 +254,7 @@ void ChatMenu::fileMessage(int64_t chatId, const ChatMessage& message) {
 }
 
 void ChatMenu::setConnectionState(bool isConnected) {
-    connected = isConnected;
-    if (inputField) inputField->interactable = isConnected;
-    if (isConnected) redisplayChatSelectionCards();
+    if (channel) channel->setConnectionState(isConnected);
 }
 
 void ChatMenu::onMyVellmarkChanged() {
@@ -437,20 +267,7 @@ void ChatMenu::onMyVellmarkChanged() {
 }
 
 void ChatMenu::redisplayChatSelectionCards() {
-    const std::optional<int64_t> keep = selectedChatId();
-    // The history can be large: it is read on the pool thread that received it, with the block list
-    // as it is now, and the main thread only builds the cards.
-    requestReadOnPool<std::optional<Chats>>(
-        false, "getChats",
-        [blocked = blockedPlayers()](const WebanswerSmall& answer) -> std::optional<Chats> {
-            if (!answer.asExpected() || !answer.text) return std::nullopt;
-            const json body = json::parse(*answer.text, nullptr, false);
-            if (body.is_discarded()) return std::nullopt;
-            return readChats(body, blocked);
-        },
-        [this, keep](const WebanswerSmall&, std::optional<Chats>& chats) {
-            if (chats) applyChats(std::move(*chats), keep);
-        });
+    if (channel) channel->reloadHistory();
 }
 
 void ChatMenu::applyChats(Chats chats, std::optional<int64_t> keepSelected) {
@@ -471,8 +288,7 @@ void ChatMenu::applyChats(Chats chats, std::optional<int64_t> keepSelected) {
 }
 
 bool ChatMenu::isChatBanned() const {
-    const LocalMe* me = myself();
-    return me && Utils::Now() < me->chatBlockedUntil;
+    return channel && channel->isChatBanned();
 }
 
 void ChatMenu::updateGlobalNewMessageIndicator() {
@@ -516,6 +332,7 @@ ChatSelector* ChatMenu::getOrCreateEmptyChatSelector(int64_t chatId) {
 ChatMenu* ChatMenu::build(engine::GameObject& parent) {
     engine::GameObject* root = UiBuild::object(parent, "ChatMenu");
     auto* m = root->addComponent<ChatMenu>();
+    m->listenTo(*root->addComponent<ChatChannel>());
     engine::GameObject* list = UiBuild::object(*root, "ChatList");
     m->chatSelectionListParent = SelectableElementFrame::build(*list);
     m->selectionChanged =

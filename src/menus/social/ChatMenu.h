@@ -11,6 +11,7 @@
 #include "core/geometry/Int2D.h"
 #include "core/ui/OverlayMenu.h"
 #include "engine/Event.h"
+#include "world/actions/ChatChannel.h"
 
 class ChatSelector;
 class SelectableElementFrame;
@@ -31,88 +32,27 @@ enum class ReportType : int32_t {
     BOOSTING = 5
 };
 
-// The in-game chat: one card per conversation (the world's global chat, the own alliance's chat and
-// one per other player), filled from the world server's history at every (re)connection of the chat
-// channel and by every message the channel brings; it carries out the server's control messages and
-// sends the player's texts and map pings. One per in-game scene (IG::chatMenu). Main thread; only the
-// history answer is read on the pool thread that received it.
+// The in-game chat's screen: one card per conversation (the world's global chat, the own alliance's
+// chat and one per other player), drawn from its ChatChannel's history and from every message the
+// channel files; the channel carries out the server's control messages, and the menu shows what they
+// ask of a screen (the warning before leaving the world, the event banner, the ban notice). Taps go
+// to the channel as texts and map pings. One per in-game scene (IG::chatMenu), built with its channel.
+// Main thread.
 class ChatMenu final : public OverlayMenu {
 public:
-    static constexpr int64_t GLOBAL = -1;
-    static constexpr int64_t VELLMARK = -2;
+    static constexpr int64_t GLOBAL = ChatChannel::GLOBAL;
+    static constexpr int64_t VELLMARK = ChatChannel::VELLMARK;
     // The open chat shows this many of its newest messages.
     static constexpr size_t SHOWN_MESSAGES = 30;
 
-    enum class ChatMessageType : int32_t {
-        MSG = 0,
-        COMM_PLAYERCHANGE = 1,
-        COMM_VELLMARKCHANGE = 2,
-        COMM_DUPLICATELOGIN = 3,
-        COMM_SERVERSHUTDOWN = 4,
-        COMM_VELLMARKJOIN = 5,
-        COMM_CHATBAN = 6,
-        EVENT = 7
-    };
-
-    // The one record of the chat channel, both ways, and of the history. Wire form: an object whose
-    // members are the field names, in this order, null members left out.
-    struct ChatMessage {
-        struct Ping {
-            Int2D pos;               // as "x-y"
-            int64_t playerId = 0;    // owner of what stands on the tile; -2: nothing to name
-            int32_t entityType = 0;  // PlayerEntityType
-            int32_t entityLevel = 0;
-            bool operator==(const Ping&) const = default;
-        };
-        struct Event {
-            enum class EventType : int32_t {
-                AGE2_REACHED = 0,
-                AGE3_REACHED = 1,
-                VELLMARK_FOUND = 2,
-                VELLMARK_JOINED = 3,
-                EPIC_CHEST_FOUND = 4,
-                LEGENDARY_CHEST_FOUND = 5,
-                EPIC_ITEM_FORGED = 6,
-                LEGENDARY_ITEM_FORGED = 7,
-                CITY_CONQUERED = 8,
-                CITY_FOUND = 9,
-                PLAYER_DEFEATED = 10
-            };
-            EventType type = EventType::AGE2_REACHED;
-            nlohmann::json parameters = nlohmann::json::array();  // plain values only
-
-            // "chatevent-" + the type's name, formatted with the parameters (escaped).
-            std::string getText() const;
-            static const char* typeName(EventType type);  // null for a value without a member
-            bool operator==(const Event&) const = default;
-        };
-
-        int32_t type = 0;  // ChatMessageType; other values are kept and ignored
-        int64_t timestamp = 0;
-        int32_t round = 0;
-        int64_t sender = 0;
-        int64_t receiver = 0;
-        std::optional<std::string> text;
-        std::optional<Ping> ping;
-        std::optional<Event> evt;
-
-        // The record, or nothing with the reason in *error when the value is no such object.
-        static std::optional<ChatMessage> fromJson(const nlohmann::json& j, std::string* error = nullptr);
-        // Compact JSON in member order, nulls left out.
-        std::string toJson() const;
-        bool operator==(const ChatMessage&) const = default;
-    };
-    using Chats = std::vector<std::pair<int64_t, std::vector<ChatMessage>>>;
-
-    // Any thread. Reads a "getChats" answer: a list of {"Item1": chat id, "Item2": [message, ...]};
-    // nothing when the value is not such a list. A message that does not read is reported with its
-    // JSON text, cut to what a report carries, and left out; messages of blocked senders are left out.
-    static std::optional<Chats> readChats(const nlohmann::json& j, const std::vector<int64_t>& blocked);
-
-    // Chats with messages first, the newest last message first.
-    struct ChatRankingComparer {
-        bool operator()(const std::vector<ChatMessage>& a, const std::vector<ChatMessage>& b) const;
-    };
+    // The channel's record and history, as the chat's screens name them.
+    using ChatMessageType = ChatChannel::ChatMessageType;
+    using ChatMessage = ChatChannel::ChatMessage;
+    using Chats = ChatChannel::Chats;
+    using ChatRankingComparer = ChatChannel::ChatRankingComparer;
+    static std::optional<Chats> readChats(const nlohmann::json& j, const std::vector<int64_t>& blocked) {
+        return ChatChannel::readChats(j, blocked);
+    }
 
     // Source text -> translation, shared by every text row; emptied at each init and language change.
     static inline std::map<std::string, std::string> translationCache;
@@ -122,6 +62,7 @@ public:
     bool connected = false;
 
     // ---- set when the scene is built
+    ChatChannel* channel = nullptr;  // what the menu draws; built with it
     SelectableElementFrame* chatSelectionListParent = nullptr;
     engine::GameObject* chatMessageParent = nullptr;
     SmartText* openChatName = nullptr;
@@ -160,6 +101,9 @@ public:
     // The chat id of the selected card; none without selection.
     std::optional<int64_t> selectedChatId() const;
 
+    // Draws the channel: its filed messages, history and state, and what it announces.
+    void listenTo(ChatChannel& source);
+
     // The menu with its list, message area, title, input, buttons and ban notice under parent, closed.
     static ChatMenu* build(engine::GameObject& parent);
 
@@ -174,4 +118,11 @@ private:
     engine::Event<>::Subscription clanChanged, languageChanged, selectionChanged;
     engine::Event<const nlohmann::json&>::Subscription received;
     engine::Event<bool>::Subscription connectionChanged;
+    // The channel's events.
+    engine::Event<int64_t, const ChatMessage&>::Subscription filed;
+    engine::Event<bool>::Subscription channelState;
+    engine::Event<>::Subscription historyRequested, historyLoaded, banChanged;
+    engine::Event<const std::string&>::Subscription forcedLeave;
+    engine::Event<const ChatMessage::Event&>::Subscription worldEvent;
+    std::optional<int64_t> keepSelected;  // the chat selected when the last history load was sent
 };
