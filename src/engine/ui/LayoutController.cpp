@@ -1,6 +1,7 @@
 #include "engine/ui/LayoutController.h"
 
 #include <cstring>
+#include <functional>
 
 #include "engine/GameObject.h"
 #include "engine/ui/LayoutRebuilder.h"
@@ -8,25 +9,22 @@
 
 namespace engine {
 
-void LayoutSignature::bytes(const void* data, size_t size) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) {
-        hash ^= p[i];
-        hash *= 1099511628211ull;
-    }
+void LayoutSignature::mix(uint64_t word) {
+    hash ^= word + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
 }
 
 void LayoutSignature::add(float v) {
-    bytes(&v, sizeof v);
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    mix(bits);
 }
 
 void LayoutSignature::add(int v) {
-    bytes(&v, sizeof v);
+    mix(static_cast<uint32_t>(v));
 }
 
 void LayoutSignature::add(std::string_view text) {
-    add(static_cast<int>(text.size()));
-    bytes(text.data(), text.size());
+    mix(std::hash<std::string_view>{}(text));
 }
 
 void LayoutController::onEnable() {

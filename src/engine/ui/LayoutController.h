@@ -10,7 +10,7 @@ namespace engine {
 class RectTransform;
 
 // A running hash of the values a layout reads, to tell cheaply whether anything changed since the last
-// layout (FNV-1a, 64 bits).
+// layout: a word at a time, texts by the standard library's hash.
 class LayoutSignature {
 public:
     void add(float v);
@@ -20,7 +20,7 @@ public:
     uint64_t value() const { return hash; }
 
 private:
-    void bytes(const void* data, size_t size);
+    void mix(uint64_t word);
     uint64_t hash = 14695981039346656037ull;
 };
 

@@ -27,13 +27,7 @@ void LayoutGroup::addInputs(LayoutSignature& sig) const {
     const GameObject& obj = gameObject();
     sig.add(obj.childCount());
     for (int i = 0; i < obj.childCount(); ++i) {
-        const GameObject& c = *obj.child(i);
-        LayoutUtility::addInputs(c, sig);
-        // What the group keeps of a child it does not size: its size and pivot.
-        if (const RectTransform* crt = c.getComponent<RectTransform>()) {
-            sig.add(crt->sizeDelta.x), sig.add(crt->sizeDelta.y);
-            sig.add(crt->pivot.x), sig.add(crt->pivot.y);
-        }
+        LayoutUtility::addInputs(*obj.child(i), sig);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/ui/LayoutUtility.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "engine/GameObject.h"
 #include "engine/ui/LayoutElement.h"
@@ -76,16 +77,33 @@ bool takesPart(const GameObject& obj) {
 void addInputs(const GameObject& obj, LayoutSignature& sig) {
     sig.add(obj.activeSelf());
     sig.add(obj.isDestroyed());
-    if (const LayoutElement* e = elementOf(obj)) {
+    // Read every frame for every child of a group: one pass, by exact type (the classes are final),
+    // which is several times cheaper than a dynamic_cast per component.
+    const LayoutElement* e = nullptr;
+    const RichText* t = nullptr;
+    const RectTransform* rt = nullptr;
+    for (const auto& c : obj.components()) {
+        if (c->isDestroyed() || !c->enabled()) continue;
+        const std::type_info& type = typeid(*c);
+        if (type == typeid(LayoutElement)) e = static_cast<const LayoutElement*>(c.get());
+        else if (type == typeid(RichText)) t = static_cast<const RichText*>(c.get());
+        else if (type == typeid(RectTransform)) rt = static_cast<const RectTransform*>(c.get());
+    }
+    if (e) {
         for (float v : {e->minWidth, e->minHeight, e->preferredWidth, e->preferredHeight, e->flexibleWidth,
                         e->flexibleHeight})
             sig.add(v);
         sig.add(e->ignoreLayout);
     }
-    if (const RichText* t = textOf(obj)) {
+    if (t) {
         sig.add(t->text);
         sig.add(t->fontSize);
         sig.add(t->wordWrapping);
+    }
+    // What a group keeps of a child it does not size: its size and pivot.
+    if (rt) {
+        sig.add(rt->sizeDelta.x), sig.add(rt->sizeDelta.y);
+        sig.add(rt->pivot.x), sig.add(rt->pivot.y);
     }
 }
 

@@ -16,7 +16,7 @@ float getPreferredSize(const RectTransform& rt, int axis);
 float getFlexibleSize(const RectTransform& rt, int axis);
 // Whether a layout group places the object: active, and not ignoring layout.
 bool takesPart(const GameObject& obj);
-// Adds what those sizes read to a layout signature.
+// Adds what those sizes read to a layout signature, and the object's size and pivot.
 void addInputs(const GameObject& obj, LayoutSignature& sig);
 
 }  // namespace LayoutUtility
