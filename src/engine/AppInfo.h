@@ -7,6 +7,11 @@ namespace engine {
 
 // What the engine tells about the app and the device, and the settings it applies.
 struct AppInfo {
+    // Pixels at each screen edge that the device covers or rounds off.
+    struct Insets {
+        float left = 0.f, right = 0.f, top = 0.f, bottom = 0.f;
+    };
+
     std::string version = "1.0.0";
     std::string persistentDataPath;  // set by the front end or a test; a writable folder
     std::string systemLanguage = "English";
@@ -21,6 +26,7 @@ struct AppInfo {
     int screenWidth = 1080;
     int screenHeight = 1920;
     float screenDpi = 420.f;
+    Insets safeAreaInsets;  // a setting of the device; zero on the desktop
 };
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include "engine/MeshRenderer.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Transform.h"
+#include "engine/ui/LayoutRebuilder.h"
 
 namespace engine {
 
@@ -109,6 +110,7 @@ void Engine::step(float dt) {
     lastDelta = dt;
 
     inputState.beginFrame();
+    LayoutRebuilder::updateLayouts();  // before input and game code read rectangles
     size_t n = updateList.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = updateList[i];
@@ -128,6 +130,7 @@ void Engine::step(float dt) {
         Component* c = updateList[i];
         if (c->started && c->isActiveAndEnabled()) guarded("lateUpdate", [&] { c->lateUpdate(dt); });
     }
+    LayoutRebuilder::updateLayouts();  // what this frame changed, before it is drawn
     callRenderWatchers();
     flushDestroyed();
     if (!pendingScene.empty()) doSceneLoad();

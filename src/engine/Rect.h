@@ -30,6 +30,13 @@ struct Rect {
     constexpr bool contains(Vector2 p) const {
         return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
     }
+    // The common part of two rectangles; zero-sized (at the first one's corner) when they are apart.
+    static constexpr Rect intersection(const Rect& a, const Rect& b) {
+        const float x0 = a.x > b.x ? a.x : b.x, y0 = a.y > b.y ? a.y : b.y;
+        const float x1 = a.xMax() < b.xMax() ? a.xMax() : b.xMax(), y1 = a.yMax() < b.yMax() ? a.yMax() : b.yMax();
+        if (x1 < x0 || y1 < y0) return {a.x, a.y, 0.f, 0.f};
+        return minMax(x0, y0, x1, y1);
+    }
     constexpr bool operator==(const Rect&) const = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -311,6 +312,122 @@ TEST_F(RenderScene, LongTextWrapsInsideItsRectInTheColourOfItsTag) {
     EXPECT_GT(cyan, 100);
     EXPECT_EQ(outside, 0);
     EXPECT_GT(rows, 40);  // three lines or more of 18-pixel text, not one
+}
+
+// A label alone on a black screen: its rectangle, and what it drew.
+struct LabelShot {
+    Rect rect;
+    std::vector<uint8_t> px;
+    // Pixels that pass the test, inside and outside the rectangle.
+    template <class Pred>
+    std::pair<int, int> count(Pred ink) const {
+        int in = 0, out = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const size_t i = (static_cast<size_t>(H - 1 - y) * W + static_cast<size_t>(x)) * 4;
+                if (!ink(Rgb{px[i], px[i + 1], px[i + 2]})) continue;
+                rect.contains({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f}) ? ++in : ++out;
+            }
+        return {in, out};
+    }
+};
+
+bool whiteInk(Rgb c) {
+    return c.r > 128 && c.g > 128 && c.b > 128;
+}
+
+class RenderLabel : public RenderScene {
+protected:
+    LabelShot shoot(const std::string& text, Rect where, const std::function<void(RichText&)>& setup = {}) {
+        if (probe) probe->setActive(false);
+        GameObject* canvas = eng.findObject("Canvas");
+        if (!backdrop) {
+            backdrop = eng.createObject("Backdrop", canvas);
+            auto* r = backdrop->addComponent<RectTransform>();
+            r->anchorMin = {0, 0};
+            r->anchorMax = {1, 1};
+            r->sizeDelta = {0, 0};
+            backdrop->addComponent<Image>()->color = Color::black;
+        }
+        probe = eng.createObject("Probe", canvas);
+        auto* rect = probe->addComponent<RectTransform>();
+        rect->anchorMin = rect->anchorMax = rect->pivot = {0.f, 0.f};
+        rect->anchoredPosition = {where.x, where.y};
+        rect->sizeDelta = {where.width, where.height};
+        auto* label = probe->addComponent<RichText>();
+        label->text = text;
+        label->fontSize = 24;
+        label->color = Color::white;
+        if (setup) setup(*label);
+        return {rect->screenRect(), draw()};
+    }
+    GameObject* backdrop = nullptr;
+    GameObject* probe = nullptr;
+};
+
+TEST_F(RenderLabel, TagsTheGameWritesDrawAndOtherBracketsShowAsWritten) {
+    const Rect box{20, 100, 280, 40};
+    // A named colour draws in that colour.
+    const auto green = shoot("<color=green>Gold</color>", box).count([](Rgb c) { return c.g > 150 && c.r < 80 && c.b < 80; });
+    EXPECT_GT(green.first, 30);
+    EXPECT_GT(shoot("<color=red>-5", box).count([](Rgb c) { return c.r > 150 && c.g < 80 && c.b < 80; }).first, 10);
+    // An escaped "<" draws as the bracket itself.
+    const int bracket = shoot("<", box).count(whiteInk).first;
+    EXPECT_GT(bracket, 5);
+    EXPECT_EQ(shoot("<noparse><</noparse>", box).count(whiteInk).first, bracket);
+    // A missing language key's marker shows whole, brackets and all.
+    const int word = shoot("MISSING", box).count(whiteInk).first;
+    EXPECT_GT(shoot("<MISSING>", box).count(whiteInk).first, word + bracket);
+}
+
+TEST_F(RenderLabel, TextStaysInsideItsRectangleInEveryOverflowMode) {
+    const std::string longText = "The caravan from the eastern hills brings iron, horses and news of the war";
+    const Rect box{30, 80, 150, 40};  // room for one line of 24-pixel text
+    struct Case {
+        const char* name;
+        std::function<void(RichText&)> setup;
+    };
+    const Case cases[] = {
+        {"wrapped and clipped at the bottom", {}},
+        {"truncated with an ellipsis",
+         [](RichText& t) {
+             t.overflowMode = RichText::OverflowMode::ELLIPSIS;
+             t.wordWrapping = false;
+         }},
+        {"shrunk to fit",
+         [](RichText& t) {
+             t.autoSize = true;
+             t.fontSizeMin = 6;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LabelShot shot = shoot(longText, box, c.setup);
+        const auto [in, out] = shot.count(whiteInk);
+        EXPECT_GT(in, 100);
+        EXPECT_EQ(out, 0);
+    }
+    // The ellipsis: the last columns of ink are three low dots, not a letter's stroke.
+    const LabelShot cut = shoot(longText, box, cases[1].setup);
+    int right = -1, top = -1, bottom = H;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (whiteInk(at(cut.px, x, y))) {
+                right = std::max(right, x);
+                top = std::max(top, y);
+                bottom = std::min(bottom, y);
+            }
+    ASSERT_GE(right, 0);
+    int lastTop = -1;
+    for (int y = 0; y < H; ++y)
+        for (int x = right - 2; x <= right; ++x)
+            if (whiteInk(at(cut.px, x, y))) lastTop = std::max(lastTop, y);
+    EXPECT_LT(lastTop, bottom + (top - bottom) / 2) << "the text ends in a letter, not in dots";
+    EXPECT_GT(right, static_cast<int>(box.xMax()) - 30) << "the cut line runs close to the right edge";
+
+    // Told to overflow, the text goes on below.
+    const LabelShot spill = shoot(longText, box, [](RichText& t) { t.overflowMode = RichText::OverflowMode::OVERFLOW; });
+    EXPECT_GT(spill.count(whiteInk).second, 50);
 }
 
 TEST(RenderFailures, NameTheirCause) {

@@ -19,6 +19,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 
@@ -207,22 +208,6 @@ GLuint makeQuad(int& count) {
     return uploadVertexArray(v, idx, vbo, ebo);
 }
 
-// UTF-8 to code points; a broken sequence reads as one replacement character per byte.
-uint32_t nextCodePoint(const std::string& s, size_t& i) {
-    const auto c = static_cast<uint8_t>(s[i++]);
-    if (c < 0x80) return c;
-    int extra = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : -1;
-    if (extra < 0 || i + static_cast<size_t>(extra) > s.size()) return 0xfffd;
-    uint32_t cp = c & (0x3f >> extra);
-    for (int k = 0; k < extra; ++k) {
-        const auto n = static_cast<uint8_t>(s[i]);
-        if ((n & 0xc0) != 0x80) return 0xfffd;
-        cp = (cp << 6) | (n & 0x3f);
-        ++i;
-    }
-    return cp;
-}
-
 }  // namespace
 
 struct Renderer::GpuMesh {
@@ -350,9 +335,6 @@ std::unique_ptr<Renderer> Renderer::create(const std::string& fontFile, std::str
     r->uiVertices.reserve(64 * 1024);
     r->uiUploaded.reserve(64 * 1024);
     r->canvasOrder.reserve(64);
-    r->textChars.reserve(1024);
-    r->textLines.reserve(64);
-    r->colorStack.reserve(8);
     r->meshes.reserve(1024);
     r->buffers.reserve(64);
     r->looks.reserve(256);
@@ -673,94 +655,35 @@ void Renderer::drawFog(Engine& eng, const float* viewProj) {
 
 void Renderer::addQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
                        const float* c) {
+    if (clipping) {
+        // Cut to the clip rectangle, with the texture coordinates cut in proportion.
+        const float cx0 = std::max(x0, clipRect.xMin()), cx1 = std::min(x1, clipRect.xMax());
+        const float cy0 = std::max(y0, clipRect.yMin()), cy1 = std::min(y1, clipRect.yMax());
+        if (cx1 <= cx0 || cy1 <= cy0) return;
+        const float du = x1 > x0 ? (u1 - u0) / (x1 - x0) : 0.f, dv = y1 > y0 ? (v0 - v1) / (y1 - y0) : 0.f;
+        u0 += (cx0 - x0) * du, u1 -= (x1 - cx1) * du;
+        v1 += (cy0 - y0) * dv, v0 -= (y1 - cy1) * dv;
+        x0 = cx0, x1 = cx1, y0 = cy0, y1 = cy1;
+    }
     const float corners[6][4] = {{x0, y0, u0, v1}, {x1, y0, u1, v1}, {x1, y1, u1, v0},
                                  {x0, y0, u0, v1}, {x1, y1, u1, v0}, {x0, y1, u0, v0}};
     for (const auto& k : corners)
         uiVertices.insert(uiVertices.end(), {k[0], k[1], k[2], k[3], c[0], c[1], c[2], c[3]});
 }
 
-// Rich text: "<color=#RRGGBB>" or "#RRGGBBAA" ... "</color>" colours what it holds; other tags are not
-// drawn. Lines break at "\n" and, within the rectangle's width, before the word that would overflow.
-void Renderer::addText(const std::string& text, float fontSize, int alignment, float x0, float y0, float x1,
-                       float y1, const float* rgba) {
-    const int px = std::clamp(static_cast<int>(std::lround(fontSize)), 6, 160);
-    const FontAtlas::LineMetrics m = font->metrics(px);
-    const Color base{rgba[0], rgba[1], rgba[2], rgba[3]};
-    textChars.clear();
-    colorStack.clear();
-    for (size_t i = 0; i < text.size();) {
-        if (text[i] == '<') {
-            const size_t close = text.find('>', i);
-            if (close != std::string::npos) {
-                const std::string_view tag(text.data() + i + 1, close - i - 1);
-                if (tag.substr(0, 6) == "color=") {
-                    std::string_view value = tag.substr(6);
-                    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-                        value = value.substr(1, value.size() - 2);
-                    const Color c =
-                        Color::parseHex(value).value_or(colorStack.empty() ? base : colorStack.back());
-                    colorStack.push_back({c.r, c.g, c.b, c.a * base.a});
-                } else if (tag == "/color" && !colorStack.empty()) {
-                    colorStack.pop_back();
-                }
-                i = close + 1;
-                continue;
-            }
-        }
-        const uint32_t cp = nextCodePoint(text, i);
-        TextChar ch{cp, colorStack.empty() ? base : colorStack.back(),
-                    cp == '\n' ? nullptr : font->glyph(cp, px)};
-        if (cp == '\n' || ch.glyph) textChars.push_back(ch);
-    }
-
-    // Lines as ranges of textChars.
-    textLines.clear();
-    const float maxWidth = x1 - x0;
-    size_t start = 0, lastSpace = SIZE_MAX;
-    float width = 0, widthAtSpace = 0;
-    for (size_t k = 0; k < textChars.size(); ++k) {
-        const TextChar& ch = textChars[k];
-        if (ch.codePoint == '\n') {
-            textLines.push_back({start, k, width});
-            start = k + 1, width = 0, lastSpace = SIZE_MAX;
-            continue;
-        }
-        const float advance = ch.glyph->advance;
-        if (maxWidth > 0 && width + advance > maxWidth && k > start && ch.codePoint != ' ') {
-            if (lastSpace != SIZE_MAX) {
-                textLines.push_back({start, lastSpace, widthAtSpace});
-                width -= widthAtSpace + textChars[lastSpace].glyph->advance;
-                start = lastSpace + 1;
-            } else {
-                textLines.push_back({start, k, width});
-                start = k, width = 0;
-            }
-            lastSpace = SIZE_MAX;
-        }
-        if (ch.codePoint == ' ') lastSpace = k, widthAtSpace = width;
-        width += advance;
-    }
-    textLines.push_back({start, textChars.size(), width});
-
-    const int column = alignment % 3, row = alignment / 3;
-    const float blockHeight =
-        m.height * static_cast<float>(textLines.size() - 1) + (m.ascender - m.descender);
-    const float top = row == 0 ? y1 : row == 1 ? (y0 + y1 + blockHeight) * 0.5f : y0 + blockHeight;
-    float baseline = top - m.ascender;
-    for (const TextLine& line : textLines) {
-        float pen = column == 0 ? x0 : column == 1 ? (x0 + x1 - line.width) * 0.5f : x1 - line.width;
+void Renderer::addText(const RichText& label, const Rect& box, float canvasScale, const float* rgba) {
+    textLayout.layoutOnScreen(label, box, {rgba[0], rgba[1], rgba[2], rgba[3]}, canvasScale);
+    const int px = textLayout.pixelSize();
+    const auto& glyphs = textLayout.glyphs();
+    for (const TextLayout::Line& line : textLayout.lines())
         for (size_t k = line.begin; k < line.end; ++k) {
-            const FontAtlas::Glyph* g = textChars[k].glyph;
-            if (g->width > 0 && g->height > 0) {
-                const float gx = std::round(pen + g->left), gy = std::round(baseline + g->top);
-                const Color& c = textChars[k].color;
-                const float color[4] = {c.r, c.g, c.b, c.a};
-                addQuad(gx, gy - g->height, gx + g->width, gy, g->u0, g->v0, g->u1, g->v1, color);
-            }
-            pen += g->advance;
+            const TextLayout::Glyph& placed = glyphs[k];
+            const FontAtlas::Glyph* g = font->glyph(placed.codePoint, px);
+            if (!g || g->width <= 0 || g->height <= 0) continue;
+            const float gx = std::round(placed.x + g->left), gy = std::round(line.baseline + g->top);
+            const float color[4] = {placed.color.r, placed.color.g, placed.color.b, placed.color.a};
+            addQuad(gx, gy - g->height, gx + g->width, gy, g->u0, g->v0, g->u1, g->v1, color);
         }
-        baseline -= m.height;
-    }
 }
 
 void Renderer::collectUi(GameObject& obj, float alpha, const Canvas& canvas) {
@@ -778,15 +701,20 @@ void Renderer::collectUi(GameObject& obj, float alpha, const Canvas& canvas) {
             image ? MaterialLook::spriteStandIn(image->spriteName) * graphic->color : graphic->color;
         const float rgba[4] = {tint.r, tint.g, tint.b, tint.a * alpha};
         if (rgba[3] <= 0.f) continue;
+        const std::optional<Rect> mask = RectMask2D::clipOf(obj);
+        clipping = mask.has_value();
+        if (mask) clipRect = *mask;
         if (image) {
             addQuad(r.xMin(), r.yMin(), r.xMax(), r.yMax(), font->whiteU(), font->whiteV(), font->whiteU(),
                     font->whiteV(), rgba);
         } else if (auto* t = dynamic_cast<const RichText*>(graphic); t && !t->text.empty()) {
-            const float localHeight = rt->rect().height;
-            const float scale = localHeight > 0.f ? r.height / localHeight : canvas.scaleFactor;
-            addText(t->text, t->fontSize * scale, static_cast<int>(t->alignment), r.xMin(), r.yMin(),
-                    r.xMax(), r.yMax(), rgba);
+            if (t->overflowMode != RichText::OverflowMode::OVERFLOW) {
+                clipRect = clipping ? Rect::intersection(clipRect, r) : r;
+                clipping = true;
+            }
+            addText(*t, r, canvas.scaleFactor, rgba);
         }
+        clipping = false;
     }
     for (int i = 0; i < obj.childCount(); ++i) collectUi(*obj.child(i), alpha, canvas);
 }

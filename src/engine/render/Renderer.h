@@ -9,6 +9,8 @@
 #include "engine/render/FontAtlas.h"
 #include "engine/render/Gl.h"
 #include "engine/render/MaterialLook.h"
+#include "engine/Rect.h"
+#include "engine/ui/TextLayout.h"
 
 namespace engine {
 class ComputeBuffer;
@@ -17,6 +19,7 @@ class GameObject;
 class Material;
 class Mesh;
 class Canvas;
+class RichText;
 }  // namespace engine
 
 namespace engine::render {
@@ -70,8 +73,8 @@ private:
     void collectUi(GameObject& obj, float alpha, const Canvas& canvas);
     void addQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
                  const float* rgba);
-    void addText(const std::string& text, float fontSize, int alignment, float x0, float y0, float x1,
-                 float y1, const float* rgba);
+    // A label's text laid out in its screen box.
+    void addText(const RichText& label, const Rect& box, float canvasScale, const float* rgba);
     GpuMesh* meshFor(const std::shared_ptr<Mesh>& mesh);
     GLuint bufferTexture(const ComputeBuffer* buffer);
     const MaterialLook& lookOf(const Material* material);
@@ -98,19 +101,10 @@ private:
     std::unordered_map<const Material*, MaterialLook> looks;
     std::vector<DrawItem> drawItems;
     std::vector<float> uiVertices, uiUploaded;
-    // Scratch of addText, kept so that laying out text allocates nothing once warm.
-    struct TextChar {
-        uint32_t codePoint;
-        Color color;
-        const FontAtlas::Glyph* glyph;  // null for a line break
-    };
-    struct TextLine {
-        size_t begin, end;
-        float width;
-    };
-    std::vector<TextChar> textChars;
-    std::vector<TextLine> textLines;
-    std::vector<Color> colorStack;
+    TextLayout textLayout;  // scratch of addText, so that laying out text allocates nothing once warm
+    // Where addQuad clips to (screen pixels), when clipping.
+    bool clipping = false;
+    Rect clipRect;
     std::vector<const Canvas*> canvasOrder;
     int64_t frameNumber = 0;
     Stats counters;

@@ -9,6 +9,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/PointerHandlers.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 
@@ -36,7 +37,9 @@ void collect(const GameObject& obj, Canvas* root, Vector2 screen,
         }
         if (!blocks) break;
         const RectTransform* rt = g->rectTransform();
-        if (rt && rt->containsScreenPoint(screen)) out.push_back({const_cast<GameObject*>(&obj), g, root});
+        if (!rt || !rt->containsScreenPoint(screen)) continue;
+        if (const auto clip = RectMask2D::clipOf(obj); clip && !clip->contains(screen)) continue;
+        out.push_back({const_cast<GameObject*>(&obj), g, root});
     }
     for (int i = 0; i < obj.childCount(); ++i) collect(*obj.child(i), root, screen, out);
 }
@@ -65,6 +68,7 @@ void EventSystem::onDisable() {
     std::erase(registry(), this);
     pressed.clear();
     pressTargets.clear();
+    drags.clear();
 }
 
 std::vector<EventSystem::RaycastResult> EventSystem::raycastAll(Vector2 screen) const {
@@ -114,13 +118,17 @@ GameObject* EventSystem::pressTargetAt(Vector2 screen) const {
 }
 
 void EventSystem::pointerDown(int pointerId, Vector2 screen) {
+    GameObject* dragTarget = nullptr;
+    for (GameObject* o = raycast(screen); o && !dragTarget; o = o->parent())
+        if (!enabledHandlers<BeginDragHandler>(*o).empty() || !enabledHandlers<DragHandler>(*o).empty()) dragTarget = o;
+    drags[pointerId] = Drag{Handle<GameObject>(dragTarget), screen, screen, false};
     GameObject* target = pressTargetAt(screen);
     pressTargets[pointerId] = Handle<GameObject>(target);
     Selectable* h = handlerAt(screen);
     pressed[pointerId] = Handle<Selectable>(h);
     setSelectedGameObject(h && h->isInteractable() ? &h->gameObject() : nullptr);
     if (!target) return;
-    const PointerEventData event{pointerId, screen, target};
+    const PointerEventData event{pointerId, screen, target, screen, {}, 0.f};
     for (PointerDownHandler* d : enabledHandlers<PointerDownHandler>(*target)) d->onPointerDown(event);
 }
 
@@ -130,11 +138,57 @@ void EventSystem::release(int pointerId, Vector2 screen) {
     GameObject* target = it->second.get();
     pressTargets.erase(it);
     if (!target) return;
-    const PointerEventData event{pointerId, screen, target};
+    const PointerEventData event{pointerId, screen, target, screen, {}, 0.f};
     for (PointerUpHandler* u : enabledHandlers<PointerUpHandler>(*target)) u->onPointerUp(event);
 }
 
+void EventSystem::pointerMove(int pointerId, Vector2 screen) {
+    auto it = drags.find(pointerId);
+    if (it == drags.end()) return;
+    Drag& d = it->second;
+    GameObject* target = d.target.get();
+    if (!target || screen == d.lastPosition) return;
+    PointerEventData event{pointerId, screen, target, d.pressPosition, screen - d.lastPosition, 0.f};
+    d.lastPosition = screen;
+    if (!d.dragging) {
+        if ((screen - d.pressPosition).magnitude() < dragThreshold) return;
+        d.dragging = true;
+        // The press becomes a drag: it clicks nothing, and what took it gets its release now.
+        pressed.erase(pointerId);
+        if (auto p = pressTargets.find(pointerId); p != pressTargets.end() && p->second.get() != target)
+            release(pointerId, screen);
+        event.delta = screen - d.pressPosition;
+        for (BeginDragHandler* h : enabledHandlers<BeginDragHandler>(*target)) h->onBeginDrag(event);
+    }
+    if ((target = d.target.get()))
+        for (DragHandler* h : enabledHandlers<DragHandler>(*target)) h->onDrag(event);
+}
+
+void EventSystem::endDrag(int pointerId, Vector2 screen) {
+    auto it = drags.find(pointerId);
+    if (it == drags.end()) return;
+    const Drag d = it->second;
+    drags.erase(it);
+    GameObject* target = d.target.get();
+    if (!d.dragging || !target) return;
+    const PointerEventData event{pointerId, screen, target, d.pressPosition, {}, 0.f};
+    for (EndDragHandler* h : enabledHandlers<EndDragHandler>(*target)) h->onEndDrag(event);
+}
+
+bool EventSystem::scroll(Vector2 screen, float steps) {
+    for (GameObject* o = raycast(screen); o; o = o->parent()) {
+        const auto handlers = enabledHandlers<ScrollHandler>(*o);
+        if (handlers.empty()) continue;
+        const PointerEventData event{-1, screen, nullptr, screen, {}, steps};
+        for (ScrollHandler* h : handlers) h->onScroll(event);
+        return true;
+    }
+    return false;
+}
+
 bool EventSystem::pointerUp(int pointerId, Vector2 screen) {
+    pointerMove(pointerId, screen);
+    endDrag(pointerId, screen);
     release(pointerId, screen);
     auto it = pressed.find(pointerId);
     if (it == pressed.end()) return false;
@@ -167,10 +221,14 @@ void EventSystem::update(float) {
             case TouchPhase::BEGAN:
                 pointerDown(t.fingerId, t.position);
                 break;
+            case TouchPhase::MOVED:
+                pointerMove(t.fingerId, t.position);
+                break;
             case TouchPhase::ENDED:
                 pointerUp(t.fingerId, t.position);
                 break;
             case TouchPhase::CANCELED:
+                endDrag(t.fingerId, t.position);
                 release(t.fingerId, t.position);
                 pressed.erase(t.fingerId);
                 break;
@@ -178,8 +236,12 @@ void EventSystem::update(float) {
                 break;
         }
     }
-    if (in.getMouseButtonDown(0)) pointerDown(-1, in.mousePosition());
-    if (in.getMouseButtonUp(0)) pointerUp(-1, in.mousePosition());
+    const Vector2 mouse = in.mousePosition();
+    if (in.getMouseButtonDown(0)) pointerDown(-1, mouse);
+    if (in.getMouseButton(0) && mouse != lastMouse) pointerMove(-1, mouse);
+    if (in.getMouseButtonUp(0)) pointerUp(-1, mouse);
+    lastMouse = mouse;
+    if (in.mouseScrollDelta() != 0.f) scroll(mouse, in.mouseScrollDelta());
 }
 
 }  // namespace engine

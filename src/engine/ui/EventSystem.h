@@ -24,8 +24,11 @@ class Selectable;
 // release over the same Selectable clicks it when it is interactable. Components that take presses
 // and releases themselves (PointerDownHandler, PointerUpHandler) get them as those interfaces say:
 // the press on the first object up from the target with such a handler or a Selectable, the release
-// (and a cancelled touch's end) on the object that took the press. Each frame it reads the touches
-// and the left mouse button of Input.
+// (and a cancelled touch's end) on the object that took the press. A pointer that moves dragThreshold
+// pixels from its press drags the first object up from the target with a drag handler; the wheel
+// scrolls the first one with a scroll handler under the mouse. Targets outside a RectMask2D above
+// them are not hit. Each frame it reads the touches, the left mouse button, the mouse's moves and
+// the wheel of Input.
 class EventSystem final : public Component {
 public:
     struct RaycastResult {
@@ -48,6 +51,12 @@ public:
     // A pointer going down and up, as the frame's input does it (pointerId: finger id, -1 mouse).
     void pointerDown(int pointerId, Vector2 screen);
     bool pointerUp(int pointerId, Vector2 screen);
+    // A pointer that is down moving to the point: drags.
+    void pointerMove(int pointerId, Vector2 screen);
+    // The wheel turned by steps with the mouse at the point; whether a scroll handler took it.
+    bool scroll(Vector2 screen, float steps);
+
+    float dragThreshold = 10.f;  // screen pixels
 
     GameObject* currentSelected() const { return selected.get(); }
     // Deselects the old object's Selectables and selects the new one's.
@@ -64,10 +73,20 @@ private:
     GameObject* pressTargetAt(Vector2 screen) const;
     // Hands the release to the handlers of the object that took that pointer's press.
     void release(int pointerId, Vector2 screen);
+    // Ends the pointer's drag, if it drags.
+    void endDrag(int pointerId, Vector2 screen);
+
+    struct Drag {
+        Handle<GameObject> target;  // the object with drag handlers, when there is one
+        Vector2 pressPosition, lastPosition;
+        bool dragging = false;
+    };
 
     Handle<GameObject> selected;
     std::map<int, Handle<Selectable>> pressed;       // by pointer id
     std::map<int, Handle<GameObject>> pressTargets;  // by pointer id: the object that took the press
+    std::map<int, Drag> drags;                        // by pointer id, while it is down
+    Vector2 lastMouse;
 };
 
 }  // namespace engine

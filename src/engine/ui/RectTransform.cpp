@@ -81,6 +81,15 @@ Rect RectTransform::rect() const {
     return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
 }
 
+void RectTransform::setSizeWithCurrentAnchors(Axis axis, float size) {
+    const RectTransform* p = isTop() ? nullptr : parentRect();
+    const Vector2 parentSize = p ? p->rect().size() : Vector2{};
+    if (axis == Axis::HORIZONTAL)
+        sizeDelta.x = size - parentSize.x * (anchorMax.x - anchorMin.x);
+    else
+        sizeDelta.y = size - parentSize.y * (anchorMax.y - anchorMin.y);
+}
+
 Vector3 RectTransform::layoutPosition() const {
     if (isTop()) return transform().localPosition;
     const RectTransform* pr = parentRect();

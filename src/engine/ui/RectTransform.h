@@ -16,8 +16,10 @@ class Canvas;
 // The rectangle of a UI object, laid out in its parent's rectangle: anchors (fractions of the
 // parent's rectangle), a pivot (fraction of its own), a size beyond the anchors' span, and the
 // pivot's offset from the anchors. Layout is computed on every read, so a parent's resize moves its
-// children. The object's Transform gives rotation, scale and depth (local z); its local x and y are
-// written from the layout whenever the layout is read, so move UI objects through anchoredPosition.
+// children; layout components (LayoutRebuilder) write anchors, sizes and positions before a frame
+// reads them, never on a read. The object's Transform gives rotation, scale and depth (local z); its
+// local x and y are written from the layout whenever the layout is read, so move UI objects through
+// anchoredPosition.
 //
 // Spaces: under a screen canvas "world" means screen pixels (origin bottom left); under a
 // screen-camera canvas with a camera, world corners lie on the canvas plane in front of it; under a
@@ -25,6 +27,8 @@ class Canvas;
 // canvas fills the screen.
 class RectTransform final : public Component {
 public:
+    enum class Axis { HORIZONTAL, VERTICAL };
+
     Vector2 anchorMin{0.5f, 0.5f};
     Vector2 anchorMax{0.5f, 0.5f};
     Vector2 pivot{0.5f, 0.5f};
@@ -38,6 +42,8 @@ public:
 
     // Its own rectangle around the pivot, in its local units.
     Rect rect() const;
+    // Makes its size on the axis this many local units, whatever its anchors span.
+    void setSizeWithCurrentAnchors(Axis axis, float size);
     // Bottom left, top left, top right, bottom right.
     std::array<Vector3, 4> getWorldCorners() const;
     // Bounds of its corners on the screen, in pixels; world-space canvases go through their event
