@@ -7,6 +7,7 @@
 #include "account/SystemNotificationManager.h"
 #include "core/app/G.h"
 #include "core/app/UiStorage.h"
+#include "core/ui/BackKey.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "core/ui/UiBuild.h"
@@ -401,6 +402,9 @@ IG* build(engine::Engine& e) {
     }
     // Schedules the world's notifications when the app goes to the background, and for the home menu.
     ig->systemNotificationManager = SystemNotificationManager::build(*registry);
+
+    // Escape, the phone's back key, closes the top menu or pop-up.
+    e.createObject("BackKey")->addComponent<BackKey>();
 
     GameObject* director = e.createObject("CEO");
     ig->ceo = director->addComponent<CEO>();

@@ -5,8 +5,10 @@
 #include "core/net/MyTaskManager.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/WorldBanner.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
@@ -93,6 +95,20 @@ void finishLook(engine::GameObject& root) {
     if (auto* b = root.getComponent<SmartButton>(); b && b->image() && b->image()->spriteName.empty())
         b->image()->spriteName = "ui/button_" + root.name();
     for (engine::GameObject* child : root.children()) finishLook(*child);
+}
+
+void worldCanvas(engine::GameObject& root, engine::Vector2 size, float unitsPerWorldUnit) {
+    auto* r = root.getComponent<engine::RectTransform>();
+    if (!r) r = root.addComponent<engine::RectTransform>();
+    r->sizeDelta = size;
+    auto* c = root.getComponent<engine::Canvas>();
+    if (!c) c = root.addComponent<engine::Canvas>();
+    c->renderMode = engine::Canvas::RenderMode::WORLD_SPACE;
+    const float s = unitsPerWorldUnit > 0.f ? 1.f / unitsPerWorldUnit : 1.f;
+    root.transform().localScale = {s, s, s};
+    auto* banner = root.getComponent<WorldBanner>();
+    if (!banner) banner = root.addComponent<WorldBanner>();
+    banner->worldScale = s;
 }
 
 void setPlainText(SmartText* label, const std::string& text) {

@@ -78,6 +78,10 @@ void placeAll(engine::GameObject& root, std::initializer_list<Placement> table);
 // look::FONT and let taps through; buttons without a sprite get a stand-in sprite named after them.
 void finishLook(engine::GameObject& root);
 
+// Makes root the top of a UI tree drawn in the world (a banner over a city): a world-space canvas of
+// `size` canvas units, unitsPerWorldUnit of them to one world unit, facing the main camera.
+void worldCanvas(engine::GameObject& root, engine::Vector2 size, float unitsPerWorldUnit);
+
 // A plain text on the label: its language tag goes first, so a language change leaves the text as
 // it is. Does nothing without a label.
 void setPlainText(SmartText* label, const std::string& text);
