@@ -17,6 +17,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Light.h"
+#include "engine/Material.h"
 #include "engine/MeshRenderer.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Layers.h"
@@ -126,6 +127,8 @@ constexpr int MODEL_PARTS = 4;
 // The city lies apart from the map; its models stand in a row, this far apart.
 constexpr engine::Vector3 CITY_ORIGIN{0.0f, -2000.0f, 0.0f};
 constexpr float MODEL_SPACING = 40.0f;
+// The height of one storey of a building model: a stand-in box of 6 units, raised by half.
+constexpr float PART_HEIGHT = 9.0f;
 
 // The city view, hidden: ground, coast and inland variants, its lights, its camera rig, canvas and
 // one model per building type, each with its menu under menus.
@@ -212,8 +215,15 @@ CityView* buildCityView(engine::Engine& e, GameObject* menus) {
         model->addComponent<engine::BoxCollider>()->size = {20.0f, 10.0f, 20.0f};
         auto* controller = model->addComponent<BuildingModelController>();
         controller->menu = menu;
-        for (int k = 0; k < MODEL_PARTS; ++k)
-            controller->partsPerLevel.push_back(e.createObject("Part" + std::to_string(k), model));
+        // Each level adds a storey to the model.
+        engine::Material& look = e.materials().get("materials/city/" + name);
+        for (int k = 0; k < MODEL_PARTS; ++k) {
+            GameObject* part = e.createObject("Part" + std::to_string(k), model);
+            part->transform().localPosition = {0.0f, PART_HEIGHT * static_cast<float>(k), 0.0f};
+            part->transform().localScale = {3.0f, 1.5f, 3.0f};
+            part->addComponent<engine::MeshRenderer>()->sharedMaterial = &look;
+            controller->partsPerLevel.push_back(part);
+        }
         controller->bauarbeiter = e.createObject("Bauarbeiter", model);
         controller->bauarbeiter->addComponent<engine::AudioSource>();
         controller->clickIndicator = e.createObject("ClickIndicator", model);
