@@ -12,6 +12,7 @@
 #include "core/ui/OverlayMenuServices.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
@@ -220,8 +221,10 @@ void EventBar::update(float) {
 
 void EventBar::registerTemplates(engine::Engine& e) {
     const auto plain = [](engine::GameObject& root) {
-        root.addComponent<engine::RectTransform>();
-        root.addComponent<engine::Image>();
+        auto* rect = root.addComponent<engine::RectTransform>();
+        rect->anchorMin = rect->anchorMax = rect->pivot = UiBuild::anchor::TOP_LEFT;
+        rect->sizeDelta = {UiBuild::look::BUTTON, UiBuild::look::BUTTON};
+        root.addComponent<engine::Image>()->spriteName = "ui/event_button_" + root.name();
         root.addComponent<engine::Button>();
         root.addComponent<SmartButton>();
     };
@@ -241,10 +244,12 @@ void EventBar::registerTemplates(engine::Engine& e) {
 
 EventBar* EventBar::build(engine::GameObject& parent) {
     engine::GameObject* root = parent.engine().createObject("EventBar", &parent);
-    // At the left edge, below the resource row.
-    auto* rect = root->addComponent<engine::RectTransform>();
-    rect->anchorMin = rect->anchorMax = rect->pivot = {0.0f, 1.0f};
-    rect->anchoredPosition = {20.0f, -220.0f};
+    // A column at the right edge, beside the menu buttons and below the resource bar.
+    root->addComponent<engine::RectTransform>();
+    namespace look = UiBuild::look;
+    UiBuild::place(*root, UiBuild::anchor::TOP_RIGHT,
+                   {-look::MARGIN - look::BUTTON - look::GAP, -look::MARGIN - look::BAR - 2.0f * look::GAP},
+                   {look::BUTTON, look::BUTTON});
     registerTemplates(parent.engine());
     return root->addComponent<EventBar>();
 }

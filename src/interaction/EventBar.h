@@ -97,7 +97,7 @@ public:
     SmartButton* findButton(EventButton event) const;
 
     // Buttons stand in one column from the bar's top, this far apart (layout units).
-    static constexpr float BUTTON_SPACING = 110.0f;
+    static constexpr float BUTTON_SPACING = 64.0f;
 
     // ---- engine calls
     void start() override;

@@ -9,6 +9,7 @@
 #include "core/audio/SoundStorage.h"
 #include "core/net/GameServerInstance.h"
 #include "core/net/NetworkManager.h"
+#include "core/ui/AnimatorShown.h"
 #include "core/ui/IndexedSelectableElement.h"
 #include "core/ui/SelectableElementFrame.h"
 #include "core/ui/SmartButton.h"
@@ -450,6 +451,145 @@ MapViewCanvasController* MapViewCanvasController::build(GameObject& canvas, Game
     return c;
 }
 
+namespace {
+
+// The map canvas at the screen's edges, clear of the HUD's columns: the selected-unit panel in the
+// bottom left corner with the unit's command buttons over it, the fight preview beside it, the replay
+// controls at the bottom middle, the minimap and chat buttons in the bottom right corner.
+void layOut(GameObject& canvas) {
+    namespace at = UiBuild::anchor;
+    namespace look = UiBuild::look;
+    constexpr float B = look::BUTTON, S = look::SMALL_BUTTON, M = look::MARGIN, STEP = look::BUTTON + 4.f;
+    constexpr float PANEL_W = 420.f, PANEL_H = 220.f, HEADER = 52.f;
+    const engine::Vector2 F = UiBuild::FILL;
+    UiBuild::placeAll(canvas, {
+        {"AdminTool", at::TOP, {0.f, -130.f}, {420.f, 210.f}},
+        {"AdminTool/AdminInput", at::TOP_LEFT, {0.f, 0.f}, {260.f, S}},
+        {"AdminTool/AdminUnitPicker", at::TOP_LEFT, {0.f, -S - look::GAP}, {420.f, 100.f}},
+        {"AdminTool/AdminSendMine", at::BOTTOM_LEFT, {0.f, 0.f}, {160.f, S}},
+        {"AdminTool/AdminSendEnemy", at::BOTTOM_RIGHT, {0.f, 0.f}, {160.f, S}},
+        {"Timeline", at::BOTTOM, {0.f, M + B + look::GAP}, {320.f, 32.f}},
+        {"Timeline/CurrentRoundReplayMode", at::LEFT, {0.f, 0.f}, {156.f, 32.f}},
+        {"Timeline/CurrentTickText", at::RIGHT, {0.f, 0.f}, {156.f, 32.f}},
+        {"PlayModeUI", at::BOTTOM, {0.f, M}, {B, B}},
+        {"PlayModeUI/ReplayButton", F, {0.f, 0.f}, {}},
+        {"ReplayModeUI", at::BOTTOM, {0.f, M}, {4.f * STEP, B}},
+        {"ReplayModeUI/PreviousTickButton", at::LEFT, {0.f, 0.f}, {B, B}},
+        {"ReplayModeUI/NextTickButton", at::LEFT, {STEP, 0.f}, {B, B}},
+        {"ReplayModeUI/PlayButton", at::LEFT, {2.f * STEP, 0.f}, {B, B}},
+        {"ReplayModeUI/ReplayInfoButton", at::LEFT, {3.f * STEP, 0.f}, {B, B}},
+        {"MinimapButton", at::BOTTOM_RIGHT, {-M, M}, {64.f, 64.f}},
+        // Beside the morale on the HUD's left column.
+        {"HappinessInfoButton", at::TOP_LEFT, {M + 128.f, -M - 2.f * (look::BAR + look::GAP) - 2.f}, {S, S}},
+        {"ChooseSpawnLocation", at::BOTTOM, {0.f, M + B + 48.f}, {240.f, B}},
+
+        // The panel: a header with the owner's name and the info buttons, then the unit's or the
+        // city's page; the command buttons stand on top of it.
+        {"SelectedUnitUI", at::BOTTOM_LEFT, {M, M}, {PANEL_W, PANEL_H}},
+        {"SelectedUnitUI/SelectedUnitBanner", at::TOP, {0.f, 0.f}, {PANEL_W, 6.f}},
+        {"SelectedUnitUI/PlayerNameText", at::TOP_LEFT, {12.f, -12.f}, {236.f, 30.f}},
+        {"SelectedUnitUI/PlayerNameSelectedUnitUI", at::TOP_LEFT, {8.f, -6.f}, {244.f, S}},
+        {"SelectedUnitUI/CityInfoButton", at::TOP_RIGHT, {-8.f, -4.f}, {S, S}},
+        {"SelectedUnitUI/PirateBaseInfoButton", at::TOP_RIGHT, {-8.f - (S + 4.f), -4.f}, {S, S}},
+        {"SelectedUnitUI/PirateBaseLootButton", at::TOP_RIGHT, {-8.f - 2.f * (S + 4.f), -4.f}, {S, S}},
+        {"SelectedUnitUI/UnitButtonsGrid", at::TOP_RIGHT, {0.f, B + look::GAP}, {4.f * STEP, B}},
+        {"SelectedUnitUI/UnitButtonsGrid/UpgradeButton", at::RIGHT, {0.f, 0.f}, {B, B}},
+        {"SelectedUnitUI/UnitButtonsGrid/KillUnitButton", at::RIGHT, {-STEP, 0.f}, {B, B}},
+        {"SelectedUnitUI/UnitButtonsGrid/DoNothingButton", at::RIGHT, {-2.f * STEP, 0.f}, {B, B}},
+        {"SelectedUnitUI/UnitButtonsGrid/BuildCityButton", at::RIGHT, {-3.f * STEP, 0.f}, {B, B}},
+        {"SelectedUnitUI/CancelActionButton", at::TOP_RIGHT, {-4.f * STEP - look::GAP, B + look::GAP}, {B, B}},
+        {"SelectedUnitUI/IfActionPlanned", at::TOP_LEFT, {0.f, 0.f}, {1.f, 1.f}},
+        {"SelectedUnitUI/IfMeleeAttack", at::TOP_LEFT, {0.f, 0.f}, {1.f, 1.f}},
+        {"SelectedUnitUI/IfRangedAttack", at::TOP_LEFT, {0.f, 0.f}, {1.f, 1.f}},
+        {"SelectedUnitUI/PirateHead", at::TOP_LEFT, {0.f, 2.f * B + look::GAP + 120.f}, {120.f, 120.f}},
+        {"SelectedUnitUI/PirateHead/PirateHeadButton", F, {0.f, 0.f}, {}},
+        {"SelectedUnitUI/PirateHead/PiratePlayer1", F, {0.f, 0.f}, {}},
+        {"SelectedUnitUI/PiratePlayer2", at::TOP_LEFT, {0.f, 0.f}, {1.f, 1.f}},
+        {"SelectedUnitUI/GoldStat", at::BOTTOM_RIGHT, {-12.f, 60.f}, {90.f, 26.f}},
+        {"SelectedUnitUI/LocalResStat", at::BOTTOM_RIGHT, {-110.f, 60.f}, {90.f, 26.f}},
+        {"SelectedUnitUI/StrategicResStat", at::BOTTOM_RIGHT, {-208.f, 60.f}, {90.f, 26.f}},
+        {"SelectedUnitUI/GoldStat/Rate", F, {0.f, 0.f}, {}},
+        {"SelectedUnitUI/LocalResStat/Rate", F, {0.f, 0.f}, {}},
+        {"SelectedUnitUI/StrategicResStat/Rate", F, {0.f, 0.f}, {}},
+        {"SelectedUnitUI/GoldenMoralSmiley", at::TOP_RIGHT, {-8.f - 3.f * (S + 4.f), -4.f}, {S, S}},
+        {"SelectedUnitUI/IfFightGoldenMoralSmiley", at::TOP_RIGHT, {-8.f - 3.f * (S + 4.f), -4.f}, {S, S}},
+
+        {"SelectedUnitUI/UnitSelectedUI", F, {0.f, 0.f}, {}},
+        {"SelectedUnitUI/UnitSelectedUI/SelectedUnitIcon", at::TOP_LEFT, {12.f, -HEADER}, {72.f, 72.f}},
+        {"SelectedUnitUI/UnitSelectedUI/SelectedUnitBadge", at::TOP_LEFT, {64.f, -HEADER - 48.f}, {26.f, 26.f}},
+        {"SelectedUnitUI/UnitSelectedUI/SpecialTag", at::TOP_LEFT, {12.f, -HEADER - 76.f}, {72.f, 18.f}},
+        {"SelectedUnitUI/UnitSelectedUI/UnitName", at::TOP_LEFT, {96.f, -HEADER}, {220.f, 28.f}},
+        {"SelectedUnitUI/UnitSelectedUI/UnitType", at::TOP_LEFT, {96.f, -HEADER - 30.f}, {220.f, 24.f}},
+        {"SelectedUnitUI/UnitSelectedUI/UnitTier", at::TOP_RIGHT, {-12.f, -HEADER}, {90.f, 28.f}},
+        {"SelectedUnitUI/UnitSelectedUI/UnitExplanationQuestionMark", at::TOP_RIGHT, {-12.f, -HEADER - 32.f}, {S, S}},
+        {"SelectedUnitUI/UnitSelectedUI/MovementStat", at::BOTTOM_LEFT, {12.f, 12.f}, {76.f, 36.f}},
+        {"SelectedUnitUI/UnitSelectedUI/MeleeDamage", at::BOTTOM_LEFT, {92.f, 12.f}, {76.f, 36.f}},
+        {"SelectedUnitUI/UnitSelectedUI/RangedDamage", at::BOTTOM_LEFT, {172.f, 12.f}, {76.f, 36.f}},
+        {"SelectedUnitUI/UnitSelectedUI/AttackRange", at::BOTTOM_LEFT, {252.f, 12.f}, {76.f, 36.f}},
+        {"SelectedUnitUI/UnitSelectedUI/Health", at::BOTTOM_LEFT, {332.f, 12.f}, {76.f, 36.f}},
+        {"SelectedUnitUI/UnitSelectedUI/MovementStat/Text", F, {0.f, 0.f}, {}},
+        {"SelectedUnitUI/UnitSelectedUI/MovementStat/MovementPriority", at::TOP_RIGHT, {0.f, 18.f}, {36.f, 18.f}},
+        {"SelectedUnitUI/UnitSelectedUI/MeleeDamage/Text", F, {0.f, 0.f}, {}},
+        {"SelectedUnitUI/UnitSelectedUI/RangedDamage/Text", F, {0.f, 0.f}, {}},
+        {"SelectedUnitUI/UnitSelectedUI/AttackRange/Text", F, {0.f, 0.f}, {}},
+        {"SelectedUnitUI/UnitSelectedUI/Health/Text", F, {0.f, 0.f}, {}},
+        {"SelectedUnitUI/UnitSelectedUI/Health/HealthBar", at::BOTTOM, {0.f, -6.f}, {76.f, 6.f}},
+        {"SelectedUnitUI/UnitSelectedUI/TransportShipInventory", at::BOTTOM_LEFT, {96.f, 56.f}, {4.f * 52.f, 48.f}},
+        {"SelectedUnitUI/UnitSelectedUI/TransportShipInventory/Slot0", at::LEFT, {0.f, 0.f}, {48.f, 48.f}},
+        {"SelectedUnitUI/UnitSelectedUI/TransportShipInventory/Slot1", at::LEFT, {52.f, 0.f}, {48.f, 48.f}},
+        {"SelectedUnitUI/UnitSelectedUI/TransportShipInventory/Slot2", at::LEFT, {104.f, 0.f}, {48.f, 48.f}},
+        {"SelectedUnitUI/UnitSelectedUI/TransportShipInventory/Slot3", at::LEFT, {156.f, 0.f}, {48.f, 48.f}},
+
+        {"SelectedUnitUI/CitySelectedUI", F, {0.f, 0.f}, {}},
+        {"SelectedUnitUI/CitySelectedUI/IfNotPirateCity", F, {0.f, 0.f}, {}},
+        {"SelectedUnitUI/CitySelectedUI/IfPirateCity", F, {0.f, 0.f}, {}},
+        {"SelectedUnitUI/CitySelectedUI/CityName", at::TOP_LEFT, {80.f, -HEADER}, {240.f, 28.f}},
+        {"SelectedUnitUI/CitySelectedUI/IfNotPirateCity/CityShield", at::TOP_LEFT, {12.f, -HEADER}, {60.f, 60.f}},
+        {"SelectedUnitUI/CitySelectedUI/IfNotPirateCity/CityPlayerName", at::TOP_LEFT, {80.f, -HEADER - 30.f}, {180.f, 24.f}},
+        {"SelectedUnitUI/CitySelectedUI/IfNotPirateCity/CityClanTag", at::TOP_LEFT, {264.f, -HEADER - 30.f}, {80.f, 24.f}},
+        {"SelectedUnitUI/CitySelectedUI/IfNotPirateCity/CityVellmarkBackground", at::TOP_RIGHT, {-12.f, -HEADER}, {40.f, 40.f}},
+        {"SelectedUnitUI/CitySelectedUI/IfNotPirateCity/CityVellmarkIcon", at::TOP_RIGHT, {-16.f, -HEADER - 4.f}, {32.f, 32.f}},
+        {"SelectedUnitUI/CitySelectedUI/IfNotPirateCity/CityPower", at::BOTTOM_LEFT, {12.f, 24.f}, {120.f, 28.f}},
+        {"SelectedUnitUI/CitySelectedUI/IfNotPirateCity/CityDamage", at::BOTTOM_LEFT, {140.f, 24.f}, {120.f, 28.f}},
+        {"SelectedUnitUI/CitySelectedUI/IfNotPirateCity/CityHP", at::BOTTOM_LEFT, {268.f, 24.f}, {140.f, 28.f}},
+        {"SelectedUnitUI/CitySelectedUI/IfNotPirateCity/CityHPSlider", at::BOTTOM, {0.f, 10.f}, {PANEL_W - 24.f, 8.f}},
+        {"SelectedUnitUI/CitySelectedUI/IfPirateCity/PirateBaseDamage", at::BOTTOM_LEFT, {12.f, 24.f}, {120.f, 28.f}},
+        {"SelectedUnitUI/CitySelectedUI/IfPirateCity/PirateBaseHp", at::BOTTOM_LEFT, {140.f, 24.f}, {120.f, 28.f}},
+        {"SelectedUnitUI/CitySelectedUI/IfPirateCity/PirateBaseAttackRange", at::BOTTOM_LEFT, {268.f, 24.f}, {140.f, 28.f}},
+        {"SelectedUnitUI/CitySelectedUI/IfPirateCity/PirateBaseHealthBar", at::BOTTOM, {0.f, 10.f}, {PANEL_W - 24.f, 8.f}},
+        // A city's entry and claim buttons stand on the panel's left, clear of a unit's buttons.
+        {"SelectedUnitUI/CitySelectedUI/EnterCityButton", at::TOP_LEFT, {0.f, B + look::GAP}, {B, B}},
+        {"SelectedUnitUI/CitySelectedUI/ClaimFieldButton", at::TOP_LEFT, {STEP, B + look::GAP}, {B, B}},
+
+        // The fight preview, right of the panel and over the replay controls.
+        {"FightUI", at::BOTTOM_LEFT, {M + PANEL_W + 2.f * look::GAP, M + B + 48.f}, {460.f, 176.f}},
+        {"FightUI/Player", at::LEFT, {0.f, 0.f}, {226.f, 176.f}},
+        {"FightUI/Enemy", at::RIGHT, {0.f, 0.f}, {226.f, 176.f}},
+    });
+    for (const char* side : {"FightUI/Player", "FightUI/Enemy"}) {
+        GameObject* s = canvas.find(side);
+        if (!s) continue;
+        UiBuild::backing(*s);
+        UiBuild::placeAll(*s, {
+            {"UnitName", at::TOP_LEFT, {8.f, -6.f}, {150.f, 26.f}},
+            {"Tier", at::TOP_RIGHT, {-8.f, -6.f}, {60.f, 26.f}},
+            {"CurrentHealth", at::TOP_LEFT, {8.f, -34.f}, {100.f, 24.f}},
+            {"TotalDamage", at::TOP_RIGHT, {-8.f, -34.f}, {100.f, 24.f}},
+            {"HealthSlider", at::TOP, {0.f, -62.f}, {210.f, 12.f}},
+            {"HealthSlider/Fill", F, {0.f, 0.f}, {}},
+            {"LowAlphaHealthSlider", at::TOP, {0.f, -62.f}, {210.f, 12.f}},
+            {"Icon", at::BOTTOM_LEFT, {8.f, 8.f}, {60.f, 60.f}},
+            {"Badge", at::BOTTOM_LEFT, {50.f, 50.f}, {22.f, 22.f}},
+            {"MovementPriority", at::BOTTOM_LEFT, {8.f, 72.f}, {60.f, 22.f}},
+            {"SpecialTag", at::BOTTOM_LEFT, {8.f, 96.f}, {60.f, 14.f}},
+            {"BoniGrid", at::BOTTOM_RIGHT, {-8.f, 8.f}, {140.f, 96.f}},
+        });
+    }
+    UiBuild::finishLook(canvas);
+}
+
+}  // namespace
+
 void MapViewCanvasController::buildParts(MapViewCanvasController& self, GameObject& menus) {
     MapViewCanvasController* c = &self;
     GameObject& canvas = self.gameObject();
@@ -568,4 +708,8 @@ void MapViewCanvasController::buildParts(MapViewCanvasController& self, GameObje
     SmartButton::build(canvas, "HappinessInfoButton")->bindEditorListener([c] {
         c->happinessInfo->open(false);
     });
+    layOut(canvas);
+    // Nothing is selected yet: no panel, and the fight preview shows only while its animator is open.
+    c->selectedUnitUI->setActive(false);
+    if (c->fightUIAnimator) AnimatorShown::build(*c->fightUIAnimator, {OPEN_INSTANTLY, OPEN_SLOWLY});
 }

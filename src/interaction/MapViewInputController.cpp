@@ -525,10 +525,8 @@ void MapViewInputController::buildParts(MapViewInputController& input) {
     ground->setLayer(CLICK_PLANE_LAYER);
     ground->transform().localPosition = {0.0f, CameraController::GROUND_HEIGHT, 0.0f};
     ground->addComponent<engine::PlaneCollider>();
-    input.unitCircleDecal = e.createObject("UnitCircleDecal", root);
-    input.unitCircleDecal->setActive(false);
-    input.enemyUnitCircleDecal = e.createObject("EnemyUnitCircleDecal", root);
-    input.enemyUnitCircleDecal->setActive(false);
+    input.unitCircleDecal = buildSelectionCircle(*root, "UnitCircleDecal", false);
+    input.enemyUnitCircleDecal = buildSelectionCircle(*root, "EnemyUnitCircleDecal", true);
     input.visibleUnitCommandParent = e.createObject("VisibleUnitCommands", root);
     input.spawnSelectSettler = e.createObject("SpawnSelectSettler", root);
     input.spawnSelectSettler->setActive(false);

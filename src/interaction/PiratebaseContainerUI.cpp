@@ -3,7 +3,9 @@
 #include <string>
 
 #include "core/net/MyTaskManager.h"
+#include "core/ui/SliderFill.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
@@ -42,17 +44,26 @@ void PiratebaseContainerUI::registerTemplate(engine::Engine& eng) {
     if (eng.templates().has(TEMPLATE)) return;
     eng.templates().registerTemplate(TEMPLATE, [](engine::GameObject& root) {
         auto* ui = root.addComponent<PiratebaseContainerUI>();
-        engine::Engine& e = root.engine();
-        engine::GameObject* button = e.createObject("BannerButton", &root);
+        // In the world over the base, as a city's banner: health and the base's stars.
+        namespace at = UiBuild::anchor;
+        UiBuild::worldCanvas(root, {160.f, 48.f}, 3.5f);
+        engine::GameObject* button = UiBuild::object(root, "BannerButton");
+        UiBuild::fill(*button);
         button->addComponent<engine::Image>()->spriteName = "ui/piratebase_banner";
         button->addComponent<engine::Button>();
-        engine::GameObject* slider = e.createObject("HealthSlider", button);
+        engine::GameObject* slider = UiBuild::object(*button, "HealthSlider");
+        UiBuild::place(*slider, at::BOTTOM, {0.f, 5.f}, {148.f, 9.f});
         ui->healthslider = slider->addComponent<engine::Slider>();
+        SliderFill::build(*ui->healthslider, {0.9f, 0.2f, 0.15f, 1.f});
         ui->healthText = SmartText::build(*button, "HealthText", "");
-        ui->blackStarBackground = e.createObject("DarkStarBackground", button);
+        UiBuild::place(ui->healthText->gameObject(), at::TOP_LEFT, {6.f, -4.f}, {80.f, 24.f});
+        UiBuild::styleText(ui->healthText, 14.f, engine::RichText::Alignment::LEFT);
+        ui->blackStarBackground = UiBuild::object(*button, "DarkStarBackground");
+        UiBuild::place(*ui->blackStarBackground, at::TOP_RIGHT, {-4.f, -4.f}, {66.f, 22.f});
         ui->blackStarBackground->addComponent<engine::Image>()->spriteName = "ui/star_background";
         for (int i = 0; i < 3; ++i) {
-            engine::GameObject* star = e.createObject("Star" + std::to_string(i), button);
+            engine::GameObject* star = UiBuild::object(*button, "Star" + std::to_string(i));
+            UiBuild::place(*star, at::TOP_RIGHT, {-6.f - 22.f * static_cast<float>(2 - i), -5.f}, {20.f, 20.f});
             star->addComponent<engine::Image>()->spriteName = "ui/star";
             ui->stars.push_back(star);
         }

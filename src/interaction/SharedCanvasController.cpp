@@ -398,90 +398,202 @@ void registerFlyingResource(engine::Engine& e) {
 
 }  // namespace
 
+namespace {
+
+namespace at = UiBuild::anchor;
+namespace look = UiBuild::look;
+using Align = engine::RichText::Alignment;
+
+// The distance of one menu button from the next in the HUD's column.
+constexpr float MENU_STEP = look::BUTTON + 6.f;
+constexpr float RESOURCE_STEP = 108.f;  // one resource's icon and amount (or rate)
+
+}  // namespace
+
+void SharedCanvasController::placeInMenuRow(SmartButton& button) {
+    engine::GameObject& o = button.gameObject();
+    const engine::GameObject* row = o.parent();
+    float index = 0.f;
+    if (row)
+        for (const engine::GameObject* child : row->children()) {
+            if (child == &o) break;
+            if (child->getComponent<SmartButton>()) index += 1.f;
+        }
+    UiBuild::place(o, at::TOP, {0.f, -index * MENU_STEP}, {look::BUTTON, look::BUTTON});
+    UiBuild::styleButton(&button, "ui/hud_button_" + o.name());
+    if (auto* r = row ? row->getComponent<engine::RectTransform>() : nullptr)
+        r->sizeDelta.y = std::max(r->sizeDelta.y, (index + 1.f) * MENU_STEP);
+}
+
+// The HUD at the screen's edges, as on a phone held landscape: round, rank and morale down the left
+// edge with the quests and the event bar under them; the resources across the top right; the menu
+// buttons down the right edge. Nothing stands in the middle, where the map is played.
 SharedCanvasController* SharedCanvasController::build(engine::GameObject& canvas) {
     registerFlyingResource(canvas.engine());
     auto* hud = canvas.addComponent<SharedCanvasController>();
     engine::GameObject* root = UiBuild::object(canvas, "HUD");
+    UiBuild::fill(*root);
     hud->flyingResourcePrefab = FLYING_RESOURCE_TEMPLATE;
+    const float column = 236.f;  // width of the left column's bars
 
     engine::GameObject* round = UiBuild::object(*root, "Round");
+    UiBuild::place(*round, at::TOP_LEFT, {look::MARGIN, -look::MARGIN}, {column, look::BAR});
+    UiBuild::backing(*round);
     hud->roundCURR = SmartText::build(*round, "RoundNumber", "");
+    UiBuild::place(hud->roundCURR->gameObject(), at::LEFT, {8.f, 0.f}, {64.f, 40.f});
+    UiBuild::styleText(hud->roundCURR, look::BIG_FONT, Align::LEFT);
     hud->nextRoungInButton = SmartButton::build(*round, "NextRoundButton");
+    UiBuild::place(hud->nextRoungInButton->gameObject(), at::RIGHT, {-2.f, 0.f}, {156.f, 44.f});
+    UiBuild::styleButton(hud->nextRoungInButton, "ui/hud_button_round");
     hud->nextRoundInPrefix = SmartText::build(hud->nextRoungInButton->gameObject(), "NextRoundPrefix", "");
+    UiBuild::place(hud->nextRoundInPrefix->gameObject(), at::TOP, {0.f, -1.f}, {150.f, 18.f});
+    UiBuild::styleText(hud->nextRoundInPrefix, look::SMALL_FONT - 2.f, Align::CENTER);
     hud->nextRoundIn = SmartText::build(hud->nextRoungInButton->gameObject(), "NextRoundIn", "");
+    UiBuild::place(hud->nextRoundIn->gameObject(), at::BOTTOM, {0.f, 1.f}, {150.f, 24.f});
+    UiBuild::styleText(hud->nextRoundIn, look::FONT, Align::CENTER);
 
     engine::GameObject* rank = UiBuild::object(*root, "Rank");
+    UiBuild::place(*rank, at::TOP_LEFT, {look::MARGIN, -look::MARGIN - look::BAR - look::GAP},
+                   {column, look::BAR});
+    UiBuild::backing(*rank);
     SmartButton* power = SmartButton::build(*rank, "PowerButton");
+    UiBuild::place(power->gameObject(), at::LEFT, {2.f, 0.f}, {look::SMALL_BUTTON, look::SMALL_BUTTON});
+    UiBuild::styleButton(power, "ui/hud_button_power");
     power->bindEditorListener([hud] { hud->onPowerButtonClicked(); });
     hud->points = SmartText::build(*rank, "Points", "");
+    UiBuild::place(hud->points->gameObject(), at::LEFT, {54.f, 0.f}, {96.f, 40.f});
+    UiBuild::styleText(hud->points, look::FONT, Align::LEFT);
     hud->showRank = UiBuild::object(*rank, "ShowRank");
+    UiBuild::place(*hud->showRank, at::RIGHT, {-8.f, 0.f}, {72.f, 40.f});
     hud->rankValueText = SmartText::build(*hud->showRank, "RankPlace", "");
+    UiBuild::fill(hud->rankValueText->gameObject());
+    UiBuild::styleText(hud->rankValueText, look::FONT, Align::RIGHT);
 
     engine::GameObject* morale = UiBuild::object(*root, "Morale");
+    const float moraleY = -look::MARGIN - 2.f * (look::BAR + look::GAP);
+    UiBuild::place(*morale, at::TOP_LEFT, {look::MARGIN, moraleY}, {look::BAR, look::BAR});
     hud->moralSmiley = morale->addComponent<engine::Image>();
     hud->goldenMoralSmileyEffect = UiBuild::object(*morale, "GoldenEffect", false);
+    UiBuild::fill(*hud->goldenMoralSmileyEffect, -4.f, -4.f, -4.f, -4.f);
     hud->moralValue = SmartText::build(*morale, "MoraleValue", "");
+    UiBuild::place(hud->moralValue->gameObject(), at::LEFT, {look::BAR + look::GAP, 0.f}, {64.f, 40.f});
+    UiBuild::styleText(hud->moralValue, look::FONT, Align::LEFT);
 
     engine::GameObject* bar = UiBuild::object(*root, "Resources");
+    UiBuild::place(*bar, at::TOP_RIGHT, {-look::MARGIN, -look::MARGIN},
+                   {6.f * RESOURCE_STEP + look::SMALL_BUTTON + look::GAP, look::BAR});
+    UiBuild::backing(*bar);
     SmartButton* rates = SmartButton::build(*bar, "RatesButton");
+    UiBuild::place(rates->gameObject(), at::RIGHT, {-2.f, 0.f}, {look::SMALL_BUTTON, look::SMALL_BUTTON});
+    UiBuild::styleButton(rates, "ui/hud_button_rates");
     rates->bindEditorListener([hud] { hud->changeShowRates(); });
-    hud->globalGoldValue = SmartText::build(*bar, "Gold", "");
-    hud->globalIronValue = SmartText::build(*bar, "Iron", "");
-    hud->globalScienceValue = SmartText::build(*bar, "Science", "");
-    hud->globalHorsesValue = SmartText::build(*bar, "Horses", "");
-    hud->globalDiamondsValue = SmartText::build(*bar, "Gems", "");
-    hud->globalCrownsValue = SmartText::build(*bar, "Crowns", "");
+    const UiStorage* ui = G::S ? G::S->uiStorage : nullptr;
+    const auto resource = [&](const char* name, GlobalResource res, int slot) {
+        const float x = 6.f + static_cast<float>(slot) * RESOURCE_STEP;
+        engine::Image* icon = UiBuild::image(*bar, std::string(name) + "Icon");
+        UiBuild::place(icon->gameObject(), at::LEFT, {x, 0.f}, {26.f, 26.f});
+        icon->raycastTarget = false;
+        const std::string* sprite = ui ? ui->getGlobalResourceSprite(res) : nullptr;
+        icon->spriteName = sprite ? *sprite : "ui/resource_" + std::string(name);
+        SmartText* label = SmartText::build(*bar, name, "");
+        UiBuild::place(label->gameObject(), at::LEFT, {x + 30.f, 0.f}, {RESOURCE_STEP - 34.f, 40.f});
+        UiBuild::styleText(label, look::FONT - 3.f, Align::LEFT);
+        return label;
+    };
+    hud->globalGoldValue = resource("Gold", GlobalResource::GOLD, 0);
+    hud->globalIronValue = resource("Iron", GlobalResource::IRON, 1);
+    hud->globalScienceValue = resource("Science", GlobalResource::SCIENCE, 2);
+    hud->globalHorsesValue = resource("Horses", GlobalResource::HORSE, 3);
+    hud->globalDiamondsValue = resource("Gems", GlobalResource::DIAMOND, 4);
+    hud->globalCrownsValue = resource("Crowns", GlobalResource::CROWN, 5);
+    // Where flying icons land: on the resource bar, and on the crafting button of the menu column.
     hud->flyingLocalResourceTarget = UiBuild::object(*root, "LocalResourceTarget");
+    UiBuild::place(*hud->flyingLocalResourceTarget, at::TOP_RIGHT, {-300.f, -36.f}, {1.f, 1.f});
     hud->flyingChestTarget = UiBuild::object(*root, "ChestTarget");
+    UiBuild::place(*hud->flyingChestTarget, at::TOP_RIGHT, {-40.f, -100.f - 4.f * MENU_STEP}, {1.f, 1.f});
 
     hud->ifResearchActive = UiBuild::object(*root, "Research", false);
-    hud->activeResearchFill = UiBuild::object(*hud->ifResearchActive, "Fill")->addComponent<engine::Image>();
+    UiBuild::place(*hud->ifResearchActive, at::TOP_RIGHT,
+                   {-look::MARGIN - look::BUTTON - look::GAP, -look::MARGIN - look::BAR - 4.f}, {200.f, 8.f});
+    UiBuild::backing(*hud->ifResearchActive);
+    hud->activeResearchFill = UiBuild::image(*hud->ifResearchActive, "Fill");
+    UiBuild::fill(hud->activeResearchFill->gameObject());
+    hud->activeResearchFill->spriteName = "ui/research_fill";
 
     engine::GameObject* row = UiBuild::object(*root, "MenuButtons");
+    UiBuild::place(*row, at::TOP_RIGHT, {-look::MARGIN, -look::MARGIN - look::BAR - 2.f * look::GAP},
+                   {look::BUTTON, 0.f});
     hud->allMenuButtons = row;
     hud->menuButtons = row->addComponent<engine::Animator>();
     hud->menuButtons->addParameter("Open", engine::Animator::ParameterType::BOOL);
     hud->menuButtons->addParameter("Close", engine::Animator::ParameterType::BOOL, 1.f);
     hud->menuButtonRowStackedActivate = StackedActivate::build(*row);
-    hud->buttonRowOpenButton = SmartButton::build(*row, "OpenRow");
+    const auto menuButton = [row](const char* name) {
+        SmartButton* b = SmartButton::build(*row, name);
+        placeInMenuRow(*b);
+        return b;
+    };
+    // A dot in a button's top right corner.
+    const auto indicator = [](SmartButton& button, const char* name) {
+        engine::GameObject* dot = UiBuild::object(button.gameObject(), name, false);
+        UiBuild::place(*dot, at::TOP_RIGHT, {0.f, 0.f}, {14.f, 14.f});
+        UiBuild::backing(*dot, {0.95f, 0.2f, 0.15f, 1.f});
+        return dot;
+    };
+    hud->buttonRowOpenButton = menuButton("OpenRow");
     hud->buttonRowOpenButton->bindEditorListener([hud] { hud->onMenuButtonPressed(); });
-    hud->newInvitationsOrItemsIndicator =
-        UiBuild::object(hud->buttonRowOpenButton->gameObject(), "NewIndicator", false);
-    hud->researchMenuButton = SmartButton::build(*row, "ResearchButton");
+    hud->newInvitationsOrItemsIndicator = indicator(*hud->buttonRowOpenButton, "NewIndicator");
+    hud->researchMenuButton = menuButton("ResearchButton");
     hud->researchButtonStackedActivate = StackedActivate::build(hud->researchMenuButton->gameObject());
-    hud->premiumMenuButton = SmartButton::build(*row, "PremiumButton");
-    hud->vellmarkMenuButton = SmartButton::build(*row, "VellmarkButton");
+    hud->premiumMenuButton = menuButton("PremiumButton");
+    hud->vellmarkMenuButton = menuButton("VellmarkButton");
     hud->vellmarkMenuButton->bindEditorListener([hud] { hud->onVellmarkButtonClicked(); });
-    hud->profileButtonInvitationsIndicator =
-        UiBuild::object(hud->vellmarkMenuButton->gameObject(), "InvitationsIndicator", false);
-    hud->craftingMenuButton = SmartButton::build(*row, "CraftingButton");
-    hud->newItemsIndicator =
-        UiBuild::object(hud->craftingMenuButton->gameObject(), "NewItemsIndicator", false);
-    hud->campaignMenuButton = SmartButton::build(*row, "CampaignButton");
-    hud->profileButton = SmartButton::build(*row, "ProfileButton");
-    hud->rankingButton = SmartButton::build(*row, "RankingButton");
+    hud->profileButtonInvitationsIndicator = indicator(*hud->vellmarkMenuButton, "InvitationsIndicator");
+    hud->craftingMenuButton = menuButton("CraftingButton");
+    hud->newItemsIndicator = indicator(*hud->craftingMenuButton, "NewItemsIndicator");
+    hud->campaignMenuButton = menuButton("CampaignButton");
+    hud->profileButton = menuButton("ProfileButton");
+    hud->rankingButton = menuButton("RankingButton");
 
     hud->questParent = UiBuild::object(*root, "Quests");
+    UiBuild::place(*hud->questParent, at::TOP_LEFT, {look::MARGIN, moraleY - look::BAR - 2.f * look::GAP},
+                   {look::BUTTON, look::BUTTON});
     hud->questParent->addComponent<engine::Animator>()->addParameter(
         "Opened", engine::Animator::ParameterType::BOOL, 1.f);
     hud->questButtonStackedActivate = StackedActivate::build(*hud->questParent);
     hud->questButton = SmartButton::build(*hud->questParent, "QuestButton");
+    UiBuild::fill(hud->questButton->gameObject());
+    UiBuild::styleButton(hud->questButton, "ui/hud_button_quests");
     hud->questButton->bindEditorListener([hud] { hud->openOrCloseQuestsQueue(); });
     hud->claimableQuestNumber = SmartText::build(hud->questButton->gameObject(), "Claimable", "");
+    UiBuild::place(hud->claimableQuestNumber->gameObject(), at::TOP_RIGHT, {-2.f, -2.f}, {24.f, 20.f});
+    UiBuild::styleText(hud->claimableQuestNumber, look::SMALL_FONT, Align::CENTER, {1.f, 0.85f, 0.2f, 1.f});
     hud->questElementsGrid = UiBuild::object(*hud->questParent, "QuestElements");
+    UiBuild::place(*hud->questElementsGrid, at::TOP_LEFT, {look::BUTTON + look::GAP, 0.f}, {240.f, look::BUTTON});
 
     // The defeat notice: first the notification with its two ways out, then the overlay it leaves.
     hud->youHaveBeenDefeatedParent = UiBuild::object(*root, "Defeated", false);
+    UiBuild::fill(*hud->youHaveBeenDefeatedParent);
     hud->youHaveBeenDefeatedNotification = UiBuild::object(*hud->youHaveBeenDefeatedParent, "Notification");
-    SmartText::build(*hud->youHaveBeenDefeatedNotification, "Text", "§you-have-been-defeated§");
-    hud->clearDeathConfirmButton = SmartButton::build(*hud->youHaveBeenDefeatedNotification, "Leave");
+    UiBuild::place(*hud->youHaveBeenDefeatedNotification, at::CENTER, {0.f, 0.f}, {540.f, 240.f});
+    UiBuild::backing(*hud->youHaveBeenDefeatedNotification);
+    SmartText* notice = SmartText::build(*hud->youHaveBeenDefeatedNotification, "Text", "§you-have-been-defeated§");
+    UiBuild::place(notice->gameObject(), at::TOP, {0.f, -16.f}, {500.f, 120.f});
+    UiBuild::styleText(notice, look::BIG_FONT, Align::CENTER);
+    const auto noticeButton = [hud](const char* name, engine::Vector2 where, float x) {
+        SmartButton* b = SmartButton::build(*hud->youHaveBeenDefeatedNotification, name);
+        UiBuild::place(b->gameObject(), where, {x, 16.f}, {160.f, look::BUTTON});
+        UiBuild::styleButton(b, std::string("ui/dialog_button_") + name);
+        return b;
+    };
+    hud->clearDeathConfirmButton = noticeButton("Leave", at::BOTTOM_LEFT, 16.f);
     hud->clearDeathConfirmButton->bindEditorListener([hud] { hud->onDeathLeaveClicked(); });
-    hud->clearDeathSwitchToCasualConfirmButton =
-        SmartButton::build(*hud->youHaveBeenDefeatedNotification, "LeaveToCasual");
+    hud->clearDeathSwitchToCasualConfirmButton = noticeButton("LeaveToCasual", at::BOTTOM, 0.f);
     hud->clearDeathSwitchToCasualConfirmButton->bindEditorListener(
         [hud] { hud->onDeathLeaveToCasualClicked(); });
-    SmartButton* later = SmartButton::build(*hud->youHaveBeenDefeatedNotification, "Close");
+    SmartButton* later = noticeButton("Close", at::BOTTOM_RIGHT, -16.f);
     later->bindEditorListener([hud] { hud->closeDeathNotification(); });
     hud->youHaveBeenDefeatedOverlay = UiBuild::object(*hud->youHaveBeenDefeatedParent, "Overlay", false);
+    UiBuild::fill(*hud->youHaveBeenDefeatedOverlay);
     return hud;
 }

@@ -72,6 +72,8 @@ public:
 
     // The HUD on canvas with its objects under it: the row closed, the quest queue open.
     static SharedCanvasController* build(engine::GameObject& canvas);
+    // Places a button of the menu column (a child of allMenuButtons) below the ones before it.
+    static void placeInMenuRow(SmartButton& button);
 
     // ---- set when the scene is built
     SmartText *roundCURR = nullptr, *points = nullptr;

@@ -7,14 +7,17 @@
 #include "account/SystemNotificationManager.h"
 #include "core/app/G.h"
 #include "core/app/UiStorage.h"
+#include "core/ui/BackKey.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Animator.h"
 #include "engine/AudioSource.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Light.h"
+#include "engine/Material.h"
 #include "engine/MeshRenderer.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Layers.h"
@@ -124,6 +127,8 @@ constexpr int MODEL_PARTS = 4;
 // The city lies apart from the map; its models stand in a row, this far apart.
 constexpr engine::Vector3 CITY_ORIGIN{0.0f, -2000.0f, 0.0f};
 constexpr float MODEL_SPACING = 40.0f;
+// The height of one storey of a building model: a stand-in box of 6 units, raised by half.
+constexpr float PART_HEIGHT = 9.0f;
 
 // The city view, hidden: ground, coast and inland variants, its lights, its camera rig, canvas and
 // one model per building type, each with its menu under menus.
@@ -164,12 +169,6 @@ CityView* buildCityView(engine::Engine& e, GameObject* menus) {
     city->currentCityPopulationText = SmartText::build(*city->canvas, "Population", "");
     city->foodSlider = uiObject(e, "FoodSlider", city->canvas)->addComponent<engine::Slider>();
     city->openTownHallButton = SmartButton::build(*city->canvas, "OpenTownHall");
-    if (auto* r = city->openTownHallButton->gameObject().getComponent<engine::RectTransform>()) {
-        // The bottom right corner, clear of the building models.
-        r->anchorMin = r->anchorMax = r->pivot = {1.0f, 0.0f};
-        r->anchoredPosition = {-20.0f, 20.0f};
-        r->sizeDelta = {200.0f, 100.0f};
-    }
     city->openTownHallButton->bindEditorListener([] {
         if (IG::S && IG::S->townHallScript) IG::S->townHallScript->open(false);
     });
@@ -182,6 +181,29 @@ CityView* buildCityView(engine::Engine& e, GameObject* menus) {
     crowns->bindEditorListener([] {
         if (IG::S && IG::S->crownCraftingMenu) IG::S->crownCraftingMenu->open(true);
     });
+    {
+        // The city's name and growth at the top middle, under the HUD's bar and between its columns;
+        // the town hall at the bottom middle, clear of the building models' row.
+        namespace at = UiBuild::anchor;
+        namespace look = UiBuild::look;
+        const float top = -look::MARGIN - look::BAR - 2.f * look::GAP;
+        UiBuild::placeAll(*city->canvas, {
+            {"CityName", at::TOP, {0.f, top}, {360.f, 40.f}},
+            {"RenameCity", at::TOP, {180.f + look::GAP + 22.f, top}, {look::SMALL_BUTTON, look::SMALL_BUTTON}},
+            {"CraftCrowns", at::TOP, {180.f + 2.f * look::GAP + 66.f, top}, {look::SMALL_BUTTON, look::SMALL_BUTTON}},
+            {"Population", at::TOP, {0.f, top - 44.f}, {320.f, 28.f}},
+            {"FoodForNextVillager", at::TOP, {0.f, top - 74.f}, {320.f, 24.f}},
+            {"FoodSlider", at::TOP, {0.f, top - 102.f}, {320.f, 10.f}},
+            {"OpenTownHall", at::BOTTOM, {0.f, look::MARGIN}, {220.f, 64.f}},
+        });
+        UiBuild::finishLook(*city->canvas);
+        if (auto* l = city->cityNameAtTheTop->label()) {
+            l->fontSize = look::BIG_FONT;
+            l->alignment = engine::RichText::Alignment::CENTER;
+        }
+        for (SmartText* t : {city->currentCityPopulationText, city->foodForNextVillagerText})
+            if (auto* l = t->label()) l->alignment = engine::RichText::Alignment::CENTER;
+    }
 
     for (int32_t t = 0; t <= static_cast<int32_t>(BuildingType::WALL); ++t) {
         const auto type = static_cast<BuildingType>(t);
@@ -193,8 +215,15 @@ CityView* buildCityView(engine::Engine& e, GameObject* menus) {
         model->addComponent<engine::BoxCollider>()->size = {20.0f, 10.0f, 20.0f};
         auto* controller = model->addComponent<BuildingModelController>();
         controller->menu = menu;
-        for (int k = 0; k < MODEL_PARTS; ++k)
-            controller->partsPerLevel.push_back(e.createObject("Part" + std::to_string(k), model));
+        // Each level adds a storey to the model.
+        engine::Material& look = e.materials().get("materials/city/" + name);
+        for (int k = 0; k < MODEL_PARTS; ++k) {
+            GameObject* part = e.createObject("Part" + std::to_string(k), model);
+            part->transform().localPosition = {0.0f, PART_HEIGHT * static_cast<float>(k), 0.0f};
+            part->transform().localScale = {3.0f, 1.5f, 3.0f};
+            part->addComponent<engine::MeshRenderer>()->sharedMaterial = &look;
+            controller->partsPerLevel.push_back(part);
+        }
         controller->bauarbeiter = e.createObject("Bauarbeiter", model);
         controller->bauarbeiter->addComponent<engine::AudioSource>();
         controller->clickIndicator = e.createObject("ClickIndicator", model);
@@ -330,6 +359,22 @@ IG* build(engine::Engine& e) {
     ig->chatMenu = ChatMenu::build(*menus);
     ChatHudButton::build(*canvas, *ig->chatMenu);
     ig->eventMessage = EventMessage::build(*canvas);
+    {
+        namespace at = UiBuild::anchor;
+        namespace look = UiBuild::look;
+        // The chat beside the minimap in the bottom right corner; news at the top, under the HUD's bar.
+        UiBuild::placeAll(*canvas, {
+            {"ChatButton", at::BOTTOM_RIGHT, {-look::MARGIN - 64.f - look::GAP, look::MARGIN}, {64.f, 64.f}},
+            {"ChatButton/UnreadIndicator", at::TOP_RIGHT, {0.f, 0.f}, {16.f, 16.f}},
+            {"EventMessage", at::TOP, {0.f, -look::MARGIN - look::BAR - 2.f * look::GAP}, {480.f, 40.f}},
+            {"EventMessage/Text", UiBuild::FILL, {0.f, 0.f}, {}},
+        });
+        UiBuild::finishLook(*canvas);
+        if (GameObject* dot = canvas->find("ChatButton/UnreadIndicator"))
+            if (auto* i = dot->getComponent<engine::Image>()) i->color = {0.95f, 0.2f, 0.15f, 1.f};
+        if (auto* t = ig->eventMessage->gameObject().find("Text"))
+            if (auto* l = t->getComponent<engine::RichText>()) l->alignment = engine::RichText::Alignment::CENTER;
+    }
     ig->shopMenu = ShopMenu::build(*menus);
     ig->goldenPassMenu = GoldenPassMenu::build(*menus, canvas);
     ig->flagPackOpeningWindow = FlagPackOpeningWindow::build(*menus);
@@ -362,10 +407,14 @@ IG* build(engine::Engine& e) {
     ig->casualWorldInfoMenu = CasualWorldInfo::build(*menus);
     if (hud->allMenuButtons) {
         SmartButton* home = SmartButton::build(*hud->allMenuButtons, "HomeButton");
+        SharedCanvasController::placeInMenuRow(*home);
         home->bindEditorListener([menu = ig->homeMenu] { menu->open(false); });
     }
     // Schedules the world's notifications when the app goes to the background, and for the home menu.
     ig->systemNotificationManager = SystemNotificationManager::build(*registry);
+
+    // Escape, the phone's back key, closes the top menu or pop-up.
+    e.createObject("BackKey")->addComponent<BackKey>();
 
     GameObject* director = e.createObject("CEO");
     ig->ceo = director->addComponent<CEO>();

@@ -1,7 +1,13 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
+#include "engine/math/Color.h"
+#include "engine/math/Vector2.h"
+#include "engine/ui/RichText.h"
+
+class SmartButton;
 class SmartText;
 namespace engine {
 class Engine;
@@ -21,6 +27,60 @@ bool hasTemplate(engine::Engine& e, const std::string& name, const std::string& 
 engine::GameObject* object(engine::GameObject& parent, const std::string& name, bool active = true);
 // A child of parent with a rectangle and an image.
 engine::Image* image(engine::GameObject& parent, const std::string& name);
+
+// The one look of the screens laid out in code: sizes in canvas units (pixels at 1280 x 720).
+namespace look {
+constexpr float MARGIN = 12.f;       // from a screen edge
+constexpr float GAP = 8.f;           // between neighbours
+constexpr float BUTTON = 56.f;       // a HUD button; at least the 44 px a finger needs
+constexpr float SMALL_BUTTON = 44.f;  // the least a finger can hit
+constexpr float BAR = 48.f;          // height of a bar of the HUD
+constexpr float FONT = 20.f;
+constexpr float SMALL_FONT = 15.f;
+constexpr float BIG_FONT = 26.f;
+const engine::Color PANEL{0.08f, 0.1f, 0.14f, 0.78f};  // the backing of bars and panels
+const engine::Color TEXT{0.96f, 0.95f, 0.9f, 1.f};
+}  // namespace look
+
+// Corners and edge middles of the parent, as anchors: the object's pivot sits on the same point of
+// itself, so an offset moves it inwards from that corner or edge.
+namespace anchor {
+constexpr engine::Vector2 TOP_LEFT{0.f, 1.f}, TOP{0.5f, 1.f}, TOP_RIGHT{1.f, 1.f}, LEFT{0.f, 0.5f},
+    CENTER{0.5f, 0.5f}, RIGHT{1.f, 0.5f}, BOTTOM_LEFT{0.f, 0.f}, BOTTOM{0.5f, 0.f}, BOTTOM_RIGHT{1.f, 0.f};
+}  // namespace anchor
+
+// Places the object at a point of its parent's rectangle (anchors and pivot at that point), offset by
+// `offset` and of the given size. Does nothing without a rectangle.
+void place(engine::GameObject& o, engine::Vector2 at, engine::Vector2 offset, engine::Vector2 size);
+// Stretches the object over its parent's rectangle, inset by the given margins.
+void fill(engine::GameObject& o, float left = 0.f, float bottom = 0.f, float right = 0.f, float top = 0.f);
+// A label's font size, alignment and colour (look::TEXT unless given).
+void styleText(SmartText* label, float fontSize, engine::RichText::Alignment alignment,
+               engine::Color color = look::TEXT);
+// A button's stand-in sprite; the name gives each kind of button its own look.
+void styleButton(SmartButton* button, const std::string& sprite);
+// A flat backing colour on the object's image (added when it has none), drawn under its children.
+void backing(engine::GameObject& o, engine::Color color = look::PANEL);
+
+// One row of a screen's layout table: the object at path (below the table's root), where it goes; the
+// anchor FILL stretches it over its parent, inset by offset on every side.
+struct Placement {
+    const char* path;
+    engine::Vector2 at;
+    engine::Vector2 offset;
+    engine::Vector2 size;
+};
+constexpr engine::Vector2 FILL{-1.f, -1.f};
+// Places every object of the table; a path that finds nothing is reported, so that a renamed object
+// does not silently keep the default rectangle.
+void placeAll(engine::GameObject& root, std::initializer_list<Placement> table);
+// The look's finishing pass over a built tree: labels still at the engine's default size take
+// look::FONT and let taps through; buttons without a sprite get a stand-in sprite named after them.
+void finishLook(engine::GameObject& root);
+
+// Makes root the top of a UI tree drawn in the world (a banner over a city): a world-space canvas of
+// `size` canvas units, unitsPerWorldUnit of them to one world unit, facing the main camera.
+void worldCanvas(engine::GameObject& root, engine::Vector2 size, float unitsPerWorldUnit);
 
 // A plain text on the label: its language tag goes first, so a language change leaves the text as
 // it is. Does nothing without a label.

@@ -79,7 +79,9 @@ bool switchAllowed(CEO::ViewType view) {
 
 void CEO::switchToCityView(const RealtimeCity& city) {
     if (!IG::S || !IG::S->cityView || !switchAllowed(ViewType::CITY)) return;
-    if (activeView) activeView->leaveView();
+    // Before the director's start the scene shows the map, which must go as well.
+    if (ViewManager* shown = activeView ? activeView : IG::S->mapView; shown && shown != IG::S->cityView)
+        shown->leaveView();
     IG::S->cityView->setSelectedCity(city.i);
     activeView = IG::S->cityView;
     activeView->enterView();

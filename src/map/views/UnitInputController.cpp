@@ -8,15 +8,20 @@
 #include "core/app/PrefabStorage.h"
 #include "core/app/ToastManager.h"
 #include "core/audio/MainSoundSystem.h"
+#include "core/geometry/Config.h"
 #include "core/geometry/Utils.h"
 #include "core/lang/LanguageStorage.h"
 #include "core/net/MyTaskManager.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Material.h"
+#include "engine/MeshRenderer.h"
+#include "engine/SpriteRenderer.h"
 #include "engine/Transform.h"
 #include "engine/math/Quaternion.h"
 #include "engine/physics/Layers.h"
 #include "map/objects/EntityContainer.h"
+#include "map/objects/GroundDecal.h"
 #include "map/views/CameraController.h"
 #include "map/views/EntityContext.h"
 #include "map/views/MapView.h"
@@ -575,6 +580,64 @@ void UnitInputController::registerMarkerTemplates() {
     engine::Engine* e = engine::Engine::current();
     if (!e || !G::S || !G::S->prefabStorage) return;
     const PrefabStorage& p = *G::S->prefabStorage;
+    const auto has = [e](const std::string& name) { return name.empty() || e->templates().has(name); };
+    // Round markers on the ground, in world units (a hex is 24 across).
+    struct Decal {
+        const std::string& name;
+        engine::Vector2 size;
+        engine::Color color;
+    };
+    const engine::Color within{1.f, 1.f, 1.f, 0.9f}, beyond{1.f, 0.75f, 0.2f, 0.9f}, other{0.7f, 0.8f, 1.f, 0.6f};
+    const Decal decals[] = {
+        {p.pathPoint1Sprite, {7.f, 7.f}, within},
+        {p.pathPoint2Sprite, {7.f, 7.f}, beyond},
+        {p.pathPoint3Sprite, {6.f, 6.f}, other},
+        {p.enemyTargetCircleDecalPrefab, {20.f, 20.f}, {0.95f, 0.15f, 0.1f, 0.55f}},
+    };
+    const Decal suggestions[] = {
+        {p.pathSuggestionPartPrefab, {8.f, 8.f}, {1.f, 0.9f, 0.3f, 0.9f}},
+    };
+    for (const Decal& d : suggestions)
+        if (!has(d.name))
+            e->templates().registerTemplate(d.name, [sprite = d.name, size = d.size, color = d.color](GameObject& root) {
+                GroundDecal::build(root, sprite, size, color);
+            });
+    // The hint over a unit to tap stands upright above it, facing the camera.
+    for (const std::string* name : {&p.entitySelectSuggestionMinePrefab, &p.entitySelectSuggestionEnemyPrefab})
+        if (!has(*name))
+            e->templates().registerTemplate(*name, [sprite = *name](GameObject& root) {
+                auto* s = root.addComponent<engine::SpriteRenderer>();
+                s->sprite = sprite;
+                s->size = {6.f, 6.f};
+                s->color = {1.f, 0.9f, 0.3f, 1.f};
+            });
+    for (const Decal& d : decals)
+        if (!has(d.name))
+            e->templates().registerTemplate(d.name, [sprite = d.name, size = d.size, color = d.color](GameObject& root) {
+                GroundDecal::build(root, sprite, size, color);
+            });
+    // A path line runs along its own y axis from one hex centre to the next; getPathPart lays it flat.
+    const std::pair<const std::string&, engine::Color> lines[] = {
+        {p.pathLine1Sprite, within}, {p.pathLine2Sprite, beyond}, {p.pathLine3Sprite, other}};
+    for (const auto& [name, color] : lines)
+        if (!has(name))
+            e->templates().registerTemplate(name, [sprite = name, color = color](GameObject& root) {
+                auto* s = root.addComponent<engine::SpriteRenderer>();
+                s->sprite = sprite;
+                s->size = {2.5f, static_cast<float>(Config::x_offset)};
+                s->color = color;
+            });
+    // The ranged arrow is turned and stretched from the shooter's hex to the target's; its shaft, a
+    // stand-in box, reaches from one to the other: the box is 6 units across before scaling, and the
+    // arrow's scale is (0.8, 0.5, 0.8 x the distance in hex widths).
+    if (!has(p.rangedAttackArrow))
+        e->templates().registerTemplate(p.rangedAttackArrow, [](GameObject& root) {
+            GameObject* shaft = root.engine().createObject("Shaft", &root);
+            shaft->transform().localPosition = {0.f, -1.f, static_cast<float>(Config::x_offset) * 0.5f / 0.8f};
+            shaft->transform().localScale = {0.625f, 0.6f, static_cast<float>(Config::x_offset) / (6.f * 0.8f)};
+            shaft->addComponent<engine::MeshRenderer>()->sharedMaterial =
+                &root.engine().materials().get("materials/markers/ranged_arrow");
+        });
     std::vector<std::string> names = {p.attackRangeBorder,
                                       p.attackRangeBorderDecal,
                                       p.claimedTileMarkerDecal,
@@ -583,19 +646,18 @@ void UnitInputController::registerMarkerTemplates() {
                                       p.plannedBorderExtensionSprite,
                                       p.notPlannedBorderExtensionDecal,
                                       p.notPlannedBorderExtensionSprite,
-                                      p.scienceMapIcon,
-                                      p.pathPoint1Sprite,
-                                      p.pathLine1Sprite,
-                                      p.pathPoint2Sprite,
-                                      p.pathLine2Sprite,
-                                      p.pathPoint3Sprite,
-                                      p.pathLine3Sprite,
-                                      p.enemyTargetCircleDecalPrefab,
-                                      p.rangedAttackArrow};
+                                      p.scienceMapIcon};
     names.insert(names.end(), p.foodIcon.begin(), p.foodIcon.end());
     for (const std::string& name : names)
-        if (!name.empty() && !e->templates().has(name))
-            e->templates().registerTemplate(name, [](GameObject&) {});
+        if (!has(name)) e->templates().registerTemplate(name, [](GameObject&) {});
+}
+
+GameObject* UnitInputController::buildSelectionCircle(GameObject& parent, const std::string& name, bool enemy) {
+    GameObject* circle = parent.engine().createObject(name, &parent);
+    GroundDecal::build(*circle, enemy ? "markers/select_enemy" : "markers/select_mine", {22.f, 22.f},
+                       enemy ? engine::Color{1.f, 0.2f, 0.15f, 0.7f} : engine::Color{1.f, 1.f, 1.f, 0.7f});
+    circle->setActive(false);
+    return circle;
 }
 
 void UnitInputController::warnCasualWorld() {

@@ -169,9 +169,13 @@ public:
     void onEnable() override;
     void onDisable() override;
 
-    // Empty templates under the marker names of the asset registry that the engine does not know
-    // yet: circles, range edges, field markers, yield icons and the pieces of drawn orders.
+    // Templates under the marker names of the asset registry that the engine does not know yet: the
+    // pieces of drawn orders (path points and lines, target circles, the ranged arrow) and the
+    // suggestion markers as sprites on the map; range edges, field markers and yield icons empty.
     static void registerMarkerTemplates();
+    // The circle under the selected unit (mine or an ally's, else an enemy's), hidden, under parent.
+    static engine::GameObject* buildSelectionCircle(engine::GameObject& parent, const std::string& name,
+                                                    bool enemy);
 
     // Opens the casual-world rules from the info button of the casual-world warning; installed by the
     // layer that owns that menu. Empty: nothing opens.
