@@ -27,13 +27,13 @@ std::string readFile(const fs::path& file) {
     return text.str();
 }
 
-struct Run {
+struct ClientRun {
     int status = -1;  // the exit status, or -1 when the program did not exit by itself
     std::string out, err;
 };
 
 // Runs the client with these options (our own words and paths only, each quoted) in a fresh data folder.
-Run runClient(const std::vector<std::string>& options, const std::string& name) {
+ClientRun runClient(const std::vector<std::string>& options, const std::string& name) {
     const fs::path dir = fs::temp_directory_path() / ("client-run-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -41,7 +41,7 @@ Run runClient(const std::vector<std::string>& options, const std::string& name) 
     for (const std::string& o : options) command += " '" + o + "'";
     command += " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "' </dev/null";
     const int raw = std::system(command.c_str());
-    Run run;
+    ClientRun run;
     run.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.out = readFile(dir / "out");
     run.err = readFile(dir / "err");
@@ -74,7 +74,7 @@ class ClientRunKeys : public testing::TestWithParam<std::string> {};
 TEST_P(ClientRunKeys, AsksForNoMissingLanguageKey) {
     std::vector<std::string> options = {"--frames", FRAMES};
     if (!GetParam().empty()) options.insert(options.end(), {"--open-menu", GetParam()});
-    const Run run = runClient(options, GetParam().empty() ? "default" : GetParam());
+    const ClientRun run = runClient(options, GetParam().empty() ? "default" : GetParam());
     ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
     ASSERT_NE(run.out.find("scene InGameScene"), std::string::npos) << "the run reached the game";
     EXPECT_EQ(joined(missingKeys(run.err)), "") << "missing language keys";
@@ -109,7 +109,7 @@ TEST(ClientOptions, TheReadmeListsEveryOpenMenuName) {
 
 // A screenshot that cannot be written ends the program before its first frame, not after the run.
 TEST(ClientOptions, UnwritableScreenshotFailsBeforeTheRun) {
-    const Run run = runClient({"--frames", "100000", "--screenshot", "/nonexistent-folder/shot.png"}, "shot");
+    const ClientRun run = runClient({"--frames", "100000", "--screenshot", "/nonexistent-folder/shot.png"}, "shot");
     EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.err.find("screenshot failed: cannot write /nonexistent-folder/shot.png"), std::string::npos)
         << run.err;
