@@ -70,12 +70,11 @@ void DesktopPhoneStore::confirmPendingPurchase(const std::string& transactionId)
 void DesktopPhoneStore::log(const std::string& event, const std::string& productId,
                             const std::string& transactionId) {
     if (logFile_.empty()) return;
-    const nlohmann::ordered_json line = {{"time", PrivateFiles::utcTimestamp()},
-                                         {event, productId},
-                                         {"transaction", transactionId}};
+    const nlohmann::ordered_json line = {
+        {"time", PrivateFiles::utcTimestamp()}, {event, productId}, {"transaction", transactionId}};
     std::string error;
-    PrivateFiles::appendLine(logFile_, line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
-                             error);
+    PrivateFiles::appendLine(
+        logFile_, line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), error);
 }
 
 }  // namespace platform

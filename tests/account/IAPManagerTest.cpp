@@ -16,9 +16,9 @@
 #include "core/storage/SettingsManager.h"
 #include "engine/Engine.h"
 #include "map/views/IG.h"
+#include "platform/DesktopPhoneStore.h"
 #include "platform/FakeAnalytics.h"
 #include "platform/FakePaymentProvider.h"
-#include "platform/DesktopPhoneStore.h"
 #include "platform/FakePhoneStore.h"
 #include "testserver/LocalServers.h"
 #include "testserver/ShopRoutes.h"
@@ -153,7 +153,8 @@ TEST_F(IAPTest, DesktopStoreSellsTheLocalCatalogueThroughThePurchaseRoute) {
 
     ASSERT_EQ(servers->mainServer().requests("purchaseProduct").size(), 1u);
     const auto body = nlohmann::json::parse(servers->mainServer().requests("purchaseProduct").back().body);
-    EXPECT_EQ(body, (nlohmann::json{{"Item1", "gems_t1"}, {"Item2", "desktop-1"}, {"Item3", 0}, {"Item4", -1}}));
+    EXPECT_EQ(body,
+              (nlohmann::json{{"Item1", "gems_t1"}, {"Item2", "desktop-1"}, {"Item3", 0}, {"Item4", -1}}));
     ASSERT_EQ(shop->purchases().size(), 1u);
     EXPECT_TRUE(shop->purchases()[0].credited);
     ASSERT_TRUE(globalMe->globalMe);

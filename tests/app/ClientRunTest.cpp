@@ -34,10 +34,12 @@ struct ClientRun {
 
 // Runs the client with these options (our own words and paths only, each quoted) in a fresh data folder.
 ClientRun runClient(const std::vector<std::string>& options, const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("client-run-" + name + "-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("client-run-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    std::string command = "'" + std::string(CLIENT_PROGRAM) + "' --data-path '" + (dir / "data").string() + "'";
+    std::string command =
+        "'" + std::string(CLIENT_PROGRAM) + "' --data-path '" + (dir / "data").string() + "'";
     for (const std::string& o : options) command += " '" + o + "'";
     command += " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "' </dev/null";
     const int raw = std::system(command.c_str());
@@ -109,7 +111,8 @@ TEST(ClientOptions, TheReadmeListsEveryOpenMenuName) {
 
 // A screenshot that cannot be written ends the program before its first frame, not after the run.
 TEST(ClientOptions, UnwritableScreenshotFailsBeforeTheRun) {
-    const ClientRun run = runClient({"--frames", "100000", "--screenshot", "/nonexistent-folder/shot.png"}, "shot");
+    const ClientRun run =
+        runClient({"--frames", "100000", "--screenshot", "/nonexistent-folder/shot.png"}, "shot");
     EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.err.find("screenshot failed: cannot write /nonexistent-folder/shot.png"), std::string::npos)
         << run.err;

@@ -84,7 +84,8 @@ TEST(StoreDesktop, SellsItsCatalogueAndRecordsEachPurchase) {
                                                : "confirmed " + j.value("confirmed", std::string("?")));
         EXPECT_TRUE(j.contains("transaction") && j.contains("time")) << line;
     }
-    EXPECT_EQ(lines, (std::vector<std::string>{"purchase gems", "confirmed gems", "purchase gems", "confirmed gems"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"purchase gems", "confirmed gems", "purchase gems",
+                                               "confirmed gems"}));
 }
 
 TEST(StoreFake, PendingPurchasesComeBackAtEveryStartUntilConfirmed) {

@@ -60,10 +60,8 @@ TEST(PngFile, ChecksUpFrontWhetherTheFileCanBeWritten) {
         bool writable;
     };
     const Case cases[] = {
-        {dir / "shot.png", true},
-        {dir / "missing" / "shot.png", false},
-        {dir / "folder.png", false},
-        {dir / "locked" / "shot.png", rootIgnoresModes},
+        {dir / "shot.png", true},    {dir / "missing" / "shot.png", false},
+        {dir / "folder.png", false}, {dir / "locked" / "shot.png", rootIgnoresModes},
         {dir / "", false},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,5 @@
 #include "testserver/ShopRoutes.h"
 
-#include <algorithm>
-#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -71,7 +69,8 @@ std::vector<ShopRoutes::Product> ShopRoutes::defaultProducts() {
         gems("timed_offer_newyear_t1", 1500, "4,99 €", 4.99),
     };
     for (int tier = 1; tier <= 4; ++tier) {
-        Product offer = gems(("early_offer_t" + std::to_string(tier)).c_str(), 200 * tier * tier, "1,99 €", 1.99);
+        Product offer =
+            gems(("early_offer_t" + std::to_string(tier)).c_str(), 200 * tier * tier, "1,99 €", 1.99);
         offer.onlyBuyableOnce = true;
         products.push_back(offer);
     }
@@ -147,12 +146,6 @@ void ShopRoutes::install(TestServer& mainServer) const {
             if (product->second.extraWorldSlots)
                 patch["maxConcurrentServers"] =
                     record.value("maxConcurrentServers", 0) + product->second.extraWorldSlots;
-            const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::system_clock::now().time_since_epoch())
-                                    .count();
-            for (const auto& [field, ms] : {std::pair<const char*, int64_t>{"premiumUntil", product->second.premiumMs},
-                                            {"goldenPassUntil", product->second.goldenPassMs}})
-                if (ms > 0) patch[field] = std::max(now, record.value(field, int64_t{0})) + ms;
             if (product->second.onlyBuyableOnce) {
                 json once = record.value("onlyBuyableOnce", json::array());
                 once.push_back(p.productId);

@@ -19,8 +19,7 @@ namespace testserver {
 //                      "Item4": world id or -1}; answers {"globalMe": the account record,
 //                      "flagChestsOpened": the product's flag chests, or null without any}
 // A purchase is credited once per (store type, transaction id): a repeated completion answers 200
-// with the record as it is. Premium and season pass time run on from now, or from the end of the time
-// still left. Products the shop does not know answer 404. Every route answers 401
+// with the record as it is. Products the shop does not know answer 404. Every route answers 401
 // without a valid token. Everything may be called from any thread while the server runs.
 class ShopRoutes {
 public:
@@ -32,8 +31,8 @@ public:
         bool worldSpecific = false;    // refused (400) with world id -1
         // Flag chests the purchase opens: (chest kind, flags as (flag type, tier)).
         std::vector<std::pair<int32_t, std::vector<std::pair<int32_t, int32_t>>>> flagChests;
-        int64_t premiumMs = 0;     // premium time added to premiumUntil (from now when it ran out)
-        int64_t goldenPassMs = 0;  // season pass time added to goldenPassUntil, the same way
+        int64_t premiumMs = 0;     // premium time the payment item names (shown, not credited here)
+        int64_t goldenPassMs = 0;  // season pass time the payment item names (the same)
         // What a store shows for it: a price text and the price as a number.
         std::string priceText;
         double price = 0;

@@ -16,9 +16,9 @@
 #include "engine/ui/RichText.h"
 #include "engine/ui/ScrollRect.h"
 #include "menus/city/IAP_ProductDetailCardPremium.h"
-#include "menus/city/MenuText.h"
 #include "menus/city/IAP_ProductElementGems.h"
 #include "menus/city/IAP_ProductElementTimed.h"
+#include "menus/city/MenuText.h"
 
 namespace {
 

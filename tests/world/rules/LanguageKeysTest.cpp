@@ -27,7 +27,8 @@ public:
 };
 
 nlohmann::json bundled(const std::string& code) {
-    std::ifstream in(std::filesystem::path(SOURCE_DIR) / "data" / "lang" / (code + ".json"), std::ios::binary);
+    std::ifstream in(std::filesystem::path(SOURCE_DIR) / "data" / "lang" / (code + ".json"),
+                     std::ios::binary);
     return nlohmann::json::parse(in, nullptr, false);
 }
 
