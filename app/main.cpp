@@ -21,6 +21,7 @@
 #include "engine/Engine.h"
 #include "engine/SceneSnapshot.h"
 #include "engine/render/Display.h"
+#include "engine/render/PngFile.h"
 #include "platform/Platform.h"
 #include "scenes/Scenes.h"
 #include "testserver/LocalServers.h"
@@ -86,6 +87,14 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // A screenshot that cannot be written fails now, not after the whole run.
+    if (!screenshot.empty()) {
+        if (const std::string error = engine::render::checkPngWritable(screenshot); !error.empty()) {
+            std::cerr << "screenshot failed: " << error << "\n";
+            return 3;
+        }
+    }
+
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 
@@ -116,6 +125,9 @@ int main(int argc, char** argv) {
     ps.deviceId = engine::AppInfo{}.deviceId;
     ps.logFolder = data / "logs";
     ps.credentialsFile = data / "credentials";
+    if (localServers)  // the desktop store sells the local shop's products, as a phone's store would
+        for (const testserver::ShopRoutes::Product& p : testserver::ShopRoutes::defaultProducts())
+            ps.storeCatalogue.push_back({p.id, p.id, "", p.priceText, p.price});
     engine::EngineOptions opts;
     opts.manualClock = false;
     AppRuntime runtime(platform::Platform::desktop(ps), opts);

@@ -111,7 +111,7 @@ Platform Platform::desktop(const DesktopSettings& settings) {
     p.clipboard = std::make_unique<DesktopClipboard>();
     p.shareSheet = std::make_unique<DesktopShareSheet>();
     p.gamesSignIn = std::make_unique<DesktopGamesSignIn>();
-    p.phoneStore = std::make_unique<DesktopPhoneStore>();
+    p.phoneStore = std::make_unique<DesktopPhoneStore>(settings.storeCatalogue, logFolder);
     p.paymentProvider = std::make_unique<DesktopPaymentProvider>();
     p.notifications = std::make_unique<DesktopLocalNotifications>(logFolder);
     return p;

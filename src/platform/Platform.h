@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Analytics.h"
 #include "platform/Clipboard.h"
@@ -38,6 +39,9 @@ struct Platform {
         std::filesystem::path logFolder;        // empty: defaultLogFolder(appName)
         std::filesystem::path credentialsFile;  // empty: defaultCredentialsFile(appName)
         bool openLinks = false;                 // let the link opener start the desktop's opener program
+        // The products the desktop store sells without payment; empty: the store reports itself
+        // unavailable, as a desktop without a phone store is.
+        std::vector<PhoneStore::Product> storeCatalogue;
     };
 
     // Typed access to a set made by testDoubles(). The clipboard needs no double of its own.

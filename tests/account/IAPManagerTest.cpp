@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -15,9 +16,11 @@
 #include "core/storage/SettingsManager.h"
 #include "engine/Engine.h"
 #include "map/views/IG.h"
+#include "platform/DesktopPhoneStore.h"
 #include "platform/FakeAnalytics.h"
 #include "platform/FakePaymentProvider.h"
 #include "platform/FakePhoneStore.h"
+#include "testserver/LocalServers.h"
 #include "testserver/ShopRoutes.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/rules/ConfigManager.h"
@@ -118,6 +121,42 @@ TEST_F(IAPTest, StoreCompletionRetriedAfterTwoServerFailures) {
     EXPECT_TRUE(store().pending().empty());
     const auto body = nlohmann::json::parse(servers->mainServer().requests("purchaseProduct").back().body);
     EXPECT_EQ(body, (nlohmann::json{{"Item1", "gems_small"}, {"Item2", "T1"}, {"Item3", 0}, {"Item4", -1}}));
+    ASSERT_TRUE(globalMe->globalMe);
+    EXPECT_EQ(globalMe->globalMe->diamonds, 500);
+}
+
+// The default run: the local main server's configuration lists the local catalogue, the desktop store
+// serves it, and a purchase goes from the store's recorded purchase to the server's purchase route.
+TEST_F(IAPTest, DesktopStoreSellsTheLocalCatalogueThroughThePurchaseRoute) {
+    ConfigManager::oberServerConfig = std::make_shared<OberServerConfig>(
+        *OberServerConfig::fromJson(testserver::LocalServers::defaultConfigDocument()));
+    std::vector<platform::PhoneStore::Product> catalogue;
+    for (const auto& p : testserver::ShopRoutes::defaultProducts())
+        catalogue.push_back({p.id, p.id, "", p.priceText, p.price});
+    auto* desktop = new platform::DesktopPhoneStore(catalogue, home / "logs");
+    std::unique_ptr<platform::PhoneStore> fake = std::exchange(doubles->phoneStore, nullptr);
+    doubles->phoneStore.reset(desktop);
+
+    auto* iap = startShop();
+    EXPECT_TRUE(iap->isAvailable()) << "the shop may open";
+    for (const auto& p : testserver::ShopRoutes::defaultProducts()) {
+        SCOPED_TRACE(p.id);
+        const auto product = iap->getProductByID(p.id);
+        ASSERT_TRUE(product) << "every product of the configuration is in the store";
+        EXPECT_EQ(product->priceString, p.priceText);
+    }
+    iap->startPurchasingProcess("gems_t1");
+    const bool done = pumpUntil([&] { return completed > 0; });
+    const bool handled = done && waitForAnswersHandled();
+    doubles->phoneStore = std::move(fake);  // before any failure, so the fixture's teardown finds its double
+    ASSERT_TRUE(done && handled);
+
+    ASSERT_EQ(servers->mainServer().requests("purchaseProduct").size(), 1u);
+    const auto body = nlohmann::json::parse(servers->mainServer().requests("purchaseProduct").back().body);
+    EXPECT_EQ(body,
+              (nlohmann::json{{"Item1", "gems_t1"}, {"Item2", "desktop-1"}, {"Item3", 0}, {"Item4", -1}}));
+    ASSERT_EQ(shop->purchases().size(), 1u);
+    EXPECT_TRUE(shop->purchases()[0].credited);
     ASSERT_TRUE(globalMe->globalMe);
     EXPECT_EQ(globalMe->globalMe->diamonds, 500);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -42,6 +43,36 @@ TEST(PngFile, RoundTripsAndFailsWithoutAFolder) {
     EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
     EXPECT_NE(engine::render::writePng(dir / "c.png", 4, 3, std::vector<uint8_t>(8)), "");  // too few pixels
     EXPECT_FALSE(fs::exists(dir / "c.png"));
+    fs::remove_all(dir);
+}
+
+// The program checks the screenshot's file before its run, so a run of minutes does not end in a
+// file that cannot be written.
+TEST(PngFile, ChecksUpFrontWhetherTheFileCanBeWritten) {
+    const fs::path dir = fs::temp_directory_path() / "png_file_check_test";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder.png");
+    fs::create_directories(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const bool rootIgnoresModes = ::geteuid() == 0;
+    struct Case {
+        fs::path file;
+        bool writable;
+    };
+    const Case cases[] = {
+        {dir / "shot.png", true},    {dir / "missing" / "shot.png", false},
+        {dir / "folder.png", false}, {dir / "locked" / "shot.png", rootIgnoresModes},
+        {dir / "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        const std::string error = engine::render::checkPngWritable(c.file);
+        EXPECT_EQ(error.empty(), c.writable) << error;
+        if (!c.writable) EXPECT_EQ(error.rfind("cannot write ", 0), 0u) << error;
+        EXPECT_FALSE(fs::exists(fs::path(c.file.string() + ".tmp"))) << "the check leaves nothing behind";
+    }
+    EXPECT_FALSE(fs::exists(dir / "shot.png"));
+    fs::permissions(dir / "locked", fs::perms::owner_all);
     fs::remove_all(dir);
 }
 

@@ -34,6 +34,8 @@ void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
     accountRoutes = std::make_unique<AccountRoutes>(settings);
     accountRoutes->install(main);
     shopRoutes = std::make_unique<ShopRoutes>(*accountRoutes);
+    for (ShopRoutes::Product& product : ShopRoutes::defaultProducts())
+        shopRoutes->addProduct(std::move(product));
     shopRoutes->install(main);
     worldListRoutes =
         std::make_unique<WorldListRoutes>(*accountRoutes, "127.0.0.1", world.port(), chat.port());
@@ -177,9 +179,11 @@ LocalServers::~LocalServers() {
 
 std::string LocalServers::defaultConfigDocument() {
     const nlohmann::json doc = {
-        {"minimalFrontendVersionGoogle", "1.0.0"}, {"minimalFrontendVersionApple", "1.0.0"},
-        {"emergencyDataClearCounter", 0},          {"xsollaactive", false},
-        {"paymentItems", nlohmann::json::array()},
+        {"minimalFrontendVersionGoogle", "1.0.0"},
+        {"minimalFrontendVersionApple", "1.0.0"},
+        {"emergencyDataClearCounter", 0},
+        {"xsollaactive", false},
+        {"paymentItems", ShopRoutes::paymentItems(ShopRoutes::defaultProducts())},
     };
     return doc.dump();
 }

@@ -49,6 +49,7 @@ public:
     void serveAccountsAndWorlds(int64_t nowMs);
     // Set by serveAccountsAndWorlds; null before.
     AccountRoutes* accounts() { return accountRoutes.get(); }
+    ShopRoutes* shop() { return shopRoutes.get(); }
     ActionRoutes* actions() { return actionRoutes.get(); }
     ChatRoutes* chats() { return chatRoutes.get(); }
     // "collectPirateLoot" and the development routes on the same record; set by serveAccountsAndWorlds.
@@ -71,7 +72,8 @@ public:
     // rename).
     void writePortFile(const std::filesystem::path& file) const;
 
-    // The main server's configuration document served at "open/getConfig".
+    // The main server's configuration document served at "open/getConfig": its payment items are the
+    // shop's products (ShopRoutes::defaultProducts), the outside payment provider is off.
     static std::string defaultConfigDocument();
 
 private:

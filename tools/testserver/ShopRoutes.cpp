@@ -50,18 +50,58 @@ std::vector<ShopRoutes::Purchase> ShopRoutes::purchases() const {
 }
 
 std::vector<ShopRoutes::Product> ShopRoutes::defaultProducts() {
-    return {
-        {"gems_small", 500, 0, false, false, {}},
-        {"additional_server_slot", 0, 1, false, false, {}},
-        {"early_offer_t1", 200, 0, true, false, {}},
-        {"starter_chest_pack", 0, 0, false, true, {}},
+    constexpr int64_t DAY_MS = 86'400'000;
+    auto gems = [](const char* id, int32_t diamonds, const char* price, double value) {
+        Product p{id, diamonds};
+        p.priceText = price;
+        p.price = value;
+        return p;
     };
+    std::vector<Product> products = {
+        gems("gems_t1", 500, "4,99 €", 4.99),
+        gems("gems_t2", 1200, "9,99 €", 9.99),
+        gems("gems_t3", 2600, "19,99 €", 19.99),
+        gems("gems_t4", 7000, "49,99 €", 49.99),
+        gems("gems_t5", 15000, "99,99 €", 99.99),
+        gems("gems_small", 500, "0,99 €", 0.99),
+        gems("timed_offer_halloween_t1", 1500, "4,99 €", 4.99),
+        gems("timed_offer_christmas_t1", 1500, "4,99 €", 4.99),
+        gems("timed_offer_newyear_t1", 1500, "4,99 €", 4.99),
+    };
+    for (int tier = 1; tier <= 4; ++tier) {
+        Product offer =
+            gems(("early_offer_t" + std::to_string(tier)).c_str(), 200 * tier * tier, "1,99 €", 1.99);
+        offer.onlyBuyableOnce = true;
+        products.push_back(offer);
+    }
+    Product premium{"premium"};
+    premium.premiumMs = 30 * DAY_MS;
+    premium.priceText = "7,99 €";
+    premium.price = 7.99;
+    Product pass{"goldenpass"};
+    pass.goldenPassMs = 30 * DAY_MS;
+    pass.priceText = "5,99 €";
+    pass.price = 5.99;
+    Product upgrade{"goldenpass_to_premium_upgrade_1"};
+    upgrade.premiumMs = 30 * DAY_MS;
+    upgrade.priceText = "2,99 €";
+    upgrade.price = 2.99;
+    Product slot{"additional_server_slot", 0, 1};
+    slot.priceText = "2,99 €";
+    slot.price = 2.99;
+    Product chests{"starter_chest_pack"};
+    chests.worldSpecific = true;
+    chests.priceText = "1,99 €";
+    chests.price = 1.99;
+    for (Product p : {premium, pass, upgrade, slot, chests}) products.push_back(std::move(p));
+    return products;
 }
 
 json ShopRoutes::paymentItems(const std::vector<Product>& products) {
     json list = json::array();
     for (const auto& p : products) {
-        json item = {{"productID", p.id}, {"type", 0}, {"goldenPass", 0}, {"premium", 0}};
+        json item = {
+            {"productID", p.id}, {"type", 0}, {"goldenPass", p.goldenPassMs}, {"premium", p.premiumMs}};
         if (p.diamonds > 0)
             item["globalResources"] = json::array({{{"resourceID", 4}, {"amount", p.diamonds}}});
         if (p.worldSpecific) item["chests"] = json::array({{{"Item1", 0}, {"Item2", 1}}});

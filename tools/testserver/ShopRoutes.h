@@ -31,6 +31,11 @@ public:
         bool worldSpecific = false;    // refused (400) with world id -1
         // Flag chests the purchase opens: (chest kind, flags as (flag type, tier)).
         std::vector<std::pair<int32_t, std::vector<std::pair<int32_t, int32_t>>>> flagChests;
+        int64_t premiumMs = 0;     // premium time the payment item names (shown, not credited here)
+        int64_t goldenPassMs = 0;  // season pass time the payment item names (the same)
+        // What a store shows for it: a price text and the price as a number.
+        std::string priceText;
+        double price = 0;
     };
     struct Purchase {
         int64_t playerId = 0;
@@ -46,7 +51,8 @@ public:
     void install(TestServer& mainServer) const;
 
     void addProduct(Product product);
-    // The products that the default run sells, also listed in its configuration document.
+    // The products that the default run sells, also listed in its configuration document and served
+    // by its desktop store: one for every card of the shop and the world list's extra world slot.
     static std::vector<Product> defaultProducts();
     // The configuration's "paymentItems" for these products.
     static nlohmann::json paymentItems(const std::vector<Product>& products);

@@ -39,15 +39,33 @@ bool encode(FILE* f, int width, int height, const uint8_t* rgba, std::string* er
     return true;
 }
 
+// writePng's temporary file beside the file.
+std::filesystem::path temporaryOf(const std::filesystem::path& file) {
+    std::filesystem::path temp = file;
+    temp += ".tmp";
+    return temp;
+}
+
 }  // namespace
+
+std::string checkPngWritable(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (file.empty() || !file.has_filename()) return "cannot write " + file.string() + ": no file name";
+    if (std::filesystem::is_directory(file, ec)) return "cannot write " + file.string() + ": it is a folder";
+    const std::filesystem::path temp = temporaryOf(file);
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) return "cannot write " + file.string() + ": the file cannot be created";
+    std::fclose(f);
+    std::filesystem::remove(temp, ec);
+    return {};
+}
 
 std::string writePng(const std::filesystem::path& file, int width, int height,
                      std::span<const uint8_t> rgba) {
     if (width <= 0 || height <= 0 ||
         rgba.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
         return "cannot write " + file.string() + ": no image";
-    std::filesystem::path temp = file;
-    temp += ".tmp";
+    const std::filesystem::path temp = temporaryOf(file);
     FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return "cannot write " + file.string() + ": the file cannot be created";
     std::string error;

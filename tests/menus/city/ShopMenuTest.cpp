@@ -18,6 +18,7 @@
 #include "menus/city/IAP_ProductDetailCardPremium.h"
 #include "menus/city/IAP_ProductElementGems.h"
 #include "menus/city/IAP_ProductElementTimed.h"
+#include "menus/city/MenuText.h"
 
 namespace {
 
@@ -170,6 +171,9 @@ TEST_F(ShopMenuTest, WithoutPurchasesTheShopStaysClosed) {
     ASSERT_FALSE(reports().empty());
     EXPECT_EQ(reports().back().message, "SHOP WAS NOT INITIALIZED !!!");
     EXPECT_TRUE(g->toastManager->messageWarning->activeSelf());
+    const auto* toast = g->toastManager->messageWarning->child(0)->getComponent<SmartText>();
+    ASSERT_TRUE(toast && toast->label());
+    EXPECT_EQ(toast->label()->text, MenuText::get("shop_not_available_error"));
 }
 
 TEST_F(ShopMenuTest, StoreSwitchOnlyWithBothPaymentWays) {
