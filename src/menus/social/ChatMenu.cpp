@@ -4,7 +4,6 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "account/GlobalMeManager.h"
 #include "account/MyTcpClient.h"
 #include "core/app/G.h"
 #include "core/app/ToastManager.h"
@@ -37,15 +36,6 @@ namespace {
 using json = nlohmann::json;
 using ChatMessage = ChatMenu::ChatMessage;
 using Type = ChatMenu::ChatMessageType;
-
-std::vector<int64_t> blockedPlayers() {
-    if (!G::S || !G::S->globalMeManager || !G::S->globalMeManager->getGlobalMe()) return {};
-    return G::S->globalMeManager->getGlobalMe()->blockedPlayers;
-}
-
-bool contains(const std::vector<int64_t>& ids, int64_t id) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
 
 void warn(const std::string& key) {
     if (G::S && G::S->toastManager) G::S->toastManager->postWarningMessage(MenuText::get(key));
@@ -280,9 +270,9 @@ void ChatMenu::applyChats(Chats chats, std::optional<int64_t> keepSelected) {
     if (chatSelectionListParent) chatSelectionListParent->unselectAll();
     std::stable_sort(chats.begin(), chats.end(),
                      [](const auto& a, const auto& b) { return ChatRankingComparer{}(a.second, b.second); });
-    const auto blocked = blockedPlayers();
     for (auto& [id, messages] : chats)
-        if (!contains(blocked, id) && !existingChats.count(id)) createChatSelector(id, std::move(messages));
+        if (!ChatChannel::isBlocked(id) && !existingChats.count(id))
+            createChatSelector(id, std::move(messages));
     selectChat(keepSelected && existingChats.count(*keepSelected) ? *keepSelected : GLOBAL);
     updateGlobalNewMessageIndicator();
 }

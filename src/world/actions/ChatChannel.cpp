@@ -193,7 +193,7 @@ void ChatChannel::messageReceived(const json& value) {
     const ChatMessage& m = *read;
     switch (static_cast<Type>(m.type)) {
         case Type::MSG: {
-            if (contains(blockedPlayers(), m.sender)) return;
+            if (isBlocked(m.sender)) return;
             int64_t chat = m.sender;
             if (m.receiver == GLOBAL || m.receiver == VELLMARK || m.sender == PlayerManager::myPlayerId())
                 chat = m.receiver;
@@ -281,6 +281,10 @@ bool ChatChannel::sendMsg(const std::optional<std::string>& text,
     m.sender = PlayerManager::myPlayerId();
     m.receiver = receiver;
     return tcpClient && tcpClient->sendMessage(m.toJson());
+}
+
+bool ChatChannel::isBlocked(int64_t playerId) {
+    return contains(blockedPlayers(), playerId);
 }
 
 bool ChatChannel::isChatBanned() const {

@@ -123,6 +123,8 @@ public:
                  int64_t receiver);
     // Now is before my chat ban's end.
     bool isChatBanned() const;
+    // The player is on my block list (nobody is before my account record is in).
+    static bool isBlocked(int64_t playerId);
 
 private:
     void fileMessage(int64_t chatId, const ChatMessage& message);
