@@ -161,6 +161,7 @@ void ScrollRect::onBeginDrag(const PointerEventData& event) {
     if (!c) return;
     speed = {};
     dragging = true;
+    settling = false;
     pointerStart = event.pressPosition;
     contentStart = c->anchoredPosition;
 }
@@ -184,6 +185,7 @@ void ScrollRect::onDrag(const PointerEventData& event) {
 
 void ScrollRect::onEndDrag(const PointerEventData&) {
     dragging = false;
+    settling = true;
 }
 
 void ScrollRect::onScroll(const PointerEventData& event) {
@@ -195,15 +197,17 @@ void ScrollRect::onScroll(const PointerEventData& event) {
     Vector2 pos = c->anchoredPosition + delta * scrollSensitivity;
     if (movementType == MovementType::CLAMPED) pos = pos + calculateOffset(pos - c->anchoredPosition);
     setContentAnchoredPosition(pos);
-    scrolling = true;
+    scrolling = settling = true;
     notifyIfMoved();
 }
 
 void ScrollRect::lateUpdate(float dt) {
     RectTransform* c = content.get();
     if (!c || dt <= 0.f) return;
-    const Vector2 offset = calculateOffset({});
-    if (!dragging && (offset != Vector2{} || speed != Vector2{})) {
+    const bool userMoved = settling || dragging;  // code that moves the content raises nothing here
+    const Vector2 offset = settling ? calculateOffset({}) : Vector2{};
+    if (settling && !dragging && offset == Vector2{} && speed == Vector2{}) settling = false;
+    if (settling && !dragging) {
         Vector2 pos = c->anchoredPosition;
         for (int axis = 0; axis < 2; ++axis) {
             float& v = axisOf(speed, axis);
@@ -233,11 +237,11 @@ void ScrollRect::lateUpdate(float dt) {
     }
     prevPosition = c->anchoredPosition;
     scrolling = false;
-    notifyIfMoved();
+    if (userMoved) notifyIfMoved();
 }
 
 void ScrollRect::onDisable() {
-    dragging = false;
+    dragging = settling = false;
     speed = {};
 }
 
