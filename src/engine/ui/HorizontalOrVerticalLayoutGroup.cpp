@@ -13,8 +13,9 @@ void HorizontalOrVerticalLayoutGroup::addSettings(LayoutSignature& sig) const {
     sig.add(childControlWidth), sig.add(childControlHeight);
 }
 
-void HorizontalOrVerticalLayoutGroup::getChildSizes(size_t index, int axis, bool controlSize, bool forceExpand,
-                                                    float& min, float& preferred, float& flexible) const {
+void HorizontalOrVerticalLayoutGroup::getChildSizes(size_t index, int axis, bool controlSize,
+                                                    bool forceExpand, float& min, float& preferred,
+                                                    float& flexible) const {
     const RectTransform& child = *rectChildren()[index];
     const LayoutUtility::Sources& s = childSources(index);
     if (!controlSize) {
@@ -71,7 +72,8 @@ void HorizontalOrVerticalLayoutGroup::setChildrenAlongAxis(int axis, bool isVert
             RectTransform* child = kids[i];
             float min, preferred, flexible;
             getChildSizes(i, axis, controlSize, forceExpand, min, preferred, flexible);
-            const float requiredSpace = std::clamp(innerSize, min, std::max(min, flexible > 0.f ? size : preferred));
+            const float requiredSpace =
+                std::clamp(innerSize, min, std::max(min, flexible > 0.f ? size : preferred));
             const float startOffset = getStartOffset(axis, requiredSpace);
             if (controlSize) {
                 setChildAlongAxis(*child, axis, startOffset, requiredSpace);
@@ -87,7 +89,8 @@ void HorizontalOrVerticalLayoutGroup::setChildrenAlongAxis(int axis, bool isVert
     const float surplusSpace = size - preferredSize(axis);
     if (surplusSpace > 0.f) {
         if (flexibleSize(axis) == 0.f)
-            pos = getStartOffset(axis, preferredSize(axis) - (axis == 0 ? padding.horizontal() : padding.vertical()));
+            pos = getStartOffset(
+                axis, preferredSize(axis) - (axis == 0 ? padding.horizontal() : padding.vertical()));
         else
             itemFlexibleMultiplier = surplusSpace / flexibleSize(axis);
     }

@@ -23,8 +23,8 @@ protected:
     void setChildrenAlongAxis(int axis, bool isVertical);
 
 private:
-    void getChildSizes(size_t child, int axis, bool controlSize, bool forceExpand, float& min, float& preferred,
-                       float& flexible) const;
+    void getChildSizes(size_t child, int axis, bool controlSize, bool forceExpand, float& min,
+                       float& preferred, float& flexible) const;
 };
 
 }  // namespace engine

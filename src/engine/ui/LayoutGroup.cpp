@@ -46,7 +46,8 @@ float LayoutGroup::alignmentOnAxis(int axis) const {
 }
 
 float LayoutGroup::getStartOffset(int axis, float requiredSpaceWithoutPadding) const {
-    const float required = requiredSpaceWithoutPadding + (axis == 0 ? padding.horizontal() : padding.vertical());
+    const float required =
+        requiredSpaceWithoutPadding + (axis == 0 ? padding.horizontal() : padding.vertical());
     const RectTransform* rt = rectTransform();
     const float available = rt ? (axis == 0 ? rt->rect().width : rt->rect().height) : 0.f;
     const float surplus = available - required;

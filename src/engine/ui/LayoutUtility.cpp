@@ -4,13 +4,13 @@
 #include <typeinfo>
 
 #include "engine/GameObject.h"
-#include "engine/ui/LayoutElement.h"
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
+#include "engine/ui/LayoutElement.h"
 #include "engine/ui/LayoutGroup.h"
-#include "engine/ui/VerticalLayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 
 namespace engine::LayoutUtility {
 
@@ -45,7 +45,8 @@ float getPreferredSize(const RectTransform& rt, int axis, const Sources& s) {
     if (s.element) v = axis == 0 ? s.element->preferredWidth : s.element->preferredHeight;
     if (v < 0.f) {
         v = s.group ? s.group->preferredSize(axis) : 0.f;
-        if (s.text) v = std::max(v, axis == 0 ? s.text->preferredWidth() : s.text->preferredHeight(rt.rect().width));
+        if (s.text)
+            v = std::max(v, axis == 0 ? s.text->preferredWidth() : s.text->preferredHeight(rt.rect().width));
     }
     return std::max(v, getMinSize(rt, axis, s));
 }
@@ -86,9 +87,12 @@ void addInputs(const GameObject& obj, LayoutSignature& sig) {
     for (const auto& c : obj.components()) {
         if (c->isDestroyed() || !c->enabled()) continue;
         const std::type_info& type = typeid(*c);
-        if (type == typeid(LayoutElement)) e = static_cast<const LayoutElement*>(c.get());
-        else if (type == typeid(RichText)) t = static_cast<const RichText*>(c.get());
-        else if (type == typeid(RectTransform)) rt = static_cast<const RectTransform*>(c.get());
+        if (type == typeid(LayoutElement))
+            e = static_cast<const LayoutElement*>(c.get());
+        else if (type == typeid(RichText))
+            t = static_cast<const RichText*>(c.get());
+        else if (type == typeid(RectTransform))
+            rt = static_cast<const RectTransform*>(c.get());
     }
     if (e) {
         for (float v : {e->minWidth, e->minHeight, e->preferredWidth, e->preferredHeight, e->flexibleWidth,

@@ -107,8 +107,8 @@ bool ScrollRect::scrollBounds(Bounds& b) const {
     if (!contentBounds(b.min, b.max, b.viewMin, b.viewMax)) return false;
     const Vector2 pivot = content.get()->pivot;
     for (int axis = 0; axis < 2; ++axis) {
-        const float excess = (axisOf(b.viewMax, axis) - axisOf(b.viewMin, axis)) -
-                             (axisOf(b.max, axis) - axisOf(b.min, axis));
+        const float excess =
+            (axisOf(b.viewMax, axis) - axisOf(b.viewMin, axis)) - (axisOf(b.max, axis) - axisOf(b.min, axis));
         if (excess > 0.f) {
             axisOf(b.min, axis) -= excess * axisOf(pivot, axis);
             axisOf(b.max, axis) += excess * (1.f - axisOf(pivot, axis));
@@ -124,7 +124,8 @@ Vector2 ScrollRect::calculateOffset(Vector2 delta) const {
     const bool scrolls[2] = {horizontal, vertical};
     for (int axis = 0; axis < 2; ++axis) {
         if (!scrolls[axis]) continue;
-        const float lo = axisOf(b.min, axis) + axisOf(delta, axis), hi = axisOf(b.max, axis) + axisOf(delta, axis);
+        const float lo = axisOf(b.min, axis) + axisOf(delta, axis),
+                    hi = axisOf(b.max, axis) + axisOf(delta, axis);
         if (lo > axisOf(b.viewMin, axis) + OVERFLOW_EPS)
             axisOf(offset, axis) = axisOf(b.viewMin, axis) - lo;
         else if (hi < axisOf(b.viewMax, axis) - OVERFLOW_EPS)
@@ -177,7 +178,8 @@ void ScrollRect::onDrag(const PointerEventData& event) {
         if (scrollBounds(b))
             for (int axis = 0; axis < 2; ++axis)
                 if (axisOf(offset, axis) != 0.f)
-                    axisOf(pos, axis) -= rubberDelta(axisOf(offset, axis), axisOf(b.viewMax, axis) - axisOf(b.viewMin, axis));
+                    axisOf(pos, axis) -=
+                        rubberDelta(axisOf(offset, axis), axisOf(b.viewMax, axis) - axisOf(b.viewMin, axis));
     }
     setContentAnchoredPosition(pos);
     notifyIfMoved();
@@ -213,7 +215,8 @@ void ScrollRect::lateUpdate(float dt) {
             float& v = axisOf(speed, axis);
             if (movementType == MovementType::ELASTIC && axisOf(offset, axis) != 0.f) {
                 const float at = axisOf(pos, axis);
-                axisOf(pos, axis) = smoothDamp(at, at + axisOf(offset, axis), v, elasticity * (scrolling ? 3.f : 1.f), dt);
+                axisOf(pos, axis) =
+                    smoothDamp(at, at + axisOf(offset, axis), v, elasticity * (scrolling ? 3.f : 1.f), dt);
                 if (std::fabs(v) < STOP_SPEED) v = 0.f;
             } else if (inertia) {
                 v *= std::pow(decelerationRate, dt);
