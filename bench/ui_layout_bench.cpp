@@ -13,9 +13,11 @@
 #include <string>
 
 #include "engine/Engine.h"
+#include "engine/GameObject.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
@@ -24,8 +26,6 @@
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/GameObject.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/SafeArea.h"
 #include "engine/ui/ScrollRect.h"
@@ -59,8 +59,8 @@ namespace {
 
 using namespace engine;
 
-RectTransform* node(Engine& eng, const std::string& name, GameObject* parent, Vector2 anchorMin, Vector2 anchorMax,
-                    Vector2 pivot, Vector2 size, Vector2 pos = {}) {
+RectTransform* node(Engine& eng, const std::string& name, GameObject* parent, Vector2 anchorMin,
+                    Vector2 anchorMax, Vector2 pivot, Vector2 size, Vector2 pos = {}) {
     auto* rt = eng.createObject(name, parent)->addComponent<RectTransform>();
     rt->anchorMin = anchorMin;
     rt->anchorMax = anchorMax;
@@ -71,7 +71,9 @@ RectTransform* node(Engine& eng, const std::string& name, GameObject* parent, Ve
 }
 
 RichText* label(Engine& eng, GameObject* parent, const std::string& text) {
-    auto* t = node(eng, "Label", parent, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0})->gameObject().addComponent<RichText>();
+    auto* t = node(eng, "Label", parent, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0})
+                  ->gameObject()
+                  .addComponent<RichText>();
     t->text = text;
     t->fontSize = 22;
     t->alignment = RichText::Alignment::CENTER;
@@ -79,7 +81,8 @@ RichText* label(Engine& eng, GameObject* parent, const std::string& text) {
 }
 
 GameObject* button(Engine& eng, GameObject* parent, const std::string& name, const std::string& text) {
-    GameObject* b = &node(eng, name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {120, 56})->gameObject();
+    GameObject* b =
+        &node(eng, name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {120, 56})->gameObject();
     b->addComponent<Image>()->color = {0.2f, 0.3f, 0.5f, 1};
     b->addComponent<Button>();
     b->addComponent<LayoutElement>()->preferredHeight = 56;
@@ -126,36 +129,47 @@ struct Hud {
             icon->gameObject().addComponent<Image>()->spriteName = res;
             auto* e = icon->gameObject().addComponent<LayoutElement>();
             e->preferredWidth = e->preferredHeight = 40;
-            auto* value = node(eng, "Value", item, {}, {}, {0.5f, 0.5f}, {100, 40})->gameObject().addComponent<RichText>();
+            auto* value = node(eng, "Value", item, {}, {}, {0.5f, 0.5f}, {100, 40})
+                              ->gameObject()
+                              .addComponent<RichText>();
             value->text = "<color=green>+120</color>/ h";
             value->fontSize = 22;
             if (!gold) gold = value;
         }
-        timer = label(eng, &node(eng, "Round", top, {}, {}, {0.5f, 0.5f}, {160, 48})->gameObject(), "Round 12  04:59");
+        timer = label(eng, &node(eng, "Round", top, {}, {}, {0.5f, 0.5f}, {160, 48})->gameObject(),
+                      "Round 12  04:59");
         for (int side = 0; side < 2; ++side) {
             GameObject* column = &node(eng, side ? "RightColumn" : "LeftColumn", safe, {float(side), 0.5f},
-                                       {float(side), 0.5f}, {float(side), 0.5f}, {140, 10})->gameObject();
+                                       {float(side), 0.5f}, {float(side), 0.5f}, {140, 10})
+                                      ->gameObject();
             group<VerticalLayoutGroup>(column, 8)->childForceExpandHeight = false;
-            column->addComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PREFERRED_SIZE;
-            for (int i = 0; i < 6; ++i) button(eng, column, "Button" + std::to_string(i), "Menu " + std::to_string(i));
+            column->addComponent<ContentSizeFitter>()->verticalFit =
+                ContentSizeFitter::FitMode::PREFERRED_SIZE;
+            for (int i = 0; i < 6; ++i)
+                button(eng, column, "Button" + std::to_string(i), "Menu " + std::to_string(i));
         }
-        GameObject* bottom = &node(eng, "BottomRow", safe, {0.2f, 0}, {0.8f, 0}, {0.5f, 0}, {0, 72})->gameObject();
+        GameObject* bottom =
+            &node(eng, "BottomRow", safe, {0.2f, 0}, {0.8f, 0}, {0.5f, 0}, {0, 72})->gameObject();
         group<HorizontalLayoutGroup>(bottom, 10);
-        for (int i = 0; i < 6; ++i) button(eng, bottom, "Menu" + std::to_string(i), "Chat " + std::to_string(i));
-        GameObject* quests = &node(eng, "Quests", safe, {1, 1}, {1, 1}, {1, 1}, {300, 300}, {-150, -80})->gameObject();
+        for (int i = 0; i < 6; ++i)
+            button(eng, bottom, "Menu" + std::to_string(i), "Chat " + std::to_string(i));
+        GameObject* quests =
+            &node(eng, "Quests", safe, {1, 1}, {1, 1}, {1, 1}, {300, 300}, {-150, -80})->gameObject();
         quests->addComponent<Image>()->color = {0, 0, 0, 0.5f};
         auto* scroll = quests->addComponent<ScrollRect>();
         auto* view = node(eng, "Viewport", quests, {0, 0}, {1, 1}, {0.5f, 0.5f}, {});
         view->gameObject().addComponent<RectMask2D>();
         auto* content = node(eng, "Content", &view->gameObject(), {0, 1}, {1, 1}, {0.5f, 1}, {0, 10});
         group<VerticalLayoutGroup>(&content->gameObject(), 4)->childForceExpandHeight = false;
-        content->gameObject().addComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PREFERRED_SIZE;
-        for (int i = 0; i < 20; ++i) button(eng, &content->gameObject(), "Quest" + std::to_string(i), "Quest " + std::to_string(i));
+        content->gameObject().addComponent<ContentSizeFitter>()->verticalFit =
+            ContentSizeFitter::FitMode::PREFERRED_SIZE;
+        for (int i = 0; i < 20; ++i)
+            button(eng, &content->gameObject(), "Quest" + std::to_string(i), "Quest " + std::to_string(i));
         scroll->viewport = view;
         scroll->content = content;
         auto* events = node(eng, "EventBar", safe, {0.25f, 1}, {0.75f, 1}, {0.5f, 1}, {0, 40}, {0, -70});
-        label(eng, &events->gameObject(), "<color=#FFE228>The harbour of Vell</color> was founded")->overflowMode =
-            RichText::OverflowMode::ELLIPSIS;
+        label(eng, &events->gameObject(), "<color=#FFE228>The harbour of Vell</color> was founded")
+            ->overflowMode = RichText::OverflowMode::ELLIPSIS;
         for (const auto& c : canvas->getComponentsInChildren<LayoutController>()) (void)c, ++controllers;
         eng.runFrames(2);
 
@@ -196,8 +210,8 @@ void FullRelayout(benchmark::State& state) {
         h.gold->text = tick++ % 2 ? "<color=green>+1200</color>/ h" : "<color=green>+120</color>/ h";
         LayoutRebuilder::updateLayouts();
     }
-    state.counters["relayouts/frame"] =
-        static_cast<double>(LayoutRebuilder::rebuildCount() - rebuilds) / static_cast<double>(state.iterations());
+    state.counters["relayouts/frame"] = static_cast<double>(LayoutRebuilder::rebuildCount() - rebuilds) /
+                                        static_cast<double>(state.iterations());
 }
 BENCHMARK(FullRelayout)->Unit(benchmark::kMicrosecond);
 
@@ -212,7 +226,8 @@ void Frame(benchmark::State& state, Change change) {
     int tick = 0;
     for (auto _ : state) {
         if (change == Change::TIMER) h.timer->text = tick++ % 2 ? "Round 12  04:58" : "Round 12  04:59";
-        if (change == Change::GOLD) h.gold->text = tick++ % 2 ? "<color=green>+1200</color>/ h" : "<color=green>+120</color>/ h";
+        if (change == Change::GOLD)
+            h.gold->text = tick++ % 2 ? "<color=green>+1200</color>/ h" : "<color=green>+120</color>/ h";
         const int64_t a = allocations;
         counting = change == Change::NOTHING;
         h.eng.step(1.f / 60.f);

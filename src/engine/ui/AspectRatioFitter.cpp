@@ -39,7 +39,8 @@ void AspectRatioFitter::setLayout(int axis) {
             rt->anchoredPosition = {0.f, 0.f};
             rt->sizeDelta = {0.f, 0.f};
             // Too wide a parent for the ratio: the height decides when fitting, the width when covering.
-            const bool heightDecides = (size.y * aspectRatio < size.x) == (aspectMode == AspectMode::FIT_IN_PARENT);
+            const bool heightDecides =
+                (size.y * aspectRatio < size.x) == (aspectMode == AspectMode::FIT_IN_PARENT);
             if (heightDecides)
                 rt->sizeDelta.x = size.y * aspectRatio - size.x;
             else

@@ -8,7 +8,13 @@ namespace engine {
 // covers) its parent's rectangle, centred.
 class AspectRatioFitter final : public LayoutController {
 public:
-    enum class AspectMode { NONE, WIDTH_CONTROLS_HEIGHT, HEIGHT_CONTROLS_WIDTH, FIT_IN_PARENT, ENVELOPE_PARENT };
+    enum class AspectMode {
+        NONE,
+        WIDTH_CONTROLS_HEIGHT,
+        HEIGHT_CONTROLS_WIDTH,
+        FIT_IN_PARENT,
+        ENVELOPE_PARENT
+    };
 
     AspectMode aspectMode = AspectMode::NONE;
     float aspectRatio = 1.f;  // width / height

@@ -25,16 +25,18 @@ void GridLayoutGroup::calculateLayoutInput(int axis) {
     const int count = static_cast<int>(rectChildren().size());
     const int fixed = std::max(1, constraintCount);
     if (axis == 0) {
-        int minColumns = 1, preferredColumns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
+        int minColumns = 1,
+            preferredColumns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
         if (constraint == Constraint::FIXED_COLUMN_COUNT) {
             minColumns = preferredColumns = fixed;
         } else if (constraint == Constraint::FIXED_ROW_COUNT) {
             minColumns = preferredColumns = ceilDiv(count, fixed);
         }
-        setLayoutInputForAxis(padding.horizontal() + (cellSize.x + spacing.x) * static_cast<float>(minColumns) - spacing.x,
-                              padding.horizontal() + (cellSize.x + spacing.x) * static_cast<float>(preferredColumns) -
-                                  spacing.x,
-                              -1.f, 0);
+        setLayoutInputForAxis(
+            padding.horizontal() + (cellSize.x + spacing.x) * static_cast<float>(minColumns) - spacing.x,
+            padding.horizontal() + (cellSize.x + spacing.x) * static_cast<float>(preferredColumns) -
+                spacing.x,
+            -1.f, 0);
         return;
     }
     int minRows = 0;
@@ -45,11 +47,13 @@ void GridLayoutGroup::calculateLayoutInput(int axis) {
     } else {
         const RectTransform* rt = rectTransform();
         const float width = rt ? rt->rect().width : 0.f;
-        const int perRow = std::max(
-            1, static_cast<int>(std::floor((width - padding.horizontal() + spacing.x + 0.001f) / (cellSize.x + spacing.x))));
+        const int perRow =
+            std::max(1, static_cast<int>(std::floor((width - padding.horizontal() + spacing.x + 0.001f) /
+                                                    (cellSize.x + spacing.x))));
         minRows = ceilDiv(count, perRow);
     }
-    const float space = padding.vertical() + (cellSize.y + spacing.y) * static_cast<float>(minRows) - spacing.y;
+    const float space =
+        padding.vertical() + (cellSize.y + spacing.y) * static_cast<float>(minRows) - spacing.y;
     setLayoutInputForAxis(space, space, -1.f, 1);
 }
 
@@ -94,8 +98,10 @@ void GridLayoutGroup::setLayout(int axis) {
         actualY = std::clamp(cellCountY, 1, count);
         actualX = std::clamp(cellCountX, 1, ceilDiv(count, cellsPerMainAxis));
     }
-    const float requiredX = static_cast<float>(actualX) * cellSize.x + static_cast<float>(actualX - 1) * spacing.x;
-    const float requiredY = static_cast<float>(actualY) * cellSize.y + static_cast<float>(actualY - 1) * spacing.y;
+    const float requiredX =
+        static_cast<float>(actualX) * cellSize.x + static_cast<float>(actualX - 1) * spacing.x;
+    const float requiredY =
+        static_cast<float>(actualY) * cellSize.y + static_cast<float>(actualY - 1) * spacing.y;
     const float startX = getStartOffset(0, requiredX), startY = getStartOffset(1, requiredY);
     for (int i = 0; i < count; ++i) {
         int x, y;

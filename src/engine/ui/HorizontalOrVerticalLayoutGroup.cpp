@@ -13,16 +13,18 @@ void HorizontalOrVerticalLayoutGroup::addSettings(LayoutSignature& sig) const {
     sig.add(childControlWidth), sig.add(childControlHeight);
 }
 
-void HorizontalOrVerticalLayoutGroup::getChildSizes(const RectTransform& child, int axis, bool controlSize,
+void HorizontalOrVerticalLayoutGroup::getChildSizes(size_t index, int axis, bool controlSize,
                                                     bool forceExpand, float& min, float& preferred,
                                                     float& flexible) const {
+    const RectTransform& child = *rectChildren()[index];
+    const LayoutUtility::Sources& s = childSources(index);
     if (!controlSize) {
         min = preferred = axis == 0 ? child.sizeDelta.x : child.sizeDelta.y;
         flexible = 0.f;
     } else {
-        min = LayoutUtility::getMinSize(child, axis);
-        preferred = LayoutUtility::getPreferredSize(child, axis);
-        flexible = LayoutUtility::getFlexibleSize(child, axis);
+        min = LayoutUtility::getMinSize(child, axis, s);
+        preferred = LayoutUtility::getPreferredSize(child, axis, s);
+        flexible = LayoutUtility::getFlexibleSize(child, axis, s);
     }
     if (forceExpand) flexible = std::max(flexible, 1.f);
 }
@@ -34,9 +36,9 @@ void HorizontalOrVerticalLayoutGroup::calcAlongAxis(int axis, bool isVertical) {
     float totalMin = combinedPadding, totalPreferred = combinedPadding, totalFlexible = 0.f;
     const bool alongOtherAxis = isVertical ^ (axis == 1);
     const auto& kids = rectChildren();
-    for (const RectTransform* child : kids) {
+    for (size_t i = 0; i < kids.size(); ++i) {
         float min, preferred, flexible;
-        getChildSizes(*child, axis, controlSize, forceExpand, min, preferred, flexible);
+        getChildSizes(i, axis, controlSize, forceExpand, min, preferred, flexible);
         if (alongOtherAxis) {
             totalMin = std::max(min + combinedPadding, totalMin);
             totalPreferred = std::max(preferred + combinedPadding, totalPreferred);
@@ -66,10 +68,12 @@ void HorizontalOrVerticalLayoutGroup::setChildrenAlongAxis(int axis, bool isVert
     const auto& kids = rectChildren();
     if (alongOtherAxis) {
         const float innerSize = size - (axis == 0 ? padding.horizontal() : padding.vertical());
-        for (RectTransform* child : kids) {
+        for (size_t i = 0; i < kids.size(); ++i) {
+            RectTransform* child = kids[i];
             float min, preferred, flexible;
-            getChildSizes(*child, axis, controlSize, forceExpand, min, preferred, flexible);
-            const float requiredSpace = std::clamp(innerSize, min, std::max(min, flexible > 0.f ? size : preferred));
+            getChildSizes(i, axis, controlSize, forceExpand, min, preferred, flexible);
+            const float requiredSpace =
+                std::clamp(innerSize, min, std::max(min, flexible > 0.f ? size : preferred));
             const float startOffset = getStartOffset(axis, requiredSpace);
             if (controlSize) {
                 setChildAlongAxis(*child, axis, startOffset, requiredSpace);
@@ -85,16 +89,18 @@ void HorizontalOrVerticalLayoutGroup::setChildrenAlongAxis(int axis, bool isVert
     const float surplusSpace = size - preferredSize(axis);
     if (surplusSpace > 0.f) {
         if (flexibleSize(axis) == 0.f)
-            pos = getStartOffset(axis, preferredSize(axis) - (axis == 0 ? padding.horizontal() : padding.vertical()));
+            pos = getStartOffset(
+                axis, preferredSize(axis) - (axis == 0 ? padding.horizontal() : padding.vertical()));
         else
             itemFlexibleMultiplier = surplusSpace / flexibleSize(axis);
     }
     float minMaxLerp = 0.f;
     if (minSize(axis) != preferredSize(axis))
         minMaxLerp = std::clamp((size - minSize(axis)) / (preferredSize(axis) - minSize(axis)), 0.f, 1.f);
-    for (RectTransform* child : kids) {
+    for (size_t i = 0; i < kids.size(); ++i) {
+        RectTransform* child = kids[i];
         float min, preferred, flexible;
-        getChildSizes(*child, axis, controlSize, forceExpand, min, preferred, flexible);
+        getChildSizes(i, axis, controlSize, forceExpand, min, preferred, flexible);
         const float childSize = min + (preferred - min) * minMaxLerp + flexible * itemFlexibleMultiplier;
         if (controlSize) {
             setChildAlongAxis(*child, axis, pos, childSize);

@@ -23,7 +23,7 @@ protected:
     void setChildrenAlongAxis(int axis, bool isVertical);
 
 private:
-    void getChildSizes(const RectTransform& child, int axis, bool controlSize, bool forceExpand, float& min,
+    void getChildSizes(size_t child, int axis, bool controlSize, bool forceExpand, float& min,
                        float& preferred, float& flexible) const;
 };
 

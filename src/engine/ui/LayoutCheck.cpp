@@ -54,8 +54,8 @@ bool holds(const GameObject* outer, const GameObject* inner) {
 }
 
 bool inside(const Rect& r, const Rect& outer) {
-    return r.xMin() >= outer.xMin() - SLACK && r.yMin() >= outer.yMin() - SLACK && r.xMax() <= outer.xMax() + SLACK &&
-           r.yMax() <= outer.yMax() + SLACK;
+    return r.xMin() >= outer.xMin() - SLACK && r.yMin() >= outer.yMin() - SLACK &&
+           r.xMax() <= outer.xMax() + SLACK && r.yMax() <= outer.yMax() + SLACK;
 }
 
 bool overlapArea(const Rect& a, const Rect& b, Rect& out) {
@@ -73,12 +73,13 @@ void visit(const GameObject& obj, float alpha, bool world, Canvas& root, Scan& s
         const Rect r = rt->screenRect();
         const std::optional<Rect> clip = RectMask2D::clipOf(obj);
         const Rect visible = clip ? Rect::intersection(r, *clip) : r;
-        const bool shown = !(clip && (visible.width <= 0.f || visible.height <= 0.f)) &&
-                           (!world || inside(r, scan.screen));
+        const bool shown =
+            !(clip && (visible.width <= 0.f || visible.height <= 0.f)) && (!world || inside(r, scan.screen));
         bool control = false;
         for (const auto& c : obj.components()) {
             if (c->isDestroyed() || !c->enabled()) continue;
-            if (dynamic_cast<const Selectable*>(c.get()) || dynamic_cast<const ScrollRect*>(c.get())) control = true;
+            if (dynamic_cast<const Selectable*>(c.get()) || dynamic_cast<const ScrollRect*>(c.get()))
+                control = true;
             if (auto* image = dynamic_cast<const Image*>(c.get()); image && image->color.a * alpha >= OPAQUE)
                 scan.opaque.push_back({&obj, r, visible, order});
             auto* label = dynamic_cast<const RichText*>(c.get());
@@ -102,9 +103,11 @@ void visit(const GameObject& obj, float alpha, bool world, Canvas& root, Scan& s
 
 // An opaque image drawn after the lower element and before the upper one hides the lower one where it
 // covers their overlap; the lower element's own images (its background, its icon) do not.
-bool hiddenBetween(const Scan& scan, const GameObject* lower, int lowerOrder, int upperOrder, const Rect& overlap) {
+bool hiddenBetween(const Scan& scan, const GameObject* lower, int lowerOrder, int upperOrder,
+                   const Rect& overlap) {
     for (const Element& o : scan.opaque)
-        if (o.order > lowerOrder && o.order < upperOrder && !holds(lower, o.obj) && inside(overlap, o.visible))
+        if (o.order > lowerOrder && o.order < upperOrder && !holds(lower, o.obj) &&
+            inside(overlap, o.visible))
             return true;
     return false;
 }
@@ -145,7 +148,8 @@ std::string LayoutCheck::describe(const std::vector<Finding>& findings) {
     return out;
 }
 
-std::vector<LayoutCheck::Finding> LayoutCheck::run(Engine& eng, int width, int height, const Options& options) {
+std::vector<LayoutCheck::Finding> LayoutCheck::run(Engine& eng, int width, int height,
+                                                   const Options& options) {
     AppInfo& app = eng.app();
     const int oldWidth = app.screenWidth, oldHeight = app.screenHeight;
     app.screenWidth = width;
@@ -160,7 +164,8 @@ std::vector<LayoutCheck::Finding> LayoutCheck::run(Engine& eng, int width, int h
 
 std::vector<LayoutCheck::Finding> LayoutCheck::check(Engine& eng, const Options& options) {
     Scan scan;
-    scan.screen = {0.f, 0.f, static_cast<float>(eng.app().screenWidth), static_cast<float>(eng.app().screenHeight)};
+    scan.screen = {0.f, 0.f, static_cast<float>(eng.app().screenWidth),
+                   static_cast<float>(eng.app().screenHeight)};
     // Canvases in drawing order: the others below the overlays, then by sorting order, then enabling.
     std::vector<Canvas*> roots;
     for (Canvas* c : Canvas::enabledCanvases())
@@ -190,7 +195,8 @@ std::vector<LayoutCheck::Finding> LayoutCheck::check(Engine& eng, const Options&
         for (size_t j = i + 1; j < scan.controls.size(); ++j) {
             const Element &a = scan.controls[i], &b = scan.controls[j];
             Rect overlap;
-            if (holds(a.obj, b.obj) || holds(b.obj, a.obj) || !overlapArea(a.visible, b.visible, overlap)) continue;
+            if (holds(a.obj, b.obj) || holds(b.obj, a.obj) || !overlapArea(a.visible, b.visible, overlap))
+                continue;
             if (hiddenBetween(scan, a.obj, a.order, b.order, overlap)) continue;
             out.push_back({Kind::OVERLAP, pathOf(*a.obj), pathOf(*b.obj), a.rect, overlap});
         }
@@ -204,7 +210,8 @@ std::vector<LayoutCheck::Finding> LayoutCheck::check(Engine& eng, const Options&
             for (const Rect& la : a.lines)
                 for (const Rect& lb : b.lines) {
                     Rect overlap;
-                    if (!found && overlapArea(la, lb, overlap) && !hiddenBetween(scan, a.obj, a.order, b.order, overlap))
+                    if (!found && overlapArea(la, lb, overlap) &&
+                        !hiddenBetween(scan, a.obj, a.order, b.order, overlap))
                         found = overlap;
                 }
             if (found) out.push_back({Kind::TEXT_OVERLAP, pathOf(*a.obj), pathOf(*b.obj), a.rect, *found});

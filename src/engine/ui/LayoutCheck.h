@@ -34,7 +34,9 @@ public:
     // Makes the screen width x height, lays the UI out, checks it, then puts the screen size and the
     // layout back as they were.
     static std::vector<Finding> run(Engine& eng, int width, int height, const Options& options);
-    static std::vector<Finding> run(Engine& eng, int width, int height) { return run(eng, width, height, {}); }
+    static std::vector<Finding> run(Engine& eng, int width, int height) {
+        return run(eng, width, height, {});
+    }
     // Checks the UI as it is laid out now, at the engine's screen size.
     static std::vector<Finding> check(Engine& eng, const Options& options);
     // One finding a line, for a test's failure message.

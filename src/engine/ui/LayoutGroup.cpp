@@ -9,10 +9,13 @@ namespace engine {
 void LayoutGroup::calculateLayoutInput(int axis) {
     if (axis != 0) return;  // the horizontal pass comes first and finds the children for both
     children.clear();
+    sources.clear();
     const GameObject& obj = gameObject();
     for (int i = 0; i < obj.childCount(); ++i) {
         GameObject* c = obj.child(i);
-        if (LayoutUtility::takesPart(*c)) children.push_back(c->getComponent<RectTransform>());
+        if (!LayoutUtility::takesPart(*c)) continue;
+        children.push_back(c->getComponent<RectTransform>());
+        sources.push_back(LayoutUtility::sourcesOf(*c));
     }
 }
 
@@ -43,7 +46,8 @@ float LayoutGroup::alignmentOnAxis(int axis) const {
 }
 
 float LayoutGroup::getStartOffset(int axis, float requiredSpaceWithoutPadding) const {
-    const float required = requiredSpaceWithoutPadding + (axis == 0 ? padding.horizontal() : padding.vertical());
+    const float required =
+        requiredSpaceWithoutPadding + (axis == 0 ? padding.horizontal() : padding.vertical());
     const RectTransform* rt = rectTransform();
     const float available = rt ? (axis == 0 ? rt->rect().width : rt->rect().height) : 0.f;
     const float surplus = available - required;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/ui/LayoutController.h"
+#include "engine/ui/LayoutUtility.h"
 
 namespace engine {
 
@@ -15,9 +16,15 @@ struct RectOffset {
 
 // Where content sits in the space it is given.
 enum class TextAnchor {
-    UPPER_LEFT, UPPER_CENTER, UPPER_RIGHT,
-    MIDDLE_LEFT, MIDDLE_CENTER, MIDDLE_RIGHT,
-    LOWER_LEFT, LOWER_CENTER, LOWER_RIGHT
+    UPPER_LEFT,
+    UPPER_CENTER,
+    UPPER_RIGHT,
+    MIDDLE_LEFT,
+    MIDDLE_CENTER,
+    MIDDLE_RIGHT,
+    LOWER_LEFT,
+    LOWER_CENTER,
+    LOWER_RIGHT
 };
 
 // Base of the components that place the children of their object: the active children with a
@@ -41,6 +48,8 @@ protected:
     virtual void addSettings(LayoutSignature& sig) const = 0;
 
     const std::vector<RectTransform*>& rectChildren() const { return children; }
+    // What gives the sizes of rectChildren()[i].
+    const LayoutUtility::Sources& childSources(size_t i) const { return sources[i]; }
     void setLayoutInputForAxis(float min, float preferred, float flexible, int axis);
     // Start of content of the given size on an axis, after padding and alignment.
     float getStartOffset(int axis, float requiredSpaceWithoutPadding) const;
@@ -51,6 +60,7 @@ protected:
 
 private:
     std::vector<RectTransform*> children;  // refreshed at the start of each layout
+    std::vector<LayoutUtility::Sources> sources;
     float totalMin[2] = {0, 0}, totalPreferred[2] = {0, 0}, totalFlexible[2] = {0, 0};
 };
 

@@ -107,8 +107,8 @@ bool ScrollRect::scrollBounds(Bounds& b) const {
     if (!contentBounds(b.min, b.max, b.viewMin, b.viewMax)) return false;
     const Vector2 pivot = content.get()->pivot;
     for (int axis = 0; axis < 2; ++axis) {
-        const float excess = (axisOf(b.viewMax, axis) - axisOf(b.viewMin, axis)) -
-                             (axisOf(b.max, axis) - axisOf(b.min, axis));
+        const float excess =
+            (axisOf(b.viewMax, axis) - axisOf(b.viewMin, axis)) - (axisOf(b.max, axis) - axisOf(b.min, axis));
         if (excess > 0.f) {
             axisOf(b.min, axis) -= excess * axisOf(pivot, axis);
             axisOf(b.max, axis) += excess * (1.f - axisOf(pivot, axis));
@@ -124,7 +124,8 @@ Vector2 ScrollRect::calculateOffset(Vector2 delta) const {
     const bool scrolls[2] = {horizontal, vertical};
     for (int axis = 0; axis < 2; ++axis) {
         if (!scrolls[axis]) continue;
-        const float lo = axisOf(b.min, axis) + axisOf(delta, axis), hi = axisOf(b.max, axis) + axisOf(delta, axis);
+        const float lo = axisOf(b.min, axis) + axisOf(delta, axis),
+                    hi = axisOf(b.max, axis) + axisOf(delta, axis);
         if (lo > axisOf(b.viewMin, axis) + OVERFLOW_EPS)
             axisOf(offset, axis) = axisOf(b.viewMin, axis) - lo;
         else if (hi < axisOf(b.viewMax, axis) - OVERFLOW_EPS)
@@ -161,6 +162,7 @@ void ScrollRect::onBeginDrag(const PointerEventData& event) {
     if (!c) return;
     speed = {};
     dragging = true;
+    settling = false;
     pointerStart = event.pressPosition;
     contentStart = c->anchoredPosition;
 }
@@ -176,7 +178,8 @@ void ScrollRect::onDrag(const PointerEventData& event) {
         if (scrollBounds(b))
             for (int axis = 0; axis < 2; ++axis)
                 if (axisOf(offset, axis) != 0.f)
-                    axisOf(pos, axis) -= rubberDelta(axisOf(offset, axis), axisOf(b.viewMax, axis) - axisOf(b.viewMin, axis));
+                    axisOf(pos, axis) -=
+                        rubberDelta(axisOf(offset, axis), axisOf(b.viewMax, axis) - axisOf(b.viewMin, axis));
     }
     setContentAnchoredPosition(pos);
     notifyIfMoved();
@@ -184,6 +187,7 @@ void ScrollRect::onDrag(const PointerEventData& event) {
 
 void ScrollRect::onEndDrag(const PointerEventData&) {
     dragging = false;
+    settling = true;
 }
 
 void ScrollRect::onScroll(const PointerEventData& event) {
@@ -195,21 +199,24 @@ void ScrollRect::onScroll(const PointerEventData& event) {
     Vector2 pos = c->anchoredPosition + delta * scrollSensitivity;
     if (movementType == MovementType::CLAMPED) pos = pos + calculateOffset(pos - c->anchoredPosition);
     setContentAnchoredPosition(pos);
-    scrolling = true;
+    scrolling = settling = true;
     notifyIfMoved();
 }
 
 void ScrollRect::lateUpdate(float dt) {
     RectTransform* c = content.get();
     if (!c || dt <= 0.f) return;
-    const Vector2 offset = calculateOffset({});
-    if (!dragging && (offset != Vector2{} || speed != Vector2{})) {
+    const bool userMoved = settling || dragging;  // code that moves the content raises nothing here
+    const Vector2 offset = settling ? calculateOffset({}) : Vector2{};
+    if (settling && !dragging && offset == Vector2{} && speed == Vector2{}) settling = false;
+    if (settling && !dragging) {
         Vector2 pos = c->anchoredPosition;
         for (int axis = 0; axis < 2; ++axis) {
             float& v = axisOf(speed, axis);
             if (movementType == MovementType::ELASTIC && axisOf(offset, axis) != 0.f) {
                 const float at = axisOf(pos, axis);
-                axisOf(pos, axis) = smoothDamp(at, at + axisOf(offset, axis), v, elasticity * (scrolling ? 3.f : 1.f), dt);
+                axisOf(pos, axis) =
+                    smoothDamp(at, at + axisOf(offset, axis), v, elasticity * (scrolling ? 3.f : 1.f), dt);
                 if (std::fabs(v) < STOP_SPEED) v = 0.f;
             } else if (inertia) {
                 v *= std::pow(decelerationRate, dt);
@@ -233,11 +240,11 @@ void ScrollRect::lateUpdate(float dt) {
     }
     prevPosition = c->anchoredPosition;
     scrolling = false;
-    notifyIfMoved();
+    if (userMoved) notifyIfMoved();
 }
 
 void ScrollRect::onDisable() {
-    dragging = false;
+    dragging = settling = false;
     speed = {};
 }
 

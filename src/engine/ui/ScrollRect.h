@@ -19,6 +19,8 @@ class RectTransform;
 // scrollSensitivity units a step. Past the content's edge, ELASTIC gives way with growing resistance
 // and springs back within elasticity seconds, CLAMPED stops at the edge, UNRESTRICTED lets it go. At
 // release the content keeps the drag's speed (inertia), slowing to decelerationRate of it per second.
+// The content moves on its own only after a drag or a turn of the wheel, until it rests: a position
+// that code sets stays as set.
 class ScrollRect final : public Component,
                          public BeginDragHandler,
                          public DragHandler,
@@ -47,7 +49,7 @@ public:
     void setVerticalNormalizedPosition(float y) { setNormalizedPosition({normalizedPosition().x, y}); }
     // Content units per second the content moves on its own (inertia, springing back).
     Vector2 velocity() const { return speed; }
-    void stopMovement() { speed = {}; }
+    void stopMovement() { speed = {}, settling = false; }
     bool isDragging() const { return dragging; }
 
     void onBeginDrag(const PointerEventData& event) override;
@@ -77,6 +79,7 @@ private:
     Vector2 speed;
     bool dragging = false;
     bool scrolling = false;  // moved by the wheel this frame
+    bool settling = false;   // after a drag or the wheel, until it rests within its bounds
     Vector2 pointerStart, contentStart, prevPosition;
     Vector2 lastNotified{-1.f, -1.f};
 };

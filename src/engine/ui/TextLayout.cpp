@@ -36,9 +36,10 @@ std::optional<Color> namedColor(std::string_view name) {
         Color color;
     };
     static constexpr Named names[] = {
-        {"black", {0.f, 0.f, 0.f}},      {"blue", {0.f, 0.f, 1.f}},       {"green", {0.f, 1.f, 0.f}},
-        {"orange", {1.f, 0.5f, 0.f}},    {"purple", {0.627f, 0.125f, 0.941f}}, {"red", {1.f, 0.f, 0.f}},
-        {"white", {1.f, 1.f, 1.f}},      {"yellow", {1.f, 1.f, 0.f}},
+        {"black", {0.f, 0.f, 0.f}},           {"blue", {0.f, 0.f, 1.f}},
+        {"green", {0.f, 1.f, 0.f}},           {"orange", {1.f, 0.5f, 0.f}},
+        {"purple", {0.627f, 0.125f, 0.941f}}, {"red", {1.f, 0.f, 0.f}},
+        {"white", {1.f, 1.f, 1.f}},           {"yellow", {1.f, 1.f, 0.f}},
     };
     for (const Named& n : names)
         if (n.name == name) return n.color;
@@ -46,7 +47,8 @@ std::optional<Color> namedColor(std::string_view name) {
 }
 
 std::optional<Color> tagColor(std::string_view value) {
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
     if (auto c = Color::parseHex(value)) return c;
     return namedColor(value);
 }
@@ -72,8 +74,8 @@ void TextLayout::parse(std::string_view text, Color base, Font& font) {
         for (size_t i = 0; i < part.size();) {
             const uint32_t cp = nextCodePoint(part, i);
             if (cp == '\r') continue;
-            chars.push_back({cp, colorStack.empty() ? base : colorStack.back(),
-                             cp == '\n' ? 0.f : font.advance(cp, px)});
+            chars.push_back(
+                {cp, colorStack.empty() ? base : colorStack.back(), cp == '\n' ? 0.f : font.advance(cp, px)});
         }
     };
     size_t i = 0;
@@ -141,7 +143,8 @@ void TextLayout::breakLines(float maxWidth) {
 
 float TextLayout::blockHeight(size_t lineCount) const {
     if (lineCount == 0) return 0.f;
-    return lineMetrics.height * static_cast<float>(lineCount - 1) + (lineMetrics.ascender - lineMetrics.descender);
+    return lineMetrics.height * static_cast<float>(lineCount - 1) +
+           (lineMetrics.ascender - lineMetrics.descender);
 }
 
 bool TextLayout::fitsAt(const Rect& box) const {
@@ -160,8 +163,8 @@ void TextLayout::ellipsize(const Rect& box, Font& font) {
     const Color color = last.end > last.begin ? chars[last.end - 1].color
                         : last.begin > 0      ? chars[last.begin - 1].color
                                               : (chars.empty() ? Color::white : chars.front().color);
-    while (last.end > last.begin && (last.width + dots > box.width + TOLERANCE ||
-                                     chars[last.end - 1].codePoint == ' ')) {
+    while (last.end > last.begin &&
+           (last.width + dots > box.width + TOLERANCE || chars[last.end - 1].codePoint == ' ')) {
         --last.end;
         last.width -= chars[last.end].advance;
     }
@@ -191,14 +194,14 @@ void TextLayout::layout(std::string_view text, const Settings& s, Rect box, Font
     const int column = static_cast<int>(s.alignment) % 3, row = static_cast<int>(s.alignment) / 3;
     const float height = blockHeight(shown.size());
     const float top = row == 0 || (contain && height > box.height) ? box.yMax()
-                      : row == 1                                    ? (box.yMin() + box.yMax() + height) * 0.5f
-                                                                    : box.yMin() + height;
+                      : row == 1                                   ? (box.yMin() + box.yMax() + height) * 0.5f
+                                                                   : box.yMin() + height;
     float baseline = top - lineMetrics.ascender;
     placed.resize(chars.size());
     for (Line& line : shown) {
         line.x = column == 0 || (contain && line.width > box.width) ? box.xMin()
-                 : column == 1                                      ? (box.xMin() + box.xMax() - line.width) * 0.5f
-                                                                    : box.xMax() - line.width;
+                 : column == 1 ? (box.xMin() + box.xMax() - line.width) * 0.5f
+                               : box.xMax() - line.width;
         line.baseline = baseline;
         float pen = line.x;
         for (size_t k = line.begin; k < line.end; ++k) {
@@ -210,7 +213,8 @@ void TextLayout::layout(std::string_view text, const Settings& s, Rect box, Font
     fits = fitsAt(box);
 }
 
-void TextLayout::layoutOnScreen(const RichText& label, const Rect& screenBox, Color color, float canvasScale) {
+void TextLayout::layoutOnScreen(const RichText& label, const Rect& screenBox, Color color,
+                                float canvasScale) {
     float scale = canvasScale;
     if (const RectTransform* rt = label.rectTransform()) {
         const float localHeight = rt->rect().height;

@@ -34,7 +34,8 @@ struct TopBar {
         bar = uiObject(eng, "Bar", &canvas->gameObject(), {{0, 1}, {1, 1}, {0.5f, 1}, {0, 80}});
         play = button("Play", {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {160, 60}, {10, 0}});
         quit = button("Quit", {{1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {160, 60}, {-10, 0}});
-        title = label("Title", &bar->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 60}}, "Round 12");
+        title = label("Title", &bar->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 60}},
+                      "Round 12");
         eng.runFrames(1);
     }
 
@@ -76,8 +77,13 @@ TEST(LayoutCheck, FindsEachKindWithThePaths) {
         std::string path, otherPath;
     };
     const Case cases[] = {
-        {"a button pushed past the edge", [](TopBar& s) { s.play->anchoredPosition.x = -100; }, Kind::OFF_SCREEN, "Hud/Bar/Play", ""},
-        {"a button too small to tap", [](TopBar& s) { s.quit->sizeDelta = {160, 40}; }, Kind::TOO_SMALL, "Hud/Bar/Quit", ""},
+        {"a button pushed past the edge", [](TopBar& s) { s.play->anchoredPosition.x = -100; },
+         Kind::OFF_SCREEN, "Hud/Bar/Play", ""},
+        {"a button too small to tap",
+         [](TopBar& s) {
+             s.quit->sizeDelta = {160, 40};
+         },
+         Kind::TOO_SMALL, "Hud/Bar/Quit", ""},
         {"one button moved onto the other",
          [](TopBar& s) {
              s.quit->anchorMin = s.quit->anchorMax = {0, 0.5f};
@@ -85,8 +91,8 @@ TEST(LayoutCheck, FindsEachKindWithThePaths) {
          },
          Kind::OVERLAP, "Hud/Bar/Play", "Hud/Bar/Quit"},
         {"a title too long for its box",
-         [](TopBar& s) { s.title->text = "Round 12 of the long winter, and the harbour still frozen"; }, Kind::TEXT_OUTSIDE,
-         "Hud/Bar/Title", ""},
+         [](TopBar& s) { s.title->text = "Round 12 of the long winter, and the harbour still frozen"; },
+         Kind::TEXT_OUTSIDE, "Hud/Bar/Title", ""},
         {"the title over a button's label",
          [](TopBar& s) {
              RectTransform* rt = s.title->rectTransform();
@@ -117,9 +123,11 @@ TEST_F(LayoutCheckScreen, WhatIsHiddenOrCutOnPurposeIsNoFinding) {
     title->text = "Round 12 of the long winter, and the harbour still frozen";
     title->overflowMode = RichText::OverflowMode::ELLIPSIS;
     // A row scrolled out of a masked list.
-    RectTransform* view = uiObject(eng, "List", &panel->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 200}});
+    RectTransform* view =
+        uiObject(eng, "List", &panel->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 200}});
     view->gameObject().addComponent<RectMask2D>();
-    Image* row = imageObject(eng, "Row", &view->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 60}, {0, 400}});
+    Image* row = imageObject(eng, "Row", &view->gameObject(),
+                             {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 60}, {0, 400}});
     row->gameObject().addComponent<Button>();
     eng.runFrames(1);
     auto findings = LayoutCheck::run(eng, 1280, 720);

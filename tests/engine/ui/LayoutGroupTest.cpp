@@ -36,7 +36,8 @@ struct Screen {
     }
     GameObject& root() { return canvas->gameObject(); }
     RectTransform* panel(const std::string& name, GameObject* parent, Vector2 size) {
-        return uiObject(eng, name, parent ? parent : &root(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, size});
+        return uiObject(eng, name, parent ? parent : &root(),
+                        {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, size});
     }
     RectTransform* child(const std::string& name, RectTransform* parent, Vector2 size = {100, 100}) {
         return uiObject(eng, name, &parent->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, size});
@@ -85,8 +86,10 @@ TEST(UiLayoutGroup, ChildAlignmentPlacesFixedSizeChildren) {
         float wantX, wantY;  // of the first child's bottom left corner
     };
     const Case cases[] = {
-        {TextAnchor::UPPER_LEFT, 250, 310},  {TextAnchor::UPPER_CENTER, 340, 310},
-        {TextAnchor::MIDDLE_RIGHT, 430, 280}, {TextAnchor::LOWER_LEFT, 250, 250},
+        {TextAnchor::UPPER_LEFT, 250, 310},
+        {TextAnchor::UPPER_CENTER, 340, 310},
+        {TextAnchor::MIDDLE_RIGHT, 430, 280},
+        {TextAnchor::LOWER_LEFT, 250, 250},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.alignment));
@@ -114,7 +117,8 @@ TEST(UiLayoutGroup, ShortSpaceSitsBetweenMinAndPreferred) {
     }
     s.eng.runFrames(1);
     EXPECT_NEAR(row->gameObject().child(0)->getComponent<RectTransform>()->rect().width, 75.f, 0.01f);
-    EXPECT_NEAR(row->gameObject().child(1)->getComponent<RectTransform>()->screenRect().x, 325.f + 75.f, 0.01f);
+    EXPECT_NEAR(row->gameObject().child(1)->getComponent<RectTransform>()->screenRect().x, 325.f + 75.f,
+                0.01f);
 }
 
 TEST(UiLayoutGroup, ColumnOfTextsFitsItsContentAndSkipsIgnoredAndInactive) {
@@ -124,9 +128,11 @@ TEST(UiLayoutGroup, ColumnOfTextsFitsItsContentAndSkipsIgnoredAndInactive) {
     auto* v = column->gameObject().addComponent<VerticalLayoutGroup>();
     v->spacing = 4;
     v->childForceExpandHeight = false;
-    column->gameObject().addComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PREFERRED_SIZE;
+    column->gameObject().addComponent<ContentSizeFitter>()->verticalFit =
+        ContentSizeFitter::FitMode::PREFERRED_SIZE;
     std::vector<RichText*> texts;
-    for (const char* line : {"Gold 120", "Iron 45 and a longer line that wraps in two hundred units", "Horse 3"}) {
+    for (const char* line :
+         {"Gold 120", "Iron 45 and a longer line that wraps in two hundred units", "Horse 3"}) {
         auto* t = s.child(line, column)->gameObject().addComponent<RichText>();
         t->text = line;
         t->fontSize = 20;
@@ -141,9 +147,11 @@ TEST(UiLayoutGroup, ColumnOfTextsFitsItsContentAndSkipsIgnoredAndInactive) {
     float want = 2 * 4;
     for (RichText* t : texts) want += TextLayout::measureHeight(t->text, 20, 200);
     EXPECT_NEAR(column->rect().height, want, 0.01f);
-    EXPECT_GT(TextLayout::measureHeight(texts[1]->text, 20, 200), TextLayout::measureHeight(texts[0]->text, 20, 200));
+    EXPECT_GT(TextLayout::measureHeight(texts[1]->text, 20, 200),
+              TextLayout::measureHeight(texts[0]->text, 20, 200));
     // The second text starts below the first and the spacing.
-    const Rect first = texts[0]->rectTransform()->screenRect(), second = texts[1]->rectTransform()->screenRect();
+    const Rect first = texts[0]->rectTransform()->screenRect(),
+               second = texts[1]->rectTransform()->screenRect();
     EXPECT_NEAR(first.yMin() - second.yMax(), 4.f, 0.01f);
     EXPECT_NEAR(first.width, 200.f, 0.01f);
     // Where its own anchors put it: in the middle of the column, at its own size.
@@ -243,7 +251,8 @@ TEST(UiCanvasScaler, OneLayoutServesEveryScreenWithinTheSafeArea) {
         RectTransform* safe = uiObject(s.eng, "Safe", &s.root(), {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}});
         safe->gameObject().addComponent<SafeArea>();
         // A 100-unit button in the top left corner.
-        RectTransform* button = uiObject(s.eng, "Button", &safe->gameObject(), {{0, 1}, {0, 1}, {0, 1}, {100, 100}});
+        RectTransform* button =
+            uiObject(s.eng, "Button", &safe->gameObject(), {{0, 1}, {0, 1}, {0, 1}, {100, 100}});
         s.eng.runFrames(1);
         EXPECT_NEAR(s.canvas->scaleFactor, c.wantScale, 1e-4f);
         const Rect r = button->screenRect();

@@ -32,15 +32,19 @@ protected:
         eng.app().screenHeight = 600;
         eng.createObject("EventSystem")->addComponent<EventSystem>();
         Canvas* canvas = canvasObject(eng, "Canvas");
-        Image* back = imageObject(eng, "Scroll", &canvas->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 200}});
+        Image* back = imageObject(eng, "Scroll", &canvas->gameObject(),
+                                  {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 200}});
         scroll = back->gameObject().addComponent<ScrollRect>();
-        RectTransform* view = uiObject(eng, "Viewport", &back->gameObject(), {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}});
+        RectTransform* view =
+            uiObject(eng, "Viewport", &back->gameObject(), {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}});
         view->gameObject().addComponent<RectMask2D>();
-        content = uiObject(eng, "Content", &view->gameObject(), {{0, 1}, {1, 1}, {0.5f, 1}, {0, ROWS * ROW_HEIGHT}});
+        content = uiObject(eng, "Content", &view->gameObject(),
+                           {{0, 1}, {1, 1}, {0.5f, 1}, {0, ROWS * ROW_HEIGHT}});
         auto* column = content->gameObject().addComponent<VerticalLayoutGroup>();
         column->childForceExpandHeight = false;
         for (int i = 0; i < ROWS; ++i) {
-            Image* row = imageObject(eng, "Row" + std::to_string(i), &content->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, ROW_HEIGHT}});
+            Image* row = imageObject(eng, "Row" + std::to_string(i), &content->gameObject(),
+                                     {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, ROW_HEIGHT}});
             row->gameObject().addComponent<LayoutElement>()->preferredHeight = ROW_HEIGHT;
             auto* b = row->gameObject().addComponent<Button>();
             subs.push_back(b->onClick.subscribe([this, i] { clicked.push_back(i); }));
@@ -57,7 +61,8 @@ protected:
         eng.input().touchDown(0, from);
         eng.runFrames(1);
         for (int k = 1; k <= steps; ++k) {
-            eng.input().touchMove(0, from + (to - from) * (static_cast<float>(k) / static_cast<float>(steps)));
+            eng.input().touchMove(0,
+                                  from + (to - from) * (static_cast<float>(k) / static_cast<float>(steps)));
             eng.runFrames(1);
         }
         eng.input().touchUp(0, to);
@@ -89,14 +94,17 @@ TEST_F(ScrollView, AFingerDragsTheListAndItCoastsToAStopWithoutClicking) {
     EXPECT_GT(content->anchoredPosition.y, released) << "inertia carries the list on";
     ASSERT_TRUE(settles()) << "the list still moves after " << MAX_FRAMES << " frames";
     EXPECT_LE(content->anchoredPosition.y, (ROWS - 2) * ROW_HEIGHT + 0.01f);
-    EXPECT_NEAR(scroll->verticalNormalizedPosition(), 1.f - content->anchoredPosition.y / ((ROWS - 2) * ROW_HEIGHT), 1e-4f);
+    EXPECT_NEAR(scroll->verticalNormalizedPosition(),
+                1.f - content->anchoredPosition.y / ((ROWS - 2) * ROW_HEIGHT), 1e-4f);
 }
 
 TEST_F(ScrollView, PulledPastTheTopItSpringsBack) {
     drag({400, 350}, {400, 250}, 4);  // down: past the top of the list
     EXPECT_LT(content->anchoredPosition.y, 0.f);
     EXPECT_GT(content->anchoredPosition.y, -100.f) << "it gives way less than the finger moved";
-    ASSERT_TRUE(eng.runUntil([&] { return std::fabs(content->anchoredPosition.y) < 0.01f && scroll->velocity() == Vector2{}; }, MAX_FRAMES))
+    ASSERT_TRUE(eng.runUntil(
+        [&] { return std::fabs(content->anchoredPosition.y) < 0.01f && scroll->velocity() == Vector2{}; },
+        MAX_FRAMES))
         << "back at the top, at rest; now at " << content->anchoredPosition.y;
 }
 
