@@ -38,7 +38,7 @@
 #include "map/streaming/TerrainChunkCapsule.h"
 #include "map/views/CameraController.h"
 #include "map/views/EntityContext.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "support/InlineActivityOutside.h"
 #include "world/loading/GameStateLoader.h"

@@ -21,7 +21,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/RectTransform.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/city/PremiumMenu.h"
 #include "menus/city/PremiumMenuBuildingPage.h"
 #include "menus/city/PremiumMenuCityRowPage.h"

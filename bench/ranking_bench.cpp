@@ -20,7 +20,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/RectTransform.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/social/RankingMenu.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/Clan.h"

@@ -22,7 +22,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/RectTransform.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/city/ResearchMenu.h"
 #include "world/actions/ResearchController.h"
 #include "world/actions/WorldRulesContext.h"

@@ -23,7 +23,7 @@
 #include "interaction/MapViewCanvasController.h"
 #include "interaction/MapViewInputController.h"
 #include "interaction/PirateWindow.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "world/actions/BuildingController.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/City.h"

@@ -20,7 +20,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "interaction/CivSelectMenu.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "world/rules/ConfigManager.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "engine/ui/RichText.h"
 #include "interaction/LootMenu.h"
 #include "interaction/MapText.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"

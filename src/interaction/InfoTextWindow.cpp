@@ -8,7 +8,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "interaction/MapText.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 
 void InfoTextWindow::setExplanation(const std::string& key) {
     if (explanation && explanation->label()) explanation->label()->text = MapText::get(key);

@@ -20,7 +20,7 @@
 #include "engine/ui/Slider.h"
 #include "interaction/MapText.h"
 #include "interaction/SharedCanvasController.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "world/actions/InGameControllers.h"
 #include "world/actions/TuppesController.h"
 #include "world/loading/GameStateLoader.h"

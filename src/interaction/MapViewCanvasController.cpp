@@ -37,7 +37,7 @@
 #include "map/streaming/MapManager.h"
 #include "map/views/AdminController.h"
 #include "map/views/CEO.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "world/actions/ResearchController.h"
 #include "world/loading/GameStateLoader.h"

@@ -23,7 +23,7 @@
 #include "map/views/CEO.h"
 #include "map/views/CameraController.h"
 #include "map/views/EntityContext.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "world/actions/CityCommandManager.h"
 #include "world/actions/ResearchController.h"

@@ -19,7 +19,7 @@
 #include "engine/ui/RectTransform.h"
 #include "map/replay/GPUBufferManager.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/PlayerManager.h"

@@ -16,7 +16,7 @@
 #include "interaction/MapText.h"
 #include "interaction/MapViewInputController.h"
 #include "interaction/PiratebaseContainerUI.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "world/model/PlayerEntity.h"
 #include "world/rules/ConfigManager.h"
 

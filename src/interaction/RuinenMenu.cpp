@@ -21,7 +21,7 @@
 #include "interaction/LootMenu.h"
 #include "interaction/MapText.h"
 #include "interaction/TuppesElement.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "world/actions/ResearchController.h"
 #include "world/actions/TuppesController.h"
 #include "world/loading/GameStateLoader.h"

@@ -28,7 +28,7 @@
 #include "interaction/CivSelectMenu.h"
 #include "map/objects/FlyingUI.h"
 #include "map/views/CEO.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "world/actions/ResearchController.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"

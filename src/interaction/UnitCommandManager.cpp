@@ -12,7 +12,7 @@
 #include "core/lang/LanguageStorage.h"
 #include "core/net/MyTaskManager.h"
 #include "interaction/MapViewInputController.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 #include "world/model/ResourceManager.h"

@@ -16,7 +16,7 @@
 #include "engine/ui/RichText.h"
 #include "interaction/MapText.h"
 #include "interaction/MapViewInputController.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "world/model/PlayerEntity.h"
 #include "world/model/ResourceManager.h"
 #include "world/rules/ConfigManager.h"

@@ -41,7 +41,7 @@
 #include "map/views/CEO.h"
 #include "map/views/CameraController.h"
 #include "map/views/CityView.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/InnerCityMenu.h"
 #include "map/views/MapView.h"
 #include "menus/city/BuildingScreens.h"

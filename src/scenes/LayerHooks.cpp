@@ -44,7 +44,7 @@
 #include "map/streaming/MapManager.h"
 #include "map/views/AdminController.h"
 #include "map/views/CEO.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "map/views/UnitControlDisplay.h"
 #include "map/views/UnitInputController.h"

@@ -14,7 +14,7 @@
 #include "core/storage/DiskUtils.h"
 #include "core/storage/SettingsManager.h"
 #include "engine/Engine.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "platform/FakeAnalytics.h"
 #include "platform/FakePaymentProvider.h"
 #include "platform/FakePhoneStore.h"

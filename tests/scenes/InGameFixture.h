@@ -16,7 +16,7 @@
 #include "guidance/TutorialManager.h"
 #include "interaction/CivSelectMenu.h"
 #include "map/views/CEO.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "scenes/InGameScene.h"
 #include "scenes/LayerHooks.h"

@@ -32,7 +32,7 @@
 #include "map/replay/ReportLog.h"
 #include "map/streaming/Aufblende.h"
 #include "map/views/CEO.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "menus/city/ResearchMenu.h"
 #include "menus/city/ResearchNode.h"

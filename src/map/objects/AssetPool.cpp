@@ -19,7 +19,7 @@
 #include "map/objects/PopupText.h"
 #include "map/objects/RuineContainer.h"
 #include "map/objects/UnitContainer.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "world/model/HexTile.h"
 #include "world/model/PlayerEntity.h"

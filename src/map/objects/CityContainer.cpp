@@ -16,7 +16,7 @@
 #include "map/streaming/MapManager.h"
 #include "map/views/CEO.h"
 #include "map/views/EntityContext.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/UnitInputController.h"
 #include "world/model/City.h"
 

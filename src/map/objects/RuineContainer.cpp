@@ -11,7 +11,7 @@
 #include "engine/SpriteRenderer.h"
 #include "engine/Transform.h"
 #include "map/views/EntityContext.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/UnitInputController.h"
 #include "world/actions/ResearchController.h"
 #include "world/model/LocalMe.h"

@@ -6,7 +6,7 @@
 #include "engine/Transform.h"
 #include "map/views/CEO.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/ViewManager.h"
 
 using engine::Quaternion;

@@ -24,7 +24,7 @@
 #include "map/objects/RendererHolder.h"
 #include "map/streaming/MapManager.h"
 #include "map/views/EntityContext.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/UnitInputController.h"
 #include "world/model/HexTile.h"
 #include "world/model/IUnit.h"

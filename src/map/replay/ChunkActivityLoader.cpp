@@ -18,7 +18,7 @@
 #include "map/replay/GPUBufferManager.h"
 #include "map/streaming/Aufblende.h"
 #include "map/streaming/MapManager.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/City.h"
 #include "world/model/PlayerManager.h"

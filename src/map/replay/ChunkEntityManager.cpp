@@ -19,7 +19,7 @@
 #include "map/streaming/MapManager.h"
 #include "map/streaming/TerrainChunk.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "world/model/HexTile.h"
 #include "world/model/PlayerEntity.h"

@@ -13,7 +13,7 @@
 #include "map/replay/ChunkEntityManager.h"
 #include "map/streaming/Aufblende.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/PlayerManager.h"
 

@@ -5,7 +5,7 @@
 #include "map/replay/GPUBufferManager.h"
 #include "map/streaming/MapManager.h"
 #include "map/streaming/TerrainChunkCapsule.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/PlayerManager.h"

@@ -16,7 +16,7 @@
 #include "map/streaming/MapManager.h"
 #include "map/streaming/MeshGenerator.h"
 #include "map/streaming/TerrainChunk.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "world/loading/GameStateLoader.h"
 
 namespace {

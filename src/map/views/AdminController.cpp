@@ -22,7 +22,7 @@
 #include "engine/ui/InputField.h"
 #include "map/streaming/MapManager.h"
 #include "map/views/CEO.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "platform/CrashReporter.h"
 #include "world/model/HexTile.h"
 #include "world/model/PlayerEntity.h"

@@ -20,7 +20,7 @@
 #include "map/views/AdminController.h"
 #include "map/views/CameraController.h"
 #include "map/views/CityView.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "map/views/ViewManager.h"
 #include "world/loading/GameStateLoader.h"

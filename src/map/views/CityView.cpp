@@ -22,7 +22,7 @@
 #include "map/views/BuildingModelController.h"
 #include "map/views/CEO.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/InnerCityMenu.h"
 #include "world/actions/BuildingController.h"
 #include "world/loading/GameStateLoader.h"

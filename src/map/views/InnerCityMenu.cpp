@@ -14,7 +14,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RichText.h"
 #include "map/views/CityView.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "world/actions/BuildingController.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"

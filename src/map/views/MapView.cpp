@@ -17,7 +17,7 @@
 #include "map/replay/GPUBufferManager.h"
 #include "map/streaming/MapManager.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/UnitInputController.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"

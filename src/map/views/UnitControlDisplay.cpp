@@ -28,7 +28,7 @@
 #include "map/objects/AlphaChangingForSliderColor.h"
 #include "map/objects/HealthBar.h"
 #include "map/views/EntityContext.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/UnitInputController.h"
 #include "world/model/City.h"
 #include "world/model/CivilUnit.h"

@@ -19,7 +19,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/city/ShopMenu.h"
 #include "world/actions/BuildingController.h"
 #include "world/model/RealtimeCity.h"

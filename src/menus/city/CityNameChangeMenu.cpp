@@ -11,7 +11,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "map/views/CityView.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/city/MenuText.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"

@@ -16,7 +16,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "world/actions/ResearchController.h"
 #include "world/actions/UnitTrainController.h"
 #include "world/model/RealtimeCity.h"

@@ -28,7 +28,7 @@
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
 #include "map/views/CEO.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/city/InvChest.h"
 #include "menus/city/InvItem.h"
 #include "menus/city/InvNeededItem.h"

@@ -25,7 +25,7 @@
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
 #include "map/views/CityView.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "world/actions/ApiAnswerGlobalLocalEconomy.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"

@@ -21,7 +21,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/city/FlagPackOpeningWindow.h"
 #include "menus/city/MenuText.h"
 #include "menus/city/ShopMenu.h"

@@ -13,7 +13,7 @@
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
 #include "map/views/CityView.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "world/actions/BuildingController.h"
 #include "world/model/RealtimeCity.h"
 

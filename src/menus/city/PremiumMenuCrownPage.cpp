@@ -23,7 +23,7 @@
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
 #include "interaction/SharedCanvasController.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "world/actions/ApiAnswerCrownMultiCraft.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"

@@ -16,7 +16,7 @@
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RichText.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/city/CityFlagManagementRow.h"
 #include "menus/city/InventoryFlagItem.h"
 #include "menus/city/InventoryTile.h"

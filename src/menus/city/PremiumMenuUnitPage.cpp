@@ -3,7 +3,7 @@
 #include "core/lang/LanguageStorage.h"
 #include "core/ui/SmartText.h"
 #include "engine/ui/RichText.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/city/MenuText.h"
 #include "world/actions/ResearchController.h"
 #include "world/actions/UnitTrainController.h"

@@ -15,7 +15,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "world/actions/ResearchController.h"
 
 namespace {

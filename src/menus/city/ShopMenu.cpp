@@ -17,7 +17,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/ScrollRect.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/city/DeluxeCard.h"
 #include "menus/city/FlagPackCard.h"
 #include "menus/city/IAP_ProductDetailCardGoldenPass.h"

@@ -24,7 +24,7 @@
 #include "engine/ui/RichText.h"
 #include "engine/ui/ScrollRect.h"
 #include "map/views/CityView.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/city/BuildingCardScript.h"
 #include "menus/city/MenuText.h"
 #include "menus/city/ShopMenu.h"

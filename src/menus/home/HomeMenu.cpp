@@ -19,7 +19,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "map/views/CEO.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/city/MenuText.h"
 #include "menus/home/CasualWorldInfo.h"
 #include "menus/home/CreditsMenu.h"

@@ -28,7 +28,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "map/views/CEO.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/city/MenuText.h"
 #include "menus/social/ChatSelector.h"
 #include "menus/social/EventMessage.h"

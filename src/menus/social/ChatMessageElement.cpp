@@ -10,7 +10,7 @@
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RichText.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/social/ProfileMenu.h"
 #include "world/model/PlayerManager.h"
 

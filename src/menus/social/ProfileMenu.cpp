@@ -31,7 +31,7 @@
 #include "engine/ui/RichText.h"
 #include "interaction/CivSelectMenu.h"
 #include "interaction/SharedCanvasController.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/city/InvItem.h"
 #include "menus/city/InventoryTile.h"
 #include "menus/city/MenuText.h"

@@ -26,7 +26,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "interaction/SharedCanvasController.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/city/MenuText.h"
 #include "menus/social/PlayerOrVellmarkElement.h"
 #include "menus/social/ProfileMenu.h"

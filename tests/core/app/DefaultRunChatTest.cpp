@@ -25,7 +25,7 @@
 #include "interaction/MapViewInputController.h"
 #include "interaction/SharedCanvasController.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "menus/city/MenuText.h"
 #include "menus/social/ChatMenu.h"

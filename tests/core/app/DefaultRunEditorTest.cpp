@@ -14,7 +14,7 @@
 #include "core/app/AppFixture.h"
 #include "core/app/G.h"
 #include "core/storage/SettingsManager.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "scenes/Scenes.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #include "core/lang/LanguageStorage.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "core/ui/SpriteTapListener.h"
 #include "map/objects/EntityFixture.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/UnitInputController.h"
 #include "world/actions/ResearchController.h"
 #include "world/loading/GameStateLoader.h"

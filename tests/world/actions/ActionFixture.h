@@ -22,7 +22,7 @@
 #include "engine/AudioLog.h"
 #include "engine/ui/RichText.h"
 #include "interaction/EventBar.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "platform/FakeAnalytics.h"
 #include "support/LocalServerFixture.h"
 #include "testserver/ActionRoutes.h"

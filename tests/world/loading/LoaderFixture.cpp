@@ -10,7 +10,7 @@
 #include "core/net/NetworkManager.h"
 #include "core/storage/DiskUtils.h"
 #include "map/streaming/Aufblende.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "scenes/InGameScene.h"
 #include "scenes/LayerHooks.h"
 #include "support/FramePump.h"

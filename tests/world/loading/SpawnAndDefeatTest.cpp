@@ -23,7 +23,7 @@
 #include "interaction/CivSelectMenu.h"
 #include "interaction/SharedCanvasController.h"
 #include "map/streaming/Aufblende.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "testserver/ChunkActivity.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"

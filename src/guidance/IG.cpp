@@ -1,4 +1,4 @@
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 
 #include "core/geometry/Utils.h"
 
