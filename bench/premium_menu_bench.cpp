@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/ui/SelectableElementFrame.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"

@@ -9,7 +9,7 @@
 #include "account/GlobalMeManager.h"
 #include "account/IAPManager.h"
 #include "account/OberServerConfig.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/net/NetworkManager.h"
 #include "core/storage/DiskUtils.h"
 #include "core/storage/SettingsManager.h"

@@ -7,7 +7,7 @@
 
 #include "account/GlobalMeManager.h"
 #include "account/MyTcpClient.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ToastManager.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
@@ -28,7 +28,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "map/views/CEO.h"
-#include "guidance/IG.h"
+#include "menus/social/InGameSocial.h"
 #include "menus/city/MenuText.h"
 #include "menus/social/ChatSelector.h"
 #include "menus/social/EventMessage.h"
@@ -224,10 +224,11 @@ void ChatMenu::init() {
     translationCache.clear();
     clanChanged = PlayerManager::myClanUpdatedEvent.subscribe([this] { onMyVellmarkChanged(); });
     languageChanged = LanguageStorage::languageChanged.subscribe([] { translationCache.clear(); });
-    if (IG::S && IG::S->myTcpClient) {
-        received = IG::S->myTcpClient->onMsgReceived.subscribe([this](const json& v) { messageReceived(v); });
-        connectionChanged =
-            IG::S->myTcpClient->onConnectionStateChange.subscribe([this](bool c) { setConnectionState(c); });
+    if (InGameSocial::S && InGameSocial::S->myTcpClient) {
+        received = InGameSocial::S->myTcpClient->onMsgReceived.subscribe(
+            [this](const json& v) { messageReceived(v); });
+        connectionChanged = InGameSocial::S->myTcpClient->onConnectionStateChange.subscribe(
+            [this](bool c) { setConnectionState(c); });
     }
 }
 
@@ -357,7 +358,8 @@ bool ChatMenu::sendMsg(const std::optional<std::string>& text, const std::option
     m.ping = ping;
     m.sender = PlayerManager::myPlayerId();
     m.receiver = selectedChatId().value_or(GLOBAL);
-    return IG::S && IG::S->myTcpClient && IG::S->myTcpClient->sendMessage(m.toJson());
+    return InGameSocial::S && InGameSocial::S->myTcpClient &&
+           InGameSocial::S->myTcpClient->sendMessage(m.toJson());
 }
 
 void ChatMenu::messageReceived(const json& value) {
@@ -386,7 +388,8 @@ void ChatMenu::messageReceived(const json& value) {
         case Type::COMM_SERVERSHUTDOWN:
             warn(m.type == static_cast<int32_t>(Type::COMM_DUPLICATELOGIN) ? "duplicateloginerror"
                                                                            : "servermaintenanceserror");
-            if (IG::S && IG::S->ceo) IG::S->ceo->slowSceneLeave("ServerSelectScene", true);
+            if (InGameSocial::S && InGameSocial::S->ceo)
+                InGameSocial::S->ceo->slowSceneLeave("ServerSelectScene", true);
             return;
         case Type::COMM_VELLMARKJOIN:
             fileMessage(VELLMARK, m);
@@ -404,7 +407,8 @@ void ChatMenu::messageReceived(const json& value) {
             return;
         }
         case Type::EVENT:
-            if (m.evt && IG::S && IG::S->eventMessage) IG::S->eventMessage->showEvent(m.evt->getText());
+            if (m.evt && InGameSocial::S && InGameSocial::S->eventMessage)
+                InGameSocial::S->eventMessage->showEvent(m.evt->getText());
             return;
     }
 }

@@ -10,7 +10,7 @@
 
 #include "account/MyTcpClient.h"
 #include "core/app/AppFixture.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ToastManager.h"
 #include "core/geometry/Utils.h"
 #include "core/storage/SettingsManager.h"

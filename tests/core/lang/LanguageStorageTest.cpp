@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "core/app/AppFixture.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/GameInitializer.h"
 #include "core/storage/SettingsManager.h"
 

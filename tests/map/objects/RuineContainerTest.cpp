@@ -50,7 +50,7 @@ struct RuinWorld {
         w.wakePool();
         ruine.p = {12, 8};
         w.pool->assignEntityContainer(ruine, false);
-        c = dynamic_cast<RuineContainer*>(ruine.container);
+        c = dynamic_cast<RuineContainer*>(EntityContainer::of(ruine.container));
     }
     ~RuinWorld() { GameStateLoader::currState = oldState; }
 

@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/net/MyTaskManager.h"
 #include "core/storage/DiskUtils.h"

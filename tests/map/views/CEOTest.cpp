@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/net/MyTaskManager.h"
 #include "core/ui/OverlayMenu.h"
 #include "engine/Engine.h"

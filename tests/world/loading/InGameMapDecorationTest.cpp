@@ -4,7 +4,7 @@
 #include <string>
 
 #include "LoaderFixture.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/UiStorage.h"
 #include "engine/GameObject.h"

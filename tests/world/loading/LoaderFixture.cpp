@@ -6,7 +6,7 @@
 
 #include "account/GameServerInstanceElement.h"
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/net/NetworkManager.h"
 #include "core/storage/DiskUtils.h"
 #include "map/streaming/Aufblende.h"

@@ -8,7 +8,7 @@
 
 #include "LoaderFixture.h"
 #include "support/FramePump.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
 #include "core/storage/SettingsManager.h"

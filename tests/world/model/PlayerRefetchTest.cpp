@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/net/NetworkManager.h"
 #include "guidance/IG.h"
 #include "support/LocalServerFixture.h"

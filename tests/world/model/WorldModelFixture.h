@@ -7,7 +7,7 @@
 
 #include "account/GlobalMeManager.h"
 #include "campaign/CS.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "engine/Engine.h"
 #include "guidance/IG.h"
 #include "world/loading/GameStateLoader.h"
