@@ -7,7 +7,7 @@
 #include "map/views/BuildingModelController.h"
 #include "map/views/CEO.h"
 #include "map/views/CityView.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/InnerCityMenu.h"
 #include "menus/city/CityNameChangeMenu.h"
 #include "menus/city/CraftingMenu.h"

@@ -24,7 +24,9 @@
 #include "engine/render/PngFile.h"
 #include "platform/Platform.h"
 #include "scenes/Scenes.h"
+#if LOCAL_SERVERS
 #include "testserver/LocalServers.h"
+#endif
 
 namespace {
 
@@ -98,9 +100,10 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 
+    NetworkManager::Settings network;
+#if LOCAL_SERVERS
     // The local servers live longer than the runtime, so no request of the run outlives its server.
     std::unique_ptr<testserver::LocalServers> localServers;
-    NetworkManager::Settings network;
     if (mainServerHost.empty()) {
         localServers = std::make_unique<testserver::LocalServers>();
         network.mainServerHost = "127.0.0.1";
@@ -108,7 +111,16 @@ int main(int argc, char** argv) {
         network.client.caFile = localServers->caFile().string();
         std::cout << "main server: local test server at https://127.0.0.1:" << network.mainServerPort
                   << "/api/\n";
-    } else {
+    } else
+#else
+    // Built without the local servers: a run needs a main server.
+    constexpr bool localServers = false;
+    if (mainServerHost.empty()) {
+        std::cerr << "this build has no local test servers: give --main-server-host\n";
+        return 2;
+    } else
+#endif
+    {
         network.mainServerHost = mainServerHost;
         network.mainServerPort = mainServerPort;
         network.client.caFile = caFile;
@@ -157,19 +169,14 @@ int main(int argc, char** argv) {
         std::cerr << "start failed: " << e.what() << "\n";
         return 1;
     }
+#if LOCAL_SERVERS
     if (localServers) {
         // The local run plays one signed-in account that has finished the first campaign level and
         // last played the generated world, so the login renews its token and joins that world.
-        localServers->serveAccountsAndWorlds(eng.nowMs());
-        testserver::AccountRoutes& accounts = *localServers->accounts();
-        const int64_t me = accounts.addAccount("LocalPlayer");
-        localServers->devRoutes()->addDeveloper(me);  // the editor tool's routes work for the local player
-        accounts.patchRecord(me, {{"campaignProgress", {3, 0, 0, 0, 0}}});
-        const int32_t worldId = localServers->worldState().recipe().worldId;
-        accounts.setJoinStatus(me, worldId, 1);  // spawned and alive
-        localServers->worldState().setStanding(me, testserver::WorldStateRoutes::SPAWNEDANDALIVE);
-        SettingsManager::writeGlobalDiskSetting(SettingsManager::loginTokenKey, accounts.issueToken(me));
-        SettingsManager::writeGlobalDiskSetting("last_played_server_instance_id", worldList ? -1 : worldId);
+        const testserver::LocalServers::LocalPlayer me = localServers->seedLocalPlayer(eng.nowMs());
+        SettingsManager::writeGlobalDiskSetting(SettingsManager::loginTokenKey, me.loginToken);
+        SettingsManager::writeGlobalDiskSetting("last_played_server_instance_id",
+                                                worldList ? -1 : me.worldId);
         if (editor) {
             // The editor login signs in with the local main server's developer account, whose password
             // goes from the server to the login in memory only; the world list then continues.
@@ -178,6 +185,7 @@ int main(int argc, char** argv) {
             ServerSelectScene::continueOnceSelected = true;
         }
     }
+#endif
     eng.loadScene("AppStartScene");
 
     std::string shownScene, shownMenus;
@@ -210,6 +218,8 @@ int main(int argc, char** argv) {
     }
     std::cout << "== exit after " << eng.frameCount() << " frames, scene " << eng.activeSceneName() << "\n"
               << engine::SceneSnapshot::capture(eng) << std::flush;
+#if LOCAL_SERVERS
     if (localServers) std::cout << "chat server: " << localServers->chatServer().summary() << std::endl;
+#endif
     return GameInitializer::dataFolderProblem() ? 4 : 0;  // the problem was said at start
 }

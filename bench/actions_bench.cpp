@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/net/WebanswerSmall.h"
 #include "engine/Engine.h"
 #include "world/actions/BuildingController.h"

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/UiStorage.h"
 #include "core/audio/MainSoundSystem.h"
@@ -38,7 +38,7 @@
 #include "map/streaming/TerrainChunkCapsule.h"
 #include "map/views/CameraController.h"
 #include "map/views/EntityContext.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "support/InlineActivityOutside.h"
 #include "world/loading/GameStateLoader.h"
@@ -264,8 +264,8 @@ struct Field {
                 if (!u->container) {
                     assign(*u);
                 } else {
-                    u->container->resetTransform();
-                    u->container->resetAnim(false);
+                    EntityContainer::of(u->container)->resetTransform();
+                    EntityContainer::of(u->container)->resetAnim(false);
                 }
             }
             std::pair<std::shared_ptr<EntityAction>, std::shared_ptr<EntityAction>> actions;
@@ -279,8 +279,8 @@ struct Field {
                     back.first->c->p = b.p + Int2D{tick % 2 == 0 ? 1 : -1, 0};
                     a.p = actions.first->c->p;
                     b.p = back.first->c->p;
-                    a.container->playAction(actions.first, true, false);
-                    b.container->playAction(back.first, true, false);
+                    EntityContainer::of(a.container)->playAction(actions.first, true, false);
+                    EntityContainer::of(b.container)->playAction(back.first, true, false);
                     continue;
                 }
                 case 3:
@@ -305,8 +305,8 @@ struct Field {
                     break;
                 }
             }
-            a.container->playAction(actions.first, true, false);
-            b.container->playAction(actions.second, true, false);
+            EntityContainer::of(a.container)->playAction(actions.first, true, false);
+            EntityContainer::of(b.container)->playAction(actions.second, true, false);
         }
         ++tick;
     }
@@ -419,7 +419,7 @@ struct ReplayedMap {
                     if (const auto* tick = capsule->chunk->activityLoader->getEntities(
                             MapView::currentRoundIndex, MapView::currentTick))
                         for (const auto& [id, e] : *tick)
-                            n += e->container && e->container->getRunningUnitAction() ? 1 : 0;
+                            n += e->container && EntityContainer::of(e->container)->getRunningUnitAction() ? 1 : 0;
         return n;
     }
 };

@@ -16,12 +16,12 @@
 #include <nlohmann/json.hpp>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/ui/SelectableElementFrame.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/RectTransform.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/city/PremiumMenu.h"
 #include "menus/city/PremiumMenuBuildingPage.h"
 #include "menus/city/PremiumMenuCityRowPage.h"

@@ -16,11 +16,11 @@
 #include <nlohmann/json.hpp>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/RectTransform.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/social/RankingMenu.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/Clan.h"

@@ -26,7 +26,7 @@
 #include "engine/render/Renderer.h"
 #include "map/streaming/MapManager.h"
 #include "map/streaming/TerrainChunkCapsule.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "platform/Platform.h"
 #include "scenes/Scenes.h"
 #include "testserver/LocalServers.h"

@@ -18,11 +18,11 @@
 #include <nlohmann/json.hpp>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/RectTransform.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/city/ResearchMenu.h"
 #include "world/actions/ResearchController.h"
 #include "world/actions/WorldRulesContext.h"

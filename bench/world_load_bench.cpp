@@ -19,7 +19,7 @@
 
 #include "account/GameServerInstanceElement.h"
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ReportingSetup.h"
 #include "core/geometry/Utils.h"
 #include "core/net/BinaryReader.h"

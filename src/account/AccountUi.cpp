@@ -1,7 +1,7 @@
 #include "account/AccountUi.h"
 
 #include "core/app/ConfirmPopUp.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ToastManager.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"

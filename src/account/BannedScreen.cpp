@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/geometry/Utils.h"
 #include "core/ui/RichTextEscape.h"
 #include "core/ui/SmartButton.h"

@@ -5,7 +5,7 @@
 
 #include "account/GlobalMeManager.h"
 #include "account/LoginAnswers.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
 #include "core/net/NetworkManager.h"

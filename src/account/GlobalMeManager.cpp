@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ReportingSetup.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"

@@ -6,7 +6,7 @@
 
 #include "account/AccountUi.h"
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/geometry/Utils.h"
 #include "core/net/JsonRecordReader.h"
 #include "core/ui/SmartText.h"

@@ -10,7 +10,7 @@
 #include "account/AccountUi.h"
 #include "account/GlobalMeManager.h"
 #include "account/OberServerConfig.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ReportingSetup.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "account/EditorLogin.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/geometry/Utils.h"
 #include "core/net/CallbackQueues.h"
 #include "core/net/ChatLineReader.h"

@@ -2,7 +2,7 @@
 
 #include "account/GlobalMeManager.h"
 #include "account/IAPManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/geometry/Utils.h"
 #include "core/ui/RichTextEscape.h"
 #include "core/ui/SmartButton.h"

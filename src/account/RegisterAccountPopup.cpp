@@ -6,7 +6,7 @@
 #include "account/LoginAnswers.h"
 #include "account/ThirdPartyServices.h"
 #include "core/app/ConfirmPopUp.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ToastManager.h"
 #include "core/geometry/Utils.h"
 #include "core/lang/LanguageStorage.h"

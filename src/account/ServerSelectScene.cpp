@@ -19,7 +19,7 @@
 #include "account/WorldJoin.h"
 #include "core/app/AppUpdateOverlay.h"
 #include "core/app/AssetIndex.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/geometry/Utils.h"
 #include "core/net/JsonRecordReader.h"

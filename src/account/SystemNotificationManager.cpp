@@ -4,7 +4,7 @@
 
 #include "account/AccountUi.h"
 #include "account/GameServerInstanceElement.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
 #include "core/net/NetworkManager.h"

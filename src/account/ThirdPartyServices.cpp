@@ -1,6 +1,6 @@
 #include "account/ThirdPartyServices.h"
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ToastManager.h"
 #include "core/geometry/Utils.h"
 #include "core/lang/LanguageStorage.h"

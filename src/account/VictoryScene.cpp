@@ -9,7 +9,7 @@
 
 #include "account/AccountUi.h"
 #include "account/EEScript.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/geometry/Utils.h"
 #include "core/net/JsonRecordReader.h"
 #include "core/net/MyTaskManager.h"

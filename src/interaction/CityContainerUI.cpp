@@ -5,7 +5,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/UiStorage.h"
 #include "core/geometry/Utils.h"
@@ -25,7 +25,7 @@
 #include "interaction/MapViewCanvasController.h"
 #include "interaction/MapViewInputController.h"
 #include "interaction/PirateWindow.h"
-#include "map/views/IG.h"
+#include "interaction/InGameInteraction.h"
 #include "world/actions/BuildingController.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/City.h"
@@ -68,7 +68,8 @@ std::string healthText(int32_t health, int32_t max) {
 }
 
 bool inPlayMode() {
-    return IG::S && IG::S->mapViewCanvasController && IG::S->mapViewCanvasController->isInPlayMode();
+    return InGameInteraction::S && InGameInteraction::S->mapViewCanvasController &&
+           InGameInteraction::S->mapViewCanvasController->isInPlayMode();
 }
 
 void showAlliance(engine::Image* background, engine::Image* icon, const Clan* clan) {
@@ -99,7 +100,7 @@ void CityContainerUI::showTickCity(const City& city) {
     if (city.i != cityId) reportedLiveFault = false;
     cityId = city.i;
     ownerId = city.o;
-    const bool inGame = IG::S && GameStateLoader::currState;
+    const bool inGame = InGameInteraction::S && GameStateLoader::currState;
     realtimeCityId = inGame && PlayerManager::getMyself().realtimeCities.tryGet(city.i) ? city.i : -1;
 
     const std::optional<std::string> tag = inGame ? PlayerManager::tryGetPlayer(city.o)->clan : std::nullopt;
@@ -214,11 +215,11 @@ void CityContainerUI::showBuildingInUpgrade(const RealtimeCity& city) {
 }
 
 void CityContainerUI::enterCity() {
-    if (!IG::S) return;
+    if (!InGameInteraction::S) return;
     const RealtimeCity* mine = liveCity();
     if (!mine) {
         if (ownerId == -1) {
-            if (IG::S->pirateMenu) IG::S->pirateMenu->open(false);
+            if (InGameInteraction::S->pirateMenu) InGameInteraction::S->pirateMenu->open(false);
         } else if (MapViewCanvasController::hooks.openPlayerProfile) {
             MapViewCanvasController::hooks.openPlayerProfile(ownerId, false);
         }
@@ -229,7 +230,8 @@ void CityContainerUI::enterCity() {
     City city;
     city.i = mine->i;
     city.o = ownerId;
-    if (IG::S->mapViewInputController) IG::S->mapViewInputController->citySelected(city);
+    if (InGameInteraction::S->mapViewInputController)
+        InGameInteraction::S->mapViewInputController->citySelected(city);
 }
 
 void CityContainerUI::onEnable() {

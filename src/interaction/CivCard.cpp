@@ -5,7 +5,7 @@
 
 #include "account/GlobalMeManager.h"
 #include "core/app/ConfirmPopUp.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
@@ -20,7 +20,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "interaction/CivSelectMenu.h"
-#include "map/views/IG.h"
+#include "interaction/InGameInteraction.h"
 #include "world/rules/ConfigManager.h"
 
 namespace {
@@ -107,7 +107,8 @@ void CivCard::openCardButtonPressed() {
         return;
     }
     globalMeChange = GlobalMeManager::onGlobalMeChange.subscribe([this] { redisplay(); });
-    if (IG::S && IG::S->civSelectMenu && thisTransform) IG::S->civSelectMenu->openCard(id, *thisTransform);
+    if (InGameInteraction::S && InGameInteraction::S->civSelectMenu && thisTransform)
+        InGameInteraction::S->civSelectMenu->openCard(id, *thisTransform);
     if (animator) {
         animator->setBool("Open", true);
         animator->setBool("Close", false);

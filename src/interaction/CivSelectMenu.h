@@ -14,10 +14,9 @@ class Transform;
 }  // namespace engine
 class SmartText;
 
-// The civilisation menu of a player choosing a spawn point (IG::S->civSelectMenu): one card per
-// civilisation of the world's rules in a row that snaps to the opened card, and the summary of the
-// chosen one. Choosing a card keeps the civilisation for the spawn confirmation and closes the menu.
-// Main thread.
+// The civilisation menu of a player choosing a spawn point (InGameInteraction::S->civSelectMenu): one card
+// per civilisation of the world's rules in a row that snaps to the opened card, and the summary of the chosen
+// one. Choosing a card keeps the civilisation for the spawn confirmation and closes the menu. Main thread.
 class CivSelectMenu final : public OverlayMenu {
 public:
     // The civilisation picked for spawning in the current world; -1 none. The world selection

@@ -5,7 +5,7 @@
 
 #include "account/GlobalMeManager.h"
 #include "account/IAPManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
 #include "core/storage/SettingsManager.h"
@@ -21,7 +21,7 @@
 #include "engine/ui/RichText.h"
 #include "interaction/LootMenu.h"
 #include "interaction/MapText.h"
-#include "map/views/IG.h"
+#include "interaction/InGameInteraction.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
@@ -70,7 +70,8 @@ void EventBar::resetEventQueue() {
             // The loot stays on the server until it hears of it; the answer is not read, so the
             // counts change with the next record loaded from the world.
             requestWithCallbackOnMe(false, COLLECT_PIRATE_LOOT_ROUTE, nullptr, std::nullopt, true);
-            if (IG::S && IG::S->lootMenu) IG::S->lootMenu->showPirateLoot();
+            if (InGameInteraction::S && InGameInteraction::S->lootMenu)
+                InGameInteraction::S->lootMenu->showPirateLoot();
             return true;
         });
     }
@@ -129,7 +130,7 @@ void EventBar::displayTuppesEvent(int32_t tuppesId) {
 }
 
 void EventBar::onTuppesTapped(int32_t tuppesId, engine::GameObject* button) {
-    LootMenu* loot = IG::S ? IG::S->lootMenu : nullptr;
+    LootMenu* loot = InGameInteraction::S ? InGameInteraction::S->lootMenu : nullptr;
     if (loot && !OverlayMenuServices::isOverlayMenuAllowed(*loot)) {
         OverlayMenuServices::showTutorialBlockedFeatureWarning();
         return;
@@ -150,8 +151,8 @@ void EventBar::showResearchFinishedEvent(int32_t researchId) {
     if (hooks.inAnyTutorial && hooks.inAnyTutorial()) return;
     engine::GameObject* button = addButton(researchFinishedEventPrefab,
                                            {EventKind::RESEARCH_FINISHED, researchId}, [this, researchId] {
-                                               if (rFP && showResearchFinishedPopUp)
-                                                   showResearchFinishedPopUp(*rFP, researchId);
+                                               if (showResearchFinishedPopUp)
+                                                   showResearchFinishedPopUp(researchId);
                                                return true;
                                            });
     std::string name = "RESEARCH" + std::to_string(researchId);

@@ -11,11 +11,10 @@ namespace engine {
 class GameObject;
 }
 class RealtimeCity;
-class ResearchFinishedPopUp;
 class SmartButton;
 
-// The in-game HUD's row of event buttons (IG::S->eventBar), one for each thing that waits for the
-// player: an explorer back with chests, the loot of a destroyed pirate base, a finished research, the
+// The in-game HUD's row of event buttons (InGameInteraction::S->eventBar), one for each thing that waits for
+// the player: an explorer back with chests, the loot of a destroyed pirate base, a finished research, the
 // invitation to invite friends, the request to rate the app and a timed shop offer. A tap opens what
 // the button stands for and removes the button. The buttons are the bar's children; the bar is rebuilt
 // at scene start and after every explorer answer, and the controllers add single buttons meanwhile.
@@ -63,7 +62,9 @@ public:
     std::string inviteFriendPrefab = "EventBar/InviteFriend";
     std::string rateUsPrefab = "EventBar/RateUs";
     std::string timedOfferPrefab = "EventBar/TimedOffer";
-    ResearchFinishedPopUp* rFP = nullptr;
+    // Sets the research on the menus' research-finished pop-up and opens it without stacking; the scene
+    // builder sets it with the pop-up. Empty: the button opens nothing.
+    std::function<void(int32_t researchId)> showResearchFinishedPopUp;
 
     std::vector<int32_t> displayedTuppiEvents;  // explorers with a button now
     bool timedOfferClicked = false;             // no timed-offer button again in this scene
@@ -77,8 +78,6 @@ public:
         std::function<void()> openToBuyTimedOffer;
     };
     static inline Hooks hooks;
-    // Sets the research on the pop-up and opens it without stacking.
-    static inline std::function<void(ResearchFinishedPopUp&, int32_t)> showResearchFinishedPopUp;
 
     // Removes every button, then adds those of the returned explorers (in array order), of the looted
     // pirate bases, the invitation, the rating request and the timed offer, as far as each is due.

@@ -8,7 +8,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "interaction/MapText.h"
-#include "map/views/IG.h"
+#include "interaction/InGameInteraction.h"
 
 void InfoTextWindow::setExplanation(const std::string& key) {
     if (explanation && explanation->label()) explanation->label()->text = MapText::get(key);
@@ -35,7 +35,7 @@ void InfoTextWindow::showReplayModeExplanation() {
 }
 
 void InfoTextWindow::openInCampaignOrMap() {
-    if (IG::S) return open(false);
+    if (InGameInteraction::S) return open(false);
     gameObject().setActive(true);
     if (auto* animator = gameObject().getComponentInChildren<engine::Animator>(true))
         animator->setTrigger(OPEN_TRIGGER);
@@ -53,7 +53,7 @@ InfoTextWindow* InfoTextWindow::build(engine::GameObject& parent) {
     auto* animator = frame->addComponent<engine::Animator>();
     animator->addParameter(OPEN_TRIGGER, engine::Animator::ParameterType::TRIGGER);
     SmartButton::build(*root, "CloseButton")->bindEditorListener([window] {
-        if (IG::S)
+        if (InGameInteraction::S)
             window->close();
         else
             window->gameObject().setActive(false);

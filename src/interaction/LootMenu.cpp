@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
@@ -20,7 +20,7 @@
 #include "engine/ui/Slider.h"
 #include "interaction/MapText.h"
 #include "interaction/SharedCanvasController.h"
-#include "map/views/IG.h"
+#include "interaction/InGameInteraction.h"
 #include "world/actions/InGameControllers.h"
 #include "world/actions/TuppesController.h"
 #include "world/loading/GameStateLoader.h"
@@ -192,19 +192,22 @@ void LootMenu::fillChestRow(const std::vector<int32_t>& countsPerTier) {
 void LootMenu::btn_close() {
     if (tuppesLootParent && tuppesLootParent->activeSelf()) {
         pointExplorerFinished();
-        if (IG::S && IG::S->tuppesController) IG::S->tuppesController->requestTuppesCollect(tuppedId);
+        if (InGameInteraction::S && InGameInteraction::S->tuppesController)
+            InGameInteraction::S->tuppesController->requestTuppesCollect(tuppedId);
     }
     flyInChestsAndClose();
 }
 
 void LootMenu::btn_resendTuppes() {
     pointExplorerFinished();
-    if (IG::S && IG::S->tuppesController) IG::S->tuppesController->requestTuppesSend(ruinePosition, tuppedId);
+    if (InGameInteraction::S && InGameInteraction::S->tuppesController)
+        InGameInteraction::S->tuppesController->requestTuppesSend(ruinePosition, tuppedId);
     flyInChestsAndClose();
 }
 
 void LootMenu::flyInChestsAndClose() {
-    SharedCanvasController* hud = IG::S ? IG::S->sharedCanvasController : nullptr;
+    SharedCanvasController* hud =
+        InGameInteraction::S ? InGameInteraction::S->sharedCanvasController : nullptr;
     if (hud) {
         setActive(hud->newItemsIndicator, true);
         setActive(hud->newInvitationsOrItemsIndicator, true);

@@ -16,8 +16,8 @@ class Slider;
 class SmartButton;
 class SmartText;
 
-// The window of the chests that came in (IG::S->lootMenu): those of an explorer back from a ruin, or
-// those of the first looted pirate base. Its buttons let the chests fly into the HUD and close it,
+// The window of the chests that came in (InGameInteraction::S->lootMenu): those of an explorer back from a
+// ruin, or those of the first looted pirate base. Its buttons let the chests fly into the HUD and close it,
 // collecting the explorer or sending it back to the same ruin. One event at a time; the event is
 // consumed locally when its page is shown. Main thread.
 class LootMenu final : public OverlayMenu {

@@ -1,6 +1,6 @@
 #include "interaction/MapText.h"
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ToastManager.h"
 
 namespace MapText {

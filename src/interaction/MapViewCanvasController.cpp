@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
@@ -38,7 +38,7 @@
 #include "map/streaming/MapManager.h"
 #include "map/views/AdminController.h"
 #include "map/views/CEO.h"
-#include "map/views/IG.h"
+#include "interaction/InGameInteraction.h"
 #include "map/views/MapView.h"
 #include "world/actions/ResearchController.h"
 #include "world/loading/GameStateLoader.h"
@@ -57,7 +57,7 @@ namespace {
 constexpr int32_t WINNING_POPUP_ROUNDS = 20;
 
 MapViewInputController* mapInput() {
-    return IG::S ? IG::S->mapViewInputController : nullptr;
+    return InGameInteraction::S ? InGameInteraction::S->mapViewInputController : nullptr;
 }
 
 void setActive(GameObject* o, bool on) {
@@ -75,8 +75,10 @@ bool isMovable(const PlayerEntity& e) {
 
 // The panel's upgrade rule: below the highest tier researched for the type, and never a settler.
 bool mayUpgrade(const PlayerEntity& e) {
-    if (e.t == PlayerEntityType::SETTLER || !IG::S || !IG::S->researchController) return false;
-    const auto& tiers = IG::S->researchController->researchedTiers;
+    if (e.t == PlayerEntityType::SETTLER || !InGameInteraction::S ||
+        !InGameInteraction::S->researchController)
+        return false;
+    const auto& tiers = InGameInteraction::S->researchController->researchedTiers;
     const auto k = static_cast<size_t>(e.t);
     return static_cast<int32_t>(e.t) >= 0 && k < tiers.size() && e.l < tiers[k];
 }
@@ -158,8 +160,8 @@ void MapViewCanvasController::decreaseCurrentTick() {
 // ---- command buttons
 
 DiplomacyStatus MapViewCanvasController::getTileStatus(Int2D hex) const {
-    if (!IG::S || !IG::S->mapManager) return DiplomacyStatus::NEUTRAL;
-    return IG::S->mapManager->getTileStatus(hex, PlayerManager::myPlayerId());
+    if (!InGameInteraction::S || !InGameInteraction::S->mapManager) return DiplomacyStatus::NEUTRAL;
+    return InGameInteraction::S->mapManager->getTileStatus(hex, PlayerManager::myPlayerId());
 }
 
 bool MapViewCanvasController::inMyTerritory(const PlayerEntity& unit) const {
@@ -170,7 +172,8 @@ void MapViewCanvasController::upgradeUnit() {
     if (!selectedUnit) return;
     if (GameObject* shine = shineOf(upgradeButton); shine && shine->activeSelf()) return cancelAction();
     if (!selectedUnit->getSeriesConfig().ismilitary || inMyTerritory(*selectedUnit)) {
-        if (IG::S && IG::S->unitUpgradePopup) IG::S->unitUpgradePopup->open(*selectedUnit);
+        if (InGameInteraction::S && InGameInteraction::S->unitUpgradePopup)
+            InGameInteraction::S->unitUpgradePopup->open(*selectedUnit);
         return;
     }
     warn(MapText::get("unitmustbeinownterritory"));
@@ -239,7 +242,8 @@ void MapViewCanvasController::cancelAction() {
 
 void MapViewCanvasController::onEntitySelected(PlayerEntity& entity) {
     UnitControlDisplay::onEntitySelected(entity);
-    if (IG::S && IG::S->sharedCanvasController) IG::S->sharedCanvasController->closeMenuButtonRow();
+    if (InGameInteraction::S && InGameInteraction::S->sharedCanvasController)
+        InGameInteraction::S->sharedCanvasController->closeMenuButtonRow();
 }
 
 void MapViewCanvasController::onEntityDeselect() {
@@ -335,9 +339,10 @@ void MapViewCanvasController::setHunterOrFisherStuff() {
     const auto base =
         static_cast<float>(rulemath::roundHalfEven(factor * static_cast<float>(e->getConfig().collectrate)));
     float research = 1.f;
-    if (IG::S && IG::S->researchController)
-        research = series.isNaval() ? IG::S->researchController->getFisherProductionFactorFromResearch()
-                                    : IG::S->researchController->getHunterProductionFactorFromResearch();
+    if (InGameInteraction::S && InGameInteraction::S->researchController)
+        research = series.isNaval()
+                       ? InGameInteraction::S->researchController->getFisherProductionFactorFromResearch()
+                       : InGameInteraction::S->researchController->getHunterProductionFactorFromResearch();
     const int32_t y =
         rulemath::roundHalfEven(base * research * ResourceManager::getResourceHappinessFactor());
     auto rate = [y](float multiplier) {
@@ -404,7 +409,8 @@ void MapViewCanvasController::selectedUnitUIplayerNameClicked() {
 }
 
 void MapViewCanvasController::ADMINSENDUNIT(bool enemy) {
-    if (IG::S && IG::S->ceo && IG::S->ceo->adminController) IG::S->ceo->adminController->sendUnit(enemy);
+    if (InGameInteraction::S && InGameInteraction::S->ceo && InGameInteraction::S->ceo->adminController)
+        InGameInteraction::S->ceo->adminController->sendUnit(enemy);
 }
 
 // ---- engine calls
@@ -673,7 +679,8 @@ void MapViewCanvasController::buildParts(MapViewCanvasController& self, GameObje
 
     c->minimapButton = SmartButton::build(canvas, "MinimapButton");
     c->minimapButton->bindEditorListener([] {
-        if (IG::S && IG::S->minimapMenu) IG::S->minimapMenu->open(false);
+        if (InGameInteraction::S && InGameInteraction::S->minimapMenu)
+            InGameInteraction::S->minimapMenu->open(false);
     });
     // Orders are given only in play mode: the command buttons go with the replay.
     c->deactivateInReplayMode = {StackedActivate::build(c->minimapButton->gameObject()),
@@ -691,6 +698,9 @@ void MapViewCanvasController::buildParts(MapViewCanvasController& self, GameObje
     });
     c->pirateDiplomacyWindow = PirateWindow::build(menus);
     c->infoWindowScript = InfoTextWindow::build(menus);
+    c->openUnitExplanation = [window = c->infoWindowScript](const std::string& unitType) {
+        window->showUnitExplanation(unitType);
+    };
     c->happinessInfo = HappinessInfo::build(menus);
     c->pirateBaseExplanationPopup = PirateBaseExplanationPopup::build(menus);
     SmartButton::build(*c->replayModeUI, "ReplayInfoButton")->bindEditorListener([c] {

@@ -27,8 +27,8 @@ class SmartText;
 class StackedActivate;
 struct UnitCommand;
 
-// The canvas of the world map (IG::S->mapViewCanvasController), on top of the selected-unit panel:
-// the two modes of the map (play mode at the newest tick, where orders may be given, and replay mode
+// The canvas of the world map (InGameInteraction::S->mapViewCanvasController), on top of the selected-unit
+// panel: the two modes of the map (play mode at the newest tick, where orders may be given, and replay mode
 // at any earlier tick) with the round and tick labels and the tick buttons, the handlers of the
 // panel's command buttons, the keep-or-destroy dialog of a warlord's attack on a city, and the
 // winning-alliance pop-up at scene start; and the world map's side of the selected-unit panel (command
@@ -123,6 +123,7 @@ public:
     engine::GameObject* strategicResStat = nullptr;
     SmartText* strategicResRate = nullptr;
     PirateWindow* pirateDiplomacyWindow = nullptr;
+    InfoTextWindow* infoWindowScript = nullptr;
     engine::VideoPlayer* piratePlayer2 = nullptr;
     engine::GameObject* enterCityButton = nullptr;
     engine::GameObject* claimFieldButton = nullptr;

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/ReportingSetup.h"
 #include "core/geometry/Utils.h"
@@ -23,7 +23,7 @@
 #include "map/views/CEO.h"
 #include "map/views/CameraController.h"
 #include "map/views/EntityContext.h"
-#include "map/views/IG.h"
+#include "interaction/InGameInteraction.h"
 #include "map/views/MapView.h"
 #include "world/actions/CityCommandManager.h"
 #include "world/actions/ResearchController.h"
@@ -98,17 +98,21 @@ void MapViewInputController::onEntitySelect() {
 }
 
 std::vector<PlayerEntity*> MapViewInputController::getAllEntitiesAt(Int2D hex) const {
-    if (!IG::S || !IG::S->mapManager) return {};
-    return IG::S->mapManager->getAllEntitiesAt<PlayerEntity>(hex).value_or(std::vector<PlayerEntity*>{});
+    if (!InGameInteraction::S || !InGameInteraction::S->mapManager) return {};
+    return InGameInteraction::S->mapManager->getAllEntitiesAt<PlayerEntity>(hex).value_or(
+        std::vector<PlayerEntity*>{});
 }
 
 std::vector<MapEntity*> MapViewInputController::getAllMapEntitiesAt(Int2D hex) const {
-    if (!IG::S || !IG::S->mapManager) return {};
-    return IG::S->mapManager->getAllEntitiesAt<MapEntity>(hex).value_or(std::vector<MapEntity*>{});
+    if (!InGameInteraction::S || !InGameInteraction::S->mapManager) return {};
+    return InGameInteraction::S->mapManager->getAllEntitiesAt<MapEntity>(hex).value_or(
+        std::vector<MapEntity*>{});
 }
 
 PlayerEntity* MapViewInputController::getById(Int2D pos, int64_t id) const {
-    return IG::S && IG::S->mapManager ? IG::S->mapManager->getByID<PlayerEntity>(pos, id) : nullptr;
+    return InGameInteraction::S && InGameInteraction::S->mapManager
+               ? InGameInteraction::S->mapManager->getByID<PlayerEntity>(pos, id)
+               : nullptr;
 }
 
 bool MapViewInputController::allowedToCommandUnits() const {
@@ -152,7 +156,8 @@ void MapViewInputController::selectMapEntity(MapEntity& entity) {
     if (playerStateIs(RemotePlayerState::DEFEAT) || playerStateIs(RemotePlayerState::SELECTINGSPAWNPOINT))
         return;
     if (hooks.inAnyTutorial && hooks.inAnyTutorial()) {
-        const ResearchController* research = IG::S ? IG::S->researchController : nullptr;
+        const ResearchController* research =
+            InGameInteraction::S ? InGameInteraction::S->researchController : nullptr;
         if (!research || research->getUnlockedTuppiCount() == 0) return;
     }
     if (!allowedToCommandUnits()) return warn("onlyinplaymode");
@@ -160,7 +165,8 @@ void MapViewInputController::selectMapEntity(MapEntity& entity) {
     if (CameraController* camera = mapCamera(entityContext))
         camera->focusOn(Utils::coordToVec(ruine->p, 0.0f) + Vector3{0.0f, 0.0f, 30.0f},
                         CameraController::TransitionMode::SMOOTH, 0.7f);
-    if (IG::S && IG::S->ruinenMenu) IG::S->ruinenMenu->open(*ruine);
+    if (InGameInteraction::S && InGameInteraction::S->ruinenMenu)
+        InGameInteraction::S->ruinenMenu->open(*ruine);
     playSound(&SoundStorage::ruineClicked);
 }
 
@@ -240,8 +246,8 @@ void MapViewInputController::confirmMove(const PlayerEntity& unit, const UnitCom
         me && std::find(me->notConquerablePlayers.begin(), me->notConquerablePlayers.end(), attacked->o) !=
                   me->notConquerablePlayers.end();
     if (protectedOwner) return warn("not-conquerable-player-warning");
-    if (IG::S && IG::S->mapViewCanvasController)
-        IG::S->mapViewCanvasController->showConquerOrDestroyDialog(*attacked);
+    if (InGameInteraction::S && InGameInteraction::S->mapViewCanvasController)
+        InGameInteraction::S->mapViewCanvasController->showConquerOrDestroyDialog(*attacked);
 }
 
 void MapViewInputController::deleteUnitCommand() {
@@ -363,11 +369,11 @@ void MapViewInputController::citySelected(const City& city) {
         camera->setSpeed(0.0f, 0.0f);
         camera->setZoomSpeed(0.0f);
     }
-    if (IG::S && IG::S->ceo) IG::S->ceo->switchToCityView(*mine);
+    if (InGameInteraction::S && InGameInteraction::S->ceo) InGameInteraction::S->ceo->switchToCityView(*mine);
 }
 
 void MapViewInputController::closeRuineIfOpen() {
-    if (IG::S && IG::S->ruinenMenu) IG::S->ruinenMenu->close();
+    if (InGameInteraction::S && InGameInteraction::S->ruinenMenu) InGameInteraction::S->ruinenMenu->close();
 }
 
 void MapViewInputController::repositionSpawnSelectSettler(Int2D hex) {

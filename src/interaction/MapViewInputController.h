@@ -14,7 +14,7 @@ class GameObject;
 class City;
 class RealtimeCity;
 
-// The world map's touch controller (IG::S->mapViewInputController): the shared selection and
+// The world map's touch controller (InGameInteraction::S->mapViewInputController): the shared selection and
 // planning over the loaded world's chunks, plus what only the world map has: the choice of the spawn
 // hex, taps forwarded to a pending chat ping, ruins, entering my cities and planning the field a city
 // claims next round. Main thread.

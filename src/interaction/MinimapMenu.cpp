@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
@@ -19,7 +19,7 @@
 #include "engine/ui/RectTransform.h"
 #include "map/replay/GPUBufferManager.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "interaction/InGameInteraction.h"
 #include "map/views/MapView.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/PlayerManager.h"
@@ -152,8 +152,8 @@ void MinimapMenu::init() {
 }
 
 void MinimapMenu::updateEntityGPUBuffers() {
-    if (!minimapEntities || !IG::S || !IG::S->gpuBufferManager) return;
-    writeMarkers(*minimapEntities, *IG::S->gpuBufferManager);
+    if (!minimapEntities || !InGameInteraction::S || !InGameInteraction::S->gpuBufferManager) return;
+    writeMarkers(*minimapEntities, *InGameInteraction::S->gpuBufferManager);
 }
 
 engine::Material* MinimapMenu::material() const {
@@ -218,10 +218,12 @@ void MinimapMenu::onTap(engine::Vector2 position) {
     const float w = static_cast<float>(engine().app().screenWidth);
     const float h = static_cast<float>(engine().app().screenHeight);
     const float r = currentVerticalRadius;
-    if (IG::S && IG::S->mapView && IG::S->mapView->cameraController)
-        IG::S->mapView->cameraController->focusOn({currentFocusPoint.x + r * (position.x - w / 2.f) / h, 0.f,
-                                                   currentFocusPoint.y + r * (position.y - h / 2.f) / h},
-                                                  CameraController::TransitionMode::SMOOTH, -1.f);
+    if (InGameInteraction::S && InGameInteraction::S->mapView &&
+        InGameInteraction::S->mapView->cameraController)
+        InGameInteraction::S->mapView->cameraController->focusOn(
+            {currentFocusPoint.x + r * (position.x - w / 2.f) / h, 0.f,
+             currentFocusPoint.y + r * (position.y - h / 2.f) / h},
+            CameraController::TransitionMode::SMOOTH, -1.f);
     close();
 }
 
@@ -237,8 +239,9 @@ void MinimapMenu::onEnable() {
             onMoveDouble(a.position, a.deltaPosition, b.position, b.deltaPosition);
         });
     if (G::S && G::S->touchReader) G::S->touchReader->setUICheckIgnore(true);
-    if (IG::S && IG::S->mapView && IG::S->mapView->cameraController) {
-        const engine::Vector3 f = IG::S->mapView->cameraController->getFocusPoint();
+    if (InGameInteraction::S && InGameInteraction::S->mapView &&
+        InGameInteraction::S->mapView->cameraController) {
+        const engine::Vector3 f = InGameInteraction::S->mapView->cameraController->getFocusPoint();
         setFocusPoint(f.x, f.z);
     }
     setCurrentVerticalRadius(

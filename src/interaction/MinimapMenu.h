@@ -19,11 +19,11 @@ class Material;
 }  // namespace engine
 class GPUBufferManager;
 
-// The full-screen overview map (IG::S->minimapMenu), drawn by the minimap material from the map's
-// GPU buffers and three values set here: the focus point and the vertical radius of the shown area.
-// One finger pans, two pan and zoom, a tap sends the map camera there and closes the minimap. The
-// ownership and entity markers of the whole world are fetched once per scene. Main thread; only the
-// markers' answer is read on the pool thread that received it.
+// The full-screen overview map (InGameInteraction::S->minimapMenu), drawn by the minimap material from the
+// map's GPU buffers and three values set here: the focus point and the vertical radius of the shown area. One
+// finger pans, two pan and zoom, a tap sends the map camera there and closes the minimap. The ownership and
+// entity markers of the whole world are fetched once per scene. Main thread; only the markers' answer is read
+// on the pool thread that received it.
 class MinimapMenu final : public OverlayMenu {
 public:
     // One record of "getMinimapEntities": {"p": "x-y", "c": owner of the hex or -1, "e": entity type

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
@@ -16,7 +16,7 @@
 #include "interaction/MapText.h"
 #include "interaction/MapViewInputController.h"
 #include "interaction/PiratebaseContainerUI.h"
-#include "map/views/IG.h"
+#include "interaction/InGameInteraction.h"
 #include "world/model/PlayerEntity.h"
 #include "world/rules/ConfigManager.h"
 
@@ -27,8 +27,9 @@ constexpr int STAR_COUNT = 3;
 // The configuration of the selected pirate base's level; null (reported when report is set) without
 // a selected pirate base or a configuration for its level.
 const ConfigManager::PirateBaseConfig* selectedBaseConfig(bool report) {
-    const PlayerEntity* base =
-        IG::S && IG::S->mapViewInputController ? IG::S->mapViewInputController->getSelectedEntity() : nullptr;
+    const PlayerEntity* base = InGameInteraction::S && InGameInteraction::S->mapViewInputController
+                                   ? InGameInteraction::S->mapViewInputController->getSelectedEntity()
+                                   : nullptr;
     const bool isBase =
         base && (base->t == PlayerEntityType::PIRATEBASELAND || base->t == PlayerEntityType::PIRATEBASEWATER);
     const auto& configs = ConfigManager::tables().pirateBaseConfigs;

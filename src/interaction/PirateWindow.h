@@ -7,7 +7,7 @@ class GameObject;
 }
 class SmartText;
 
-// My relation to the pirates (IG::S->pirateMenu): happy, neutral or angry, and a marker on the
+// My relation to the pirates (InGameInteraction::S->pirateMenu): happy, neutral or angry, and a marker on the
 // relation scale. Filled once, at its first start; the in-game scene is reloaded every round.
 class PirateWindow final : public OverlayMenu {
 public:

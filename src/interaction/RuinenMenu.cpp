@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/geometry/Utils.h"
 #include "core/lang/LanguageStorage.h"
@@ -21,7 +21,7 @@
 #include "interaction/LootMenu.h"
 #include "interaction/MapText.h"
 #include "interaction/TuppesElement.h"
-#include "map/views/IG.h"
+#include "interaction/InGameInteraction.h"
 #include "world/actions/ResearchController.h"
 #include "world/actions/TuppesController.h"
 #include "world/loading/GameStateLoader.h"
@@ -115,7 +115,8 @@ void RuinenMenu::open(const Ruine& ruine) {
     if (list) {
         tuppesListParent->unselectAll();
         for (engine::GameObject* child : list->children()) engine().destroy(child);
-        const ResearchController* research = IG::S ? IG::S->researchController : nullptr;
+        const ResearchController* research =
+            InGameInteraction::S ? InGameInteraction::S->researchController : nullptr;
         const int32_t unlocked = research ? research->getUnlockedTuppiCount() : 0;
         TuppesElement* lastAtHome = nullptr;
         for (int32_t i = 0; me && i < unlocked && static_cast<size_t>(i) < me->tuppi.size(); ++i) {
@@ -195,7 +196,8 @@ void RuinenMenu::onTuppesSelectionChange() {
         return;
     }
     if (card->isCollectable()) {
-        if (IG::S && IG::S->lootMenu) IG::S->lootMenu->showTuppesLoot(card->getTuppesId());
+        if (InGameInteraction::S && InGameInteraction::S->lootMenu)
+            InGameInteraction::S->lootMenu->showTuppesLoot(card->getTuppesId());
         return;
     }
     if (sendTuppesButton) sendTuppesButton->setInteractable(!card->isOrWasOnMission());
@@ -216,8 +218,8 @@ void RuinenMenu::onTuppesSelectionChange() {
 
 void RuinenMenu::sendTuppes() {
     auto* card = tuppesListParent ? tuppesListParent->getSelected<TuppesElement>() : nullptr;
-    if (card && selectedRuine && IG::S && IG::S->tuppesController)
-        IG::S->tuppesController->requestTuppesSend(selectedRuine->p, card->getTuppesId());
+    if (card && selectedRuine && InGameInteraction::S && InGameInteraction::S->tuppesController)
+        InGameInteraction::S->tuppesController->requestTuppesSend(selectedRuine->p, card->getTuppesId());
     close();
 }
 

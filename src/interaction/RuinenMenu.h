@@ -16,8 +16,8 @@ class SmartButton;
 class SmartText;
 class TuppesElement;
 
-// The world-space panel over a tapped ruin (IG::S->ruinenMenu): what each chest kind of the ruin's
-// preset may hold, and my explorers to pick one and send it there. Not a menu of the stack: the map
+// The world-space panel over a tapped ruin (InGameInteraction::S->ruinenMenu): what each chest kind of the
+// ruin's preset may hold, and my explorers to pick one and send it there. Not a menu of the stack: the map
 // input shows and hides it as a scene object. open rebuilds everything; close and sendTuppes only hide
 // it. Main thread.
 class RuinenMenu final : public engine::Component {

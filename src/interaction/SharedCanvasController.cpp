@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
@@ -28,7 +28,7 @@
 #include "interaction/CivSelectMenu.h"
 #include "map/objects/FlyingUI.h"
 #include "map/views/CEO.h"
-#include "map/views/IG.h"
+#include "interaction/InGameInteraction.h"
 #include "world/actions/ResearchController.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
@@ -66,7 +66,8 @@ void playSound(const SoundStorage::Sound SoundStorage::*sound) {
 }
 
 void leaveScene(const std::string& sceneName) {
-    if (IG::S && IG::S->ceo) IG::S->ceo->slowSceneLeave(sceneName, false);
+    if (InGameInteraction::S && InGameInteraction::S->ceo)
+        InGameInteraction::S->ceo->slowSceneLeave(sceneName, false);
 }
 
 }  // namespace
@@ -208,7 +209,8 @@ void SharedCanvasController::leaveAfterDeath() {
 void SharedCanvasController::onSpawnSelectClicked() {
     // Closed without a choice: the choice comes first.
     if (CivSelectMenu::selectedCiv == -1) {
-        if (IG::S && IG::S->civSelectMenu) IG::S->civSelectMenu->open(false);
+        if (InGameInteraction::S && InGameInteraction::S->civSelectMenu)
+            InGameInteraction::S->civSelectMenu->open(false);
         return;
     }
     const LocalMe* me = myself("spawn confirmation");
@@ -298,7 +300,7 @@ void SharedCanvasController::start() {
     } else if (state->serverState == GameServerStatus::FINISHED) {
         if (nextRoundInPrefix)
             nextRoundInPrefix->setTaggedText("§round-calculation-paused-server-finished-mode§");
-    } else if (IG::S && CEO::isNighttime()) {
+    } else if (InGameInteraction::S && CEO::isNighttime()) {
         if (nextRoundInPrefix) nextRoundInPrefix->setTaggedText("§round-calculation-nighttime-mode§");
     }
     if (LocalMe* me = myself("scene start")) {
@@ -372,10 +374,11 @@ void SharedCanvasController::updateResearchProgress() {
     const int64_t left = finishMs - Utils::Now();
     if (left < 1) return;  // the controller finishes the head entry
     setActive(ifResearchActive, true);
-    if (!activeResearchFill || !IG::S || !IG::S->researchController) return;
+    if (!activeResearchFill || !InGameInteraction::S || !InGameInteraction::S->researchController) return;
     try {
         const auto& levels = ConfigManager::getResearchConfig(researchId).levels;
-        const auto next = static_cast<size_t>(IG::S->researchController->getScienceLevel(researchId) + 1);
+        const auto next =
+            static_cast<size_t>(InGameInteraction::S->researchController->getScienceLevel(researchId) + 1);
         if (next >= levels.size() || levels[next].duration <= 0) return;
         activeResearchFill->fillAmount = static_cast<float>(left) / static_cast<float>(levels[next].duration);
     } catch (const std::exception& e) {

@@ -24,7 +24,8 @@ enum class LocalResource : int32_t;
 // gong before the round), the server's pause states, my rank, points and morale, the six global
 // resources with their count-up, the running research, the menu button row and the defeat notice.
 // It confirms the spawn point of a player who is choosing one and leaves a world after defeat. Owned
-// by the in-game registry's object; other parts reach it as IG::S->sharedCanvasController. Main thread.
+// by the in-game registry's object; other parts reach it as InGameInteraction::S->sharedCanvasController.
+// Main thread.
 class SharedCanvasController final : public ResponsibleBehaviour, public MenuStackHud {
 public:
     static constexpr float rattleTime = 1.5f;  // seconds of a count-up

@@ -5,14 +5,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ReportingSetup.h"
 #include "core/app/ToastManager.h"
 #include "core/geometry/Utils.h"
 #include "core/lang/LanguageStorage.h"
 #include "core/net/MyTaskManager.h"
 #include "interaction/MapViewInputController.h"
-#include "map/views/IG.h"
+#include "interaction/InGameInteraction.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 #include "world/model/ResourceManager.h"
@@ -28,8 +28,8 @@ bool isUpgrade(const UnitCommand* c) {
 }
 
 bool selected(int64_t unitId) {
-    if (!IG::S || !IG::S->mapViewInputController) return false;
-    const PlayerEntity* e = IG::S->mapViewInputController->getSelectedEntity();
+    if (!InGameInteraction::S || !InGameInteraction::S->mapViewInputController) return false;
+    const PlayerEntity* e = InGameInteraction::S->mapViewInputController->getSelectedEntity();
     return e && e->i == unitId;
 }
 
@@ -70,9 +70,9 @@ std::shared_ptr<UnitCommand> UnitCommandManager::getCurrentCommand(int64_t unitI
 }
 
 void UnitCommandManager::redrawOrders(bool hideFirst) {
-    if (!IG::S || !IG::S->mapViewInputController) return;
-    if (hideFirst) IG::S->mapViewInputController->hideUnitCommands();
-    IG::S->mapViewInputController->redisplaySelectedEntityCommand(nullptr);
+    if (!InGameInteraction::S || !InGameInteraction::S->mapViewInputController) return;
+    if (hideFirst) InGameInteraction::S->mapViewInputController->hideUnitCommands();
+    InGameInteraction::S->mapViewInputController->redisplaySelectedEntityCommand(nullptr);
 }
 
 void UnitCommandManager::sendNewUnitCommand(std::shared_ptr<UnitCommand> command) {
@@ -92,8 +92,9 @@ void UnitCommandManager::sendNewUnitCommand(std::shared_ptr<UnitCommand> command
             // A late refusal must not undo an order given after this one.
             if (!unit || unit->command != command) return;
             unit->command = oldCommand;
-            if (selected(command->uniqueid) && IG::S && IG::S->mapViewInputController) {
-                IG::S->mapViewInputController->hideUnitCommands();
+            if (selected(command->uniqueid) && InGameInteraction::S &&
+                InGameInteraction::S->mapViewInputController) {
+                InGameInteraction::S->mapViewInputController->hideUnitCommands();
                 if (oldCommand) redrawOrders(false);
             }
             return;
@@ -106,8 +107,8 @@ void UnitCommandManager::sendNewUnitCommand(std::shared_ptr<UnitCommand> command
 }
 
 void UnitCommandManager::clearOtherSideOfShip(const UnitCommand& command, PlayerEntityType type) {
-    if (!IG::S || !IG::S->mapViewInputController) return;
-    MapViewInputController& map = *IG::S->mapViewInputController;
+    if (!InGameInteraction::S || !InGameInteraction::S->mapViewInputController) return;
+    MapViewInputController& map = *InGameInteraction::S->mapViewInputController;
     auto clear = [](int64_t id) {
         if (Player::RealtimeUnit* u = myUnit(id)) u->command = nullptr;
     };
@@ -137,7 +138,8 @@ void UnitCommandManager::clearOtherSideOfShip(const UnitCommand& command, Player
 }
 
 void UnitCommandManager::deleteUnitCommand(Int2D position, int64_t unitId) {
-    if (IG::S && IG::S->mapViewInputController) IG::S->mapViewInputController->hideUnitCommands();
+    if (InGameInteraction::S && InGameInteraction::S->mapViewInputController)
+        InGameInteraction::S->mapViewInputController->hideUnitCommands();
     Player::RealtimeUnit* unit = myUnit(unitId);
     if (!unit) return report("deleteUnitCommand", "not a unit of mine");
     std::shared_ptr<UnitCommand> oldCommand = std::move(unit->command);
@@ -168,15 +170,15 @@ void UnitCommandManager::sendNext(int64_t unitId) {
     const auto it = requestLines.find(unitId);
     if (it == requestLines.end() || it->second.inFlight) return;
     UnitRequestLine& line = it->second;
-    if (line.waiting.empty() || !IG::S) {
+    if (line.waiting.empty() || !InGameInteraction::S) {
         requestLines.erase(it);
         return;
     }
     UnitRequest request = std::move(line.waiting.front());
     line.waiting.pop_front();
     line.inFlight = true;
-    line.sender = IG::S->lifeToken();
-    IG::S->requestWithCallbackOnMe(
+    line.sender = InGameInteraction::S->lifeToken();
+    InGameInteraction::S->requestWithCallbackOnMe(
         false, request.route,
         [unitId, callback = std::move(request.callback)](const WebanswerSmall& answer) {
             // The line is free before the callback runs, which may itself order this unit again.

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
@@ -16,7 +16,7 @@
 #include "engine/ui/RichText.h"
 #include "interaction/MapText.h"
 #include "interaction/MapViewInputController.h"
-#include "map/views/IG.h"
+#include "interaction/InGameInteraction.h"
 #include "world/model/PlayerEntity.h"
 #include "world/model/ResourceManager.h"
 #include "world/rules/ConfigManager.h"
@@ -75,7 +75,8 @@ void UnitUpgradePopup::open(const PlayerEntity& unit) {
 }
 
 void UnitUpgradePopup::confirmUpgrade() {
-    if (IG::S && IG::S->mapViewInputController) IG::S->mapViewInputController->planUnitUpgrade();
+    if (InGameInteraction::S && InGameInteraction::S->mapViewInputController)
+        InGameInteraction::S->mapViewInputController->planUnitUpgrade();
     close();
 }
 

@@ -12,7 +12,8 @@ class SmartButton;
 class SmartText;
 
 // Confirms the upgrade of a map unit to its next level and shows what it costs
-// (IG::S->unitUpgradePopup). Opened from the map canvas's upgrade button; refilled on every opening.
+// (InGameInteraction::S->unitUpgradePopup). Opened from the map canvas's upgrade button; refilled on every
+// opening.
 class UnitUpgradePopup final : public OverlayMenu {
 public:
     // Fills the pop-up for the unit and opens it. A unit whose series has no next level keeps the

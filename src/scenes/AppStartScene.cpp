@@ -4,7 +4,7 @@
 #include "account/EditorLogin.h"
 #include "account/MobileLogin.h"
 #include "account/OpenInvoices.h"
-#include "core/app/AS.h"
+#include "account/AS.h"
 #include "core/app/AppStartLoader.h"
 #include "engine/Engine.h"
 

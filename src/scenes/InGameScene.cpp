@@ -5,7 +5,7 @@
 
 #include "account/MyTcpClient.h"
 #include "account/SystemNotificationManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/ui/BackKey.h"
 #include "core/ui/SmartButton.h"
@@ -44,7 +44,7 @@
 #include "map/views/CEO.h"
 #include "map/views/CameraController.h"
 #include "map/views/CityView.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/InnerCityMenu.h"
 #include "map/views/MapView.h"
 #include "menus/city/BuildingScreens.h"
@@ -350,7 +350,13 @@ IG* build(engine::Engine& e) {
     hud->vellmarksMenu = ig->vellmarksMenu;
     hud->vellmarkMenu = VellmarkMenu::build(*menus);
     ig->researchMenu = ResearchMenu::build(*menus);
-    if (ig->eventBar) ig->eventBar->rFP = ResearchFinishedPopUp::build(*menus);
+    if (ig->eventBar) {
+        ResearchFinishedPopUp* popUp = ResearchFinishedPopUp::build(*menus);
+        ig->eventBar->showResearchFinishedPopUp = [popUp](int32_t id) {
+            popUp->researchID = id;
+            popUp->open(false);
+        };
+    }
     ig->premiumMenu = PremiumMenu::build(*menus);
     if (hud->premiumMenuButton)
         hud->premiumMenuButton->bindEditorListener([ig] {

@@ -6,7 +6,7 @@
 #include "account/ThirdPartyServices.h"
 #include "core/app/AppUpdateOverlay.h"
 #include "core/app/ConfirmPopUp.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/ReportingSetup.h"
 #include "core/app/ToastManager.h"

@@ -12,9 +12,9 @@
 #include "account/ServerSelectScene.h"
 #include "account/SystemNotificationManager.h"
 #include "campaign/CS.h"
-#include "core/app/AS.h"
+#include "account/AS.h"
 #include "core/app/AppStartLoader.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/GameInitializer.h"
 #include "core/app/PrefabStorage.h"
 #include "core/lang/LanguageStorage.h"
@@ -44,7 +44,7 @@
 #include "map/streaming/MapManager.h"
 #include "map/views/AdminController.h"
 #include "map/views/CEO.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "map/views/UnitControlDisplay.h"
 #include "map/views/UnitInputController.h"
@@ -155,10 +155,6 @@ void installWorld() {
     };
     h.showResearchFinishedEvent = [bar](int32_t id) {
         if (EventBar* b = bar()) b->showResearchFinishedEvent(id);
-    };
-    EventBar::showResearchFinishedPopUp = [](ResearchFinishedPopUp& popUp, int32_t id) {
-        popUp.researchID = id;
-        popUp.open(false);
     };
     h.resetEventQueue = [bar] {
         if (EventBar* b = bar()) b->resetEventQueue();
@@ -276,9 +272,6 @@ void installMapCanvas() {
     PirateBaseExplanationPopup::hooks.overrideChestInfo = [](engine::GameObject& tile, int32_t tier,
                                                              int32_t amount) {
         if (auto* chest = tile.getComponentInChildren<InvChest>()) chest->overrideInfo(tier, amount);
-    };
-    UnitControlDisplay::openUnitExplanation = [](InfoTextWindow& window, const std::string& unitType) {
-        window.showUnitExplanation(unitType);
     };
 }
 

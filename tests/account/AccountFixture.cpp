@@ -1,7 +1,7 @@
 #include "AccountFixture.h"
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 
 void AccountFixture::SetUp() {
     LocalServerFixture::SetUp();

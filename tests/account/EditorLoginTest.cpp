@@ -4,7 +4,7 @@
 
 #include "LoginFixture.h"
 #include "account/GlobalMeManager.h"
-#include "core/app/AS.h"
+#include "account/AS.h"
 #include "core/storage/SettingsManager.h"
 #include "engine/GameObject.h"
 #include "engine/ui/InputField.h"

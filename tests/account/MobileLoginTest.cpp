@@ -7,7 +7,7 @@
 #include "account/GlobalMeManager.h"
 #include "account/OpenInvoices.h"
 #include "account/ThirdPartyServices.h"
-#include "core/app/AS.h"
+#include "account/AS.h"
 #include "core/net/NetworkManager.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"

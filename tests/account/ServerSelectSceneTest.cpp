@@ -9,7 +9,7 @@
 #include "account/GlobalMeManager.h"
 #include "account/SS.h"
 #include "account/ServerSelectScene.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/net/NetworkManager.h"
 #include "core/storage/DiskUtils.h"

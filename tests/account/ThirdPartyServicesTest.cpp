@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LoginFixture.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ToastManager.h"
 #include "core/ui/SmartText.h"
 #include "engine/GameObject.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/ui/SmartButton.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"

@@ -13,7 +13,7 @@
 #include "interaction/MapCanvasFixture.h"
 #include "interaction/PirateBaseExplanationPopup.h"
 #include "interaction/PirateWindow.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/city/InvChest.h"
 #include "world/model/PirateBase.h"
 #include "world/model/ResourceManager.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/UiStorage.h"
 #include "core/audio/MainSoundSystem.h"
@@ -16,7 +16,7 @@
 #include "guidance/TutorialManager.h"
 #include "interaction/CivSelectMenu.h"
 #include "map/views/CEO.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "scenes/InGameScene.h"
 #include "scenes/LayerHooks.h"

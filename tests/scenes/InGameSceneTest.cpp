@@ -10,7 +10,7 @@
 #include <string>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/UiStorage.h"
 #include "core/audio/MainSoundSystem.h"
@@ -32,7 +32,7 @@
 #include "map/replay/ReportLog.h"
 #include "map/streaming/Aufblende.h"
 #include "map/views/CEO.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "menus/city/ResearchMenu.h"
 #include "menus/city/ResearchNode.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <thread>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/net/MyTaskManager.h"
 #include "core/net/NetworkManager.h"
 #include "engine/Engine.h"

@@ -1,7 +1,7 @@
 #include "support/LocalServerFixture.h"
 #include "support/FramePump.h"
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ReportingSetup.h"
 #include "core/net/MyTaskManager.h"
 #include "core/net/NetworkManager.h"

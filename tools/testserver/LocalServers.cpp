@@ -141,6 +141,17 @@ void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
     clanRoutes->install(world);
 }
 
+LocalServers::LocalPlayer LocalServers::seedLocalPlayer(int64_t nowMs) {
+    serveAccountsAndWorlds(nowMs);
+    const int64_t me = accountRoutes->addAccount("LocalPlayer");
+    devRoutesPart->addDeveloper(me);  // the editor tool's routes work for the local player
+    accountRoutes->patchRecord(me, {{"campaignProgress", {3, 0, 0, 0, 0}}});
+    const int32_t worldId = worldStateRoutes.recipe().worldId;
+    accountRoutes->setJoinStatus(me, worldId, 1);  // spawned and alive
+    worldStateRoutes.setStanding(me, WorldStateRoutes::SPAWNEDANDALIVE);
+    return {accountRoutes->issueToken(me), worldId};
+}
+
 void LocalServers::seedChat(int64_t nowMs) {
     const WorldRecipe& recipe = worldStateRoutes.recipe();
     const int64_t me = recipe.defaultPlayerId;

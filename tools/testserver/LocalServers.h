@@ -47,6 +47,14 @@ public:
     // another player loads) and then served as the actions left it. Tests that script their own
     // routes leave it out. Call once, before the first request.
     void serveAccountsAndWorlds(int64_t nowMs);
+    // The program's local run: serves accounts and worlds, then seeds the one signed-in account it plays,
+    // "LocalPlayer", which has development rights, has finished the first campaign level and is spawned
+    // and alive on the generated world. What the program stores before its first request to sign in.
+    struct LocalPlayer {
+        std::string loginToken;
+        int32_t worldId = 0;
+    };
+    LocalPlayer seedLocalPlayer(int64_t nowMs);
     // Set by serveAccountsAndWorlds; null before.
     AccountRoutes* accounts() { return accountRoutes.get(); }
     ShopRoutes* shop() { return shopRoutes.get(); }

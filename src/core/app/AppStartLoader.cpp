@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/app/AppUpdateOverlay.h"
-#include "core/app/G.h"
+#include "core/app/CoreServices.h"
 #include "core/app/PrefabStorage.h"
 #include "core/net/MyTaskManager.h"
 #include "core/storage/DiskUtils.h"
@@ -44,7 +44,7 @@ void AppStartLoader::awake() {
 }
 
 void AppStartLoader::applyGraphicsLevel() {
-    const PrefabStorage* prefabs = G::S ? G::S->prefabStorage : nullptr;
+    const PrefabStorage* prefabs = CoreServices::S ? CoreServices::S->prefabStorage : nullptr;
     if (!prefabs) return;
     if (auto i = storedIndex("graphicslevel", prefabs->graphicSettings.size()))
         prefabs->graphicSettings[*i].apply();
@@ -56,7 +56,7 @@ void AppStartLoader::applyFrameRate() {
         app.targetFrameRate = editorFrameRate;
         return;
     }
-    const PrefabStorage* prefabs = G::S ? G::S->prefabStorage : nullptr;
+    const PrefabStorage* prefabs = CoreServices::S ? CoreServices::S->prefabStorage : nullptr;
     if (!prefabs) return;
     if (auto i = storedIndex("fpscap", prefabs->fpsCaps.size())) app.targetFrameRate = prefabs->fpsCaps[*i];
 }
@@ -87,8 +87,9 @@ void AppStartLoader::onConfigAnswer(const WebanswerSmall& answer) {
                                                 config->emergencyDataClearCounter);
     }
 
-    if (!G::S || !G::S->appUpdateOverlay) throw std::logic_error("the start needs the update overlay of G");
-    if (!G::S->appUpdateOverlay->isMyGameVersionOkay(config->minimalFrontendVersionGoogle)) return;
+    if (!CoreServices::S || !CoreServices::S->appUpdateOverlay)
+        throw std::logic_error("the start needs the update overlay of G");
+    if (!CoreServices::S->appUpdateOverlay->isMyGameVersionOkay(config->minimalFrontendVersionGoogle)) return;
 
     if (hooks.showLogin) hooks.showLogin(engine().app().isEditor);
     gameObject().setActive(false);

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "core/app/G.h"
+#include "core/app/CoreServices.h"
 #include "core/app/ToastManager.h"
 #include "core/storage/DiskUtils.h"
 #include "core/ui/RichTextEscape.h"
@@ -40,8 +40,8 @@ void GameInitializer::init(engine::Engine& engine, const Options& options) {
         return;
     }
     engine.dontDestroyOnLoad(keepAlive);
-    if (storageProblem && G::S && G::S->toastManager)
-        G::S->toastManager->postWarningMessage(RichTextEscape::escape(*storageProblem));
+    if (storageProblem && CoreServices::S && CoreServices::S->toastManager)
+        CoreServices::S->toastManager->postWarningMessage(RichTextEscape::escape(*storageProblem));
     // The rules read the joined world and my record through this one context, from now on.
     if (installRulesContext) installRulesContext();
 }

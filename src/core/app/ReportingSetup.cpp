@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <typeinfo>
 
-#include "core/app/G.h"
+#include "core/app/CoreServices.h"
 #include "core/geometry/Utils.h"
 #include "core/lang/LanguageStorage.h"
 #include "core/net/MyTaskManager.h"
@@ -90,7 +90,7 @@ void ReportingSetup::awake() {
     auto alive = lifeToken();
     platform::Platform::current().crashReporter->checkReady([this, alive](bool available) {
         // The check may end on any thread; the rest of the set-up belongs to the main thread.
-        MyTaskManager* tasks = G::S ? G::S->myTaskManager : nullptr;
+        MyTaskManager* tasks = CoreServices::S ? CoreServices::S->myTaskManager : nullptr;
         if (!tasks) return;
         tasks->addInstantQueueAction([this, available] { checkEnded(available); },
                                      [alive] { return alive.alive(); });
@@ -113,8 +113,8 @@ void ReportingSetup::checkEnded(bool available) {
                             "ReportingSetup"});
                 }
             }
-            if (G::S && G::S->languageStorage)
-                setCrashKey("language", G::S->languageStorage->getActiveLang().language);
+            if (CoreServices::S && CoreServices::S->languageStorage)
+                setCrashKey("language", CoreServices::S->languageStorage->getActiveLang().language);
         } else {
             std::cerr << "ReportingSetup: the crash reporter is not available; reports stay queued\n";
         }
@@ -162,7 +162,8 @@ void ReportingSetup::startPushTokenTask() {
     PushTokenTask task;
     task.alive = lifeToken();
     task.service = platform::Platform::current().pushToken.get();
-    if (G::S && G::S->networkManager) task.requests = G::S->networkManager->requests();
+    if (CoreServices::S && CoreServices::S->networkManager)
+        task.requests = CoreServices::S->networkManager->requests();
     MyTaskManager::startAsync([task] { setPushToken(task); });
 }
 

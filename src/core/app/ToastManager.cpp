@@ -1,6 +1,6 @@
 #include "core/app/ToastManager.h"
 
-#include "core/app/G.h"
+#include "core/app/CoreServices.h"
 #include "core/geometry/Config.h"
 #include "core/geometry/Utils.h"
 #include "core/lang/LanguageStorage.h"
@@ -45,7 +45,7 @@ void ToastManager::postErrorMessage(const std::string& message) {
 }
 
 void ToastManager::showBlockedFeatureWarning() {
-    const LanguageStorage* lang = G::S ? G::S->languageStorage : nullptr;
+    const LanguageStorage* lang = CoreServices::S ? CoreServices::S->languageStorage : nullptr;
     postWarningMessage(lang ? lang->getText("blocked-feature-warning") : "blocked-feature-warning", nullptr);
 }
 
@@ -72,7 +72,7 @@ void ToastManager::update(float dt) {
     if (!overlay || !overlay->activeSelf()) return;
     if (engine::GameObject* timeout = timeoutOverlay.get()) timeout->setActive(true);
     if (engine::GameObject* maintenance = maintenanceOverlay.get()) maintenance->setActive(false);
-    const NetworkManager* net = G::S ? G::S->networkManager : nullptr;
+    const NetworkManager* net = CoreServices::S ? CoreServices::S->networkManager : nullptr;
     if (!net || net->getRunningRequestCount() == 0) overlay->setActive(false);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 
-#include "core/app/G.h"
+#include "core/app/CoreServices.h"
 #include "core/audio/FadingSoundtrack.h"
 #include "core/audio/SelfDestroy.h"
 #include "core/geometry/Utils.h"
@@ -12,7 +12,7 @@
 #include "engine/Engine.h"
 
 void MainSoundSystem::awake() {
-    const SoundStorage* storage = G::S ? G::S->soundStorage : nullptr;
+    const SoundStorage* storage = CoreServices::S ? CoreServices::S->soundStorage : nullptr;
     if (storage) {
         campaignTrackList = storage->campaignSoundTracks;
         menuTrackList = storage->menuSoundTracks;
@@ -24,7 +24,7 @@ void MainSoundSystem::awake() {
 }
 
 void MainSoundSystem::initMapMusicTracks(const engine::AudioClip* extraClip) {
-    const SoundStorage* storage = G::S ? G::S->soundStorage : nullptr;
+    const SoundStorage* storage = CoreServices::S ? CoreServices::S->soundStorage : nullptr;
     mapTrackList = storage ? storage->mapMusic : Playlist{};
     if (extraClip) mapTrackList.push_back(*extraClip);
 }

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/app/G.h"
+#include "core/app/CoreServices.h"
 #include "core/net/MyTaskManager.h"
 #include "engine/GameObject.h"
 
@@ -89,7 +89,7 @@ std::mt19937& SoundStorage::prng() {
 }
 
 const SoundStorage* SoundStorage::ofApp() {
-    const G* g = G::S;
+    const CoreServices* g = CoreServices::S;
     return g ? g->soundStorage : nullptr;
 }
 

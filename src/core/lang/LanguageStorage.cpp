@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/app/G.h"
+#include "core/app/CoreServices.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
 #include "core/storage/SettingsManager.h"
@@ -224,7 +224,7 @@ nlohmann::json LanguageStorage::parseDictionary(int32_t index) const {
 }
 
 int32_t LanguageStorage::defaultLanguageIndex() {
-    const G* g = G::S;
+    const CoreServices* g = CoreServices::S;
     const engine::Engine* eng = engine::Engine::current();
     if (!g || !g->languageStorage || !eng) return 0;
     const auto& langs = g->languageStorage->languages;
@@ -275,9 +275,10 @@ void LanguageStorage::changeLanguage(int32_t index) {
         activeDictionary = std::move(dict);
     }
     SettingsManager::writeGlobalDiskSetting("language", index);
-    if (inGame() && G::S) {
-        G::S->requestWithCallbackOnMe(true, "changeLanguage", nullptr,
-                                      Utils::encodeSingle(languages[static_cast<size_t>(index)].code), true);
+    if (inGame() && CoreServices::S) {
+        CoreServices::S->requestWithCallbackOnMe(
+            true, "changeLanguage", nullptr, Utils::encodeSingle(languages[static_cast<size_t>(index)].code),
+            true);
     }
     languageChanged.invoke();
 }

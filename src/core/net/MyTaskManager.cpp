@@ -1,6 +1,6 @@
 #include "core/net/MyTaskManager.h"
 
-#include "core/app/G.h"
+#include "core/app/CoreServices.h"
 #include "core/app/ReportingSetup.h"
 #include "core/net/AsyncTaskStarter.h"
 #include "core/net/ErrorSink.h"
@@ -54,7 +54,7 @@ size_t MyTaskManager::nearestChunkTask(const std::vector<ChunkTask>& tasks, engi
 }
 
 void MyTaskManager::awake() {
-    ReportingSetup* reporting = G::S ? G::S->reportingSetup : nullptr;
+    ReportingSetup* reporting = CoreServices::S ? CoreServices::S->reportingSetup : nullptr;
     if (reporting)
         ErrorSink::shared().attach([reporting](const std::exception& e) { reporting->logException(e); });
     else
@@ -70,5 +70,5 @@ void MyTaskManager::onDestroy() {
     ErrorSink::shared().attach(nullptr);
     chunkWorker.stop();
     // Objects destroyed after this one in the same teardown (the map manager) must not reach it.
-    if (G::S && G::S->myTaskManager == this) G::S->myTaskManager = nullptr;
+    if (CoreServices::S && CoreServices::S->myTaskManager == this) CoreServices::S->myTaskManager = nullptr;
 }

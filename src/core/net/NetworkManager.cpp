@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/app/G.h"
+#include "core/app/CoreServices.h"
 #include "core/app/ReportingSetup.h"
 #include "core/geometry/Config.h"
 #include "core/net/CallbackQueues.h"
@@ -89,7 +89,8 @@ void NetworkManager::awake() {
                                                           s.mainServerHost +
                                                           "' is not a host name or address"));
     }
-    if (G::S && G::S->myTaskManager) core->queues = G::S->myTaskManager->callbackQueues();
+    if (CoreServices::S && CoreServices::S->myTaskManager)
+        core->queues = CoreServices::S->myTaskManager->callbackQueues();
 }
 
 void NetworkManager::update(float) {
@@ -239,7 +240,7 @@ void NetworkManager::setMainServerAuth(std::optional<std::string> token) {
         client = core->mainServerClient;
     }
     if (client) client->setAuth(std::move(token));
-    if (G::S) G::S->activatePostAuth();
+    if (CoreServices::S) CoreServices::S->activatePostAuth();
 }
 
 void NetworkManager::setGameServer(const GameServerInstance& instance, std::optional<std::string> token) {
@@ -261,8 +262,8 @@ void NetworkManager::setGameServer(const GameServerInstance& instance, std::opti
     }
     if (old) old->Dispose();
     gameServerInstance = instance;
-    if (G::S && G::S->reportingSetup)
-        G::S->reportingSetup->setCrashKey("WorldId", std::to_string(instance.id));
+    if (CoreServices::S && CoreServices::S->reportingSetup)
+        CoreServices::S->reportingSetup->setCrashKey("WorldId", std::to_string(instance.id));
 }
 
 const GameServerInstance* NetworkManager::getCurrentGameServerInstance() const {

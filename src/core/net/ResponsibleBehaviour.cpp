@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/app/G.h"
+#include "core/app/CoreServices.h"
 #include "core/net/CallbackQueues.h"
 #include "core/net/MyTaskManager.h"
 #include "core/net/NetworkManager.h"
@@ -25,7 +25,7 @@ void ResponsibleBehaviour::requestWithCallbackOnMe(
 void ResponsibleBehaviour::requestOnPool(bool mainServer, std::string route, OnAnswer onAnswer,
                                          std::optional<std::string> postBody, bool retryOnTimeout,
                                          std::optional<std::vector<int32_t>> acceptableResponseCodes) {
-    G* g = G::S;
+    CoreServices* g = CoreServices::S;
     if (!g || !g->networkManager || !g->myTaskManager || !g->networkManager->core) {
         MyTaskManager::reportException(
             std::logic_error("requestWithCallbackOnMe before the app-wide services exist: " + route));
@@ -61,7 +61,7 @@ void ResponsibleBehaviour::requestOnPool(bool mainServer, std::string route, OnA
 }
 
 void ResponsibleBehaviour::instantCallbackOnMe(std::function<void()> action) {
-    G* g = G::S;
+    CoreServices* g = CoreServices::S;
     if (!g || !g->myTaskManager) {
         MyTaskManager::reportException(
             std::logic_error("instantCallbackOnMe before the task manager exists"));

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/app/G.h"
+#include "core/app/CoreServices.h"
 #include "core/geometry/MyHashMap.h"
 #include "core/geometry/Utils.h"
 #include "core/lang/LanguageStorage.h"
@@ -292,7 +292,7 @@ void SettingsManager::writeRemote(RemoteObject& o, const std::string& key, const
 
 // With the object's lock held.
 void SettingsManager::sendSave(RemoteObject& o, std::string snapshot, uint64_t generation) {
-    G* g = G::S;
+    CoreServices* g = CoreServices::S;
     if (!g || !g->networkManager) {
         o.inFlight = false;
         report(std::string("saveSettings: no request layer; the ") + o.name + " stay local");

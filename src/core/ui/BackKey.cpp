@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/app/ConfirmPopUp.h"
-#include "core/app/G.h"
+#include "core/app/CoreServices.h"
 #include "core/ui/OverlayMenu.h"
 #include "core/ui/SmartButton.h"
 #include "engine/Engine.h"
@@ -40,10 +40,10 @@ engine::GameObject* BackKey::closeButtonIn(engine::GameObject& root) {
 }
 
 bool BackKey::press() {
-    if (G::S && G::S->confirmPopUp && G::S->confirmPopUp->isOpen()) {
-        if (engine::GameObject* decline = G::S->confirmPopUp->gameObject().find("Panel/DeclineButton"))
+    if (CoreServices::S && CoreServices::S->confirmPopUp && CoreServices::S->confirmPopUp->isOpen()) {
+        if (engine::GameObject* decline = CoreServices::S->confirmPopUp->gameObject().find("Panel/DeclineButton"))
             if (click(*decline)) return true;
-        G::S->confirmPopUp->onFinish(false);
+        CoreServices::S->confirmPopUp->onFinish(false);
         return true;
     }
     const std::vector<OverlayMenu*> open = OverlayMenu::openMenus();

@@ -1,6 +1,6 @@
 #include "core/ui/SmartButton.h"
 
-#include "core/app/G.h"
+#include "core/app/CoreServices.h"
 #include "core/app/UiStorage.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
@@ -12,7 +12,7 @@
 namespace {
 
 const std::string* highlightMaterial() {
-    const UiStorage* ui = G::S ? G::S->uiStorage : nullptr;
+    const UiStorage* ui = CoreServices::S ? CoreServices::S->uiStorage : nullptr;
     return ui && !ui->uiHighlightMaterial.empty() ? &ui->uiHighlightMaterial : nullptr;
 }
 
@@ -37,7 +37,7 @@ void SmartButton::subscribeOwnHandler() {
 }
 
 void SmartButton::ownClickHandler() {
-    G* g = G::S;
+    CoreServices* g = CoreServices::S;
     if (g && g->mainSoundSystem && g->soundStorage) {
         switch (soundType) {
             case SoundType::STANDARDBUTTON_1:

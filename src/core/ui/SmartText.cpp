@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/app/G.h"
+#include "core/app/CoreServices.h"
 #include "core/net/MyTaskManager.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view tagMark = "§";
 
 LanguageStorage* languages() {
-    return G::S ? G::S->languageStorage : nullptr;
+    return CoreServices::S ? CoreServices::S->languageStorage : nullptr;
 }
 
 // Bytes of the UTF-8 character that starts the text (1 for a broken lead byte).

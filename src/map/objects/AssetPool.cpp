@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/app/AssetIndex.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/UiStorage.h"
 #include "core/geometry/Utils.h"
@@ -19,7 +19,7 @@
 #include "map/objects/PopupText.h"
 #include "map/objects/RuineContainer.h"
 #include "map/objects/UnitContainer.h"
-#include "map/views/IG.h"
+#include "map/InGameMap.h"
 #include "map/views/MapView.h"
 #include "world/model/HexTile.h"
 #include "world/model/PlayerEntity.h"
@@ -64,7 +64,7 @@ uint32_t AssetPool::positionHash(Int2D p) {
 // ---- entities
 
 void AssetPool::assignEntityContainer(Entity& entity, bool anonymous) {
-    EntityContext* view = IG::S ? IG::S->mapView : nullptr;
+    EntityContext* view = InGameMap::S ? InGameMap::S->mapView : nullptr;
     EntityContainer* container = nullptr;
     bool reused = false;
     if (auto* mapEntity = dynamic_cast<MapEntity*>(&entity)) {
@@ -90,7 +90,7 @@ void AssetPool::assignEntityContainer(Entity& entity, bool anonymous) {
 }
 
 void AssetPool::freeEntityContainer(Entity& entity) {
-    EntityContainer* container = entity.container;
+    EntityContainer* container = EntityContainer::of(entity.container);
     if (!container) return;
     entity.container = nullptr;
     // The parked object keeps no link to an entity that may soon be gone.

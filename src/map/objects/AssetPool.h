@@ -32,7 +32,7 @@ class GameObject;
 // of hexes (mountains, forests, resource models). Nothing is destroyed while the scene lives: a freed
 // entity object is hidden and parked on a stack by its kind, a freed decoration deactivated and parked
 // by its key, and the next request of that kind takes the one parked last. A scene component of the
-// in-game registry (IG::S->assetPool); the templates come from the registry of assets (G::S). Main
+// in-game registry (InGameMap::S->assetPool); the templates come from the registry of assets (G::S). Main
 // thread.
 class AssetPool final : public engine::Component {
 public:

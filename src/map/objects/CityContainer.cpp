@@ -3,7 +3,7 @@
 #include <exception>
 #include <optional>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/audio/SoundStorage.h"
 #include "core/geometry/Utils.h"
@@ -16,7 +16,7 @@
 #include "map/streaming/MapManager.h"
 #include "map/views/CEO.h"
 #include "map/views/EntityContext.h"
-#include "map/views/IG.h"
+#include "map/InGameMap.h"
 #include "map/views/UnitInputController.h"
 #include "world/model/City.h"
 
@@ -48,7 +48,7 @@ void CityContainer::resetAll(bool anon) {
     const City* city = getCity();
     if (!city) return;
     placeHarbors(*city);
-    if (IG::S && IG::S->mapManager) IG::S->mapManager->removeForestAt(city->p);
+    if (InGameMap::S && InGameMap::S->mapManager) InGameMap::S->mapManager->removeForestAt(city->p);
 }
 
 void CityContainer::placeHarbors(const City& city) {

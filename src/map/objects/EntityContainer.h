@@ -18,6 +18,7 @@
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
 #include "world/model/EntityAction.h"
+#include "world/model/EntitySceneObject.h"
 
 class Entity;
 class EntityContext;
@@ -32,8 +33,10 @@ class Transform;
 // of animation parts that plays one replayed action as timed steps. It owns its parts, dependent
 // objects and running sound, not its entity (the replay's tick maps own that) nor its view. The
 // object pool or the campaign view creates it; the view drives it. Main thread.
-class EntityContainer : public engine::Component {
+class EntityContainer : public engine::Component, public EntitySceneObject {
 public:
+    // The container behind an entity's link (null: none); every scene object of an entity is one.
+    static EntityContainer* of(EntitySceneObject* object) { return static_cast<EntityContainer*>(object); }
     // ---- animation parts
     // One timed step of the queue: the animation state shown while it runs, its length, and actions
     // fired at set times from its start.

@@ -3,7 +3,7 @@
 #include <exception>
 #include <random>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/audio/SoundStorage.h"
 #include "core/geometry/Utils.h"

@@ -1,6 +1,6 @@
 #include "map/objects/PlayerEntityContainer.h"
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/audio/SoundStorage.h"
 #include "engine/Engine.h"

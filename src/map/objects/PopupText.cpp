@@ -1,6 +1,6 @@
 #include "map/objects/PopupText.h"
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/geometry/Utils.h"
 #include "engine/Engine.h"

@@ -1,6 +1,6 @@
 #include "map/objects/RendererHolder.h"
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "engine/Engine.h"
 #include "engine/MeshRenderer.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/geometry/Utils.h"
 #include "core/ui/SpriteTapListener.h"
@@ -11,7 +11,7 @@
 #include "engine/SpriteRenderer.h"
 #include "engine/Transform.h"
 #include "map/views/EntityContext.h"
-#include "map/views/IG.h"
+#include "map/InGameMap.h"
 #include "map/views/UnitInputController.h"
 #include "world/actions/ResearchController.h"
 #include "world/model/LocalMe.h"
@@ -64,8 +64,9 @@ void RuineContainer::updateExplorerIcons() {
     const MapEntity* ruine = getRuine();
     if (!ruine || !runningTuppesClockIcon || !explorersIdleIcon) return;
     bool running = false, free = false;
-    const int32_t unlocked =
-        IG::S && IG::S->researchController ? IG::S->researchController->getUnlockedTuppiCount() : 0;
+    const int32_t unlocked = InGameMap::S && InGameMap::S->researchController
+                                 ? InGameMap::S->researchController->getUnlockedTuppiCount()
+                                 : 0;
     if (unlocked > 0) {
         const auto& tuppi = PlayerManager::getMyself().tuppi;
         const size_t n = std::min(tuppi.size(), static_cast<size_t>(unlocked));

@@ -6,15 +6,15 @@
 #include "engine/Transform.h"
 #include "map/views/CEO.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "map/InGameMap.h"
 #include "map/views/ViewManager.h"
 
 using engine::Quaternion;
 using engine::Vector3;
 
 CameraController* UILookAtCameraBase::currentCameraController() {
-    if (IG::S && IG::S->ceo)
-        if (ViewManager* view = IG::S->ceo->getActiveView(); view && view->cameraController)
+    if (InGameMap::S && InGameMap::S->ceo)
+        if (ViewManager* view = InGameMap::S->ceo->getActiveView(); view && view->cameraController)
             return view->cameraController;
     return campaignCameraController ? campaignCameraController() : nullptr;
 }

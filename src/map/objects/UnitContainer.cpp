@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "core/app/AssetIndex.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/UiStorage.h"
 #include "core/geometry/Config.h"
@@ -24,7 +24,7 @@
 #include "map/objects/RendererHolder.h"
 #include "map/streaming/MapManager.h"
 #include "map/views/EntityContext.h"
-#include "map/views/IG.h"
+#include "map/InGameMap.h"
 #include "map/views/UnitInputController.h"
 #include "world/model/HexTile.h"
 #include "world/model/IUnit.h"
@@ -263,7 +263,7 @@ void UnitContainer::updateCollectingLabel() {
     const HexTile tile = context && context->inputController
                              ? context->inputController->getTileOrDefault(unit->p)
                              : MapManager::getTileOrDefault(unit->p);
-    const MapManager* map = IG::S ? IG::S->mapManager : nullptr;
+    const MapManager* map = InGameMap::S ? InGameMap::S->mapManager : nullptr;
     const int64_t owner = map ? map->getTileOwner(unit->p) : MapManager::NO_OWNER;
     const DiplomacyStatus status =
         map ? map->getTileStatus(unit->p, PlayerManager::ME) : DiplomacyStatus::NEUTRAL;

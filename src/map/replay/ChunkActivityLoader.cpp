@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/net/JsonRecordReader.h"
 #include "core/net/MyTaskManager.h"
 #include "core/net/ResponsibleBehaviour.h"
@@ -18,7 +18,7 @@
 #include "map/replay/GPUBufferManager.h"
 #include "map/streaming/Aufblende.h"
 #include "map/streaming/MapManager.h"
-#include "map/views/IG.h"
+#include "map/InGameMap.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/City.h"
 #include "world/model/PlayerManager.h"
@@ -59,7 +59,7 @@ public:
     void reportChunkLoaded() override {
         if (!capsule) return;
         capsule->instantCallbackOnMe([] {
-            if (IG::S && IG::S->aufblende) IG::S->aufblende->activatedChunkFullyLoaded();
+            if (InGameMap::S && InGameMap::S->aufblende) InGameMap::S->aufblende->activatedChunkFullyLoaded();
         });
     }
     void startWritingFullVision(int32_t roundIndex) override {
@@ -82,8 +82,8 @@ private:
 
 std::shared_ptr<ChunkActivityLoader::Outside> ChunkActivityLoader::registryOutside(
     ResponsibleBehaviour* capsule) {
-    return std::make_shared<RegistryOutside>(capsule, IG::S ? IG::S->mapManager : nullptr,
-                                             IG::S ? IG::S->gpuBufferManager : nullptr);
+    return std::make_shared<RegistryOutside>(capsule, InGameMap::S ? InGameMap::S->mapManager : nullptr,
+                                             InGameMap::S ? InGameMap::S->gpuBufferManager : nullptr);
 }
 
 std::vector<ChunkActivityLoader::KnownRound> ChunkActivityLoader::loadedRounds() {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/geometry/Utils.h"
 #include "engine/Engine.h"
@@ -19,7 +19,7 @@
 #include "map/streaming/MapManager.h"
 #include "map/streaming/TerrainChunk.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "map/InGameMap.h"
 #include "map/views/MapView.h"
 #include "world/model/HexTile.h"
 #include "world/model/PlayerEntity.h"
@@ -32,11 +32,11 @@ constexpr float BORDER_HEIGHT = 0.4f;
 constexpr float BORDER_PITCH = 90.f;
 
 AssetPool* pool() {
-    return IG::S ? IG::S->assetPool : nullptr;
+    return InGameMap::S ? InGameMap::S->assetPool : nullptr;
 }
 
 const CameraController* mapCamera() {
-    return IG::S && IG::S->mapView ? IG::S->mapView->cameraController : nullptr;
+    return InGameMap::S && InGameMap::S->mapView ? InGameMap::S->mapView->cameraController : nullptr;
 }
 
 bool hexInView(Int2D hex) {
@@ -45,7 +45,8 @@ bool hexInView(Int2D hex) {
 }
 
 void addVanishing(std::shared_ptr<Entity> entity) {
-    if (IG::S && IG::S->mapManager) IG::S->mapManager->vanishingEntities.push_back(std::move(entity));
+    if (InGameMap::S && InGameMap::S->mapManager)
+        InGameMap::S->mapManager->vanishingEntities.push_back(std::move(entity));
 }
 
 const ActivityRound::EntityTick* tickOf(const ActivityRound* record, int32_t tick) {
@@ -93,11 +94,11 @@ void ChunkEntityManager::onTickChange(bool forceJump) {
     reloadBorders();
     currentLoadedRoundIndex = MapView::currentRoundIndex;
     currentLoadedTick = MapView::currentTick;
-    if (IG::S && IG::S->aufblende) IG::S->aufblende->activatedChunkFullyLoaded();
+    if (InGameMap::S && InGameMap::S->aufblende) InGameMap::S->aufblende->activatedChunkFullyLoaded();
 }
 
 void ChunkEntityManager::moveContainer(Entity& from, Entity& to) {
-    EntityContainer* container = from.container;
+    EntityContainer* container = EntityContainer::of(from.container);
     from.container = nullptr;
     container->entity = &to;
     to.container = container;
@@ -115,7 +116,7 @@ void ChunkEntityManager::jumpToCurrentTick() {
                 const std::shared_ptr<Entity>* next = newTick ? newTick->tryGet(id) : nullptr;
                 if (next && (!(*next)->container || *next == old)) {
                     moveContainer(*old, **next);
-                    EntityContainer& container = *(*next)->container;
+                    EntityContainer& container = *EntityContainer::of((*next)->container);
                     container.resetTransform();
                     container.resetAnim(false);
                     container.updateVisuals();
@@ -141,7 +142,7 @@ void ChunkEntityManager::animateToCurrentTick() {
     if (oldTick) {
         for (const auto& [id, old] : *oldTick) {
             if (newTick && newTick->contains(id)) continue;
-            EntityContainer* container = old->container;
+            EntityContainer* container = EntityContainer::of(old->container);
             if (!container) continue;
             const auto* action = actionFor(actions, id);
             if (action && container->isInCameraVision(false)) {
@@ -168,20 +169,20 @@ void ChunkEntityManager::animateToCurrentTick() {
         }
         if (action && hexInView(entity->p)) {
             if (prev) {
-                prev->container->resetTransform();
-                prev->container->resetAnim(false);
+                EntityContainer::of(prev->container)->resetTransform();
+                EntityContainer::of(prev->container)->resetAnim(false);
                 moveContainer(*prev, *entity);
-                entity->container->playAction(*action, true, false);
+                EntityContainer::of(entity->container)->playAction(*action, true, false);
             } else if (assets) {
                 if (!entity->container) assets->assignEntityContainer(*entity, false);
                 if (!entity->container) continue;
-                if (auto* unit = dynamic_cast<UnitContainer*>(entity->container))
+                if (auto* unit = dynamic_cast<UnitContainer*>(EntityContainer::of(entity->container)))
                     unit->overridePosRot((*action)->p, (*action)->getStartRotation());
-                entity->container->playAction(*action, false, false);
+                EntityContainer::of(entity->container)->playAction(*action, false, false);
             }
         } else if (prev) {
             moveContainer(*prev, *entity);
-            entity->container->updateVisuals();
+            EntityContainer::of(entity->container)->updateVisuals();
         } else if (assets && !entity->container) {
             assets->assignEntityContainer(*entity, false);
         }
@@ -196,7 +197,7 @@ void ChunkEntityManager::animateToCurrentTick() {
             action->t, action->l, action->p, action->getEndRotation().eulerAngles().y);
         assets->assignEntityContainer(*stranger, true);
         if (!stranger->container) continue;
-        EntityContainer* container = stranger->container;
+        EntityContainer* container = EntityContainer::of(stranger->container);
         addVanishing(stranger);
         container->playAction(action, false, true);
     }
@@ -250,7 +251,7 @@ void ChunkEntityManager::onDiplomacyChange() {
     reloadBorders();
     if (const auto* tick = tickOf(record, MapView::currentTick))
         for (const auto& [id, entity] : *tick)
-            if (entity->container) entity->container->updateVisuals();
+            if (entity->container) EntityContainer::of(entity->container)->updateVisuals();
 }
 
 void ChunkEntityManager::freeEntityContainers() {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/geometry/Config.h"
 #include "core/geometry/Utils.h"

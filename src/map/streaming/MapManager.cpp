@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/geometry/Config.h"
 #include "core/net/MyTaskManager.h"
@@ -13,7 +13,7 @@
 #include "map/replay/ChunkEntityManager.h"
 #include "map/streaming/Aufblende.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "map/InGameMap.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/PlayerManager.h"
 
@@ -118,7 +118,7 @@ size_t MapManager::pendingTickChangeCount() const {
 }
 
 void MapManager::onTickChange() {
-    AssetPool* pool = IG::S ? IG::S->assetPool : nullptr;
+    AssetPool* pool = InGameMap::S ? InGameMap::S->assetPool : nullptr;
     for (const auto& entity : vanishingEntities)
         if (pool && entity && entity->container) pool->freeEntityContainer(*entity);
     vanishingEntities.clear();
@@ -180,7 +180,8 @@ void MapManager::rebuildWindows(Int2D camera) {
         const Int2D c = camera + offset;
         const bool inActive = contains(active, c);
         if (!insideMap(c)) {
-            if (inActive && IG::S && IG::S->aufblende) IG::S->aufblende->activatedChunkFullyLoaded();
+            if (inActive && InGameMap::S && InGameMap::S->aufblende)
+                InGameMap::S->aufblende->activatedChunkFullyLoaded();
             continue;
         }
         if (generatedChunk(c)) continue;
@@ -206,8 +207,8 @@ void MapManager::createChunk(Int2D c, bool initiallyActive) {
 }
 
 engine::Vector3 MapManager::cameraPosition() const {
-    if (IG::S && IG::S->mapView && IG::S->mapView->cameraController)
-        return IG::S->mapView->cameraController->transform().position();
+    if (InGameMap::S && InGameMap::S->mapView && InGameMap::S->mapView->cameraController)
+        return InGameMap::S->mapView->cameraController->transform().position();
     return {};
 }
 

@@ -5,7 +5,7 @@
 #include "map/replay/GPUBufferManager.h"
 #include "map/streaming/MapManager.h"
 #include "map/streaming/TerrainChunkCapsule.h"
-#include "map/views/IG.h"
+#include "map/InGameMap.h"
 #include "map/views/MapView.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/PlayerManager.h"
@@ -52,7 +52,7 @@ void TerrainChunk::onTickChangeInstant(bool forceJump, bool pushToGPU) {
     const int32_t r = MapView::currentRoundIndex;
     if (r >= 0 && static_cast<size_t>(r) < halfVisionSharedWithGPUBufferManager.size() &&
         !halfVisionSharedWithGPUBufferManager[static_cast<size_t>(r)]) {
-        if (GPUBufferManager* buffers = IG::S ? IG::S->gpuBufferManager : nullptr) {
+        if (GPUBufferManager* buffers = InGameMap::S ? InGameMap::S->gpuBufferManager : nullptr) {
             buffers->startWritingHalfVision(r);
             const int32_t ticks = MapView::getTickCountOfCurrentRound();
             for (int32_t x = 0; x < HEXES; ++x) {
@@ -68,7 +68,8 @@ void TerrainChunk::onTickChangeInstant(bool forceJump, bool pushToGPU) {
         }
         halfVisionSharedWithGPUBufferManager[static_cast<size_t>(r)] = true;
     }
-    if (IG::S && IG::S->mapManager) IG::S->mapManager->requestTickChange(coord(), forceJump);
+    if (InGameMap::S && InGameMap::S->mapManager)
+        InGameMap::S->mapManager->requestTickChange(coord(), forceJump);
 }
 
 bool TerrainChunk::onTickChangeSlow(bool forceJump) {
@@ -78,7 +79,7 @@ bool TerrainChunk::onTickChangeSlow(bool forceJump) {
     if (r == currentLoadedRoundIndex && t == currentLoadedTick) return true;
     currentLoadedRoundIndex = r;
     currentLoadedTick = t;
-    AssetPool* pool = IG::S ? IG::S->assetPool : nullptr;
+    AssetPool* pool = InGameMap::S ? InGameMap::S->assetPool : nullptr;
     for (int32_t x = 0; x < HEXES; ++x) {
         for (int32_t y = 0; y < HEXES; ++y) {
             const auto tile = storedTile(toGlobalPosition({x, y}));
@@ -121,19 +122,19 @@ void TerrainChunk::removeForestAt(Int2D hex) {
     const Int2D local = toLocalPosition(hex);
     auto& slot = activeMapAssets[static_cast<size_t>(local.x)][static_cast<size_t>(local.y)];
     if (slot) {
-        if (IG::S && IG::S->assetPool) IG::S->assetPool->freeMapAssets(*slot, *tile);
+        if (InGameMap::S && InGameMap::S->assetPool) InGameMap::S->assetPool->freeMapAssets(*slot, *tile);
         slot.reset();
     }
 }
 
 void TerrainChunk::freeMapAssets() {
-    if (!IG::S || !isFullyInitialized()) return;
+    if (!InGameMap::S || !isFullyInitialized()) return;
     for (int32_t x = 0; x < HEXES; ++x) {
         for (int32_t y = 0; y < HEXES; ++y) {
             auto& slot = activeMapAssets[static_cast<size_t>(x)][static_cast<size_t>(y)];
             if (!slot) continue;
             if (const auto tile = storedTile(toGlobalPosition({x, y}))) {
-                if (IG::S->assetPool) IG::S->assetPool->freeMapAssets(*slot, *tile);
+                if (InGameMap::S->assetPool) InGameMap::S->assetPool->freeMapAssets(*slot, *tile);
                 slot.reset();
             }
         }

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/geometry/Config.h"
 #include "core/net/MyTaskManager.h"
@@ -16,7 +16,7 @@
 #include "map/streaming/MapManager.h"
 #include "map/streaming/MeshGenerator.h"
 #include "map/streaming/TerrainChunk.h"
-#include "map/views/IG.h"
+#include "map/InGameMap.h"
 #include "world/loading/GameStateLoader.h"
 
 namespace {
@@ -73,7 +73,7 @@ void TerrainChunkCapsule::awake() {
         job->smoothing = assets->hexSmoothingNoiseCurve;
     }
     job->state = GameStateLoader::currState;
-    job->cover = IG::S ? IG::S->aufblende : nullptr;
+    job->cover = InGameMap::S ? InGameMap::S->aufblende : nullptr;
     if (job->cover) job->coverAlive = job->cover->lifeToken();
     job->capsuleAlive = lifeToken();
     job->chunk = chunk;

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
 #include "core/net/NetworkManager.h"
@@ -22,7 +22,7 @@
 #include "engine/ui/InputField.h"
 #include "map/streaming/MapManager.h"
 #include "map/views/CEO.h"
-#include "map/views/IG.h"
+#include "map/InGameMap.h"
 #include "platform/CrashReporter.h"
 #include "world/model/HexTile.h"
 #include "world/model/PlayerEntity.h"
@@ -63,7 +63,8 @@ void AdminController::update(float) {
     }
     if (in.getKeyDown(RETURN_KEY))
         send(NEXT_ROUND_ROUTE, std::nullopt, [] {
-            if (IG::S && IG::S->ceo) IG::S->ceo->slowSceneLeave("GameLoadingScene", false);
+            if (InGameMap::S && InGameMap::S->ceo)
+                InGameMap::S->ceo->slowSceneLeave("GameLoadingScene", false);
         });
 }
 
@@ -101,7 +102,7 @@ std::optional<Int2D> AdminController::hexUnderMouse() const {
 }
 
 void AdminController::inspect(Int2D hex) const {
-    const MapManager* map = IG::S ? IG::S->mapManager : nullptr;
+    const MapManager* map = InGameMap::S ? InGameMap::S->mapManager : nullptr;
     if (!map) return;
     if (const auto entities = map->getAllEntitiesAt<PlayerEntity>(hex); entities && !entities->empty()) {
         std::string line = "Entities: ";
@@ -123,8 +124,8 @@ void AdminController::send(const std::string& route, std::optional<std::string> 
                            std::function<void()> afterwards) {
     NetworkManager* net = G::S ? G::S->networkManager : nullptr;
     MyTaskManager* tasks = G::S ? G::S->myTaskManager : nullptr;
-    if (!net || !tasks || !IG::S) return;
-    const engine::LifeToken scene = IG::S->lifeToken();
+    if (!net || !tasks || !InGameMap::S) return;
+    const engine::LifeToken scene = InGameMap::S->lifeToken();
     MyTaskManager::startAsync(
         [net, tasks, scene, route, body = std::move(body), then = std::move(afterwards)] {
             checkAnswer(net->request(false, route, body, true));

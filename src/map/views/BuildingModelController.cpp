@@ -1,6 +1,6 @@
 #include "map/views/BuildingModelController.h"
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
 #include "core/storage/SettingsManager.h"

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "account/IAPManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
@@ -20,7 +20,7 @@
 #include "map/views/AdminController.h"
 #include "map/views/CameraController.h"
 #include "map/views/CityView.h"
-#include "map/views/IG.h"
+#include "map/InGameMap.h"
 #include "map/views/MapView.h"
 #include "map/views/ViewManager.h"
 #include "world/loading/GameStateLoader.h"
@@ -57,8 +57,9 @@ bool CEO::isNighttime() {
 void CEO::slowSceneLeave(const std::string& sceneName, bool force) {
     if (newSceneName) return;
     if (G::S && G::S->myTaskManager) G::S->myTaskManager->clearChunkTasks();
-    if (IG::S && IG::S->mapView && IG::S->mapView->cameraController) IG::S->mapView->cameraController->stop();
-    if (IG::S && IG::S->mapManager) IG::S->mapManager->clearChunkTickChangeRequests();
+    if (InGameMap::S && InGameMap::S->mapView && InGameMap::S->mapView->cameraController)
+        InGameMap::S->mapView->cameraController->stop();
+    if (InGameMap::S && InGameMap::S->mapManager) InGameMap::S->mapManager->clearChunkTickChangeRequests();
     newSceneName = sceneName;
     forceSceneLeave = force;
 }
@@ -78,24 +79,24 @@ bool switchAllowed(CEO::ViewType view) {
 }  // namespace
 
 void CEO::switchToCityView(const RealtimeCity& city) {
-    if (!IG::S || !IG::S->cityView || !switchAllowed(ViewType::CITY)) return;
+    if (!InGameMap::S || !InGameMap::S->cityView || !switchAllowed(ViewType::CITY)) return;
     // Before the director's start the scene shows the map, which must go as well.
-    if (ViewManager* shown = activeView ? activeView : IG::S->mapView; shown && shown != IG::S->cityView)
+    if (ViewManager* shown = activeView ? activeView : InGameMap::S->mapView; shown && shown != InGameMap::S->cityView)
         shown->leaveView();
-    IG::S->cityView->setSelectedCity(city.i);
-    activeView = IG::S->cityView;
+    InGameMap::S->cityView->setSelectedCity(city.i);
+    activeView = InGameMap::S->cityView;
     activeView->enterView();
 }
 
 void CEO::switchToMapView() {
-    if (!IG::S || !IG::S->mapView || !switchAllowed(ViewType::MAP)) return;
+    if (!InGameMap::S || !InGameMap::S->mapView || !switchAllowed(ViewType::MAP)) return;
     if (activeView) activeView->leaveView();
-    activeView = IG::S->mapView;
+    activeView = InGameMap::S->mapView;
     activeView->enterView();
 }
 
 CEO::ViewType CEO::getActiveViewType() const {
-    return activeView && IG::S && activeView == IG::S->mapView ? ViewType::MAP : ViewType::CITY;
+    return activeView && InGameMap::S && activeView == InGameMap::S->mapView ? ViewType::MAP : ViewType::CITY;
 }
 
 void CEO::onFullscreenMenu(bool open) {
@@ -103,7 +104,8 @@ void CEO::onFullscreenMenu(bool open) {
     for (engine::Light* light : directionalLights)
         if (light) light->gameObject().setActive(!open);
     if (mapViewCanvas) mapViewCanvas->setActive(!open);
-    if (IG::S && IG::S->cityView && IG::S->cityView->canvas) IG::S->cityView->canvas->setActive(!open);
+    if (InGameMap::S && InGameMap::S->cityView && InGameMap::S->cityView->canvas)
+        InGameMap::S->cityView->canvas->setActive(!open);
     if (activeView && activeView->cameraController)
         activeView->cameraController->gameObject().setActive(!open);
 }
@@ -121,8 +123,8 @@ CEO::~CEO() = default;
 
 void CEO::start() {
     purchaseComplete = IAPManager::onPurchaseComplete.subscribe(PlayerManager::refetchMyself);
-    if (IG::S) activeView = IG::S->mapView;
-    if (IG::S && IG::S->aufblende) IG::S->aufblende->gameObject().setActive(true);
+    if (InGameMap::S) activeView = InGameMap::S->mapView;
+    if (InGameMap::S && InGameMap::S->aufblende) InGameMap::S->aufblende->gameObject().setActive(true);
     adminController = std::make_unique<AdminController>(engine());
     const auto& state = GameStateLoader::currState;
     if (!state) return;

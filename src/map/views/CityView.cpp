@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
 #include "core/geometry/Utils.h"
@@ -22,7 +22,7 @@
 #include "map/views/BuildingModelController.h"
 #include "map/views/CEO.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "map/InGameMap.h"
 #include "map/views/InnerCityMenu.h"
 #include "world/actions/BuildingController.h"
 #include "world/loading/GameStateLoader.h"
@@ -81,7 +81,7 @@ void CityView::onBuildingUpgradeFinished(int64_t cityId) {
 }
 
 void CityView::switchBackToMapview() {
-    if (IG::S && IG::S->ceo) IG::S->ceo->switchToMapView();
+    if (InGameMap::S && InGameMap::S->ceo) InGameMap::S->ceo->switchToMapView();
 }
 
 void CityView::awake() {

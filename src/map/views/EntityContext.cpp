@@ -6,7 +6,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/geometry/Utils.h"
 #include "engine/Engine.h"

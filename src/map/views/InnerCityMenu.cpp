@@ -3,7 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/geometry/Utils.h"
 #include "core/lang/LanguageStorage.h"
@@ -14,7 +14,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RichText.h"
 #include "map/views/CityView.h"
-#include "map/views/IG.h"
+#include "map/InGameMap.h"
 #include "world/actions/BuildingController.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
@@ -52,7 +52,8 @@ std::string InnerCityMenu::percentOf(float factor) {
 }
 
 RealtimeCity* InnerCityMenu::selectedCity() {
-    return IG::S && IG::S->cityView ? IG::S->cityView->getSelectedRealtimeCity() : nullptr;
+    return InGameMap::S && InGameMap::S->cityView ? InGameMap::S->cityView->getSelectedRealtimeCity()
+                                                  : nullptr;
 }
 
 void InnerCityMenu::setText(SmartText* label, const std::string& text) {

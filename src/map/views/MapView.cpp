@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/EditorLogin.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/geometry/Config.h"
 #include "core/geometry/Utils.h"
@@ -17,7 +17,7 @@
 #include "map/replay/GPUBufferManager.h"
 #include "map/streaming/MapManager.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "map/InGameMap.h"
 #include "map/views/UnitInputController.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
@@ -116,18 +116,18 @@ void MapView::jumpToPlayMode() {
 }
 
 void MapView::onTickChange() {
-    if (IG::S && IG::S->mapView && IG::S->mapView->inputController)
-        IG::S->mapView->inputController->resetAllSelections();
+    if (InGameMap::S && InGameMap::S->mapView && InGameMap::S->mapView->inputController)
+        InGameMap::S->mapView->inputController->resetAllSelections();
     onTickChanged.invoke();
-    if (IG::S && IG::S->mapManager) IG::S->mapManager->onTickChange();
-    if (IG::S && IG::S->gpuBufferManager) IG::S->gpuBufferManager->onTickChange();
+    if (InGameMap::S && InGameMap::S->mapManager) InGameMap::S->mapManager->onTickChange();
+    if (InGameMap::S && InGameMap::S->gpuBufferManager) InGameMap::S->gpuBufferManager->onTickChange();
     if (canvasTickChange) canvasTickChange();
 }
 
 // ---- as an entity view
 
 void MapView::freeEntityContainer(Entity& entity) {
-    if (IG::S && IG::S->assetPool) IG::S->assetPool->freeEntityContainer(entity);
+    if (InGameMap::S && InGameMap::S->assetPool) InGameMap::S->assetPool->freeEntityContainer(entity);
 }
 
 void MapView::awake() {
@@ -155,7 +155,7 @@ void MapView::start() {
     // A ring count beyond the map's side reaches nothing more of the map.
     const int32_t rings =
         std::clamp(ConfigManager::tables().spawnRingCount, 0, std::max(0, 2 * state->tiles_p_a));
-    GPUBufferManager* buffers = IG::S ? IG::S->gpuBufferManager : nullptr;
+    GPUBufferManager* buffers = InGameMap::S ? InGameMap::S->gpuBufferManager : nullptr;
     if (!buffers) return;
     for (int32_t r = 0; r < getKnownRoundCount(); ++r) {
         buffers->startWritingFullVision(r);

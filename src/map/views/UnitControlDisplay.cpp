@@ -6,7 +6,7 @@
 #include <random>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/UiStorage.h"
 #include "core/audio/MainSoundSystem.h"
@@ -28,7 +28,7 @@
 #include "map/objects/AlphaChangingForSliderColor.h"
 #include "map/objects/HealthBar.h"
 #include "map/views/EntityContext.h"
-#include "map/views/IG.h"
+#include "map/InGameMap.h"
 #include "map/views/UnitInputController.h"
 #include "world/model/City.h"
 #include "world/model/CivilUnit.h"
@@ -228,7 +228,7 @@ void UnitControlDisplay::onEntitySelected(PlayerEntity& entity) {
     setSprite(selectedUnitBadge, tierBadge(entity));
 
     // The owner's record exists only in the world; the campaign has none.
-    std::shared_ptr<Player> owner = IG::S ? PlayerManager::tryGetPlayer(entity.o) : nullptr;
+    std::shared_ptr<Player> owner = InGameMap::S ? PlayerManager::tryGetPlayer(entity.o) : nullptr;
     const IUnit::EquippedItems items =
         unitInputController ? unitInputController->getItemsOfPlayer(entity.o) : IUnit::EquippedItems{};
 
@@ -446,7 +446,7 @@ void UnitControlDisplay::setCityUI(City& city, const Player* owner) {
     const bool mine = city.isMine();
     // My own cities show their live state; a city of mine means my record is loaded.
     const RealtimeCity* live =
-        IG::S && mine ? PlayerManager::getMyself().realtimeCities.tryGet(city.i) : nullptr;
+        InGameMap::S && mine ? PlayerManager::getMyself().realtimeCities.tryGet(city.i) : nullptr;
     if (live) {
         UiBuild::writeText(cityDamage, std::to_string(live->getDamage()));
         UiBuild::writeText(cityName, live->name);
@@ -489,8 +489,7 @@ void UnitControlDisplay::clearRenderTexture1() {
 }
 
 void UnitControlDisplay::showUnitExplanation() {
-    if (selectedUnit && infoWindowScript && openUnitExplanation)
-        openUnitExplanation(*infoWindowScript, enumName(selectedUnit->t));
+    if (selectedUnit && openUnitExplanation) openUnitExplanation(enumName(selectedUnit->t));
 }
 
 // ---- the planned order

@@ -20,7 +20,6 @@ class VideoPlayer;
 class AlphaChangingForSliderColor;
 class City;
 class HealthBar;
-class InfoTextWindow;
 class MilitaryPlayerEntity;
 class Player;
 class PlayerEntity;
@@ -40,11 +39,6 @@ public:
     static constexpr const char* OPEN_SLOWLY = "OpenSlowly";
     static constexpr const char* CLOSE_INSTANTLY = "CloseInstantly";
     static constexpr const char* CLOSE_SLOWLY = "CloseSlowly";
-
-    // Opens the explanation of a unit type in the info window; installed by the layer that owns the
-    // window. Empty: nothing opens.
-    static inline std::function<void(InfoTextWindow& window, const std::string& unitType)>
-        openUnitExplanation;
 
     UnitControlDisplay();
 
@@ -178,8 +172,9 @@ public:
     engine::GameObject* specialTag = nullptr;
     engine::VideoPlayer* piratePlayer1 = nullptr;  // renders the pirate portrait
     engine::RenderTexture piratePortraitTexture;   // piratePlayer1's target
-    InfoTextWindow* infoWindowScript = nullptr;
     engine::Image* cityShieldIcon = nullptr;
+    // Opens the explanation of a unit type in the info window of the canvas above; empty: nothing opens.
+    std::function<void(const std::string& unitType)> openUnitExplanation;
     std::string ifCapital, ifNotCapital;  // sprites of the city shield
 
     // ---- state

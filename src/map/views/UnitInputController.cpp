@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/ToastManager.h"
 #include "core/audio/MainSoundSystem.h"
@@ -120,7 +120,7 @@ void UnitInputController::showOnlyUnitAt(int32_t index) {
         PlayerEntity* e = (*selectedEntities)[k];
         // A city stands under its units and is never hidden.
         if (isCity(e) || !e->container) continue;
-        e->container->gameObject().setActive(static_cast<int32_t>(k) == index);
+        EntityContainer::of(e->container)->gameObject().setActive(static_cast<int32_t>(k) == index);
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
@@ -12,7 +12,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "map/views/CityView.h"
-#include "map/views/IG.h"
+#include "menus/city/InGameCityMenus.h"
 #include "menus/city/TownHallScript.h"
 #include "world/rules/ConfigManager.h"
 
@@ -58,7 +58,8 @@ void BuildingCardScript::update(const RealtimeCity::Building& b, int32_t timesAl
         if (unlocked) {
             const BuildingType t = b.buildingType;
             button->addOnClickListener([t] {
-                if (IG::S && IG::S->townHallScript) IG::S->townHallScript->onCardClicked(t);
+                if (InGameCityMenus::S && InGameCityMenus::S->townHallScript)
+                    InGameCityMenus::S->townHallScript->onCardClicked(t);
             });
         }
     }
@@ -66,8 +67,9 @@ void BuildingCardScript::update(const RealtimeCity::Building& b, int32_t timesAl
 
     bool upgradeable = unlocked && timesAllreadyInQueue + b.level + 1 < max;
     if (upgradeable) {
-        const RealtimeCity* city =
-            IG::S && IG::S->cityView ? IG::S->cityView->getSelectedRealtimeCity() : nullptr;
+        const RealtimeCity* city = InGameCityMenus::S && InGameCityMenus::S->cityView
+                                       ? InGameCityMenus::S->cityView->getSelectedRealtimeCity()
+                                       : nullptr;
         const auto& costs = config.levels[static_cast<size_t>(b.level + timesAllreadyInQueue + 1)].costs;
         for (const auto& cost : costs) {
             if (!city || city->getLocalResourceStorage(cost.resourceID) < cost.amount) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
@@ -19,7 +19,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
-#include "map/views/IG.h"
+#include "menus/city/InGameCityMenus.h"
 #include "menus/city/ShopMenu.h"
 #include "world/actions/BuildingController.h"
 #include "world/model/RealtimeCity.h"
@@ -216,8 +216,8 @@ void CityBuildingManagementRow::onUpgradeButtonClicked(BuildingType type) {
     }
     const auto& waiting = buildingsWaitingForEnoughResOrQueueSlot;
     if (std::find(waiting.begin(), waiting.end(), type) == waiting.end()) {
-        if (IG::S && IG::S->buildingController)
-            IG::S->buildingController->requestBuildingUpgrade(
+        if (InGameCityMenus::S && InGameCityMenus::S->buildingController)
+            InGameCityMenus::S->buildingController->requestBuildingUpgrade(
                 realtimeCityId, type, city->getBuildingLevelAfterRunningUpgrades(type) + 1);
         return;
     }
@@ -226,8 +226,8 @@ void CityBuildingManagementRow::onUpgradeButtonClicked(BuildingType type) {
 
 void CityBuildingManagementRow::onCancelBuildingQueueButtonClicked() {
     if (!getRc()) return;
-    if (IG::S && IG::S->buildingController)
-        IG::S->buildingController->requestBuildingCancelAll(realtimeCityId);
+    if (InGameCityMenus::S && InGameCityMenus::S->buildingController)
+        InGameCityMenus::S->buildingController->requestBuildingCancelAll(realtimeCityId);
 }
 
 void CityBuildingManagementRow::gemFinishBuilding() {
@@ -236,8 +236,8 @@ void CityBuildingManagementRow::gemFinishBuilding() {
     const auto [type, level, finish] = city->buildingInUpgrade.front();
     const int32_t price = ConfigManager::calcTimeToGems(finish - Utils::Now());
     if (ResourceManager::getGlobalResStorage(GlobalResource::DIAMOND) >= static_cast<float>(price)) {
-        if (IG::S && IG::S->buildingController)
-            IG::S->buildingController->requestBuildingGem(realtimeCityId, type, level);
+        if (InGameCityMenus::S && InGameCityMenus::S->buildingController)
+            InGameCityMenus::S->buildingController->requestBuildingGem(realtimeCityId, type, level);
         return;
     }
     ShopMenu::openToBuyGems(false);

@@ -2,7 +2,7 @@
 
 #include <tuple>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/geometry/Utils.h"
 #include "core/ui/SmartButton.h"

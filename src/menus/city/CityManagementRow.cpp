@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ToastManager.h"
 #include "core/geometry/Utils.h"
 #include "core/ui/OverlayMenu.h"
@@ -14,7 +14,7 @@
 #include "engine/ui/RichText.h"
 #include "map/views/CEO.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "menus/city/InGameCityMenus.h"
 #include "map/views/MapView.h"
 #include "menus/city/MenuText.h"
 #include "world/model/LocalMe.h"
@@ -59,13 +59,14 @@ void CityManagementRow::setPopulation() {
 
 void CityManagementRow::zoomOnCity() {
     const RealtimeCity* city = getRc();
-    if (!city || !IG::S) return;
+    if (!city || !InGameCityMenus::S) return;
     const Int2D hex = city->p;
-    if (IG::S->ceo && IG::S->ceo->getActiveViewType() != CEO::ViewType::MAP) IG::S->ceo->switchToMapView();
+    if (InGameCityMenus::S->ceo && InGameCityMenus::S->ceo->getActiveViewType() != CEO::ViewType::MAP)
+        InGameCityMenus::S->ceo->switchToMapView();
     OverlayMenu::closeAll();
-    if (IG::S->mapView && IG::S->mapView->cameraController)
-        IG::S->mapView->cameraController->focusOn(Utils::coordToVec(hex),
-                                                  CameraController::TransitionMode::SMOOTH, -1.f);
+    if (InGameCityMenus::S->mapView && InGameCityMenus::S->mapView->cameraController)
+        InGameCityMenus::S->mapView->cameraController->focusOn(
+            Utils::coordToVec(hex), CameraController::TransitionMode::SMOOTH, -1.f);
 }
 
 void CityManagementRow::setText(SmartText* label, const std::string& text) {

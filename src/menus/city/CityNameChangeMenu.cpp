@@ -11,7 +11,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "map/views/CityView.h"
-#include "map/views/IG.h"
+#include "menus/city/InGameCityMenus.h"
 #include "menus/city/MenuText.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
@@ -42,7 +42,7 @@ size_t utf16Length(const std::string& s) {
 }
 
 CityView* cityView() {
-    return IG::S ? IG::S->cityView : nullptr;
+    return InGameCityMenus::S ? InGameCityMenus::S->cityView : nullptr;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
@@ -16,7 +16,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
-#include "map/views/IG.h"
+#include "menus/city/InGameCityMenus.h"
 #include "world/actions/ResearchController.h"
 #include "world/actions/UnitTrainController.h"
 #include "world/model/RealtimeCity.h"
@@ -28,7 +28,7 @@ namespace {
 constexpr const char* BUTTON_TEMPLATE = "PremiumCityRowUnitButton";
 
 const ResearchController* research() {
-    return IG::S ? IG::S->researchController : nullptr;
+    return InGameCityMenus::S ? InGameCityMenus::S->researchController : nullptr;
 }
 
 bool isTrainingFree(PlayerEntityType t) {
@@ -162,17 +162,17 @@ void CityUnitManagementRow::onUnitTrainButtonClicked(PlayerEntityType type) {
         warn("not_enough_resources");
         return;
     }
-    if (IG::S && IG::S->unitTrainController)
-        IG::S->unitTrainController->requestUnitTrain(realtimeCityId, type, researchedTier(type));
+    if (InGameCityMenus::S && InGameCityMenus::S->unitTrainController)
+        InGameCityMenus::S->unitTrainController->requestUnitTrain(realtimeCityId, type, researchedTier(type));
 }
 
 void CityUnitManagementRow::onCancelUnitTrainButtonClicked() {
     const RealtimeCity* city = getRc();
-    if (!city || !IG::S || !IG::S->unitTrainController) return;
+    if (!city || !InGameCityMenus::S || !InGameCityMenus::S->unitTrainController) return;
     for (BuildingType place : {BuildingType::HARBOR, BuildingType::BARRACKS}) {
         const RealtimeCity::Building* building = city->getBuilding(place);
         if (!building || !building->productionplace) continue;
-        IG::S->unitTrainController->requestUnitTrainCancel(realtimeCityId, place);
+        InGameCityMenus::S->unitTrainController->requestUnitTrainCancel(realtimeCityId, place);
         return;
     }
 }

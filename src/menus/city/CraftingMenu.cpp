@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "core/app/AssetIndex.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ReportingSetup.h"
 #include "core/app/ToastManager.h"
 #include "core/app/UiStorage.h"
@@ -28,7 +28,7 @@
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
 #include "map/views/CEO.h"
-#include "map/views/IG.h"
+#include "menus/city/InGameCityMenus.h"
 #include "menus/city/InvChest.h"
 #include "menus/city/InvItem.h"
 #include "menus/city/InvNeededItem.h"
@@ -216,7 +216,8 @@ void CraftingMenu::onDisable() {
     craftStuffChanged.reset();
     OverlayMenu::onDisable();
     if (!G::S || !G::S->mainSoundSystem) return;
-    if (IG::S && IG::S->ceo && IG::S->ceo->getActiveViewType() == CEO::ViewType::MAP)
+    if (InGameCityMenus::S && InGameCityMenus::S->ceo &&
+        InGameCityMenus::S->ceo->getActiveViewType() == CEO::ViewType::MAP)
         G::S->mainSoundSystem->startMapAmbient();
     else
         G::S->mainSoundSystem->startCityAmbient();
@@ -507,14 +508,14 @@ void CraftingMenu::showItemDetails(int32_t seriesId, int32_t level) {
 
 void CraftingMenu::onEquipItemClicked() {
     const InvItem* tile = inventoryItem ? inventoryItem->getSelected<InvItem>() : nullptr;
-    if (tile && IG::S && IG::S->craftingController)
-        IG::S->craftingController->requestItemEquip(tile->itemID, tile->itemLvl);
+    if (tile && InGameCityMenus::S && InGameCityMenus::S->craftingController)
+        InGameCityMenus::S->craftingController->requestItemEquip(tile->itemID, tile->itemLvl);
 }
 
 void CraftingMenu::onUnequipItemClicked() {
     const InvItem* tile = itemEquipPanel ? itemEquipPanel->getSelected<InvItem>() : nullptr;
-    if (tile && IG::S && IG::S->craftingController)
-        IG::S->craftingController->requestItemUnequip(tile->itemID, tile->itemLvl);
+    if (tile && InGameCityMenus::S && InGameCityMenus::S->craftingController)
+        InGameCityMenus::S->craftingController->requestItemUnequip(tile->itemID, tile->itemLvl);
 }
 
 // ---- upgrade and disassembly
@@ -600,7 +601,8 @@ void CraftingMenu::onConfirmCraftButtonClicked() {
     hideItemDetails();
     const bool useEquipped =
         lastSelectedItemIsEquippedOne && isEquipped(PlayerManager::getMyself().equippedItems, s, v - 1);
-    if (IG::S && IG::S->craftingController) IG::S->craftingController->requestItemUpgrade(s, v, useEquipped);
+    if (InGameCityMenus::S && InGameCityMenus::S->craftingController)
+        InGameCityMenus::S->craftingController->requestItemUpgrade(s, v, useEquipped);
 }
 
 void CraftingMenu::showHypePanel(int32_t seriesId, int32_t level) {
@@ -659,7 +661,8 @@ void CraftingMenu::onConfirmDestoryButtonClicked() {
     setShown(upgradeOrDestroyPanel, false);
     if (itemEquipPanel) setShown(&itemEquipPanel->gameObject(), true);
     hideItemDetails();
-    if (IG::S && IG::S->craftingController) IG::S->craftingController->requestDisassembleItem(s, v, n);
+    if (InGameCityMenus::S && InGameCityMenus::S->craftingController)
+        InGameCityMenus::S->craftingController->requestDisassembleItem(s, v, n);
 }
 
 // ---- resource exchange
@@ -741,9 +744,9 @@ void CraftingMenu::resourceUpgradeSliderChange() {
 void CraftingMenu::resourceUpgradeButton() {
     const InvResource* tile = inventoryResource ? inventoryResource->getSelected<InvResource>() : nullptr;
     const auto x = tile ? usableExchange(*tile) : std::nullopt;
-    if (!x || !amountSlider || !IG::S || !IG::S->craftingController) return;
-    IG::S->craftingController->requestCraftingResourceExchange(*x,
-                                                               static_cast<int64_t>(amountSlider->value()));
+    if (!x || !amountSlider || !InGameCityMenus::S || !InGameCityMenus::S->craftingController) return;
+    InGameCityMenus::S->craftingController->requestCraftingResourceExchange(
+        *x, static_cast<int64_t>(amountSlider->value()));
 }
 
 // ---- chests

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
@@ -25,7 +25,7 @@
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
 #include "map/views/CityView.h"
-#include "map/views/IG.h"
+#include "menus/city/InGameCityMenus.h"
 #include "world/actions/ApiAnswerGlobalLocalEconomy.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
@@ -38,7 +38,9 @@ namespace {
 constexpr int64_t MOST = std::numeric_limits<int32_t>::max();
 
 RealtimeCity* selectedCity() {
-    return IG::S && IG::S->cityView ? IG::S->cityView->getSelectedRealtimeCity() : nullptr;
+    return InGameCityMenus::S && InGameCityMenus::S->cityView
+               ? InGameCityMenus::S->cityView->getSelectedRealtimeCity()
+               : nullptr;
 }
 
 // How many crowns a storage pays at a cost each: a cost of 0 or below does not limit, and the count is

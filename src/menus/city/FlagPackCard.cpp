@@ -6,7 +6,7 @@
 #include "account/GlobalMeManager.h"
 #include "account/IAPManager.h"
 #include "core/app/ConfirmPopUp.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
@@ -21,7 +21,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
-#include "map/views/IG.h"
+#include "menus/city/InGameCityMenus.h"
 #include "menus/city/FlagPackOpeningWindow.h"
 #include "menus/city/MenuText.h"
 #include "menus/city/ShopMenu.h"
@@ -113,7 +113,7 @@ void FlagPackCard::buyPack() {
     G::S->confirmPopUp->openPopUp_Text(
         MenuText::get("buy-flag-pack-confirmation"),
         MenuText::get("buy-flag-pack-confirmation_desc", {pack->gems}), [packId] {
-            ShopMenu* shop = IG::S ? IG::S->shopMenu : nullptr;
+            ShopMenu* shop = InGameCityMenus::S ? InGameCityMenus::S->shopMenu : nullptr;
             if (!shop) return;
             // The shop owns the request: its answer counts only while the shop lives.
             shop->requestWithCallbackOnMe(
@@ -128,8 +128,8 @@ void FlagPackCard::buyPack() {
                     }
                     if (G::S && G::S->globalMeManager) G::S->globalMeManager->refetchGlobalMe();
                     IAPManager::triggerOnPurchaseEvent();
-                    if (IG::S && IG::S->flagPackOpeningWindow)
-                        IG::S->flagPackOpeningWindow->openFlagChests({{packId, opened->loot}});
+                    if (InGameCityMenus::S && InGameCityMenus::S->flagPackOpeningWindow)
+                        InGameCityMenus::S->flagPackOpeningWindow->openFlagChests({{packId, opened->loot}});
                     if (G::S && G::S->mainSoundSystem && G::S->soundStorage)
                         G::S->mainSoundSystem->playGlobalSound(G::S->soundStorage->inAppPurchase);
                 },

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
@@ -21,7 +21,7 @@
 #include "engine/ui/RichText.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
-#include "map/views/IG.h"
+#include "menus/city/InGameCityMenus.h"
 #include "menus/city/MenuText.h"
 #include "menus/city/ShopMenu.h"
 #include "world/actions/GoldenPassController.h"
@@ -110,7 +110,7 @@ void GoldenPassMenu::pointQuestDone(GoldenPassActionType actionType) {
     const auto k = static_cast<size_t>(actionType);
     if (k < perAction.size()) std::get<2>(me->pass) += perAction[k];
     updateLootAvailableIndicator();
-    GoldenPassMenu* menu = IG::S ? IG::S->goldenPassMenu : nullptr;
+    GoldenPassMenu* menu = InGameCityMenus::S ? InGameCityMenus::S->goldenPassMenu : nullptr;
     if (menu && menu->gameObject().activeInHierarchy()) menu->redisplay();
 }
 
@@ -130,7 +130,7 @@ void GoldenPassMenu::updateLootAvailableIndicator() {
         shown = belowReached > claimed || (passActive() && std::get<3>(me->pass) < reached - 1);
     }
     lootAvailableIndicatorShown = shown;
-    GoldenPassMenu* menu = IG::S ? IG::S->goldenPassMenu : nullptr;
+    GoldenPassMenu* menu = InGameCityMenus::S ? InGameCityMenus::S->goldenPassMenu : nullptr;
     if (menu && menu->lootClaimableIndicator) menu->lootClaimableIndicator->setActive(shown);
 }
 
@@ -205,8 +205,8 @@ void GoldenPassMenu::fillElement(engine::GameObject& element, const Reward& r, i
         if (auto* button = b->getComponent<SmartButton>()) {
             button->resetOnClickListeners();
             button->addOnClickListener([claimIndex] {
-                if (IG::S && IG::S->goldenPassController)
-                    IG::S->goldenPassController->requestGoldenPassClaim(claimIndex);
+                if (InGameCityMenus::S && InGameCityMenus::S->goldenPassController)
+                    InGameCityMenus::S->goldenPassController->requestGoldenPassClaim(claimIndex);
             });
         }
     const bool resource = r.globalResourceID || r.localResourceID || r.isBuildingSpeed;

@@ -1,7 +1,7 @@
 #include "menus/city/IAP_ProductDetailCard.h"
 
 #include "account/IAPManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "engine/GameObject.h"
 
 void IAP_ProductDetailCard::btn_buy() {

@@ -2,7 +2,7 @@
 
 #include "account/IAPManager.h"
 #include "account/OberServerConfig.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/geometry/Utils.h"
 #include "core/ui/SmartText.h"
 #include "core/ui/UiBuild.h"

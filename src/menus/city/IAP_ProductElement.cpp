@@ -5,7 +5,7 @@
 
 #include "account/GlobalMeManager.h"
 #include "account/IAPManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/net/MyTaskManager.h"
 #include "core/ui/SmartText.h"
 #include "engine/GameObject.h"

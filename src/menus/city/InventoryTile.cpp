@@ -1,7 +1,7 @@
 #include "menus/city/InventoryTile.h"
 
 #include "core/app/AssetIndex.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"

@@ -13,7 +13,7 @@
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
 #include "map/views/CityView.h"
-#include "map/views/IG.h"
+#include "menus/city/InGameCityMenus.h"
 #include "world/actions/BuildingController.h"
 #include "world/model/RealtimeCity.h"
 
@@ -49,7 +49,9 @@ void LocalResourceDisplay::refresh() {
 }
 
 void LocalResourceDisplay::onEnable() {
-    myCity = IG::S && IG::S->cityView ? IG::S->cityView->getSelectedRealtimeCity() : nullptr;
+    myCity = InGameCityMenus::S && InGameCityMenus::S->cityView
+                 ? InGameCityMenus::S->cityView->getSelectedRealtimeCity()
+                 : nullptr;
     updateResources();
     buildingUpdate =
         BuildingController::buildingUpdate.subscribe([this](int64_t id) { updateResources(id); });

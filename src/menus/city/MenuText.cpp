@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/types/GlobalResource.h"
 #include "core/types/LocalResource.h"
 #include "core/types/WorldEnums.h"

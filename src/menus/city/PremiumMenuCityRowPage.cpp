@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/geometry/Utils.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"

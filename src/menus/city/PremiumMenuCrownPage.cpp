@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
 #include "core/geometry/Utils.h"
@@ -23,7 +23,7 @@
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
 #include "interaction/SharedCanvasController.h"
-#include "map/views/IG.h"
+#include "menus/city/InGameCityMenus.h"
 #include "world/actions/ApiAnswerCrownMultiCraft.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
@@ -142,8 +142,8 @@ void PremiumMenuCrownPage::confirmCrownCrafting() {
     if (crownsCraftingSlider) crownsCraftingSlider->interactable = false;
     if (G::S && G::S->mainSoundSystem && G::S->soundStorage)
         G::S->mainSoundSystem->playGlobalSound(G::S->soundStorage->itemCraft);
-    if (IG::S && IG::S->sharedCanvasController && crownIcon)
-        IG::S->sharedCanvasController->spawnAndFlyInResource(
+    if (InGameCityMenus::S && InGameCityMenus::S->sharedCanvasController && crownIcon)
+        InGameCityMenus::S->sharedCanvasController->spawnAndFlyInResource(
             GlobalResource::CROWN, std::nullopt, *crownIcon,
             static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max())));
     requestWithCallbackOnMe(

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "core/app/ConfirmPopUp.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/geometry/Utils.h"
 #include "core/lang/LanguageStorage.h"
@@ -16,7 +16,7 @@
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RichText.h"
-#include "map/views/IG.h"
+#include "menus/city/InGameCityMenus.h"
 #include "menus/city/CityFlagManagementRow.h"
 #include "menus/city/InventoryFlagItem.h"
 #include "menus/city/InventoryTile.h"
@@ -49,7 +49,7 @@ int32_t freeFlags(PlayerFlagType type, int32_t level) {
 }
 
 FlagController* flagController() {
-    return IG::S ? IG::S->flagController : nullptr;
+    return InGameCityMenus::S ? InGameCityMenus::S->flagController : nullptr;
 }
 
 }  // namespace

@@ -3,13 +3,13 @@
 #include "core/lang/LanguageStorage.h"
 #include "core/ui/SmartText.h"
 #include "engine/ui/RichText.h"
-#include "map/views/IG.h"
+#include "menus/city/InGameCityMenus.h"
 #include "menus/city/MenuText.h"
 #include "world/actions/ResearchController.h"
 #include "world/actions/UnitTrainController.h"
 
 void PremiumMenuUnitPage::redisplay() {
-    const ResearchController* r = IG::S ? IG::S->researchController : nullptr;
+    const ResearchController* r = InGameCityMenus::S ? InGameCityMenus::S->researchController : nullptr;
     if (!r || !armySizeText || !armySizeText->label()) return;
     bool misfit = false;
     armySizeText->label()->text =

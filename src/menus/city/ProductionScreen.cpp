@@ -3,7 +3,7 @@
 #include <string>
 #include <tuple>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/geometry/Utils.h"
 #include "engine/GameObject.h"

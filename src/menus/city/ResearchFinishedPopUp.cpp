@@ -1,7 +1,7 @@
 #include "menus/city/ResearchFinishedPopUp.h"
 
 #include "core/app/AssetIndex.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
@@ -14,7 +14,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
-#include "map/views/IG.h"
+#include "menus/city/InGameCityMenus.h"
 #include "menus/city/MenuText.h"
 #include "world/actions/ResearchController.h"
 #include "world/rules/ConfigManager.h"
@@ -24,8 +24,10 @@ void ResearchFinishedPopUp::onEnable() {
     const ConfigManager::ResearchConfig* r =
         AssetIndex::at(ConfigManager::getResearchConfigs(), researchID, "finished research");
     if (!r) return;
-    const int32_t n =
-        (IG::S && IG::S->researchController ? IG::S->researchController->getScienceLevel(r->id) : -1) + 1;
+    const int32_t n = (InGameCityMenus::S && InGameCityMenus::S->researchController
+                           ? InGameCityMenus::S->researchController->getScienceLevel(r->id)
+                           : -1) +
+                      1;
     const auto size = static_cast<int32_t>(r->levels.size());
     UiBuild::writeText(techNameText, r->getTranslatedName());
     const std::string desc = r->getTranslatedDesc();

@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "core/app/AssetIndex.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/UiStorage.h"
 #include "core/geometry/Utils.h"
@@ -27,7 +27,7 @@
 #include "engine/ui/RichText.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
-#include "map/views/IG.h"
+#include "menus/city/InGameCityMenus.h"
 #include "menus/city/MenuText.h"
 #include "menus/city/ResearchNode.h"
 #include "menus/city/ShopMenu.h"
@@ -102,7 +102,7 @@ const std::string* globalSprite(GlobalResource r) {
 }
 
 ResearchController* controller() {
-    return IG::S ? IG::S->researchController : nullptr;
+    return InGameCityMenus::S ? InGameCityMenus::S->researchController : nullptr;
 }
 
 int32_t levelOf(int32_t id) {

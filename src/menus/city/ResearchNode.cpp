@@ -4,7 +4,7 @@
 #include <array>
 
 #include "core/app/AssetIndex.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
@@ -15,7 +15,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
-#include "map/views/IG.h"
+#include "menus/city/InGameCityMenus.h"
 #include "world/actions/ResearchController.h"
 
 namespace {
@@ -28,7 +28,9 @@ constexpr std::array<int32_t, 11> SPECIAL_IDS = {
     RC::TRAININGTIMECOSTS3ID, RC::BUILDINGSPEED3ID,     RC::TRAININGTIMECOSTS4ID};
 
 int32_t levelOf(int32_t id) {
-    return IG::S && IG::S->researchController ? IG::S->researchController->getScienceLevel(id) : -1;
+    return InGameCityMenus::S && InGameCityMenus::S->researchController
+               ? InGameCityMenus::S->researchController->getScienceLevel(id)
+               : -1;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "account/GlobalMeManager.h"
 #include "account/IAPManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ToastManager.h"
 #include "core/net/MyTaskManager.h"
 #include "core/storage/SettingsManager.h"
@@ -17,7 +17,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/ScrollRect.h"
-#include "map/views/IG.h"
+#include "menus/city/InGameCityMenus.h"
 #include "menus/city/DeluxeCard.h"
 #include "menus/city/FlagPackCard.h"
 #include "menus/city/IAP_ProductDetailCardGoldenPass.h"
@@ -30,7 +30,7 @@
 // ---- open-to-buy
 
 void ShopMenu::openAt(float position, std::optional<std::string> search, bool stackOnTop) {
-    ShopMenu* shop = IG::S ? IG::S->shopMenu : nullptr;
+    ShopMenu* shop = InGameCityMenus::S ? InGameCityMenus::S->shopMenu : nullptr;
     if (!shop) return;
     if (search) shop->cachedSearchStringForProductId = std::move(search);
     shop->open(stackOnTop);

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
@@ -24,7 +24,7 @@
 #include "engine/ui/RichText.h"
 #include "engine/ui/ScrollRect.h"
 #include "map/views/CityView.h"
-#include "map/views/IG.h"
+#include "menus/city/InGameCityMenus.h"
 #include "menus/city/BuildingCardScript.h"
 #include "menus/city/MenuText.h"
 #include "menus/city/ShopMenu.h"
@@ -102,7 +102,9 @@ std::string percent(float value) {
 }
 
 RealtimeCity* selectedCity() {
-    return IG::S && IG::S->cityView ? IG::S->cityView->getSelectedRealtimeCity() : nullptr;
+    return InGameCityMenus::S && InGameCityMenus::S->cityView
+               ? InGameCityMenus::S->cityView->getSelectedRealtimeCity()
+               : nullptr;
 }
 
 bool premium() {
@@ -173,10 +175,10 @@ void TownHallScript::redisplay() {
 
 void TownHallScript::redisplaySpeedBonuses(const RealtimeCity& city) {
     const LocalMe& me = PlayerManager::getMyself();
-    UiBuild::writeText(
-        researchBuildingSpeedBoost,
-        percent(IG::S && IG::S->researchController ? IG::S->researchController->getBuildingSpeedBonus()
-                                                   : 0.f));
+    UiBuild::writeText(researchBuildingSpeedBoost,
+                       percent(InGameCityMenus::S && InGameCityMenus::S->researchController
+                                   ? InGameCityMenus::S->researchController->getBuildingSpeedBonus()
+                                   : 0.f));
     UiBuild::writeText(flagBuildingSpeedBoost, percent(city.getFlagBuildingTimeBonus()));
     UiBuild::writeText(passBuildingSpeedBoost, percent(me.passBuildingSpeed));
     UiBuild::writeText(totalBuildingSpeedBoost,
@@ -469,7 +471,7 @@ void TownHallScript::onUpgradeButtonClicked() {
 
 void TownHallScript::upgradeSelected() {
     RealtimeCity* city = selectedCity();
-    if (!city || !IG::S || !IG::S->buildingController) return;
+    if (!city || !InGameCityMenus::S || !InGameCityMenus::S->buildingController) return;
     const BuildingType t = selectedBuilding;
     const ConfigManager::BuildingConfig& config = ConfigManager::getBuildingConfig(t);
     const int32_t newLevel = city->getBuildingLevelAfterRunningUpgrades(t) + 1;
@@ -480,7 +482,7 @@ void TownHallScript::upgradeSelected() {
         onCardClicked(t);
         return;
     }
-    IG::S->buildingController->requestBuildingUpgrade(city->i, t, newLevel);
+    InGameCityMenus::S->buildingController->requestBuildingUpgrade(city->i, t, newLevel);
     closePopup();
 }
 
@@ -490,21 +492,25 @@ void TownHallScript::onCancelButtonClicked() {
         return;
     }
     RealtimeCity* city = selectedCity();
-    if (!city || city->buildingInUpgrade.empty() || !IG::S || !IG::S->buildingController) return;
+    if (!city || city->buildingInUpgrade.empty() || !InGameCityMenus::S ||
+        !InGameCityMenus::S->buildingController)
+        return;
     const auto& [type, level, finishAt] = city->buildingInUpgrade.back();
-    IG::S->buildingController->requestBuildingCancel(city->i, type, level);
+    InGameCityMenus::S->buildingController->requestBuildingCancel(city->i, type, level);
 }
 
 void TownHallScript::gemFinishBuilding() {
     RealtimeCity* city = selectedCity();
-    if (!city || city->buildingInUpgrade.empty() || !IG::S || !IG::S->buildingController) return;
+    if (!city || city->buildingInUpgrade.empty() || !InGameCityMenus::S ||
+        !InGameCityMenus::S->buildingController)
+        return;
     const auto [type, level, finishAt] = city->buildingInUpgrade.front();
     const auto price = static_cast<float>(ConfigManager::calcTimeToGems(finishAt - Utils::Now()));
     if (ResourceManager::getGlobalResStorage(GlobalResource::DIAMOND) < price) {
         ShopMenu::openToBuyGems(false);
         return;
     }
-    IG::S->buildingController->requestBuildingGem(city->i, type, level);
+    InGameCityMenus::S->buildingController->requestBuildingGem(city->i, type, level);
 }
 
 // ---- engine calls

@@ -5,7 +5,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/ToastManager.h"
 #include "core/app/UiStorage.h"
@@ -25,7 +25,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
-#include "map/views/IG.h"
+#include "menus/city/InGameCityMenus.h"
 #include "menus/city/MenuText.h"
 #include "world/actions/ResearchController.h"
 #include "world/actions/UnitTrainController.h"
@@ -54,7 +54,7 @@ const UiStorage* ui() {
 }
 
 const ResearchController* research() {
-    return IG::S ? IG::S->researchController : nullptr;
+    return InGameCityMenus::S ? InGameCityMenus::S->researchController : nullptr;
 }
 
 int32_t researchedTier(PlayerEntityType t) {
@@ -445,8 +445,8 @@ void UnitTrainBuildingScript::onTrainButtonPressed() {
         return;
     }
     const RealtimeCity* city = selectedCity();
-    if (city && IG::S && IG::S->unitTrainController)
-        IG::S->unitTrainController->requestUnitTrain(city->i, selectedUnit, selectedTier);
+    if (city && InGameCityMenus::S && InGameCityMenus::S->unitTrainController)
+        InGameCityMenus::S->unitTrainController->requestUnitTrain(city->i, selectedUnit, selectedTier);
 }
 
 void UnitTrainBuildingScript::onCancelButtonPressed() {
@@ -455,8 +455,8 @@ void UnitTrainBuildingScript::onCancelButtonPressed() {
         return;
     }
     const RealtimeCity* city = selectedCity();
-    if (city && IG::S && IG::S->unitTrainController)
-        IG::S->unitTrainController->requestUnitTrainCancel(city->i, type);
+    if (city && InGameCityMenus::S && InGameCityMenus::S->unitTrainController)
+        InGameCityMenus::S->unitTrainController->requestUnitTrainCancel(city->i, type);
 }
 
 void UnitTrainBuildingScript::onEnable() {

@@ -5,7 +5,7 @@
 #include "account/GlobalMeManager.h"
 #include "account/RegisterAccountPopup.h"
 #include "account/SystemNotificationManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ToastManager.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
@@ -19,7 +19,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "map/views/CEO.h"
-#include "map/views/IG.h"
+#include "menus/social/InGameSocial.h"
 #include "menus/city/MenuText.h"
 #include "menus/home/CasualWorldInfo.h"
 #include "menus/home/CreditsMenu.h"
@@ -100,9 +100,10 @@ void HomeMenu::showPremiumTimeLeft() {
 }
 
 void HomeMenu::goBackToHome() {
-    if (IG::S && IG::S->systemNotificationManager)
-        IG::S->systemNotificationManager->createAllNotificationsForThisWorld();
-    if (IG::S && IG::S->ceo) IG::S->ceo->slowSceneLeave("ServerSelectScene", true);
+    if (InGameSocial::S && InGameSocial::S->systemNotificationManager)
+        InGameSocial::S->systemNotificationManager->createAllNotificationsForThisWorld();
+    if (InGameSocial::S && InGameSocial::S->ceo)
+        InGameSocial::S->ceo->slowSceneLeave("ServerSelectScene", true);
 }
 
 void HomeMenu::openAccountSettings() {
@@ -154,7 +155,8 @@ HomeMenu* HomeMenu::build(engine::GameObject& parent) {
     m->selectedServerMode = SmartText::build(*root, "ServerMode", "");
     m->infoButtonCasual = SmartButton::build(*root, "InfoButtonCasual");
     m->infoButtonCasual->bindEditorListener([] {
-        if (IG::S && IG::S->casualWorldInfoMenu) IG::S->casualWorldInfoMenu->open(true);
+        if (InGameSocial::S && InGameSocial::S->casualWorldInfoMenu)
+            InGameSocial::S->casualWorldInfoMenu->open(true);
     });
     m->premiumTimeLeft = SmartText::build(*root, "PremiumTimeLeft", "");
 
@@ -165,15 +167,15 @@ HomeMenu* HomeMenu::build(engine::GameObject& parent) {
 
     m->rateUsButton = SmartButton::build(*root, "RateUs");
     m->rateUsButton->bindEditorListener([] {
-        if (IG::S && IG::S->rateUsMenu) IG::S->rateUsMenu->open(true);
+        if (InGameSocial::S && InGameSocial::S->rateUsMenu) InGameSocial::S->rateUsMenu->open(true);
     });
     SmartButton* settings = SmartButton::build(*root, "Settings");
     settings->bindEditorListener([] {
-        if (IG::S && IG::S->settingsMenu) IG::S->settingsMenu->open(true);
+        if (InGameSocial::S && InGameSocial::S->settingsMenu) InGameSocial::S->settingsMenu->open(true);
     });
     SmartButton* credits = SmartButton::build(*root, "Credits");
     credits->bindEditorListener([] {
-        if (IG::S && IG::S->creditsMenu) IG::S->creditsMenu->open(true);
+        if (InGameSocial::S && InGameSocial::S->creditsMenu) InGameSocial::S->creditsMenu->open(true);
     });
     SmartButton* accountButton = SmartButton::build(*root, "AccountSettings");
     accountButton->bindEditorListener([m] { m->openAccountSettings(); });

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/SystemNotificationManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/ToastManager.h"
 #include "core/audio/MainSoundSystem.h"
@@ -26,7 +26,7 @@
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
 #include "map/views/CEO.h"
-#include "map/views/IG.h"
+#include "menus/social/InGameSocial.h"
 #include "menus/city/MenuText.h"
 
 namespace {
@@ -208,7 +208,8 @@ void SettingsMenu::repairGame() {
         MyTaskManager::reportException(e);
         return;
     }
-    if (IG::S && IG::S->ceo) IG::S->ceo->slowSceneLeave("GameLoadingScene", true);
+    if (InGameSocial::S && InGameSocial::S->ceo)
+        InGameSocial::S->ceo->slowSceneLeave("GameLoadingScene", true);
 }
 
 SettingsMenu* SettingsMenu::build(engine::GameObject& parent) {

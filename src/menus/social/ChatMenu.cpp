@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "account/MyTcpClient.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ToastManager.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
@@ -23,7 +23,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "map/views/CEO.h"
-#include "map/views/IG.h"
+#include "menus/social/InGameSocial.h"
 #include "menus/city/MenuText.h"
 #include "menus/social/ChatSelector.h"
 #include "menus/social/EventMessage.h"
@@ -73,12 +73,13 @@ void ChatMenu::init() {
     translationCache.clear();
     clanChanged = PlayerManager::myClanUpdatedEvent.subscribe([this] { onMyVellmarkChanged(); });
     languageChanged = LanguageStorage::languageChanged.subscribe([] { translationCache.clear(); });
-    if (IG::S && IG::S->myTcpClient) {
-        received = IG::S->myTcpClient->onMsgReceived.subscribe([this](const json& v) { messageReceived(v); });
-        connectionChanged =
-            IG::S->myTcpClient->onConnectionStateChange.subscribe([this](bool c) { setConnectionState(c); });
+    if (InGameSocial::S && InGameSocial::S->myTcpClient) {
+        received = InGameSocial::S->myTcpClient->onMsgReceived.subscribe(
+            [this](const json& v) { messageReceived(v); });
+        connectionChanged = InGameSocial::S->myTcpClient->onConnectionStateChange.subscribe(
+            [this](bool c) { setConnectionState(c); });
     }
-    if (channel) channel->tcpClient = IG::S ? IG::S->myTcpClient : nullptr;
+    if (channel) channel->tcpClient = InGameSocial::S ? InGameSocial::S->myTcpClient : nullptr;
 }
 
 void ChatMenu::listenTo(ChatChannel& source) {
@@ -93,10 +94,10 @@ void ChatMenu::listenTo(ChatChannel& source) {
     banChanged = source.chatBanChanged.subscribe([this] { onChatSelectChange(); });
     forcedLeave = source.forcedLeave.subscribe([](const std::string& key) {
         warn(key);
-        if (IG::S && IG::S->ceo) IG::S->ceo->slowSceneLeave("ServerSelectScene", true);
+        if (InGameSocial::S && InGameSocial::S->ceo) InGameSocial::S->ceo->slowSceneLeave("ServerSelectScene", true);
     });
     worldEvent = source.worldEvent.subscribe([](const ChatMessage::Event& evt) {
-        if (IG::S && IG::S->eventMessage) IG::S->eventMessage->showEvent(evt.getText());
+        if (InGameSocial::S && InGameSocial::S->eventMessage) InGameSocial::S->eventMessage->showEvent(evt.getText());
     });
 }
 

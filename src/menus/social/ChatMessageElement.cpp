@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/ui/RichTextEscape.h"
 #include "core/ui/SmartButton.h"
@@ -10,7 +10,7 @@
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RichText.h"
-#include "map/views/IG.h"
+#include "menus/social/InGameSocial.h"
 #include "menus/social/ProfileMenu.h"
 #include "world/model/PlayerManager.h"
 
@@ -45,7 +45,8 @@ void ChatMessageElement::setInfo(const ChatMessage& message) {
         msgPictureButton->resetOnClickListeners();
         const int64_t id = message.sender;
         msgPictureButton->addOnClickListener([id] {
-            if (IG::S && IG::S->profileMenu) IG::S->profileMenu->openPlayer(id, true);
+            if (InGameSocial::S && InGameSocial::S->profileMenu)
+                InGameSocial::S->profileMenu->openPlayer(id, true);
         });
     }
 }

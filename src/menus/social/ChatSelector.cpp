@@ -1,6 +1,6 @@
 #include "menus/social/ChatSelector.h"
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/storage/SettingsManager.h"
 #include "core/ui/RichTextEscape.h"

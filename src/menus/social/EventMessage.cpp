@@ -1,6 +1,6 @@
 #include "menus/social/EventMessage.h"
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
 #include "core/ui/SmartText.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "engine/Engine.h"

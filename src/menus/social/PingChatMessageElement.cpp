@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
@@ -14,7 +14,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "menus/social/InGameSocial.h"
 #include "map/views/MapView.h"
 #include "world/model/PlayerManager.h"
 #include "world/rules/ConfigManager.h"
@@ -76,10 +76,10 @@ void PingChatMessageElement::setInfo(const ChatMessage& message) {
 
 void PingChatMessageElement::goToCoordinates() {
     if (!myMsg.ping) return;
-    if (IG::S && IG::S->mapView && IG::S->mapView->cameraController)
-        IG::S->mapView->cameraController->focusOn(Utils::coordToVec(myMsg.ping->pos, 0.0f),
-                                                  CameraController::TransitionMode::SMOOTH, -1.0f);
-    if (IG::S && IG::S->chatMenu) IG::S->chatMenu->close();
+    if (InGameSocial::S && InGameSocial::S->mapView && InGameSocial::S->mapView->cameraController)
+        InGameSocial::S->mapView->cameraController->focusOn(Utils::coordToVec(myMsg.ping->pos, 0.0f),
+                                                            CameraController::TransitionMode::SMOOTH, -1.0f);
+    if (InGameSocial::S && InGameSocial::S->chatMenu) InGameSocial::S->chatMenu->close();
 }
 
 PingChatMessageElement* PingChatMessageElement::build(engine::GameObject& parent) {

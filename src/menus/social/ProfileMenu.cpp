@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ToastManager.h"
 #include "core/app/UiStorage.h"
 #include "core/audio/MainSoundSystem.h"
@@ -31,7 +31,7 @@
 #include "engine/ui/RichText.h"
 #include "interaction/CivSelectMenu.h"
 #include "interaction/SharedCanvasController.h"
-#include "map/views/IG.h"
+#include "menus/social/InGameSocial.h"
 #include "menus/city/InvItem.h"
 #include "menus/city/InventoryTile.h"
 #include "menus/city/MenuText.h"
@@ -165,11 +165,11 @@ void ProfileMenu::swapProfilePicture(bool left) {
 }
 
 void ProfileMenu::onClanElementClicked() {
-    if (!IG::S || !IG::S->vellmarksMenu) return;
+    if (!InGameSocial::S || !InGameSocial::S->vellmarksMenu) return;
     if (clanElement && clanElement->activeSelf() && player && player->clan)
-        IG::S->vellmarksMenu->openClan(*player->clan, false);
+        InGameSocial::S->vellmarksMenu->openClan(*player->clan, false);
     else
-        IG::S->vellmarksMenu->open(false);
+        InGameSocial::S->vellmarksMenu->open(false);
 }
 
 void ProfileMenu::onInvitePlayerClicked() {
@@ -240,8 +240,8 @@ void ProfileMenu::vellmarkInviteAccepted(const std::string& tag) {
             }
             PlayerManager::setClan(tag, std::move(record));
             if (LocalMe* m = myself()) std::erase(m->invitations, tag);
-            if (IG::S && IG::S->sharedCanvasController)
-                IG::S->sharedCanvasController->onVellmarkButtonClicked();
+            if (InGameSocial::S && InGameSocial::S->sharedCanvasController)
+                InGameSocial::S->sharedCanvasController->onVellmarkButtonClicked();
             playSound(&SoundStorage::clanJoin);
         },
         Utils::encodeSingle(tag));
@@ -264,7 +264,7 @@ void ProfileMenu::onPrivateMessageButtonClicked() {
         return;
     }
     OverlayMenu::closeAll();
-    if (IG::S && IG::S->chatMenu) IG::S->chatMenu->openChat(player->playerId);
+    if (InGameSocial::S && InGameSocial::S->chatMenu) InGameSocial::S->chatMenu->openChat(player->playerId);
 }
 
 void ProfileMenu::blockButtonClicked(bool unblock) {
@@ -275,7 +275,8 @@ void ProfileMenu::blockButtonClicked(bool unblock) {
             if (!answer.asExpected() || !G::S || !G::S->globalMeManager) return;
             G::S->globalMeManager->refetchGlobalMe([this, unblock] {
                 success(MenuText::get(unblock ? "player-unblocked-success" : "player-blocked-success"));
-                if (IG::S && IG::S->chatMenu) IG::S->chatMenu->redisplayChatSelectionCards();
+                if (InGameSocial::S && InGameSocial::S->chatMenu)
+                    InGameSocial::S->chatMenu->redisplayChatSelectionCards();
                 redisplay();
             });
         },

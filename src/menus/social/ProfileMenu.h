@@ -17,7 +17,7 @@ class GameObject;
 class Image;
 }  // namespace engine
 
-// One player's profile (IG::S->profileMenu): name, points and place, statistics, trophies,
+// One player's profile (InGameSocial::S->profileMenu): name, points and place, statistics, trophies,
 // civilisation, alliance, equipment and morale; on the own profile the picture choice and the
 // alliance invitations, on another's the private chat, blocking, the alliance invitation and the
 // casual world's attack rule. Main thread.

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/geometry/Utils.h"
 #include "core/net/GameServerInstance.h"
@@ -19,7 +19,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/ScrollRect.h"
-#include "map/views/IG.h"
+#include "menus/social/InGameSocial.h"
 #include "menus/city/MenuText.h"
 #include "menus/social/PlayerOrVellmarkElement.h"
 #include "menus/social/ProfileMenu.h"
@@ -255,7 +255,8 @@ void RankingMenu::showVellmarks(const std::vector<std::shared_ptr<Clan>>& clans,
         if (!row) continue;
         const std::string tag = c.tag;
         row->setOnTapped([tag] {
-            if (IG::S && IG::S->vellmarksMenu) IG::S->vellmarksMenu->openClan(tag, true);
+            if (InGameSocial::S && InGameSocial::S->vellmarksMenu)
+                InGameSocial::S->vellmarksMenu->openClan(tag, true);
         });
         row->setInfo(ElementType::RANKING_VELLMARK,
                      RichTextEscape::escape(c.name) + " [" + RichTextEscape::escape(c.tag) + "]",
@@ -298,7 +299,8 @@ void RankingMenu::showPlayers() {
         if (!row) continue;
         const int64_t id = p.playerId;
         row->setOnTapped([id] {
-            if (IG::S && IG::S->profileMenu) IG::S->profileMenu->openPlayer(id, true);
+            if (InGameSocial::S && InGameSocial::S->profileMenu)
+                InGameSocial::S->profileMenu->openPlayer(id, true);
         });
         std::string name = RichTextEscape::escape(p.username);
         if (p.clan) name += " [" + RichTextEscape::escape(*p.clan) + "]";

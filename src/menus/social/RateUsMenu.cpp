@@ -1,7 +1,7 @@
 #include "menus/social/RateUsMenu.h"
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ToastManager.h"
 #include "core/geometry/Utils.h"
 #include "core/net/WebanswerSmall.h"

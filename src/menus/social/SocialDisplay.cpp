@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/net/GameServerInstance.h"
 #include "core/net/NetworkManager.h"
 

@@ -1,7 +1,7 @@
 #include "menus/social/TextChatMessageElement.h"
 
 #include "core/app/ConfirmPopUp.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ToastManager.h"
 #include "core/ui/RichTextEscape.h"
 #include "core/ui/SmartButton.h"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "core/app/ConfirmPopUp.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ToastManager.h"
 #include "core/app/UiStorage.h"
 #include "core/geometry/Utils.h"
@@ -19,7 +19,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
-#include "map/views/IG.h"
+#include "menus/social/InGameSocial.h"
 #include "menus/city/MenuText.h"
 #include "menus/social/ProfileMenu.h"
 #include "menus/social/VellmarkRows.h"
@@ -219,7 +219,8 @@ void VellmarkMenu::onPlayerClicked(int64_t playerId) {
 
 void VellmarkMenu::onPlayerProfileOpenClicked() {
     if (playerActionsPopup) playerActionsPopup->setActive(false);
-    if (IG::S && IG::S->profileMenu) IG::S->profileMenu->openPlayer(selectedPlayerId, true);
+    if (InGameSocial::S && InGameSocial::S->profileMenu)
+        InGameSocial::S->profileMenu->openPlayer(selectedPlayerId, true);
 }
 
 void VellmarkMenu::onClosePlayerPopup() {

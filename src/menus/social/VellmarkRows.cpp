@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
@@ -26,7 +26,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "interaction/SharedCanvasController.h"
-#include "map/views/IG.h"
+#include "menus/social/InGameSocial.h"
 #include "menus/city/MenuText.h"
 #include "menus/social/PlayerOrVellmarkElement.h"
 #include "menus/social/ProfileMenu.h"
@@ -197,7 +197,8 @@ void VellmarksMenu::onClanSelected(const std::shared_ptr<Clan>& clan) {
         auto add = [this](int64_t id, const char* role) {
             engine::GameObject* row = VellmarkRows::addMemberRow(
                 *selectedClanMemberListParent, playerElementPrefab, id, role, 0, [id] {
-                    if (IG::S && IG::S->profileMenu) IG::S->profileMenu->openPlayer(id, true);
+                    if (InGameSocial::S && InGameSocial::S->profileMenu)
+                        InGameSocial::S->profileMenu->openPlayer(id, true);
                 });
             if (row) memberRows.push_back(row);
         };
@@ -217,8 +218,8 @@ void VellmarksMenu::onClanJoinClicked(const std::shared_ptr<Clan>& clan) {
             const auto record = VellmarkRows::readClan("joinVellmark", *answer.text);
             if (!record || !*record) return;
             PlayerManager::setClan(tag, *record);
-            if (IG::S && IG::S->sharedCanvasController)
-                IG::S->sharedCanvasController->onVellmarkButtonClicked();
+            if (InGameSocial::S && InGameSocial::S->sharedCanvasController)
+                InGameSocial::S->sharedCanvasController->onVellmarkButtonClicked();
             VellmarkRows::playClanJoin();
         },
         Utils::encodeSingle(tag), true, std::vector<int32_t>{WebanswerSmall::PRECONFAILED});
@@ -316,7 +317,8 @@ void VellmarksMenu::onClanCreated(const std::string& tag, const std::string& ans
     if (!record || !*record) return;
     PlayerManager::setClan(tag, *record);
     closeCreateClan();
-    if (IG::S && IG::S->sharedCanvasController) IG::S->sharedCanvasController->onVellmarkButtonClicked();
+    if (InGameSocial::S && InGameSocial::S->sharedCanvasController)
+        InGameSocial::S->sharedCanvasController->onVellmarkButtonClicked();
     VellmarkRows::playClanJoin();
 }
 

@@ -19,10 +19,10 @@ class Image;
 class InputField;
 }  // namespace engine
 
-// The directory of alliances (IG::S->vellmarksMenu): the alliances near my first city, the search by
-// tag, the details and members of one alliance, joining it, and the pop-up that founds a new one. It
-// reads the loaded world's alliance table and sends joins and foundings to the world server; the
-// answers go into the table through PlayerManager::setClan. Main thread.
+// The directory of alliances (InGameSocial::S->vellmarksMenu): the alliances near my first city, the search
+// by tag, the details and members of one alliance, joining it, and the pop-up that founds a new one. It reads
+// the loaded world's alliance table and sends joins and foundings to the world server; the answers go into
+// the table through PlayerManager::setClan. Main thread.
 class VellmarksMenu final : public OverlayMenu {
 public:
     // In characters (code points), not bytes; the name's minimum is VellmarkRows::MIN_NAME_LENGTH.

@@ -10,7 +10,7 @@ class Image;
 }  // namespace engine
 
 // The pop-up that warns, when the in-game scene starts late in a world, that the leading alliance is
-// about to win the world or has won it (IG::S->winningVellmarkInfoPopup). Main thread.
+// about to win the world or has won it (InGameSocial::S->winningVellmarkInfoPopup). Main thread.
 class WinningVellmarkInfoPopup final : public OverlayMenu {
 public:
     // Which frame the last enabling showed.

@@ -6,7 +6,7 @@
 
 #include "account/GlobalMeManager.h"
 #include "account/MyTcpClient.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/geometry/Utils.h"
 #include "core/lang/LanguageStorage.h"
 #include "core/net/JsonRecordReader.h"

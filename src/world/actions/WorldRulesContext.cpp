@@ -3,7 +3,7 @@
 #include "world/actions/InGameControllers.h"
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/lang/LanguageStorage.h"
 #include "core/net/NetworkManager.h"
 #include "world/loading/GameStateLoader.h"

@@ -8,7 +8,7 @@
 
 #include "account/GameServerInstanceElement.h"
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ReportingSetup.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"

@@ -15,7 +15,7 @@ public:
     int32_t getMeleeDamage() const override;
     // The level's hp plus the hp of the WALL building's level wL boni.
     int32_t getMaxHp() const override;
-    EntityContainer* getCityContainer() const { return container; }
+    EntitySceneObject* getCityContainer() const { return container; }
 
     void writeFields(nlohmann::json& j) const override;
     void readFields(const nlohmann::json& obj, const jsonread::Path& p, int32_t nesting) override;

@@ -18,7 +18,7 @@ public:
     void setOtherUnitOnSameField(bool value) override { s = value; }
     bool isLoadedOnShip() const override { return b; }
     bool canWalkOnTerrain(const HexTile& tile) const override;
-    EntityContainer* getUnitContainer() const override { return container; }
+    EntitySceneObject* getUnitContainer() const override { return container; }
 
     void writeFields(nlohmann::json& j) const override;
     void readFields(const nlohmann::json& obj, const jsonread::Path& p, int32_t nesting) override;

@@ -10,7 +10,7 @@
 #include "engine/math/Quaternion.h"
 #include "world/model/Atom.h"
 
-class EntityContainer;
+class EntitySceneObject;
 class EntitySerializerSettings;
 
 namespace jsonread {
@@ -51,7 +51,7 @@ public:
     std::optional<float> pR;  // yaw in degrees; when absent the rotation index applies
     int32_t r = 0;            // rotation index 0-5, one per hex direction
     // The entity's scene object; owned by the map's object pool, never part of the JSON record.
-    EntityContainer* container = nullptr;
+    EntitySceneObject* container = nullptr;
 
 protected:
     Entity() = default;

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-class EntityContainer;
+class EntitySceneObject;
 class PlayerEntity;
 struct HexTile;
 
@@ -23,7 +23,7 @@ public:
     // The hex's terrain value equals the unit series' field type (0 water, 1 land).
     virtual bool canWalkOnTerrain(const HexTile& tile) const = 0;
     // The unit's scene object (null while it has none).
-    virtual EntityContainer* getUnitContainer() const = 0;
+    virtual EntitySceneObject* getUnitContainer() const = 0;
     virtual PlayerEntity& e() = 0;
     virtual const PlayerEntity& e() const = 0;
 

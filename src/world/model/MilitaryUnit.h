@@ -25,7 +25,7 @@ public:
     void setOtherUnitOnSameField(bool value) override { s = value; }
     bool isLoadedOnShip() const override { return b; }
     bool canWalkOnTerrain(const HexTile& tile) const override;
-    EntityContainer* getUnitContainer() const override { return container; }
+    EntitySceneObject* getUnitContainer() const override { return container; }
     PlayerEntity& e() override { return *this; }
     const PlayerEntity& e() const override { return *this; }
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/geometry/Utils.h"
 #include "core/net/JsonRecordReader.h"
 #include "core/net/MyTaskManager.h"

@@ -6,10 +6,10 @@
 
 #include "account/EditorLogin.h"
 #include "account/MobileLogin.h"
-#include "core/app/AS.h"
+#include "account/AS.h"
 #include "core/app/AppFixture.h"
 #include "core/app/AppUpdateOverlay.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/storage/SettingsManager.h"
 #include "engine/SceneSnapshot.h"
 #include "platform/FakeCredentialStore.h"

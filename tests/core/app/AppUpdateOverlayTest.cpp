@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app/AppFixture.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/geometry/Utils.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RichText.h"

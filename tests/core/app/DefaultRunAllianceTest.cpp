@@ -15,7 +15,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "interaction/SharedCanvasController.h"
 #include "map/views/CEO.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/social/PlayerOrVellmarkElement.h"
 #include "menus/social/VellmarkMenu.h"
 #include "menus/social/VellmarksMenu.h"

@@ -10,7 +10,7 @@
 
 #include "account/MyTcpClient.h"
 #include "core/app/AppFixture.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ToastManager.h"
 #include "core/geometry/Utils.h"
 #include "core/storage/SettingsManager.h"
@@ -25,7 +25,7 @@
 #include "interaction/MapViewInputController.h"
 #include "interaction/SharedCanvasController.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "menus/city/MenuText.h"
 #include "menus/social/ChatMenu.h"

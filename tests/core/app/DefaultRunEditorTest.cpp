@@ -12,9 +12,9 @@
 #include "account/GlobalMeManager.h"
 #include "account/ServerSelectScene.h"
 #include "core/app/AppFixture.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/storage/SettingsManager.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "scenes/Scenes.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "map/streaming/MapManager.h"
 #include "map/views/AdminController.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"

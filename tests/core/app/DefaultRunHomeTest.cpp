@@ -8,7 +8,7 @@
 #include "core/ui/OverlayMenuServices.h"
 #include "core/ui/SmartText.h"
 #include "engine/ui/RichText.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/home/CreditsMenu.h"
 #include "menus/home/HomeMenu.h"
 #include "menus/home/SettingsMenu.h"

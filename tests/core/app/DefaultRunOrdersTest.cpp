@@ -14,7 +14,7 @@
 #include "interaction/MapViewInputController.h"
 #include "map/streaming/MapManager.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "scenes/Scenes.h"
 #include "world/loading/GameStateLoader.h"

@@ -14,7 +14,7 @@
 #include "engine/ui/RichText.h"
 #include "map/views/CEO.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "menus/city/CityFlagManagementRow.h"
 #include "menus/city/InventoryFlagItem.h"

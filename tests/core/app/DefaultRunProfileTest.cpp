@@ -10,7 +10,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RichText.h"
 #include "map/views/CEO.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "menus/social/PlayerOrVellmarkElement.h"
 #include "menus/social/ProfileMenu.h"
 #include "menus/social/RankingMenu.h"

@@ -12,7 +12,7 @@
 #include "map/views/BuildingModelController.h"
 #include "map/views/CEO.h"
 #include "map/views/CityView.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/InnerCityMenu.h"
 #include "menus/city/BuildingCardScript.h"
 #include "menus/city/LocalResourceDisplay.h"

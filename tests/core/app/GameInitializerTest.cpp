@@ -10,7 +10,7 @@
 #include "account/IAPManager.h"
 #include "core/app/AppFixture.h"
 #include "core/app/AppUpdateOverlay.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ToastManager.h"
 #include "core/lang/LanguageStorage.h"
 #include "core/net/MyTaskManager.h"

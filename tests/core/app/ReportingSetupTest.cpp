@@ -7,7 +7,7 @@
 
 #include "account/GameServerInstanceElement.h"
 #include "core/app/AppFixture.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/net/MyTaskManager.h"
 #include "core/net/NetworkManager.h"
 #include "platform/FakeAnalytics.h"

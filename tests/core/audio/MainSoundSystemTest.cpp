@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/audio/FadingSoundtrack.h"
 #include "core/audio/SelfDestroy.h"
 #include "core/audio/SoundStorage.h"

@@ -1,12 +1,12 @@
 #include "core/lang/LanguageStorage.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "core/app/AppFixture.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/GameInitializer.h"
 #include "core/storage/SettingsManager.h"
 

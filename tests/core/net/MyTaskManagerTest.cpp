@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ReportingSetup.h"
 #include "engine/Engine.h"
 #include "platform/FakeCrashReporter.h"

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/net/MyTaskManager.h"
 #include "platform/FakeCrashReporter.h"
 #include "support/LocalServerFixture.h"

@@ -6,7 +6,7 @@
 
 #include "account/GameServerInstanceElement.h"
 #include "core/app/AppFixture.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/net/NetworkManager.h"
 #include "core/storage/DiskUtils.h"
 #include "platform/FakeCredentialStore.h"

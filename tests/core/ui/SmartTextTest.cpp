@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app/AppFixture.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/storage/SettingsManager.h"
 #include "engine/ui/RichText.h"
 

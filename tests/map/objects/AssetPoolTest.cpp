@@ -53,7 +53,7 @@ TEST(AssetPool, ParksEntityObjectsAndReusesThemByKind) {
     w.wakePool();
     MilitaryUnit first = unitAt(PlayerEntityType::SPEARMAN, 2, {10, 10}, 1);
     w.pool->assignEntityContainer(first, false);
-    auto* spearman = dynamic_cast<ScriptedContainer*>(first.container);
+    auto* spearman = dynamic_cast<ScriptedContainer*>(EntityContainer::of(first.container));
     ASSERT_NE(spearman, nullptr);
     EXPECT_EQ(spearman->calls, (Calls{"onSpawn", "resetAll(false)", "updateVisuals"}));
     EXPECT_EQ(spearman->entity, &first);
@@ -104,7 +104,7 @@ TEST(AssetPool, ParksEntityObjectsAndReusesThemByKind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         w.pool->assignEntityContainer(*c.entity, false);
-        EntityContainer* made = c.entity->container;
+        EntityContainer* made = EntityContainer::of(c.entity->container);
         ASSERT_NE(made, nullptr);
         EXPECT_NE(made, spearman);
         EXPECT_TRUE(c.isKind(made));

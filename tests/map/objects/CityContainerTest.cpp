@@ -55,7 +55,7 @@ struct CityWorld {
     // with it as the view would.
     void assign() {
         w.pool->assignEntityContainer(city, false);
-        c = dynamic_cast<CityContainer*>(city.container);
+        c = dynamic_cast<CityContainer*>(EntityContainer::of(city.container));
         if (!c) return;
         c->context = w.view;
         c->resetAll(false);

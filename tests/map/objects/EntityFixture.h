@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/UiStorage.h"
 #include "core/audio/MainSoundSystem.h"

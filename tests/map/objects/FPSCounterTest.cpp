@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/net/MyTaskManager.h"
 
 #include "core/ui/SmartText.h"

@@ -27,7 +27,7 @@ struct BaseWorld {
         base.i = 9;
         base.h = base.getMaxHp();
         w.pool->assignEntityContainer(base, false);
-        c = dynamic_cast<PirateBaseContainer*>(base.container);
+        c = dynamic_cast<PirateBaseContainer*>(EntityContainer::of(base.container));
         if (c) c->context = w.view;
     }
     // An action of the base against a counterpart at hex.

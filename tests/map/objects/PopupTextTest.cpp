@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"

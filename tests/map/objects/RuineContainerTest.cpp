@@ -6,7 +6,7 @@
 
 #include "core/ui/SpriteTapListener.h"
 #include "map/objects/EntityFixture.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/UnitInputController.h"
 #include "world/actions/ResearchController.h"
 #include "world/loading/GameStateLoader.h"
@@ -50,7 +50,7 @@ struct RuinWorld {
         w.wakePool();
         ruine.p = {12, 8};
         w.pool->assignEntityContainer(ruine, false);
-        c = dynamic_cast<RuineContainer*>(ruine.container);
+        c = dynamic_cast<RuineContainer*>(EntityContainer::of(ruine.container));
     }
     ~RuinWorld() { GameStateLoader::currState = oldState; }
 

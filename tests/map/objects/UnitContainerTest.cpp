@@ -30,7 +30,7 @@ TEST(UnitContainer, RunsAMoveToTheCounterpartsHexAndRestsAfterIt) {
     MilitaryUnit unit = unitAt(PlayerEntityType::ARCHER, 1, {10, 10});
     unit.r = 2;
     w.pool->assignEntityContainer(unit, false);
-    auto* c = dynamic_cast<UnitContainer*>(unit.container);
+    auto* c = dynamic_cast<UnitContainer*>(EntityContainer::of(unit.container));
     ASSERT_NE(c, nullptr);
     c->context = w.view;
     ASSERT_EQ(c->animators.size(), 1u);
@@ -75,7 +75,7 @@ TEST(UnitContainer, PlacesTurnsAndParksItsModel) {
     w.wakePool();
     MilitaryUnit unit = unitAt(PlayerEntityType::MELEESHIP, 0, {4, 7});
     w.pool->assignEntityContainer(unit, false);
-    auto* c = dynamic_cast<UnitContainer*>(unit.container);
+    auto* c = dynamic_cast<UnitContainer*>(EntityContainer::of(unit.container));
     ASSERT_NE(c, nullptr);
     const Quaternion facing = Quaternion::euler(0.f, 33.f, 0.f);
     c->overridePosRot({8, 9}, facing);

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/UiStorage.h"
 #include "core/audio/MainSoundSystem.h"
@@ -27,7 +27,7 @@
 #include "map/streaming/TerrainChunk.h"
 #include "map/streaming/TerrainChunkCapsule.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "support/InlineActivityOutside.h"
 #include "world/loading/GameStateLoader.h"
@@ -233,7 +233,7 @@ TEST_F(ChunkEntityManagerTest, AnimatesTheNextTickAndJumpsToAnyOther) {
         SCOPED_TRACE(std::to_string(c.fromR) + "/" + std::to_string(c.fromT) + " to " +
                      std::to_string(c.toR) + "/" + std::to_string(c.toT) + (c.force ? " forced" : ""));
         show(c.fromR, c.fromT, true);
-        EntityContainer* container = at(c.fromR, c.fromT, 1).container;
+        EntityContainer* container = EntityContainer::of(at(c.fromR, c.fromT, 1).container);
         ASSERT_NE(container, nullptr);
         show(c.toR, c.toT, c.force);
         Entity& now = at(c.toR, c.toT, 1);
@@ -269,7 +269,7 @@ TEST_F(ChunkEntityManagerTest, NothingIsShownUntilTheRoundIsLoadedThenEveryShown
     EXPECT_EQ(ig->aufblende->reportCount(), 2);
     // A known-empty round frees what was shown.
     loader->addActivityToRAM(1, nullptr);
-    EntityContainer* container = at(0, 1, 1).container;
+    EntityContainer* container = EntityContainer::of(at(0, 1, 1).container);
     show(1, 0);
     EXPECT_EQ(at(0, 1, 1).container, nullptr);
     EXPECT_FALSE(container->enabled());
@@ -288,7 +288,7 @@ TEST_F(ChunkEntityManagerTest, AMoveInViewPlaysFromTheOldPlaceOutOfViewOnlyRelin
         store(0, record);
         lookAtChunk(true);
         show(0, 0, true);
-        EntityContainer* container = at(0, 0, 1).container;
+        EntityContainer* container = EntityContainer::of(at(0, 0, 1).container);
         const Vector3 old = container->transform().localPosition;
         lookAtChunk(inView);
         show(0, 1);
@@ -321,7 +321,7 @@ TEST_F(ChunkEntityManagerTest, ADeathInViewIsFreedAfterItsAnimationOrAtTheNextTi
         store(0, record);
         show(0, 0, true);
         Entity& dying = at(0, 0, 1);
-        EntityContainer* container = dying.container;
+        EntityContainer* container = EntityContainer::of(dying.container);
         show(0, 1);
         EXPECT_EQ(dying.container, container) << "still playing";
         EXPECT_NE(container->getRunningUnitAction(), nullptr);
@@ -353,10 +353,10 @@ TEST_F(ChunkEntityManagerTest, AnOrphanActionInViewShowsAnAnonymousEntityThatVan
         if (!inView) continue;
         Entity& stranger = *vanishing.front();
         ASSERT_NE(stranger.container, nullptr);
-        EXPECT_TRUE(stranger.container->anonymous);
+        EXPECT_TRUE(EntityContainer::of(stranger.container)->anonymous);
         EXPECT_EQ(stranger.i, -1);
         EXPECT_EQ(stranger.p, (Int2D{22, 33}));
-        EntityContainer* container = stranger.container;
+        EntityContainer* container = EntityContainer::of(stranger.container);
         playOut(1.5f);
         EXPECT_EQ(stranger.container, nullptr);
         EXPECT_FALSE(container->enabled());
@@ -441,7 +441,7 @@ TEST_F(ChunkEntityManagerTest, TheSnapshotNamesEachShownEntity) {
     record.unit(0, 70001, {41 - 20, 33});
     store(0, record);
     show(0, 0);
-    EXPECT_EQ(at(0, 0, 70001).container->describe(),
+    EXPECT_EQ(EntityContainer::of(at(0, 0, 70001).container)->describe(),
               "entity SPEARMAN 70001 lvl 2 at 21-33 isIdle flag flags/milit_mine");
     replay().freeEntityContainers();
     EXPECT_EQ(pool->playerEntities.at({PlayerEntityType::SPEARMAN, 2}).front()->describe(), "");

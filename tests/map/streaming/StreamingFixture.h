@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/net/MyTaskManager.h"
 #include "core/storage/DiskUtils.h"
@@ -20,7 +20,7 @@
 #include "map/streaming/Aufblende.h"
 #include "map/streaming/MapManager.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "support/FramePump.h"
 #include "world/loading/GameStateLoader.h"

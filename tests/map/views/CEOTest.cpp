@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/net/MyTaskManager.h"
 #include "core/ui/OverlayMenu.h"
 #include "engine/Engine.h"
@@ -17,7 +17,7 @@
 #include "engine/Light.h"
 #include "map/replay/ReportLog.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"

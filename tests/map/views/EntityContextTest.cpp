@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/geometry/Utils.h"
 #include "engine/Engine.h"

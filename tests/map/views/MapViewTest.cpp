@@ -9,7 +9,7 @@
 
 #include "account/EditorLogin.h"
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/geometry/Config.h"
 #include "core/geometry/Utils.h"
 #include "engine/Engine.h"

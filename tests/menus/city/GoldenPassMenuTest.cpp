@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "engine/Engine.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"

@@ -566,10 +566,9 @@ TEST_F(ResearchMenuTest, ScrollsToTheResearchOnOpenThenStops) {
 
 TEST_F(ResearchMenuTest, FinishedPopUpAtTheLastLevelAndBefore) {
     ResearchFinishedPopUp* popUp = ResearchFinishedPopUp::build(*canvas);
-    ig->eventBar->rFP = popUp;
-    EventBar::showResearchFinishedPopUp = [](ResearchFinishedPopUp& p, int32_t id) {
-        p.researchID = id;
-        p.open(false);
+    ig->eventBar->showResearchFinishedPopUp = [popUp](int32_t id) {
+        popUp->researchID = id;
+        popUp->open(false);
     };
     useResearch({{2, 2}, {5, 0}});
     struct Case {
@@ -593,7 +592,6 @@ TEST_F(ResearchMenuTest, FinishedPopUpAtTheLastLevelAndBefore) {
         popUp->close();
         eng->step(0);
     }
-    EventBar::showResearchFinishedPopUp = nullptr;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/ToastManager.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
@@ -22,7 +22,7 @@
 #include "engine/AudioLog.h"
 #include "engine/ui/RichText.h"
 #include "interaction/EventBar.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "platform/FakeAnalytics.h"
 #include "support/LocalServerFixture.h"
 #include "testserver/ActionRoutes.h"

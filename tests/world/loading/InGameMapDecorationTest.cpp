@@ -4,7 +4,7 @@
 #include <string>
 
 #include "LoaderFixture.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/UiStorage.h"
 #include "engine/GameObject.h"
@@ -14,7 +14,7 @@
 #include "map/streaming/MapManager.h"
 #include "map/streaming/TerrainChunk.h"
 #include "map/streaming/TerrainChunkCapsule.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "world/loading/GameStateLoader.h"
 

@@ -6,7 +6,7 @@
 #include "engine/SceneSnapshot.h"
 #include "map/streaming/Aufblende.h"
 #include "map/streaming/MapManager.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "LoaderFixture.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/UiStorage.h"
 #include "core/audio/MainSoundSystem.h"
@@ -32,7 +32,7 @@
 #include "map/streaming/TerrainChunk.h"
 #include "map/streaming/TerrainChunkCapsule.h"
 #include "map/views/CameraController.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 #include "testserver/ChunkActivity.h"
 
@@ -128,7 +128,8 @@ protected:
             for (const ChunkActivityLoader* chunk : activeChunks())
                 if (const auto* tick = chunk->getEntities(MapView::currentRoundIndex, MapView::currentTick))
                     for (const auto& [id, e] : *tick)
-                        playing = playing || (e->container && !e->container->currentAnimParts.empty());
+                        playing = playing || (e->container &&
+                                              !EntityContainer::of(e->container)->currentAnimParts.empty());
             if (!playing) return;
             eng->step(0.05f);
         }
@@ -145,7 +146,8 @@ protected:
             for (const auto& [id, e] : *tick) {
                 SCOPED_TRACE("entity " + std::to_string(id) + " in chunk " + chunk->chunkCoord().toText());
                 ASSERT_NE(e->container, nullptr);
-                EXPECT_LT(Vector3::distance(e->container->transform().localPosition, e->getPosition()),
+                EXPECT_LT(Vector3::distance(EntityContainer::of(e->container)->transform().localPosition,
+                                            e->getPosition()),
                           0.05f);
             }
         }
@@ -164,7 +166,7 @@ TEST_F(InGameReplayThreaded, SoonAfterTheCoverLiftsEveryActiveChunkShowsTheTickA
         if (const auto* tick = chunk->getEntities(MapView::currentRoundIndex, MapView::currentTick))
             for (const auto& [id, e] : *tick) {
                 ++shown;
-                const std::string line = e->container->describe();
+                const std::string line = EntityContainer::of(e->container)->describe();
                 EXPECT_EQ(line.rfind("entity ", 0), 0u) << line;
                 EXPECT_NE(snapshot.find(" | " + line + "\n"), std::string::npos) << line;
             }
@@ -208,7 +210,8 @@ TEST_F(InGameReplayThreaded, BackThroughARoundByJumpsThenForwardTickByTick) {
             if (const auto* tick = chunk->getEntities(MapView::currentRoundIndex, MapView::currentTick))
                 for (const auto& [id, e] : *tick) {
                     if (e->container)
-                        before[{chunk->chunkCoord().toText(), id}] = e->container->transform().localPosition;
+                        before[{chunk->chunkCoord().toText(), id}] =
+                            EntityContainer::of(e->container)->transform().localPosition;
                     chunkOf[id] = chunk->chunkCoord();
                 }
         MapView::increaseTick();
@@ -224,9 +227,11 @@ TEST_F(InGameReplayThreaded, BackThroughARoundByJumpsThenForwardTickByTick) {
                     was->second != chunk->chunkCoord() && inView(e->p)) {
                     ++crossings;
                     ASSERT_NE(e->container, nullptr);
-                    EXPECT_NE(e->container->getRunningUnitAction(), nullptr) << "animates in its new chunk";
+                    EXPECT_NE(EntityContainer::of(e->container)->getRunningUnitAction(), nullptr)
+                        << "animates in its new chunk";
                 }
-                if (e->container && e->container->getRunningUnitAction()) ++animatedMoves;
+                if (e->container && EntityContainer::of(e->container)->getRunningUnitAction())
+                    ++animatedMoves;
             }
         }
         playOut();
@@ -236,7 +241,7 @@ TEST_F(InGameReplayThreaded, BackThroughARoundByJumpsThenForwardTickByTick) {
             for (const auto& [id, e] : *tick) {
                 SCOPED_TRACE("entity " + std::to_string(id));
                 if (!e->container) continue;
-                const Vector3 at = e->container->transform().localPosition;
+                const Vector3 at = EntityContainer::of(e->container)->transform().localPosition;
                 if (inView(e->p)) {
                     EXPECT_LT(Vector3::distance(at, e->getPosition()), 0.05f);
                 } else if (const auto old = before.find({chunk->chunkCoord().toText(), id});
@@ -298,7 +303,9 @@ TEST_F(InGameReplayThreaded, EveryActionOfARoundPlaysInViewWithSoundsNumbersAndP
         for (const ChunkActivityLoader* chunk : activeChunks())
             if (const auto* tick = chunk->getEntities(MapView::currentRoundIndex, MapView::currentTick))
                 for (const auto& [id, e] : *tick)
-                    if (e->container && e->container->getRunningUnitAction() && inView(e->p)) ++moving;
+                    if (e->container && EntityContainer::of(e->container)->getRunningUnitAction() &&
+                        inView(e->p))
+                        ++moving;
         for (int frame = 0; frame < 80; ++frame) {
             eng->step(0.05f);
             projectiles = std::max(projectiles, count(static_cast<Projectile*>(nullptr)));

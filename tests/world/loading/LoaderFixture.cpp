@@ -6,11 +6,11 @@
 
 #include "account/GameServerInstanceElement.h"
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/net/NetworkManager.h"
 #include "core/storage/DiskUtils.h"
 #include "map/streaming/Aufblende.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "scenes/InGameScene.h"
 #include "scenes/LayerHooks.h"
 #include "support/FramePump.h"

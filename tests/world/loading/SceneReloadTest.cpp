@@ -7,7 +7,7 @@
 #include "core/storage/SettingsManager.h"
 #include "guidance/TutorialManager.h"
 #include "map/views/CEO.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "map/views/MapView.h"
 
 namespace {

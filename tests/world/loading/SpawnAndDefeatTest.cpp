@@ -8,7 +8,7 @@
 
 #include "LoaderFixture.h"
 #include "support/FramePump.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
 #include "core/storage/SettingsManager.h"
@@ -23,7 +23,7 @@
 #include "interaction/CivSelectMenu.h"
 #include "interaction/SharedCanvasController.h"
 #include "map/streaming/Aufblende.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "testserver/ChunkActivity.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"

@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "account/GlobalMeManager.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "core/net/NetworkManager.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "support/LocalServerFixture.h"
 #include "testserver/PlayerRoutes.h"
 #include "world/loading/GameStateLoader.h"

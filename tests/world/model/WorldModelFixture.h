@@ -7,9 +7,9 @@
 
 #include "account/GlobalMeManager.h"
 #include "campaign/CS.h"
-#include "core/app/G.h"
+#include "account/G.h"
 #include "engine/Engine.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
 #include "world/rules/ConfigManager.h"

@@ -1,4 +1,4 @@
-#include "core/app/AS.h"
+#include "account/AS.h"
 
 void AS::awake() {
     S = this;

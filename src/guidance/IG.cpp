@@ -1,9 +1,9 @@
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 
 #include "core/geometry/Utils.h"
 
 void IG::awake() {
-    InGameControllers::awake();
+    InGameSocial::awake();
     S = this;
     // The clock is corrected to the world server's while this registry lives.
     Utils::bindInGameRegistry(lifeToken());
@@ -14,5 +14,5 @@ void IG::onDestroy() {
     if (S == this) S = nullptr;
     diplomacyFollower.reset();
     DiplomacySnapshot::publish(nullptr);
-    InGameControllers::onDestroy();
+    InGameSocial::onDestroy();
 }

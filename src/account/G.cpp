@@ -1,14 +1,16 @@
-#include "core/app/G.h"
+#include "account/G.h"
 
 #include "core/app/ToastManager.h"
 #include "core/net/NetworkManager.h"
 
 void G::awake() {
+    CoreServices::awake();
     S = this;
 }
 
 void G::onDestroy() {
     if (S == this) S = nullptr;
+    CoreServices::onDestroy();
 }
 
 void G::activatePostAuth() {
