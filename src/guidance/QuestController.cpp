@@ -13,17 +13,9 @@ namespace {
 using QuestTrigger = QuestController::QuestTrigger;
 using QuestType = QuestTrigger::QuestType;
 
-const LocalMe* myself() {
-    try {
-        return &PlayerManager::getMyself();
-    } catch (const std::runtime_error&) {
-        return nullptr;
-    }
-}
-
 // The highest level I ever reached with that building.
 double buildingLevel(BuildingType type) {
-    const LocalMe* me = myself();
+    const LocalMe* me = PlayerManager::findMyself();
     if (!me) return 0;
     const auto& levels = me->statistic.maxReachedBuildingLevel;
     const auto k = static_cast<size_t>(type);
@@ -50,7 +42,7 @@ QuestController::QuestTrigger::QuestTrigger(QuestType type, std::function<double
       relatedBuilding(relatedBuilding) {}
 
 int32_t QuestController::QuestTrigger::getNextStageIndex() const {
-    const LocalMe* me = myself();
+    const LocalMe* me = PlayerManager::findMyself();
     if (!me || id < 0 || static_cast<size_t>(id) >= me->queststages.size()) return 0;
     return me->queststages[static_cast<size_t>(id)] + 1;
 }

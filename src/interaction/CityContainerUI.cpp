@@ -27,9 +27,9 @@
 #include "interaction/PirateWindow.h"
 #include "interaction/InGameInteraction.h"
 #include "world/actions/BuildingController.h"
-#include "world/loading/GameStateLoader.h"
 #include "world/model/City.h"
 #include "world/model/Clan.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 #include "world/model/RealtimeCity.h"
@@ -82,7 +82,7 @@ void showAlliance(engine::Image* background, engine::Image* icon, const Clan* cl
 }  // namespace
 
 RealtimeCity* CityContainerUI::liveCity() const {
-    if (realtimeCityId == -1 || !GameStateLoader::currState) return nullptr;
+    if (realtimeCityId == -1 || !LoadedWorld::state()) return nullptr;
     return PlayerManager::getMyself().realtimeCities.tryGet(realtimeCityId);
 }
 
@@ -100,7 +100,7 @@ void CityContainerUI::showTickCity(const City& city) {
     if (city.i != cityId) reportedLiveFault = false;
     cityId = city.i;
     ownerId = city.o;
-    const bool inGame = InGameInteraction::S && GameStateLoader::currState;
+    const bool inGame = InGameInteraction && LoadedWorld::state();
     realtimeCityId = inGame && PlayerManager::getMyself().realtimeCities.tryGet(city.i) ? city.i : -1;
 
     const std::optional<std::string> tag = inGame ? PlayerManager::tryGetPlayer(city.o)->clan : std::nullopt;

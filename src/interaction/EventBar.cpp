@@ -22,18 +22,11 @@
 #include "interaction/LootMenu.h"
 #include "interaction/MapText.h"
 #include "interaction/InGameInteraction.h"
-#include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 #include "world/rules/ConfigManager.h"
 
 namespace {
-
-LocalMe* myself() {
-    const auto* state = GameStateLoader::currState.get();
-    const auto* record = state ? state->players.tryGet(PlayerManager::myPlayerId()) : nullptr;
-    return record ? dynamic_cast<LocalMe*>(record->get()) : nullptr;
-}
 
 const GlobalMeManager::GlobalMe* account() {
     const GlobalMeManager* manager = G::S ? G::S->globalMeManager : nullptr;
@@ -57,7 +50,7 @@ void setLabel(engine::GameObject* button, int child, const std::string& text) {
 void EventBar::resetEventQueue() {
     for (engine::GameObject* child : gameObject().children()) engine().destroy(child);
     displayedTuppiEvents.clear();
-    LocalMe* me = myself();
+    LocalMe* me = PlayerManager::findMyself();
     if (!me) return;
     const int64_t now = Utils::Now();
 

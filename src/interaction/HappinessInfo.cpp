@@ -13,7 +13,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "interaction/MapText.h"
-#include "world/loading/GameStateLoader.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 #include "world/rules/ConfigManager.h"
@@ -41,7 +41,7 @@ std::string HappinessInfo::trainingRounds(int32_t n) {
 
 void HappinessInfo::start() {
     OverlayMenu::start();
-    if (!GameStateLoader::currState) return;
+    if (!LoadedWorld::state()) return;
     const int32_t h = PlayerManager::getMyself().happiness;
     const auto& config = ConfigManager::tables().happinessConfig;
     const float morale = static_cast<float>(h);

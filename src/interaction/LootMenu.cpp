@@ -23,18 +23,11 @@
 #include "interaction/InGameInteraction.h"
 #include "world/actions/InGameControllers.h"
 #include "world/actions/TuppesController.h"
-#include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 #include "world/rules/ConfigManager.h"
 
 namespace {
-
-LocalMe* myself() {
-    const auto* state = GameStateLoader::currState.get();
-    const auto* record = state ? state->players.tryGet(PlayerManager::myPlayerId()) : nullptr;
-    return record ? dynamic_cast<LocalMe*>(record->get()) : nullptr;
-}
 
 void report(const std::string& what) {
     MyTaskManager::reportException(std::runtime_error("loot window: " + what));
@@ -75,7 +68,7 @@ void pointExplorerFinished() {
 // ---- pages
 
 void LootMenu::showPirateLoot() {
-    LocalMe* me = myself();
+    LocalMe* me = PlayerManager::findMyself();
     if (!me || me->lootedPirateBases.empty()) {
         report("no looted pirate base to show");
         return;
@@ -106,7 +99,7 @@ void LootMenu::showPirateLoot() {
 }
 
 void LootMenu::showTuppesLoot(int32_t tuppesId) {
-    LocalMe* me = myself();
+    LocalMe* me = PlayerManager::findMyself();
     if (!me || tuppesId < 0 || static_cast<size_t>(tuppesId) >= me->tuppi.size()) {
         report("explorer " + std::to_string(tuppesId) + " is not mine");
         return;
@@ -225,7 +218,7 @@ void LootMenu::flyInChestsAndClose() {
 }
 
 bool LootMenu::cityWithinRuinDistance(Int2D ruin) {
-    const LocalMe* me = myself();
+    const LocalMe* me = PlayerManager::findMyself();
     if (!me) return false;
     const int32_t maxDistance = ConfigManager::tables().maxRuinDistance;
     return std::any_of(me->realtimeCities.begin(), me->realtimeCities.end(), [&](const auto& entry) {

@@ -41,8 +41,8 @@
 #include "interaction/InGameInteraction.h"
 #include "map/views/MapView.h"
 #include "world/actions/ResearchController.h"
-#include "world/loading/GameStateLoader.h"
 #include "world/model/City.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/PlayerManager.h"
 #include "world/model/ResourceManager.h"
 #include "world/model/Ruine.h"
@@ -100,7 +100,7 @@ bool MapViewCanvasController::isInPlayMode() const {
 }
 
 void MapViewCanvasController::updateTickUi() {
-    const int32_t current = GameStateLoader::currState ? GameStateLoader::currState->current_GLOBAL_Round : 0;
+    const int32_t current = LoadedWorld::currentRound();
     UiBuild::writeText(currentRoundReplayMode,
                        std::to_string(MapView::getCurrentRound()) + "/" + std::to_string(current));
     UiBuild::writeText(currentTickText, std::to_string(MapView::currentTick + 1) + "/" +
@@ -308,7 +308,7 @@ void MapViewCanvasController::setCityUI(City& city, const Player* owner) {
     const bool mine = city.isMine();
     setActive(enterCityButton, mine);
     setActive(claimFieldButton, mine);
-    if (!GameStateLoader::currState) return;
+    if (!LoadedWorld::state()) return;
     const auto p = static_cast<float>(PlayerManager::getMyself().pointsFromLastRound);
     const auto q = static_cast<float>(owner ? owner->pointsFromLastRound
                                             : PlayerManager::tryGetPlayer(city.o)->pointsFromLastRound);
@@ -417,7 +417,7 @@ void MapViewCanvasController::ADMINSENDUNIT(bool enemy) {
 
 void MapViewCanvasController::start() {
     UnitControlDisplay::start();
-    const auto& state = GameStateLoader::currState;
+    auto* state = LoadedWorld::state();
     if (state && hooks.tutorialFinished && hooks.tutorialFinished(0)) {
         const NetworkManager* net = G::S ? G::S->networkManager : nullptr;
         const GameServerInstance* world = net ? net->getCurrentGameServerInstance() : nullptr;

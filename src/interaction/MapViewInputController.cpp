@@ -26,10 +26,11 @@
 #include "interaction/InGameInteraction.h"
 #include "map/views/MapView.h"
 #include "world/actions/CityCommandManager.h"
+#include "world/actions/MyRecordController.h"
 #include "world/actions/ResearchController.h"
-#include "world/loading/GameStateLoader.h"
 #include "world/model/City.h"
 #include "world/model/CivilUnit.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/LocalMe.h"
 #include "world/model/MilitaryUnit.h"
 #include "world/model/PlayerManager.h"
@@ -51,24 +52,18 @@ constexpr int CLICK_PLANE_LAYER = 8;
 constexpr int SPAWN_SEARCH_RINGS = 3;
 
 int32_t mapSide() {
-    const auto& state = GameStateLoader::currState;
+    auto* state = LoadedWorld::state();
     return state ? state->tiles_p_a : 0;
 }
 
 bool playerStateIs(RemotePlayerState s) {
-    const auto& state = GameStateLoader::currState;
+    auto* state = LoadedWorld::state();
     return state && state->playerState == s;
 }
 
 // My record, or null while none is loaded.
-LocalMe* myself() {
-    auto* state = GameStateLoader::currState.get();
-    auto* record = state ? state->players.tryGet(PlayerManager::myPlayerId()) : nullptr;
-    return record ? dynamic_cast<LocalMe*>(record->get()) : nullptr;
-}
-
 RealtimeCity* myCity(int64_t cityId) {
-    LocalMe* me = myself();
+    LocalMe* me = PlayerManager::findMyself();
     return me ? me->realtimeCities.tryGet(cityId) : nullptr;
 }
 
@@ -86,7 +81,7 @@ void report(const std::string& what) {
 
 void MapViewInputController::awake() {
     UnitInputController::awake();
-    const LocalMe* me = myself();
+    const LocalMe* me = PlayerManager::findMyself();
     cityTabIndex = RotatingIndex(me ? static_cast<int32_t>(me->realtimeCities.size()) - 1 : -1);
     if (playerStateIs(RemotePlayerState::SELECTINGSPAWNPOINT))
         fadeAwayStart = Aufblende::onFadeAwayStart->subscribe([this] { spawnSearch(); });
@@ -120,8 +115,8 @@ bool MapViewInputController::allowedToCommandUnits() const {
 }
 
 const UnitCommand* MapViewInputController::getCommandForUnit(const IUnit& unit) const {
-    if (!GameStateLoader::currState || !unit.e().isMine()) return nullptr;
-    const LocalMe* me = myself();
+    if (!LoadedWorld::state() || !unit.e().isMine()) return nullptr;
+    const LocalMe* me = PlayerManager::findMyself();
     if (!me || !me->units) return nullptr;
     const Player::RealtimeUnit* record = me->units->tryGet(unit.e().i);
     return record && record->command ? &*record->command : nullptr;
@@ -132,11 +127,11 @@ bool MapViewInputController::tapIntercept(Int2D hex, const std::vector<PlayerEnt
     closeRuineIfOpen();
     if (playerStateIs(RemotePlayerState::SELECTINGSPAWNPOINT)) {
         const HexTile tile = getTileOrDefault(hex);
-        LocalMe* me = myself();
-        if (!players.empty() || !mapEntities.empty() || tile.fR == -1 || tile.t != HexTerrain::LAND || !me) {
+        const bool free =
+            players.empty() && mapEntities.empty() && tile.fR != -1 && tile.t == HexTerrain::LAND;
+        if (!free || !MyRecordController::chooseSpawnPosition(hex)) {
             warn("cantspawnherewarning");
         } else {
-            me->capitalPosition = hex;
             playSound(&SoundStorage::selectTickButton);
             repositionSpawnSelectSettler(hex);
         }
@@ -241,7 +236,7 @@ void MapViewInputController::confirmMove(const PlayerEntity& unit, const UnitCom
         if (conflict) hooks.setConflictingMovePlanned();
     }
     if (!attacked || unit.t != PlayerEntityType::WARLORD) return;
-    const LocalMe* me = myself();
+    const LocalMe* me = PlayerManager::findMyself();
     const bool protectedOwner =
         me && std::find(me->notConquerablePlayers.begin(), me->notConquerablePlayers.end(), attacked->o) !=
                   me->notConquerablePlayers.end();
@@ -299,7 +294,7 @@ void MapViewInputController::onSmartButtonPressed() {
     const CameraController* camera = mapCamera(entityContext);
     if (camera && !camera->isDirectInputAllowed())
         return OverlayMenuServices::showTutorialBlockedFeatureWarning();
-    LocalMe* me = myself();
+    LocalMe* me = PlayerManager::findMyself();
     if (!me) return;
     if (me->realtimeCities.empty()) {
         focusCamera(me->capitalPosition);
@@ -344,14 +339,14 @@ void MapViewInputController::planUnitUpgrade() {
 
 std::vector<const Player::Units*> MapViewInputController::getAllyUnitDicts() const {
     std::vector<const Player::Units*> out;
-    if (!GameStateLoader::currState) return out;
+    if (!LoadedWorld::state()) return out;
     for (const auto& player : PlayerManager::getAlliesAndMyself())
         if (player && player->units) out.push_back(&*player->units);
     return out;
 }
 
 IUnit::EquippedItems MapViewInputController::getItemsOfPlayer(int64_t playerId) const {
-    const auto player = GameStateLoader::currState ? PlayerManager::tryGetPlayer(playerId) : nullptr;
+    const auto player = LoadedWorld::state() ? PlayerManager::tryGetPlayer(playerId) : nullptr;
     return player ? player->equippedItems : IUnit::EquippedItems{};
 }
 
@@ -385,11 +380,11 @@ void MapViewInputController::repositionSpawnSelectSettler(Int2D hex) {
 void MapViewInputController::spawnSearch() {
     // Runs once: the subscription goes with its first call.
     fadeAwayStart.reset();
-    LocalMe* me = myself();
+    LocalMe* me = PlayerManager::findMyself();
     if (!me || !entityContext) return;
     for (Int2D hex : entityContext->getNeighbourRingsInMap(me->capitalPosition, SPAWN_SEARCH_RINGS)) {
         if (getTileOrDefault(hex).t == HexTerrain::LAND && getAllEntitiesAt<Entity>(hex).empty()) {
-            me->capitalPosition = hex;
+            MyRecordController::chooseSpawnPosition(hex);
             break;
         }
     }

@@ -21,7 +21,7 @@
 #include "map/views/CameraController.h"
 #include "interaction/InGameInteraction.h"
 #include "map/views/MapView.h"
-#include "world/loading/GameStateLoader.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/PlayerManager.h"
 
 namespace {
@@ -101,7 +101,7 @@ void MinimapMenu::writeMarkers(const std::vector<MiniEntity>& entities, GPUBuffe
 void MinimapMenu::init() {
     clanUpdated = PlayerManager::myClanUpdatedEvent.subscribe([this] { updateEntityGPUBuffers(); });
     setCurrentVerticalRadius(minVerticalRadius);
-    const auto& state = GameStateLoader::currState;
+    auto* state = LoadedWorld::state();
     if (!state) return;
     const int32_t side = state->tiles_p_a;
     Int2D lo{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()};

@@ -7,13 +7,13 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "interaction/MapText.h"
-#include "world/loading/GameStateLoader.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 
 void PirateWindow::start() {
     OverlayMenu::start();
-    if (!GameStateLoader::currState) return;
+    if (!LoadedWorld::state()) return;
     const int32_t r = PlayerManager::getMyself().pirateRelation;
     const char* key = r > 65 ? "happy" : r > 32 ? "neutral" : "angry";
     const SmartText* colour = r > 65 ? statusHappyLA : r > 32 ? statusNeutralLA : statusAngryLA;

@@ -24,7 +24,6 @@
 #include "interaction/InGameInteraction.h"
 #include "world/actions/ResearchController.h"
 #include "world/actions/TuppesController.h"
-#include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 #include "world/rules/ConfigManager.h"
@@ -33,12 +32,6 @@ namespace {
 
 // The chest kinds the panel offers, wooden first.
 constexpr int32_t CHEST_KINDS = 3;
-
-const LocalMe* myself() {
-    const auto* state = GameStateLoader::currState.get();
-    const auto* record = state ? state->players.tryGet(PlayerManager::myPlayerId()) : nullptr;
-    return record ? dynamic_cast<const LocalMe*>(record->get()) : nullptr;
-}
 
 void report(const std::string& what) {
     MyTaskManager::reportException(std::runtime_error("ruin panel: " + what));
@@ -96,7 +89,7 @@ void RuinenMenu::open(const Ruine& ruine) {
     inRange = LootMenu::cityWithinRuinDistance(ruine.p);
     setActive(ruinTooFarAwayLA, !inRange);
 
-    const LocalMe* me = myself();
+    const LocalMe* me = PlayerManager::findMyself();
     const int64_t now = Utils::Now();
     std::optional<int32_t> busy;
     if (me)
@@ -201,7 +194,7 @@ void RuinenMenu::onTuppesSelectionChange() {
         return;
     }
     if (sendTuppesButton) sendTuppesButton->setInteractable(!card->isOrWasOnMission());
-    const LocalMe* me = myself();
+    const LocalMe* me = PlayerManager::findMyself();
     const int32_t id = card->getTuppesId();
     if (!me || id < 0 || static_cast<size_t>(id) >= me->tuppi.size()) return;
     const auto& levels = ConfigManager::tables().tuppesLevelConfigs;

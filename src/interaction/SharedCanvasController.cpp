@@ -30,7 +30,7 @@
 #include "map/views/CEO.h"
 #include "interaction/InGameInteraction.h"
 #include "world/actions/ResearchController.h"
-#include "world/loading/GameStateLoader.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 #include "world/model/ResourceManager.h"
@@ -44,16 +44,6 @@ constexpr const char* FLYING_RESOURCE_TEMPLATE = "FlyingResource";
 
 void report(const std::string& message) {
     MyTaskManager::reportException(std::runtime_error(message));
-}
-
-// My record, or null (reported) while none is loaded.
-LocalMe* myself(const char* where) {
-    try {
-        return &PlayerManager::getMyself();
-    } catch (const std::runtime_error& e) {
-        report(std::string("HUD ") + where + ": " + e.what());
-        return nullptr;
-    }
 }
 
 void setActive(engine::GameObject* o, bool on) {
@@ -123,7 +113,7 @@ void SharedCanvasController::flyInChest(engine::GameObject& element) {
 }
 
 void SharedCanvasController::updateRankPointDisplay() {
-    if (LocalMe* me = myself("points"))
+    if (LocalMe* me = PlayerManager::findMyself())
         setLabel(points, Utils::roundValue(static_cast<float>(me->rank_points), false));
 }
 
@@ -156,7 +146,7 @@ void SharedCanvasController::onMenuButtonPressed() {
         menuButtons->setBool("Open", buttonsBarOpen);
         menuButtons->setBool("Close", !buttonsBarOpen);
     }
-    const LocalMe* me = myself("menu button");
+    const LocalMe* me = PlayerManager::findMyself();
     setActive(profileButtonInvitationsIndicator, me && !me->invitations.empty());
 }
 
@@ -213,7 +203,7 @@ void SharedCanvasController::onSpawnSelectClicked() {
             InGameInteraction::S->civSelectMenu->open(false);
         return;
     }
-    const LocalMe* me = myself("spawn confirmation");
+    const LocalMe* me = PlayerManager::findMyself();
     if (!me) return;
     if (chooseSpawnLocationConfirmButton) chooseSpawnLocationConfirmButton->setInteractable(false);
     const nlohmann::json body = {{"Item1", me->capitalPosition.toText()},
@@ -282,8 +272,8 @@ void SharedCanvasController::awake() {
 void SharedCanvasController::onEnable() {
     showRates = false;
     redisplayResourceBar();
-    if (!GameStateLoader::currState) return;
-    const LocalMe* me = myself("indicators");
+    if (!LoadedWorld::state()) return;
+    const LocalMe* me = PlayerManager::findMyself();
     const bool newItems =
         me && me->chests &&
         std::any_of(me->chests->begin(), me->chests->end(), [](int32_t c) { return c >= 1; });
@@ -292,7 +282,7 @@ void SharedCanvasController::onEnable() {
 }
 
 void SharedCanvasController::start() {
-    const auto& state = GameStateLoader::currState;
+    auto* state = LoadedWorld::state();
     if (!state) return;
     setLabel(roundCURR, std::to_string(state->current_GLOBAL_Round));
     if (state->serverState == GameServerStatus::ERROR_MODE) {
@@ -303,7 +293,7 @@ void SharedCanvasController::start() {
     } else if (InGameInteraction::S && CEO::isNighttime()) {
         if (nextRoundInPrefix) nextRoundInPrefix->setTaggedText("§round-calculation-nighttime-mode§");
     }
-    if (LocalMe* me = myself("scene start")) {
+    if (LocalMe* me = PlayerManager::findMyself()) {
         setLabel(rankValueText, std::to_string(me->getRankPlace_EXPENSIVE() + 1));
         updateRankPointDisplay();
     }
@@ -316,7 +306,7 @@ void SharedCanvasController::start() {
 }
 
 void SharedCanvasController::showMorale() {
-    const LocalMe* me = myself("morale");
+    const LocalMe* me = PlayerManager::findMyself();
     if (!me) return;
     setLabel(moralValue, std::to_string(me->happiness));
     const UiStorage* ui = G::S ? G::S->uiStorage : nullptr;
@@ -334,7 +324,7 @@ void SharedCanvasController::showMorale() {
 }
 
 void SharedCanvasController::update(float dt) {
-    const auto& state = GameStateLoader::currState;
+    auto* state = LoadedWorld::state();
     if (state && state->serverState != GameServerStatus::ERROR_MODE) {
         const int64_t left = state->nextRoundAt - Utils::Now();
         setLabel(nextRoundIn, Utils::formatTime(left - COUNTDOWN_ENDS_BEFORE_ROUND_MS));
@@ -363,8 +353,8 @@ void SharedCanvasController::update(float dt) {
 }
 
 void SharedCanvasController::updateResearchProgress() {
-    if (!GameStateLoader::currState) return;
-    const LocalMe* me = myself("research");
+    if (!LoadedWorld::state()) return;
+    const LocalMe* me = PlayerManager::findMyself();
     if (!me) return;
     if (me->runningResearch.empty()) {
         setActive(ifResearchActive, false);

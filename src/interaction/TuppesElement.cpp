@@ -17,7 +17,6 @@
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
 #include "interaction/MapText.h"
-#include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 #include "world/rules/ConfigManager.h"
@@ -25,9 +24,7 @@
 namespace {
 
 const InventoryManager::Tuppes* explorerOf(int32_t id) {
-    const auto* state = GameStateLoader::currState.get();
-    const auto* record = state ? state->players.tryGet(PlayerManager::myPlayerId()) : nullptr;
-    const auto* me = record ? dynamic_cast<const LocalMe*>(record->get()) : nullptr;
+    const LocalMe* me = PlayerManager::findMyself();
     if (!me || id < 0 || static_cast<size_t>(id) >= me->tuppi.size()) return nullptr;
     return &me->tuppi[static_cast<size_t>(id)];
 }

@@ -72,8 +72,10 @@
 #include "world/actions/WorldRulesContext.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/City.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/MilitaryPlayerEntity.h"
 #include "world/model/PlayerEntity.h"
+#include "world/model/TransportUnit.h"
 #include "world/model/WorldNotices.h"
 #include "world/rules/ConfigManager.h"
 
@@ -117,9 +119,8 @@ void installAppStart() {
 // Purchases and notifications (account) asking about the world being played.
 void installAccount() {
     IAPManager::playedWorldId = []() -> std::optional<int32_t> {
-        if (!IG::S || !GameStateLoader::currState || GameStateLoader::currState->id == -1)
-            return std::nullopt;
-        return GameStateLoader::currState->id;
+        if (!IG::S || !LoadedWorld::state() || LoadedWorld::state()->id == -1) return std::nullopt;
+        return LoadedWorld::state()->id;
     };
     SystemNotificationManager::noticesOfLoadedWorld = dueNoticesOfLoadedWorld;
     IAPManager::showOpenedFlagChests = [](const std::string& answerText) {
@@ -141,7 +142,7 @@ void installAccount() {
 // the tutorials, then the round timeline (at the newest tick while the player picks a spawn area or has
 // not finished the first tutorial), then the unit orders.
 void installWorld() {
-    GameStateLoader::handOverLoadedState = [](const GameStateLoader::State& state) {
+    GameStateLoader::handOverLoadedState = [](const LoadedWorld::State& state) {
         TutorialManager::init();
         MapView::init(state.playerState == RemotePlayerState::SELECTINGSPAWNPOINT ||
                       !TutorialManager::tutorialFinished(0));
@@ -212,6 +213,29 @@ void installDirector() {
     TurnInfoWindow::inAnyTutorial = TutorialManager::inAnyTutorial;
 }
 
+// The unit orders (world) asking and redrawing the map input (interaction).
+void installUnitOrders() {
+    auto map = []() -> MapViewInputController* { return IG::S ? IG::S->mapViewInputController : nullptr; };
+    auto& h = UnitCommandManager::hooks;
+    h.selectedEntityId = [map]() -> std::optional<int64_t> {
+        const PlayerEntity* e = map() ? map()->getSelectedEntity() : nullptr;
+        if (!e) return std::nullopt;
+        return e->i;
+    };
+    h.hideUnitCommands = [map] {
+        if (MapViewInputController* m = map()) m->hideUnitCommands();
+    };
+    h.redisplaySelectedEntityCommand = [map] {
+        if (MapViewInputController* m = map()) m->redisplaySelectedEntityCommand(nullptr);
+    };
+    h.entityById = [map](Int2D hex, int64_t id) -> PlayerEntity* {
+        return map() ? map()->getById(hex, id) : nullptr;
+    };
+    h.shipsAt = [map](Int2D hex) {
+        return map() ? map()->getAllEntitiesAt<TransportUnit>(hex) : std::vector<TransportUnit*>{};
+    };
+}
+
 // The map input (interaction) asking the chat, the quests and the tutorials.
 void installMapInput() {
     auto& h = MapViewInputController::hooks;
@@ -228,6 +252,7 @@ void installMapInput() {
     };
     h.conflictingMovePlanned = [] { return TutorialManager::conflictingMovePlanned; };
     h.setConflictingMovePlanned = [] { TutorialManager::conflictingMovePlanned = true; };
+    installUnitOrders();
 }
 
 // The town hall (menus) asking the quests and the tutorials.

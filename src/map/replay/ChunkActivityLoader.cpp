@@ -19,8 +19,8 @@
 #include "map/streaming/Aufblende.h"
 #include "map/streaming/MapManager.h"
 #include "map/InGameMap.h"
-#include "world/loading/GameStateLoader.h"
 #include "world/model/City.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/PlayerManager.h"
 #include "world/rules/ConfigManager.h"
 
@@ -88,13 +88,13 @@ std::shared_ptr<ChunkActivityLoader::Outside> ChunkActivityLoader::registryOutsi
 
 std::vector<ChunkActivityLoader::KnownRound> ChunkActivityLoader::loadedRounds() {
     std::vector<ChunkActivityLoader::KnownRound> out;
-    if (const auto& state = GameStateLoader::currState)
+    if (const auto* state = LoadedWorld::state())
         for (const auto& [round, ticks] : state->ticksperRound) out.push_back({round, ticks});
     return out;
 }
 
 std::string ChunkActivityLoader::loadedWorldFolder() {
-    const auto& state = GameStateLoader::currState;
+    auto* state = LoadedWorld::state();
     return DiskUtils::getWorldFilesPath(state ? state->id : 0, PlayerManager::myPlayerId());
 }
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "world/loading/GameStateLoader.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 
@@ -29,7 +29,7 @@ int32_t DiplomacySnapshot::clanJoinedRoundOf(int64_t owner) const {
 
 std::shared_ptr<const DiplomacySnapshot> DiplomacySnapshot::capture() {
     auto out = std::make_shared<DiplomacySnapshot>();
-    const auto& state = GameStateLoader::currState;
+    auto* state = LoadedWorld::state();
     if (!state) return out;
     const int64_t me = PlayerManager::myPlayerId();
     const auto mine = PlayerManager::tryGetPlayer(me);
@@ -48,7 +48,7 @@ std::shared_ptr<const DiplomacySnapshot> DiplomacySnapshot::capture() {
         if (auto* local = dynamic_cast<const LocalMe*>(mine.get()))
             out->capitalPosition = local->capitalPosition;
     }
-    out->selectingSpawnPoint = state->playerState == GameStateLoader::RemotePlayerState::SELECTINGSPAWNPOINT;
+    out->selectingSpawnPoint = state->playerState == RemotePlayerState::SELECTINGSPAWNPOINT;
     return out;
 }
 

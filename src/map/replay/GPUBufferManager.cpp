@@ -12,8 +12,8 @@
 #include "engine/ComputeBuffer.h"
 #include "engine/Engine.h"
 #include "map/views/MapView.h"
-#include "world/loading/GameStateLoader.h"
 #include "world/model/HexTile.h"
+#include "world/model/LoadedWorld.h"
 #include "world/rules/ConfigManager.h"
 
 namespace {
@@ -249,7 +249,7 @@ int32_t GPUBufferManager::fullVisionWriterCount(int32_t roundIndex) const {
 // ---- life
 
 void GPUBufferManager::awake() {
-    const auto& state = GameStateLoader::currState;
+    auto* state = LoadedWorld::state();
     side = state ? std::max(0, state->tiles_p_a) : 0;
     visionWords = wordsFor(side, 1);
     _humidityBufferMinimap.assign(wordsFor(side, HUMIDITY_BITS), 0u);

@@ -14,7 +14,7 @@
 #include "map/streaming/Aufblende.h"
 #include "map/views/CameraController.h"
 #include "map/InGameMap.h"
-#include "world/loading/GameStateLoader.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/PlayerManager.h"
 
 namespace {
@@ -51,7 +51,7 @@ const std::array<Int2D, 30> MapManager::toGenerateOffsets = generateOffsets();
 // ---- queries
 
 HexTile MapManager::getTileOrDefault(Int2D hex) {
-    if (const auto& state = GameStateLoader::currState)
+    if (const auto* state = LoadedWorld::state())
         if (auto tile = state->tileStore.tiles.tryGet(hex)) return *tile;
     return HexTile::getDefault(hex);
 }
@@ -150,7 +150,7 @@ void MapManager::serveTickChange(engine::Vector3 camera) {
 // ---- windows
 
 bool MapManager::insideMap(Int2D c) const {
-    const auto& state = GameStateLoader::currState;
+    auto* state = LoadedWorld::state();
     const int32_t chunks = state ? state->chunks_p_a : 0;
     return c.x >= 0 && c.y >= 0 && c.x < chunks && c.y < chunks;
 }

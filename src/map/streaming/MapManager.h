@@ -47,11 +47,6 @@ public:
     // A player id that stands for no owner.
     static constexpr int64_t NO_OWNER = -10;
 
-    // Held by whoever reads stored tile codes off the main thread (the chunk worker copying a
-    // chunk's tiles) and by the main thread when it changes a stored tile; held briefly, and
-    // nothing else is taken under it.
-    static inline std::mutex tileCodeLock;
-
     // ---- queries
     // The tile of the loaded world's tile store, else the default tile of the hex.
     static HexTile getTileOrDefault(Int2D hex);

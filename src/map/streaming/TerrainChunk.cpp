@@ -7,7 +7,7 @@
 #include "map/streaming/TerrainChunkCapsule.h"
 #include "map/InGameMap.h"
 #include "map/views/MapView.h"
-#include "world/loading/GameStateLoader.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/PlayerManager.h"
 
 namespace {
@@ -20,7 +20,7 @@ bool seenAt(const HexTile& tile, int32_t roundIndex, int32_t tick) {
 }
 
 std::optional<HexTile> storedTile(Int2D hex) {
-    const auto& state = GameStateLoader::currState;
+    auto* state = LoadedWorld::state();
     return state ? state->tileStore.tiles.tryGet(hex) : std::nullopt;
 }
 
@@ -107,12 +107,12 @@ int64_t TerrainChunk::getTileOwner(Int2D hex) const {
 }
 
 void TerrainChunk::removeForestAt(Int2D hex) {
-    const auto& state = GameStateLoader::currState;
+    auto* state = LoadedWorld::state();
     if (!state) return;
     std::optional<HexTile> tile;
     {
         // The chunk worker copies tile codes under this lock; the forest flag lives in the same code.
-        std::lock_guard lock(MapManager::tileCodeLock);
+        std::lock_guard lock(LoadedWorld::tileLock());
         tile = state->tileStore.tiles.tryGet(hex);
         if (!tile || !tile->f) return;
         tile->f = false;

@@ -17,7 +17,7 @@
 #include "map/streaming/MeshGenerator.h"
 #include "map/streaming/TerrainChunk.h"
 #include "map/InGameMap.h"
-#include "world/loading/GameStateLoader.h"
+#include "world/model/LoadedWorld.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ void TerrainChunkCapsule::awake() {
         int32_t trueChunkPosZ;
         bool initiallyActive;
         engine::AnimationCurve island, smoothing;
-        std::shared_ptr<GameStateLoader::State> state;
+        std::shared_ptr<LoadedWorld::State> state;
         Aufblende* cover;
         engine::LifeToken coverAlive, capsuleAlive;
         TerrainChunk* chunk;
@@ -72,8 +72,8 @@ void TerrainChunkCapsule::awake() {
         job->island = assets->islandNoiseCurve;
         job->smoothing = assets->hexSmoothingNoiseCurve;
     }
-    job->state = GameStateLoader::currState;
-    job->cover = InGameMap::S ? InGameMap::S->aufblende : nullptr;
+    job->state = LoadedWorld::shared();
+    job->cover = InGameMap ? InGameMap->aufblende : nullptr;
     if (job->cover) job->coverAlive = job->cover->lifeToken();
     job->capsuleAlive = lifeToken();
     job->chunk = chunk;
@@ -98,7 +98,7 @@ void TerrainChunkCapsule::awake() {
             if (!job->state) throw std::runtime_error("no world is loaded");
             std::optional<MeshGenerator::ChunkTiles> tiles;
             {
-                std::lock_guard lock(MapManager::tileCodeLock);
+                std::lock_guard lock(LoadedWorld::tileLock());
                 tiles.emplace(job->coord, job->state->tileStore.tiles);
             }
             MeshGenerator::Meshes meshes = MeshGenerator::generateMeshes(

@@ -24,6 +24,7 @@
 #include "map/views/MapView.h"
 #include "map/views/ViewManager.h"
 #include "world/loading/GameStateLoader.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 #include "world/model/RealtimeCity.h"
@@ -50,7 +51,7 @@ int32_t myCiv() {
 }  // namespace
 
 bool CEO::isNighttime() {
-    const auto& state = GameStateLoader::currState;
+    auto* state = LoadedWorld::state();
     return state && state->id != -1 && state->nextRoundAt - Utils::Now() > NIGHT_BEFORE_ROUND_MS;
 }
 
@@ -126,7 +127,7 @@ void CEO::start() {
     if (InGameMap::S) activeView = InGameMap::S->mapView;
     if (InGameMap::S && InGameMap::S->aufblende) InGameMap::S->aufblende->gameObject().setActive(true);
     adminController = std::make_unique<AdminController>(engine());
-    const auto& state = GameStateLoader::currState;
+    auto* state = LoadedWorld::state();
     if (!state) return;
     const RemotePlayerState playerState = state->playerState;
     MainSoundSystem* sound = G::S ? G::S->mainSoundSystem : nullptr;
@@ -178,7 +179,7 @@ void CEO::update(float dt) {
     if (!newSceneName) {
         ResourceManager::updateResourceStatistics(dt);
         if (adminController && engine().app().isEditor) adminController->update(dt);
-        const auto& state = GameStateLoader::currState;
+        auto* state = LoadedWorld::state();
         if (state && Utils::Now() > state->nextRoundAt - Config::SAFETY_PRE_ROUND_TIME_PADDING)
             slowSceneLeave("GameLoadingScene", false);
         if (!newSceneName) return;
@@ -187,7 +188,7 @@ void CEO::update(float dt) {
     OverlayMenu::closeAll();
     GameStateLoader::firstEntryInThisSession = false;
     if (G::S && G::S->mainSoundSystem) {
-        const auto& state = GameStateLoader::currState;
+        auto* state = LoadedWorld::state();
         if (state && state->playerState == RemotePlayerState::SELECTINGSPAWNPOINT)
             G::S->mainSoundSystem->stopMusic();
         G::S->mainSoundSystem->stopAmbience();

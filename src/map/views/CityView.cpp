@@ -25,7 +25,6 @@
 #include "map/InGameMap.h"
 #include "map/views/InnerCityMenu.h"
 #include "world/actions/BuildingController.h"
-#include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 #include "world/model/RealtimeCity.h"
@@ -49,12 +48,8 @@ void CityView::setSelectedCity(int64_t cityId) {
 }
 
 RealtimeCity* CityView::getSelectedRealtimeCity() const {
-    if (!GameStateLoader::currState) return nullptr;
-    try {
-        return PlayerManager::getMyself().realtimeCities.tryGet(selectedCityId);
-    } catch (const std::runtime_error&) {
-        return nullptr;  // no record of mine: no city to show
-    }
+    LocalMe* me = PlayerManager::findMyself();
+    return me ? me->realtimeCities.tryGet(selectedCityId) : nullptr;  // no record of mine: no city
 }
 
 void CityView::redisplayCityName() {

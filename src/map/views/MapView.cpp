@@ -19,7 +19,7 @@
 #include "map/views/CameraController.h"
 #include "map/InGameMap.h"
 #include "map/views/UnitInputController.h"
-#include "world/loading/GameStateLoader.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 #include "world/rules/ConfigManager.h"
@@ -29,7 +29,7 @@ namespace {
 constexpr const char* MAX_EVER_LOADED = "maxEverLoadedRoundIndex";
 
 const std::map<int32_t, int32_t>* knownRounds() {
-    const auto& state = GameStateLoader::currState;
+    auto* state = LoadedWorld::state();
     return state ? &state->ticksperRound : nullptr;
 }
 
@@ -132,7 +132,7 @@ void MapView::freeEntityContainer(Entity& entity) {
 
 void MapView::awake() {
     EntityContext::awake();
-    const auto& state = GameStateLoader::currState;
+    auto* state = LoadedWorld::state();
     if (!cameraController || !state) return;
     const auto side = static_cast<float>(state->tiles_p_a);
     cameraController->minX = 0.0f;
@@ -149,7 +149,7 @@ void MapView::onEnable() {
 }
 
 void MapView::start() {
-    const auto& state = GameStateLoader::currState;
+    auto* state = LoadedWorld::state();
     if (!state || state->playerState != RemotePlayerState::SELECTINGSPAWNPOINT) return;
     const Int2D capital = PlayerManager::getMyself().capitalPosition;
     // A ring count beyond the map's side reaches nothing more of the map.

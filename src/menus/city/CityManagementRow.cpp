@@ -27,11 +27,8 @@ void CityManagementRow::init(int64_t cityId) {
 }
 
 RealtimeCity* CityManagementRow::getRc() const {
-    try {
-        return PlayerManager::getMyself().realtimeCities.tryGet(realtimeCityId);
-    } catch (const std::runtime_error&) {
-        return nullptr;
-    }
+    LocalMe* me = PlayerManager::findMyself();
+    return me ? me->realtimeCities.tryGet(realtimeCityId) : nullptr;
 }
 
 void CityManagementRow::onEnable() {

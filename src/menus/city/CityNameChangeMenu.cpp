@@ -13,6 +13,7 @@
 #include "map/views/CityView.h"
 #include "menus/city/InGameCityMenus.h"
 #include "menus/city/MenuText.h"
+#include "world/actions/CityCommandManager.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 #include "world/model/RealtimeCity.h"
@@ -76,19 +77,12 @@ void CityNameChangeMenu::submitNameChange() {
     if (!realtimeCity || name == realtimeCity->name) return;
     // The id, not the record: a reload replaces every city record before a late answer comes back.
     const int64_t cityId = realtimeCity->i;
-    const nlohmann::json body = {{"Item1", realtimeCity->p.toText()}, {"Item2", name}};
-    requestWithCallbackOnMe(
-        false, "changeCityName",
-        [this, cityId, name](const WebanswerSmall& answer) {
-            if (answer.asExpected()) onRenamed(cityId, name);
-        },
-        body.dump());
+    CityCommandManager::changeCityName(cityId, name, [this, alive = lifeToken(), cityId] {
+        if (alive.alive()) onRenamed(cityId);
+    });
 }
 
-void CityNameChangeMenu::onRenamed(int64_t cityId, const std::string& name) {
-    RealtimeCity* city = PlayerManager::getMyself().realtimeCities.tryGet(cityId);
-    if (!city) return;
-    city->name = name;
+void CityNameChangeMenu::onRenamed(int64_t cityId) {
     CityView* view = cityView();
     const RealtimeCity* shown = view ? view->getSelectedRealtimeCity() : nullptr;
     if (!shown || shown->i != cityId) return;

@@ -36,6 +36,6 @@ public:
 
 private:
     void showError(const std::string& text);
-    // The server's answer for the city with that id, which may no longer be the one shown.
-    void onRenamed(int64_t cityId, const std::string& name);
+    // The city with that id was renamed; it may no longer be the one shown.
+    void onRenamed(int64_t cityId);
 };

@@ -25,7 +25,7 @@
 #include "menus/city/MenuText.h"
 #include "menus/city/ShopMenu.h"
 #include "world/actions/GoldenPassController.h"
-#include "world/loading/GameStateLoader.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 
@@ -40,12 +40,6 @@ constexpr const char* INFINITE_CHECKPOINT = "GoldenPassInfiniteCheckpoint";
 const char* const ACTION_NAMES[] = {"BUILDING_UPGRADE_FINISHED", "EXPLORER_FINISHED", "KILL_UNIT",
                                     "RESEARCH_FINISH",           "FOUND_CITY",        "CAPTURE_CITY",
                                     "DESTROY_PIRATEBASE"};
-
-LocalMe* myself() {
-    auto* state = GameStateLoader::currState.get();
-    auto* record = state ? state->players.tryGet(PlayerManager::myPlayerId()) : nullptr;
-    return record ? dynamic_cast<LocalMe*>(record->get()) : nullptr;
-}
 
 bool passActive() {
     return G::S && G::S->globalMeManager && G::S->globalMeManager->myGoldenPassStatus();
@@ -104,7 +98,7 @@ void registerOnce(engine::Engine& e, const std::string& name, engine::Templates:
 // ---- entry points
 
 void GoldenPassMenu::pointQuestDone(GoldenPassActionType actionType) {
-    LocalMe* me = myself();
+    LocalMe* me = PlayerManager::findMyself();
     if (!me) return;
     const auto& perAction = ConfigManager::tables().goldenPassLootConfig.pointsPerAction;
     const auto k = static_cast<size_t>(actionType);
@@ -115,7 +109,7 @@ void GoldenPassMenu::pointQuestDone(GoldenPassActionType actionType) {
 }
 
 void GoldenPassMenu::updateLootAvailableIndicator() {
-    const LocalMe* me = myself();
+    const LocalMe* me = PlayerManager::findMyself();
     bool shown = false;
     if (me) {
         const auto& config = ConfigManager::tables().goldenPassLootConfig;
@@ -137,13 +131,13 @@ void GoldenPassMenu::updateLootAvailableIndicator() {
 // ---- the screen
 
 void GoldenPassMenu::rebuild() {
-    const LocalMe* me = myself();
+    const LocalMe* me = PlayerManager::findMyself();
     if (!me) {
         MyTaskManager::reportException(std::runtime_error("season pass: my record is not loaded"));
         return;
     }
     const auto& config = ConfigManager::tables().goldenPassLootConfig;
-    const int32_t round = GameStateLoader::currState ? GameStateLoader::currState->current_GLOBAL_Round : 0;
+    const int32_t round = LoadedWorld::currentRound();
     UiBuild::writeText(seasonEndingTimer,
                        std::to_string(std::get<4>(me->pass) - round) + " " + MenuText::get("turns"));
     for (size_t i = 0; i < config.pointsPerAction.size() && i < pointQuestExplanations.size(); ++i) {
@@ -221,7 +215,7 @@ void GoldenPassMenu::fillElement(engine::GameObject& element, const Reward& r, i
     setActive(amount, resource || flag);
 
     const auto& config = ConfigManager::tables().goldenPassLootConfig;
-    const LocalMe* me = myself();
+    const LocalMe* me = PlayerManager::findMyself();
     const int32_t base = me ? std::get<0>(me->pass) : 0;
     auto multiplier = [base](int32_t perKind) { return static_cast<float>(std::max(1, base * perKind)); };
     const UiStorage* ui = G::S ? G::S->uiStorage : nullptr;
@@ -264,7 +258,7 @@ void GoldenPassMenu::fillElement(engine::GameObject& element, const Reward& r, i
 }
 
 void GoldenPassMenu::redisplay() {
-    const LocalMe* me = myself();
+    const LocalMe* me = PlayerManager::findMyself();
     if (!me) return;
     const auto& config = ConfigManager::tables().goldenPassLootConfig;
     const bool paid = passActive();
@@ -325,7 +319,7 @@ void GoldenPassMenu::refreshTimers() {
 }
 
 void GoldenPassMenu::scrollToProgressed() {
-    const LocalMe* me = myself();
+    const LocalMe* me = PlayerManager::findMyself();
     if (!me || !scrollRect || payRow.empty()) return;
     const int32_t reached =
         reachedLevel(std::get<2>(me->pass), ConfigManager::tables().goldenPassLootConfig.pointsPerLevel);

@@ -34,11 +34,7 @@ void PremiumMenuCityRowPage::init() {
     Utils::clearChildren(cityRowListParent, 0);
     cityManagementRows.clear();
     if (!cityRowListParent) return;
-    const LocalMe* me = nullptr;
-    try {
-        me = &PlayerManager::getMyself();
-    } catch (const std::runtime_error&) {
-    }
+    const LocalMe* me = PlayerManager::findMyself();
     engine::Engine& e = cityRowListParent->engine();
     if (me) {
         cityManagementRows.reserve(me->realtimeCities.size());

@@ -33,14 +33,6 @@
 
 namespace {
 
-LocalMe* me() {
-    try {
-        return &PlayerManager::getMyself();
-    } catch (const std::runtime_error&) {
-        return nullptr;
-    }
-}
-
 SmartText* at(const std::vector<SmartText*>& list, LocalResource r) {
     const auto i = static_cast<size_t>(r);
     return static_cast<int32_t>(r) >= 0 && i < list.size() ? list[i] : nullptr;
@@ -55,7 +47,7 @@ std::string count(double n, bool ceil) {
 }  // namespace
 
 int64_t PremiumMenuCrownPage::mostCrownsOf(int64_t cityId) {
-    LocalMe* m = me();
+    LocalMe* m = PlayerManager::findMyself();
     const RealtimeCity* city = m ? m->realtimeCities.tryGet(cityId) : nullptr;
     if (!city) return 0;
     int64_t most = UNLIMITED;
@@ -93,7 +85,7 @@ void PremiumMenuCrownPage::setupCrownCrafting() {
     }
     craftableCrowns.clear();
     largestMost = 0;
-    if (LocalMe* m = me())
+    if (LocalMe* m = PlayerManager::findMyself())
         for (const auto& [id, city] : m->realtimeCities) {
             const int64_t most = mostCrownsOf(id);
             craftableCrowns.insert_or_assign(id, most);
@@ -128,7 +120,7 @@ void PremiumMenuCrownPage::onCrownCraftingSliderChange() {
 
 void PremiumMenuCrownPage::confirmCrownCrafting() {
     const auto [keep, unused] = keepAndTotal();
-    LocalMe* m = me();
+    LocalMe* m = PlayerManager::findMyself();
     nlohmann::json body = nlohmann::json::array();
     int64_t total = 0;
     for (const auto& [id, most] : craftableCrowns) {
@@ -160,7 +152,7 @@ void PremiumMenuCrownPage::onCrafted(const std::string& text) {
     std::string error;
     const auto answer =
         ApiAnswerCrownMultiCraft::fromJson(nlohmann::json::parse(text, nullptr, false), &error);
-    LocalMe* m = me();
+    LocalMe* m = PlayerManager::findMyself();
     if (answer && m)
         for (const auto& [cityId, storages] : answer->newLocalResourceStoragesPerCity)
             if (!m->realtimeCities.tryGet(cityId)) {

@@ -30,11 +30,8 @@
 namespace {
 
 const LocalMe::FlagCounts* myFlags() {
-    try {
-        return &PlayerManager::getMyself().flags;
-    } catch (const std::runtime_error&) {
-        return nullptr;
-    }
+    const LocalMe* me = PlayerManager::findMyself();
+    return me ? &me->flags : nullptr;
 }
 
 // Owned minus in use of that flag; 0 for a type or level my record lacks.

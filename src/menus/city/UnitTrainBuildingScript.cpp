@@ -29,7 +29,7 @@
 #include "menus/city/MenuText.h"
 #include "world/actions/ResearchController.h"
 #include "world/actions/UnitTrainController.h"
-#include "world/loading/GameStateLoader.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 #include "world/model/ResourceManager.h"
@@ -64,7 +64,7 @@ int32_t researchedTier(PlayerEntityType t) {
 }
 
 int32_t currentRound() {
-    return GameStateLoader::currState ? GameStateLoader::currState->current_GLOBAL_Round : 0;
+    return LoadedWorld::currentRound();
 }
 
 bool isTrainingFree(PlayerEntityType t) {

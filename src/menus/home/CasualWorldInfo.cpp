@@ -11,7 +11,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "menus/city/MenuText.h"
-#include "world/loading/GameStateLoader.h"
+#include "world/model/LoadedWorld.h"
 #include "world/rules/ConfigManager.h"
 
 namespace {
@@ -25,7 +25,7 @@ int64_t percent(float fraction) {
 
 void CasualWorldInfo::onEnable() {
     OverlayMenu::onEnable();
-    const auto& state = GameStateLoader::currState;
+    auto* state = LoadedWorld::state();
     const int64_t p = percent(state ? state->minPointFractionToBeAttackable : 0.f);
     UiBuild::writeText(beginnerExplanationText, MenuText::get("casualexpl_beginner_protection", {p}));
     UiBuild::writeText(lessThanPowerDiffText, MenuText::get("casualexpl_lessthandiff", {p}));

@@ -29,6 +29,7 @@
 #include "menus/social/EventMessage.h"
 #include "menus/social/PingChatMessageElement.h"
 #include "menus/social/TextChatMessageElement.h"
+#include "world/actions/MyRecordController.h"
 #include "world/model/PlayerManager.h"
 
 namespace {
@@ -54,14 +55,6 @@ std::string localDateTime(int64_t unixMs) {
     char buf[64];
     const size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
     return std::string(buf, n);
-}
-
-LocalMe* myself() {
-    try {
-        return &PlayerManager::getMyself();
-    } catch (const std::exception&) {
-        return nullptr;
-    }
 }
 
 }  // namespace
@@ -189,7 +182,7 @@ void ChatMenu::onChatSelectChange() {
     const bool showBan = id != VELLMARK && banned;
     if (chatBannedParent) chatBannedParent->setActive(showBan);
     if (showBan && chatBannedText) {
-        const LocalMe* me = myself();
+        const LocalMe* me = PlayerManager::findMyself();
         ChatMessageElement::setLabel(
             chatBannedText,
             MenuText::get("chat-banned-error", {localDateTime(me ? me->chatBlockedUntil : 0)}));
@@ -249,7 +242,7 @@ void ChatMenu::setConnectionState(bool isConnected) {
 }
 
 void ChatMenu::onMyVellmarkChanged() {
-    const LocalMe* me = myself();
+    const LocalMe* me = PlayerManager::findMyself();
     if (me && me->clan) return;
     // Global first: the reload keeps the chat selected when it asks, and the answer may still list
     // the alliance chat.

@@ -38,8 +38,8 @@
 #include "menus/social/ChatMenu.h"
 #include "menus/social/SocialDisplay.h"
 #include "menus/social/VellmarksMenu.h"
-#include "world/loading/GameStateLoader.h"
 #include "world/model/Clan.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/LocalMe.h"
 #include "world/model/Player.h"
 #include "world/model/PlayerManager.h"
@@ -95,14 +95,6 @@ bool isBlocked(int64_t id) {
     return std::find(blocked.begin(), blocked.end(), id) != blocked.end();
 }
 
-LocalMe* myself() {
-    try {
-        return &PlayerManager::getMyself();
-    } catch (const std::runtime_error&) {
-        return nullptr;
-    }
-}
-
 int32_t maxClanMembers() {
     return ConfigManager::tables().maxClanMembers;
 }
@@ -117,7 +109,7 @@ std::string clanTitle(const Clan& clan) {
 // ---- opening and closing
 
 void ProfileMenu::openPlayer(int64_t playerId, bool stackOnTop) {
-    const auto* s = GameStateLoader::currState.get();
+    const auto* s = LoadedWorld::state();
     const bool known = s && s->players.tryGet(playerId) && *s->players.tryGet(playerId);
     if (!known || playerId == std::numeric_limits<int64_t>::max()) {
         warn("Unknown Player");
@@ -134,14 +126,14 @@ void ProfileMenu::openMyself() {
 
 void ProfileMenu::saveAndClose() {
     if (isOwn()) {
-        LocalMe* me = myself();
+        LocalMe* me = PlayerManager::findMyself();
         const int32_t chosen = profilePicRotator.getAct();
         if (me && chosen != me->profilepic) {
             requestWithCallbackOnMe(
                 false, "changeMyProfile",
                 [chosen](const WebanswerSmall& answer) {
                     if (!answer.asExpected()) return;
-                    if (LocalMe* m = myself()) m->profilepic = chosen;
+                    if (LocalMe* m = PlayerManager::findMyself()) m->profilepic = chosen;
                 },
                 Utils::encodeSingle(chosen));
         }
@@ -199,13 +191,13 @@ void ProfileMenu::closeInvitationPopup() {
 }
 
 void ProfileMenu::clearInvitationsClicked() {
-    LocalMe* me = myself();
+    LocalMe* me = PlayerManager::findMyself();
     if (!me || me->invitations.empty()) {
         closeInvitationPopup();
         return;
     }
     requestWithCallbackOnMe(false, "declineAllInvitations", [this](const WebanswerSmall&) {
-        if (LocalMe* m = myself()) m->invitations.clear();
+        if (LocalMe* m = PlayerManager::findMyself()) m->invitations.clear();
         redisplay();
     });
 }
@@ -216,7 +208,7 @@ void ProfileMenu::vellmarkInviteAccepted(const std::string& tag) {
         warn(MenuText::get("clan-is-full-warning"));
         return;
     }
-    LocalMe* me = myself();
+    LocalMe* me = PlayerManager::findMyself();
     if (!me) return;
     if (me->clan) {
         warn(MenuText::get("already-in-clan-warning"));
@@ -239,9 +231,9 @@ void ProfileMenu::vellmarkInviteAccepted(const std::string& tag) {
                 return;
             }
             PlayerManager::setClan(tag, std::move(record));
-            if (LocalMe* m = myself()) std::erase(m->invitations, tag);
-            if (InGameSocial::S && InGameSocial::S->sharedCanvasController)
-                InGameSocial::S->sharedCanvasController->onVellmarkButtonClicked();
+            if (LocalMe* m = PlayerManager::findMyself()) std::erase(m->invitations, tag);
+            if (InGameSocial && InGameSocial->sharedCanvasController)
+                InGameSocial->sharedCanvasController->onVellmarkButtonClicked();
             playSound(&SoundStorage::clanJoin);
         },
         Utils::encodeSingle(tag));
@@ -251,7 +243,7 @@ void ProfileMenu::vellmarkInviteDeclined(const std::string& tag) {
     requestWithCallbackOnMe(
         false, "declineInvitation",
         [this, tag](const WebanswerSmall&) {
-            if (LocalMe* m = myself()) std::erase(m->invitations, tag);
+            if (LocalMe* m = PlayerManager::findMyself()) std::erase(m->invitations, tag);
             redisplay();
         },
         Utils::encodeSingle(tag));
@@ -334,7 +326,7 @@ void ProfileMenu::redisplay() {
 
     // 1. Statistics and blocking.
     if (own) {
-        if (LocalMe* me = myself()) fillStatistics(me->statistic);
+        if (LocalMe* me = PlayerManager::findMyself()) fillStatistics(me->statistic);
         setShown(blockButton, false);
         setShown(unblockButton, false);
     } else {
@@ -389,7 +381,7 @@ void ProfileMenu::redisplay() {
     showInvitations();
     setShown(onlyIfYourself, own);
     setShown(checkMyInvitationsButton, own);
-    LocalMe* me = myself();
+    LocalMe* me = PlayerManager::findMyself();
     setShown(myInvitationsNotificationIcon, own && me && !me->invitations.empty());
     bool invitable = false;
     if (!own && me && me->clan) {
@@ -410,8 +402,8 @@ void ProfileMenu::redisplay() {
 }
 
 void ProfileMenu::showCasualPanel() {
-    const LocalMe* me = myself();
-    const auto* s = GameStateLoader::currState.get();
+    const LocalMe* me = PlayerManager::findMyself();
+    const auto* s = LoadedWorld::state();
     const bool shown = !isOwn() && me && s && inCasualWorld();
     setShown(ifCasualWorld, shown);
     if (!shown) return;
@@ -492,7 +484,7 @@ void ProfileMenu::showInvitations() {
         r.row->engine().destroy(r.row);
     }
     invitations.clear();
-    LocalMe* me = myself();
+    LocalMe* me = PlayerManager::findMyself();
     if (!isOwn() || !me || !invitationListParent) return;
     const UiStorage* u = ui();
     for (const std::string& tag : me->invitations) {

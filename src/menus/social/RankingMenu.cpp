@@ -25,8 +25,8 @@
 #include "menus/social/ProfileMenu.h"
 #include "menus/social/SocialDisplay.h"
 #include "menus/social/VellmarksMenu.h"
-#include "world/loading/GameStateLoader.h"
 #include "world/model/Clan.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/LocalMe.h"
 #include "world/model/Player.h"
 #include "world/model/PlayerManager.h"
@@ -66,14 +66,6 @@ const UiStorage::CardInfo* cardOf(const Player& p) {
                                                                      : nullptr;
 }
 
-LocalMe* myself() {
-    try {
-        return &PlayerManager::getMyself();
-    } catch (const std::runtime_error&) {
-        return nullptr;
-    }
-}
-
 }  // namespace
 
 // ---- rules
@@ -111,7 +103,7 @@ std::vector<std::shared_ptr<Player>> RankingMenu::sortedPlayers() {
 }
 
 std::string RankingMenu::winConditionText() {
-    const auto* s = GameStateLoader::currState.get();
+    const auto* s = LoadedWorld::state();
     const int32_t cur = s ? s->current_GLOBAL_Round : 0, last = s ? s->lastServerRound : 0,
                   held = s ? s->endgameroundshold : 0;
     const auto& rules = ConfigManager::tables();
@@ -143,7 +135,7 @@ std::string RankingMenu::winConditionText() {
 
 void RankingMenu::onFreshOpen() {
     OverlayMenu::onFreshOpen();
-    LocalMe* me = myself();
+    LocalMe* me = PlayerManager::findMyself();
     myRank = me ? me->getRankPlace_EXPENSIVE() : -1;
     currentPagePlayer = myRank / pagelength;
     const auto clan = me ? PlayerManager::getMyClan() : nullptr;
@@ -208,7 +200,7 @@ void RankingMenu::redisplay() {
     clearList();
     UiBuild::setPlainText(winconditionValueTextLA, winConditionText());
 
-    LocalMe* me = myself();
+    LocalMe* me = PlayerManager::findMyself();
     const auto myClan = me ? PlayerManager::getMyClan() : nullptr;
     setShown(vellmarkDetailsParent, mode == VELLMARKS && myClan);
     setShown(selectIndicatorPlayer, mode == PLAYERS);
@@ -231,7 +223,7 @@ void RankingMenu::showVellmarks(const std::vector<std::shared_ptr<Clan>>& clans,
     const int32_t page = currentPageVellmark;
     showPage(page, clans.size());
     const UiStorage* u = ui();
-    LocalMe* me = myself();
+    LocalMe* me = PlayerManager::findMyself();
     const auto mine = me ? PlayerManager::getMyClan() : nullptr;
     if (mine) {
         UiBuild::setPlainText(vellmarkPointsText, shortNumber(mine->rank_points));
@@ -279,7 +271,7 @@ void RankingMenu::showPlayers() {
     const auto players = sortedPlayers();
     showPage(page, players.size());
     const UiStorage* u = ui();
-    if (LocalMe* me = myself()) {
+    if (LocalMe* me = PlayerManager::findMyself()) {
         UiBuild::setPlainText(playerPointsText, shortNumber(me->rank_points));
         const auto at = std::find_if(players.begin(), players.end(),
                                      [&](const auto& p) { return p->playerId == me->playerId; });

@@ -24,8 +24,8 @@
 #include "menus/social/ProfileMenu.h"
 #include "menus/social/VellmarkRows.h"
 #include "menus/social/VellmarksMenu.h"
-#include "world/loading/GameStateLoader.h"
 #include "world/model/Clan.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/PlayerManager.h"
 #include "world/rules/ConfigManager.h"
 
@@ -228,7 +228,7 @@ void VellmarkMenu::onClosePlayerPopup() {
 }
 
 void VellmarkMenu::onPlayerKickButtonClicked() {
-    const auto& state = GameStateLoader::currState;
+    auto* state = LoadedWorld::state();
     if (!state || state->current_GLOBAL_Round >= ConfigManager::tables().clanKickBlockRounds) {
         if (G::S && G::S->toastManager)
             G::S->toastManager->postWarningMessage(MenuText::get("kick-period-over-warning"));

@@ -51,14 +51,6 @@ std::string upper(std::string s) {
     return s;
 }
 
-LocalMe* myself() {
-    try {
-        return &PlayerManager::getMyself();
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
 }  // namespace
 
 void VellmarksMenu::awake() {
@@ -113,7 +105,7 @@ void VellmarksMenu::onSearchButtonClicked() {
 
 void VellmarksMenu::displayNearestClans() {
     clearList();
-    LocalMe* me = myself();
+    LocalMe* me = PlayerManager::findMyself();
     // Without a city there is no place to be near: the list stays empty.
     if (!me || me->realtimeCities.empty()) return;
     const Int2D hex = me->realtimeCities.begin()->second.p;
@@ -174,7 +166,7 @@ void VellmarksMenu::onClanSelected(const std::shared_ptr<Clan>& clan) {
     UiBuild::setPlainText(selectedClanStatus, VellmarkRows::statusName(c.clanStatus));
     setIcons(selectedClanIcon, selectedClanBanner, c);
 
-    LocalMe* me = myself();
+    LocalMe* me = PlayerManager::findMyself();
     const bool inAlliance = me && me->clan.has_value();
     if (selectedJoinButton) {
         selectedJoinButton->resetOnClickListeners();

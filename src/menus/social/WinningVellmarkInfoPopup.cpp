@@ -22,8 +22,8 @@
 #include "menus/city/MenuText.h"
 #include "menus/social/RankingMenu.h"
 #include "menus/social/SocialDisplay.h"
-#include "world/loading/GameStateLoader.h"
 #include "world/model/Clan.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/PlayerManager.h"
 #include "world/rules/ConfigManager.h"
 
@@ -64,7 +64,7 @@ void WinningVellmarkInfoPopup::onEnable() {
     setShown(worldEndsInText, false);
     const float sum = RankingMenu::pointSum();
 
-    const auto* s = GameStateLoader::currState.get();
+    const auto* s = LoadedWorld::state();
     if (leading && s) {
         const std::string leader = upper(RichTextEscape::escape(leading->name));
         const int32_t share = RankingMenu::shareOf(leading->rank_points, sum);

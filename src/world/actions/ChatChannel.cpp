@@ -4,14 +4,15 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "account/G.h"
 #include "account/GlobalMeManager.h"
 #include "account/MyTcpClient.h"
-#include "account/G.h"
 #include "core/geometry/Utils.h"
 #include "core/lang/LanguageStorage.h"
 #include "core/net/JsonRecordReader.h"
 #include "core/net/MyTaskManager.h"
 #include "core/ui/RichTextEscape.h"
+#include "world/actions/MyRecordController.h"
 #include "world/model/PlayerManager.h"
 
 namespace {
@@ -42,14 +43,6 @@ bool contains(const std::vector<int64_t>& ids, int64_t id) {
 std::string languageText(std::string_view key, const std::vector<LanguageStorage::Arg>& values) {
     if (G::S && G::S->languageStorage) return G::S->languageStorage->getText(key, values);
     return std::string(key);
-}
-
-LocalMe* myself() {
-    try {
-        return &PlayerManager::getMyself();
-    } catch (const std::exception&) {
-        return nullptr;
-    }
 }
 
 }  // namespace
@@ -223,7 +216,7 @@ void ChatChannel::messageReceived(const json& value) {
                 reportBadMessage(value);
                 return;
             }
-            if (LocalMe* me = myself()) me->chatBlockedUntil = until;
+            MyRecordController::setChatBlockedUntil(until);
             chatBanChanged.invoke();
             return;
         }
@@ -288,6 +281,6 @@ bool ChatChannel::isBlocked(int64_t playerId) {
 }
 
 bool ChatChannel::isChatBanned() const {
-    const LocalMe* me = myself();
+    const LocalMe* me = PlayerManager::findMyself();
     return me && Utils::Now() < me->chatBlockedUntil;
 }

@@ -3,21 +3,20 @@
 #include <stdexcept>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
 #include "core/net/WebanswerSmall.h"
 #include "world/actions/DataController.h"
 #include "world/actions/InGameControllers.h"
-#include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 
 namespace {
 
 RealtimeCity* myCity(int64_t cityId) {
-    auto* state = GameStateLoader::currState.get();
-    auto* record = state ? state->players.tryGet(PlayerManager::myPlayerId()) : nullptr;
-    auto* me = record ? dynamic_cast<LocalMe*>(record->get()) : nullptr;
+    LocalMe* me = PlayerManager::findMyself();
     return me ? me->realtimeCities.tryGet(cityId) : nullptr;
 }
 
@@ -47,4 +46,27 @@ void CityCommandManager::newFieldPrioRequest(int64_t cityId, Int2D coord) {
             if (RealtimeCity* claimed = myCity(cityId)) claimed->claimedforNextRound = coord;
         },
         Utils::encodeTuple(city->p, coord, adjacent));
+}
+
+void CityCommandManager::changeCityName(int64_t cityId, const std::string& name,
+                                        std::function<void()> renamed) {
+    const RealtimeCity* city = myCity(cityId);
+    if (!city) {
+        MyTaskManager::reportException(
+            std::runtime_error("changeCityName: city " + std::to_string(cityId) + " is not mine"));
+        return;
+    }
+    if (!InGameControllers::current) return;
+    const nlohmann::json body = {{"Item1", city->p.toText()}, {"Item2", name}};
+    InGameControllers::current->requestWithCallbackOnMe(
+        false, "changeCityName",
+        [cityId, name, renamed = std::move(renamed)](const WebanswerSmall& answer) {
+            if (!answer.asExpected()) return;
+            // By id: a reload replaces every city record before a late answer comes back.
+            RealtimeCity* named = myCity(cityId);
+            if (!named) return;
+            named->name = name;
+            if (renamed) renamed();
+        },
+        body.dump());
 }

@@ -13,7 +13,6 @@
 #include "core/net/JsonRecordReader.h"
 #include "core/net/MyTaskManager.h"
 #include "core/net/WebanswerSmall.h"
-#include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 
@@ -126,10 +125,7 @@ std::shared_ptr<LocalMe> DataController::readMyRecord(const nlohmann::json& doc,
 }
 
 LocalMe* DataController::findMyself() {
-    GameStateLoader::State* s = GameStateLoader::currState.get();
-    if (!s) return nullptr;
-    const auto* record = s->players.tryGet(PlayerManager::myPlayerId());
-    return record ? dynamic_cast<LocalMe*>(record->get()) : nullptr;
+    return PlayerManager::findMyself();
 }
 
 RealtimeCity* DataController::findMyCity(int64_t cityId) {

@@ -12,7 +12,7 @@
 #include "engine/GameObject.h"
 #include "world/actions/ApiAnswerResearch.h"
 #include "world/actions/InGameControllers.h"
-#include "world/loading/GameStateLoader.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 #include "world/model/ResourceManager.h"
@@ -316,8 +316,7 @@ int32_t ResearchController::getUnitTrainRoundsLeft(int32_t roundStart, PlayerEnt
     const auto& happy = ConfigManager::tables().happinessConfig;
     const float f = happiness >= 1 ? happy.unitTrainRoundReduction : happy.unitTrainRoundIncrease;
     const int32_t h = rulemath::roundHalfEven(f * static_cast<float>(happiness));
-    const int32_t currentRound =
-        GameStateLoader::currState ? GameStateLoader::currState->current_GLOBAL_Round : 0;
+    const int32_t currentRound = LoadedWorld::currentRound();
     const int64_t r = int64_t{ConfigManager::getUnitConfig(unitType, unitLevel).buildtime} - h -
                       trainBuilding.getCurrentLevelConfig(0).trainTimeReduction -
                       getUnitTrainingReductionFromResearch() + roundStart - currentRound;

@@ -10,7 +10,7 @@
 #include "world/actions/ApiAnswerTrainUnit.h"
 #include "world/actions/InGameControllers.h"
 #include "world/actions/ResearchController.h"
-#include "world/loading/GameStateLoader.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/LocalMe.h"
 #include "world/model/RealtimeCity.h"
 #include "world/model/ResourceManager.h"
@@ -46,8 +46,7 @@ void UnitTrainController::requestUnitTrain(int64_t cityId, PlayerEntityType type
                                        ? research->relevantResearchIds[index]
                                        : -1;
 
-        const int32_t round =
-            GameStateLoader::currState ? GameStateLoader::currState->current_GLOBAL_Round : 0;
+        const int32_t round = LoadedWorld::currentRound();
         building->productionplace = std::tuple{type, round, tier};
         ResearchController::onUnitTrainStarted(type);
         // The plain level costs; the answer's storages replace these.

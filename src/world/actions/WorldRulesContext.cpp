@@ -6,7 +6,7 @@
 #include "account/G.h"
 #include "core/lang/LanguageStorage.h"
 #include "core/net/NetworkManager.h"
-#include "world/loading/GameStateLoader.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 
@@ -14,16 +14,6 @@ namespace {
 
 WorldRulesContext instance;
 bool installedHere = false;
-
-GameStateLoader::State* state() {
-    return GameStateLoader::currState.get();
-}
-
-LocalMe* me() {
-    auto* s = state();
-    auto* record = s ? s->players.tryGet(PlayerManager::myPlayerId()) : nullptr;
-    return record ? dynamic_cast<LocalMe*>(record->get()) : nullptr;
-}
 
 const GameServerInstanceElement::GameServerInstance* joinedWorld() {
     return G::S && G::S->networkManager ? G::S->networkManager->getCurrentGameServerInstance() : nullptr;
@@ -53,11 +43,11 @@ bool WorldRulesContext::isCasualWorld() const {
 }
 
 int32_t WorldRulesContext::currentRound() const {
-    return state() ? state()->current_GLOBAL_Round : 0;
+    return LoadedWorld::currentRound();
 }
 
 int32_t WorldRulesContext::lastServerRound() const {
-    return state() ? state()->lastServerRound : 0;
+    return LoadedWorld::state() ? LoadedWorld::state()->lastServerRound : 0;
 }
 
 bool WorldRulesContext::myPremiumStatus() const {
@@ -65,11 +55,11 @@ bool WorldRulesContext::myPremiumStatus() const {
 }
 
 float WorldRulesContext::minPointFractionToBeAttackable() const {
-    return state() ? state()->minPointFractionToBeAttackable : 0.f;
+    return LoadedWorld::state() ? LoadedWorld::state()->minPointFractionToBeAttackable : 0.f;
 }
 
 const MyPlayerFacts* WorldRulesContext::myself() const {
-    const LocalMe* mine = me();
+    const LocalMe* mine = PlayerManager::findMyself();
     if (!mine) return nullptr;
     facts.playerId = mine->playerId;
     facts.civ = mine->civ;
@@ -82,7 +72,7 @@ const MyPlayerFacts* WorldRulesContext::myself() const {
 }
 
 std::optional<int32_t> WorldRulesContext::pointsFromLastRoundOf(int64_t playerId) const {
-    auto* s = state();
+    auto* s = LoadedWorld::state();
     const auto* record = s ? s->players.tryGet(playerId) : nullptr;
     if (!record || !*record) return std::nullopt;
     return (*record)->pointsFromLastRound;
@@ -97,36 +87,37 @@ DiplomacyStatus WorldRulesContext::getTileStatus(Int2D hex, int64_t perspectiveI
 }
 
 PlayerResources* WorldRulesContext::myPlayerResources() {
-    LocalMe* mine = me();
+    LocalMe* mine = PlayerManager::findMyself();
     return mine ? &mine->playerResources : nullptr;
 }
 
 void WorldRulesContext::forEachMyCity(const std::function<void(RealtimeCity&)>& fn) {
-    LocalMe* mine = me();
+    LocalMe* mine = PlayerManager::findMyself();
     if (!mine) return;
     for (auto& [id, city] : mine->realtimeCities) fn(city);
 }
 
 void WorldRulesContext::addTotalGlobalResourceProduced(GlobalResource r, float amount) {
-    if (LocalMe* mine = me()) mine->statistic.addTotalGlobalResourceProduced(r, amount);
+    if (LocalMe* mine = PlayerManager::findMyself())
+        mine->statistic.addTotalGlobalResourceProduced(r, amount);
 }
 
 void WorldRulesContext::addTotalLocalResourceProduced(LocalResource r, float amount) {
-    if (LocalMe* mine = me()) mine->statistic.addTotalLocalResourceProduced(r, amount);
+    if (LocalMe* mine = PlayerManager::findMyself()) mine->statistic.addTotalLocalResourceProduced(r, amount);
 }
 
 std::vector<std::vector<int32_t>>* WorldRulesContext::myItems() {
-    LocalMe* mine = me();
+    LocalMe* mine = PlayerManager::findMyself();
     return mine ? &mine->items : nullptr;
 }
 
 std::optional<std::vector<int32_t>>* WorldRulesContext::myChests() {
-    LocalMe* mine = me();
+    LocalMe* mine = PlayerManager::findMyself();
     return mine ? &mine->chests : nullptr;
 }
 
 std::vector<std::pair<int32_t, int32_t>>* WorldRulesContext::myEquippedItems() {
-    LocalMe* mine = me();
+    LocalMe* mine = PlayerManager::findMyself();
     return mine ? &mine->equippedItems : nullptr;
 }
 

@@ -5,7 +5,7 @@
 #include "world/rules/RulesContext.h"
 
 // What the rules, the city economy and the inventory read of the world being played: the loaded state
-// (GameStateLoader::currState), my record in it, the joined world of the request layer, the account
+// (LoadedWorld's state), my record in it, the joined world of the request layer, the account
 // record, the language texts. It keeps nothing of its own but the facts it hands out, so it can stay
 // installed across world loads; without a loaded record it answers like the neutral default. Tile
 // owners live in the map's chunks, a layer above; the scene builder installs `tileOwnerStatus` to read

@@ -144,30 +144,6 @@ struct GameStateLoader::Load {
     }
 };
 
-// ---- the static list of background writes
-
-void GameStateLoader::addBackgroundTask(std::shared_future<void> task) {
-    std::lock_guard guard(backgroundTasksLock);
-    backgroundTasks.push_back(std::move(task));
-}
-
-size_t GameStateLoader::pendingBackgroundTaskCount() {
-    std::lock_guard guard(backgroundTasksLock);
-    size_t n = 0;
-    for (const auto& t : backgroundTasks)
-        if (t.wait_for(std::chrono::seconds(0)) != std::future_status::ready) ++n;
-    return n;
-}
-
-void GameStateLoader::awaitBackgroundTasks() {
-    std::vector<std::shared_future<void>> earlier;
-    {
-        std::lock_guard guard(backgroundTasksLock);
-        earlier.swap(backgroundTasks);
-    }
-    for (auto& task : earlier) task.wait();
-}
-
 // ---- the load
 
 void GameStateLoader::loadGameStateAsync(const std::shared_ptr<Load>& load) {

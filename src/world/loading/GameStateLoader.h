@@ -15,7 +15,9 @@
 #include "core/geometry/MyHashMap.h"
 #include "core/net/GameServerInstance.h"
 #include "core/net/ResponsibleBehaviour.h"
+#include "world/loading/WorldStateFetch.h"
 #include "world/model/Clan.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/Player.h"
 #include "world/model/TileStore.h"
 
@@ -28,48 +30,32 @@ class Slider;
 
 // The component of "GameLoadingScene": runs the load of the joined world's whole state as one pool task
 // (the routes are WorldStateFetch's, the world folder's files WorldStateCache's), publishes the result
-// as currState, hands it on to the layers above through handOverLoadedState, and loads "InGameScene".
-// While it works it shows a progress bar, or a waiting screen while the world server computes a round.
+// as currState (the state LoadedWorld owns), hands it on to the layers above through handOverLoadedState,
+// and loads "InGameScene". While it works it shows a progress bar, or a waiting screen while the world
+// server computes a round.
 class GameStateLoader final : public ResponsibleBehaviour {
 public:
-    enum class LoadingState : int32_t { UNKNOWN = 0, WAITING_FOR_ROUND_CALC = 1, LOADING_INTO_GAME = 2 };
+    using LoadingState = WorldStateFetch::LoadingState;
     using GameServerStatus = ::GameServerStatus;
     using RemotePlayerState = ::RemotePlayerState;
 
-    // The loaded world, one new object per load attempt.
-    struct State {
-        int32_t id = 0;  // world id
-        GameServerStatus serverState = GameServerStatus::STARTING;
-        RemotePlayerState playerState = RemotePlayerState::NOTSPAWNED;
-        int64_t nextRoundAt = 0;  // Unix ms
-        int32_t current_GLOBAL_Round = 0;
-        // An attack between two players is allowed when this fraction of the larger of their last-round
-        // points is at most the smaller.
-        float minPointFractionToBeAttackable = 0;
-        int32_t endgameroundshold = 0;  // rounds the leading alliance has held the winning share
-        int32_t config_hash = 0;
-        int32_t tiles_p_a = 0;            // side of the square map in hexes
-        int32_t chunks_p_a = 0;           // tiles_p_a / 10
-        int64_t offsetToServerClock = 0;  // ms to subtract from the device clock to get server time
-        int32_t lastServerRound = 0;
-        MyHashMap<int64_t, std::shared_ptr<Player>> players;  // by playerId; my own record is a LocalMe
-        MyHashMap<std::string, std::shared_ptr<Clan>> clans;  // by tag
-        std::string worldRemoteSettings;                      // JSON text, unparsed
-        std::map<int32_t, int32_t> ticksperRound;  // round number to tick count; position = round index
-        TileStore tileStore;
-    };
+    // The loaded world, one new object per load attempt; LoadedWorld owns it.
+    using State = LoadedWorld::State;
 
     // Bounds of the progress bar's target as the load goes on.
-    static constexpr float PROGRESS_PINGED = 0.2f, PROGRESS_RULES = 0.4f, PROGRESS_RECORDS = 0.6f,
-                           PROGRESS_TILES = 0.8f, PROGRESS_DONE = 1.f;
-    static constexpr int64_t PING_INTERVAL_MS = 3'000;
-    // A round closer than this (or being computed) makes the load wait.
-    static constexpr int64_t MIN_TIME_BEFORE_NEXT_ROUND_MS = 9'999;
+    static constexpr float PROGRESS_PINGED = WorldStateFetch::PROGRESS_PINGED,
+                           PROGRESS_RULES = WorldStateFetch::PROGRESS_RULES,
+                           PROGRESS_RECORDS = WorldStateFetch::PROGRESS_RECORDS,
+                           PROGRESS_TILES = WorldStateFetch::PROGRESS_TILES,
+                           PROGRESS_DONE = WorldStateFetch::PROGRESS_DONE;
+    static constexpr int64_t PING_INTERVAL_MS = WorldStateFetch::PING_INTERVAL_MS;
+    static constexpr int64_t MIN_TIME_BEFORE_NEXT_ROUND_MS = WorldStateFetch::MIN_TIME_BEFORE_NEXT_ROUND_MS;
     static constexpr int LOAD_ATTEMPTS = 2;
 
     // ---- statics
-    // The loaded world; null while the loading scene runs. Main thread.
-    static inline std::shared_ptr<State> currState;
+    // The loaded world as the loader publishes it (LoadedWorld's state); null while the loading scene
+    // runs. Readers ask LoadedWorld. Main thread.
+    static inline std::shared_ptr<State>& currState = LoadedWorld::current;
     // The friend's spawn code the player joins with; set by the world selection before it loads the
     // loading scene. Main thread.
     static inline std::optional<std::string>& useFriendSpawnCode = WorldJoin::friendSpawnCode;
@@ -83,11 +69,13 @@ public:
     // the hand-over is skipped.
     static inline std::function<void(const State&)> handOverLoadedState;
 
-    // Unfinished file writes of earlier loads; each attempt waits for them, in order, before it starts.
-    static void addBackgroundTask(std::shared_future<void> task);
-    static size_t pendingBackgroundTaskCount();
-    // Any thread. Waits for every background task in the order added, and empties the list.
-    static void awaitBackgroundTasks();
+    // Unfinished file writes of earlier loads, which LoadedWorld keeps; each attempt waits for them, in
+    // order, before it starts. Any thread.
+    static void addBackgroundTask(std::shared_future<void> task) {
+        LoadedWorld::addBackgroundTask(std::move(task));
+    }
+    static size_t pendingBackgroundTaskCount() { return LoadedWorld::pendingBackgroundTaskCount(); }
+    static void awaitBackgroundTasks() { LoadedWorld::awaitBackgroundTasks(); }
 
     // ---- the loaded world
     std::shared_ptr<State> carryOverState;  // the previous state of the same world, or null
@@ -131,7 +119,4 @@ private:
     static void loadGameStateAsync(const std::shared_ptr<Load>& load);
 
     std::shared_ptr<Shared> shared;  // with the running load: the engine clock and the stop flag
-
-    static inline std::mutex backgroundTasksLock;
-    static inline std::vector<std::shared_future<void>> backgroundTasks;  // guarded by backgroundTasksLock
 };

@@ -65,8 +65,7 @@ std::optional<PingAnswer> readPing(const json& answer, std::string* error) {
     return readOrFail(error, [&] {
         constexpr const char* route = "open/ping";
         PingAnswer ping;
-        ping.serverStatus =
-            static_cast<GameStateLoader::GameServerStatus>(readInt32(answer, "serverStatus", route));
+        ping.serverStatus = static_cast<GameServerStatus>(readInt32(answer, "serverStatus", route));
         ping.nextroundat = readInt64(answer, "nextroundat", route);
         return ping;
     });
@@ -94,7 +93,7 @@ std::optional<WorldDetails> readWorldDetails(const json& answer, std::string* er
 std::optional<SpawnStatus> readSpawnStatus(const json& answer, std::string* error) {
     return readOrFail(error, [&] {
         constexpr const char* route = "open/getSpawnStatus";
-        using RemotePlayerState = GameStateLoader::RemotePlayerState;
+        using RemotePlayerState = ::RemotePlayerState;
         SpawnStatus status;
         const int32_t result = readInt32(answer, "result", route);
         if (result < 0 || result > static_cast<int32_t>(RemotePlayerState::SELECTINGSPAWNPOINT))

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "world/loading/GameStateLoader.h"
+#include "core/net/GameServerInstance.h"
 
 // The small answers of a world load, each a record beside its reader. A reader checks kinds and ranges
 // and converts once; on a misfit it returns nothing and puts the reason, naming the route and the key,
@@ -18,7 +18,7 @@ namespace worldstate {
 // "open/ping": {"serverStatus": int, "nextroundat": Unix ms}. A status this client does not name is
 // kept as it came: it only matters whether it is ROUND_CALCULATION.
 struct PingAnswer {
-    GameStateLoader::GameServerStatus serverStatus = GameStateLoader::GameServerStatus::STARTING;
+    GameServerStatus serverStatus = GameServerStatus::STARTING;
     int64_t nextroundat = 0;
 };
 std::optional<PingAnswer> readPing(const nlohmann::json& answer, std::string* error);
@@ -40,7 +40,7 @@ std::optional<WorldDetails> readWorldDetails(const nlohmann::json& answer, std::
 
 // "open/getSpawnStatus": {"result": a RemotePlayerState value, "respawnCounter": int}.
 struct SpawnStatus {
-    GameStateLoader::RemotePlayerState result = GameStateLoader::RemotePlayerState::NOTSPAWNED;
+    RemotePlayerState result = RemotePlayerState::NOTSPAWNED;
     int32_t respawnCounter = 0;
 };
 std::optional<SpawnStatus> readSpawnStatus(const nlohmann::json& answer, std::string* error);

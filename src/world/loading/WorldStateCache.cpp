@@ -12,7 +12,7 @@
 #include "core/net/MyTaskManager.h"
 #include "core/storage/DiskUtils.h"
 #include "core/storage/SettingsManager.h"
-#include "world/loading/GameStateLoader.h"
+#include "world/model/LoadedWorld.h"
 #include "world/rules/ConfigManager.h"
 
 namespace {
@@ -49,7 +49,7 @@ bool WorldStateCache::haveRules(int32_t configHash) const {
 }
 
 void WorldStateCache::keepConfigDocument(std::string text) const {
-    GameStateLoader::addBackgroundTask(
+    LoadedWorld::addBackgroundTask(
         std::async(std::launch::async, [path = worldPath + CACHED_CONFIG, text = std::move(text)] {
             try {
                 DiskUtils::writeFileWhole(path, text);

@@ -22,7 +22,7 @@
 namespace {
 
 using json = nlohmann::json;
-using LoadingState = GameStateLoader::LoadingState;
+using LoadingState = WorldStateFetch::LoadingState;
 
 constexpr size_t MAX_REPORTED_BODY_BYTES = ResponsibleBehaviour::MAX_REPORTED_BODY_BYTES;
 
@@ -54,7 +54,7 @@ WorldStateFetch::Outcome WorldStateFetch::steps(const WorldStateCache& cache, Ti
     std::string error;
 
     // 1. Earlier loads' file writes first.
-    GameStateLoader::awaitBackgroundTasks();
+    LoadedWorld::awaitBackgroundTasks();
     auto state = std::make_shared<State>();
 
     // 2. Wait until the world server is not computing a round and the next one is far enough away.
@@ -81,9 +81,9 @@ WorldStateFetch::Outcome WorldStateFetch::steps(const WorldStateCache& cache, Ti
                                    fetchJson("open/getSpawnStatus", Utils::encodeSingle(myPlayerId)), &error),
                                error);
     state->playerState = spawn.result;
-    if (state->playerState == GameStateLoader::RemotePlayerState::NOTSPAWNED) {
+    if (state->playerState == RemotePlayerState::NOTSPAWNED) {
         fetch("getSpawnArea", Utils::encodeSingle(friendSpawnCode.value_or("")));
-        state->playerState = GameStateLoader::RemotePlayerState::SELECTINGSPAWNPOINT;
+        state->playerState = RemotePlayerState::SELECTINGSPAWNPOINT;
     }
 
     // 5. A respawn on the server: this world's files are stale.
@@ -101,7 +101,7 @@ WorldStateFetch::Outcome WorldStateFetch::steps(const WorldStateCache& cache, Ti
             throw std::runtime_error("getConfigFile: " + error);
         cache.keepConfigDocument(std::move(text));
     }
-    showProgress(GameStateLoader::PROGRESS_RULES);
+    showProgress(PROGRESS_RULES);
 
     // 7. Players.
     {
@@ -139,7 +139,7 @@ WorldStateFetch::Outcome WorldStateFetch::steps(const WorldStateCache& cache, Ti
     // 10. The rounds I know, with their tick counts.
     state->ticksperRound =
         orThrow(worldstate::readTicksPerRound(fetchJson("getPlayerSpecificInformation"), &error), error);
-    showProgress(GameStateLoader::PROGRESS_RECORDS);
+    showProgress(PROGRESS_RECORDS);
 
     // 11. The tiles known so far: carried over from the last load, else cached, else none.
     TileStore fromDisk;
@@ -151,10 +151,10 @@ WorldStateFetch::Outcome WorldStateFetch::steps(const WorldStateCache& cache, Ti
 
     // 12. What was seen since.
     if (store->cumulatedTillRound < state->current_GLOBAL_Round) {
-        showProgress(GameStateLoader::PROGRESS_TILES);
+        showProgress(PROGRESS_TILES);
         const TileStore::Partial delta = fetchTileDelta(int64_t{store->cumulatedTillRound} + 1);
         store->cumulatedTillRound = state->current_GLOBAL_Round;
-        showProgress(GameStateLoader::PROGRESS_DONE);
+        showProgress(PROGRESS_DONE);
         mergeTileDelta(*store, delta, state->ticksperRound);
     }
 
@@ -171,19 +171,19 @@ void WorldStateFetch::ping(State& state) const {
             const auto ping = orThrow(worldstate::readPing(answer.parse(), &error), error);
             state.serverState = ping.serverStatus;
             // The device clock here: no in-game scene corrects it yet.
-            if (state.serverState != GameStateLoader::GameServerStatus::ROUND_CALCULATION &&
-                ping.nextroundat - Utils::Now() > GameStateLoader::MIN_TIME_BEFORE_NEXT_ROUND_MS) {
+            if (state.serverState != GameServerStatus::ROUND_CALCULATION &&
+                ping.nextroundat - Utils::Now() > MIN_TIME_BEFORE_NEXT_ROUND_MS) {
                 showLoadingState(LoadingState::LOADING_INTO_GAME);
-                showProgress(GameStateLoader::PROGRESS_PINGED);
+                showProgress(PROGRESS_PINGED);
                 return;
             }
             showLoadingState(LoadingState::WAITING_FOR_ROUND_CALC);
         }
         // A failed ping is no failure: ask again.
         if (progress.wait)
-            progress.wait(GameStateLoader::PING_INTERVAL_MS);
+            progress.wait(PING_INTERVAL_MS);
         else
-            std::this_thread::sleep_for(std::chrono::milliseconds(GameStateLoader::PING_INTERVAL_MS));
+            std::this_thread::sleep_for(std::chrono::milliseconds(PING_INTERVAL_MS));
     }
 }
 

@@ -10,20 +10,29 @@
 
 #include "core/net/TypedWebanswerSmall.h"
 #include "core/net/WebanswerSmall.h"
-#include "world/loading/GameStateLoader.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/TileStore.h"
 
 class WorldStateCache;
 
 // The world server's side of a world load. One attempt asks the load's routes in their order and reads
-// every answer into a new GameStateLoader::State; the rules come from memory, the cached document or the
+// every answer into a new LoadedWorld::State; the rules come from memory, the cached document or the
 // server, and the tile store is brought up to the current round. It knows no scene, registry or screen:
 // whoever runs it hands in the world server's requests and hears of the progress, so the loading scene,
 // a test against the local servers and the map's streaming and replay (fetchTileDelta) all use it.
 // Every call blocks its thread: run it on the pool.
 class WorldStateFetch {
 public:
-    using State = GameStateLoader::State;
+    using State = LoadedWorld::State;
+    // What the loading screen shows while an attempt runs.
+    enum class LoadingState : int32_t { UNKNOWN = 0, WAITING_FOR_ROUND_CALC = 1, LOADING_INTO_GAME = 2 };
+
+    // Bounds of the progress bar's target as the load goes on.
+    static constexpr float PROGRESS_PINGED = 0.2f, PROGRESS_RULES = 0.4f, PROGRESS_RECORDS = 0.6f,
+                           PROGRESS_TILES = 0.8f, PROGRESS_DONE = 1.f;
+    static constexpr int64_t PING_INTERVAL_MS = 3'000;
+    // A round closer than this (or being computed) makes the load wait.
+    static constexpr int64_t MIN_TIME_BEFORE_NEXT_ROUND_MS = 9'999;
 
     // The joined world's server as the caller reaches it. Both return the answer and never throw for a
     // server failure; a request without answer is repeated when `retry` holds.
@@ -39,7 +48,7 @@ public:
     // sleeps. Any of them, and either request, may throw to stop the attempt: the exception leaves it
     // as it is.
     struct Progress {
-        std::function<void(GameStateLoader::LoadingState)> loadingState;
+        std::function<void(LoadingState)> loadingState;
         std::function<void(float target)> progress;  // the bar's target, 0..1
         std::function<void(int64_t ms)> wait;        // between two pings
     };
@@ -81,7 +90,7 @@ private:
     nlohmann::json fetchJson(const std::string& route,
                              const std::optional<std::string>& body = std::nullopt) const;
 
-    void showLoadingState(GameStateLoader::LoadingState state) const;
+    void showLoadingState(LoadingState state) const;
     void showProgress(float target) const;
 
     WorldServer server;

@@ -12,21 +12,13 @@
 #include "core/net/JsonRecordReader.h"
 #include "core/net/MyTaskManager.h"
 #include "world/actions/InGameControllers.h"
-#include "world/loading/GameStateLoader.h"
+#include "world/model/LoadedWorld.h"
 #include "world/rules/ConfigManager.h"
 
 namespace {
 
-GameStateLoader::State* state() {
-    return GameStateLoader::currState.get();
-}
-
-// My record when it is loaded and is a LocalMe; null otherwise.
-LocalMe* findMyself() {
-    auto* s = state();
-    if (!s) return nullptr;
-    const auto* record = s->players.tryGet(PlayerManager::myPlayerId());
-    return record ? dynamic_cast<LocalMe*>(record->get()) : nullptr;
+LoadedWorld::State* state() {
+    return LoadedWorld::state();
 }
 
 bool isInClan(const Clan& clan, int64_t id) {
@@ -49,6 +41,13 @@ std::shared_ptr<Player> PlayerManager::tryGetPlayer(int64_t id) {
         if (const auto* record = s->players.tryGet(id); record && *record) return *record;
     }
     return Player::getDummy(id);
+}
+
+LocalMe* PlayerManager::findMyself() {
+    auto* s = state();
+    if (!s) return nullptr;
+    const auto* record = s->players.tryGet(myPlayerId());
+    return record ? dynamic_cast<LocalMe*>(record->get()) : nullptr;
 }
 
 LocalMe& PlayerManager::getMyself() {

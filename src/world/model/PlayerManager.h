@@ -12,7 +12,7 @@
 #include "world/model/LocalMe.h"
 #include "world/model/Player.h"
 
-// The static facade over the loaded world's players and alliances (GameStateLoader::currState): lookups,
+// The static facade over the loaded world's players and alliances (LoadedWorld's state): lookups,
 // my own record, diplomacy between players, my points, and the refetch of single players and alliances
 // during play with change events for the screens. Main thread only.
 class PlayerManager {
@@ -24,6 +24,8 @@ public:
     static std::shared_ptr<Player> tryGetPlayer(int64_t id);
     // My record; std::runtime_error when it is missing from the loaded players or is not a LocalMe.
     static LocalMe& getMyself();
+    // My record; null while no world is loaded, or when it is missing or is not a LocalMe.
+    static LocalMe* findMyself();
     // The loaded alliance of my tag; null without alliance or when that tag is not loaded.
     static std::shared_ptr<Clan> getMyClan();
     // The loaded alliance; null for no tag or an unknown one.

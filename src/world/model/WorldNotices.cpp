@@ -4,12 +4,12 @@
 
 #include "account/AccountUi.h"
 #include "core/net/MyTaskManager.h"
-#include "world/loading/GameStateLoader.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/PlayerManager.h"
 
 std::optional<std::vector<SystemNotificationManager::Notice>> dueNoticesOfLoadedWorld(int64_t now) {
     using SNM = SystemNotificationManager;
-    const auto state = GameStateLoader::currState;
+    const auto state = LoadedWorld::shared();
     if (!state || state->serverState == GameServerStatus::FINISHED) return std::nullopt;
 
     std::vector<SNM::Notice> out;

@@ -9,6 +9,7 @@
 #include "core/ui/SmartText.h"
 #include "engine/ui/RichText.h"
 #include "interaction/SharedCanvasController.h"
+#include "world/model/LoadedWorld.h"
 #include "world/model/PlayerManager.h"
 
 namespace {
@@ -196,6 +197,20 @@ TEST_F(PlayerManagerLookups, UnknownPlayersAndAlliances) {
     GameStateLoader::currState.reset();
     EXPECT_THROW(PlayerManager::getMyself(), std::runtime_error);
     EXPECT_EQ(PlayerManager::tryGetPlayer(MY_ID)->username, "UnknownPlayer");
+}
+
+// Where getMyself throws, findMyself answers null; LoadedWorld is what the loader's currState names.
+TEST_F(PlayerManagerLookups, FindMyselfIsNullWhereGetMyselfThrows) {
+    EXPECT_EQ(LoadedWorld::state(), GameStateLoader::currState.get());
+    EXPECT_EQ(PlayerManager::findMyself(), me.get());
+    state().players.remove(MY_ID);
+    EXPECT_EQ(PlayerManager::findMyself(), nullptr);
+    addPlayer(MY_ID, 0, "plain");
+    EXPECT_EQ(PlayerManager::findMyself(), nullptr);
+    GameStateLoader::currState.reset();
+    EXPECT_EQ(LoadedWorld::state(), nullptr);
+    EXPECT_EQ(LoadedWorld::currentRound(), 0);
+    EXPECT_EQ(PlayerManager::findMyself(), nullptr);
 }
 
 TEST_F(PlayerManagerLookups, DiplomacyAndAllies) {

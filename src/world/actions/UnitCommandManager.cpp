@@ -1,4 +1,4 @@
-#include "interaction/UnitCommandManager.h"
+#include "world/actions/UnitCommandManager.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -11,8 +11,7 @@
 #include "core/geometry/Utils.h"
 #include "core/lang/LanguageStorage.h"
 #include "core/net/MyTaskManager.h"
-#include "interaction/MapViewInputController.h"
-#include "interaction/InGameInteraction.h"
+#include "world/actions/InGameControllers.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
 #include "world/model/ResourceManager.h"
@@ -28,9 +27,13 @@ bool isUpgrade(const UnitCommand* c) {
 }
 
 bool selected(int64_t unitId) {
-    if (!InGameInteraction::S || !InGameInteraction::S->mapViewInputController) return false;
-    const PlayerEntity* e = InGameInteraction::S->mapViewInputController->getSelectedEntity();
-    return e && e->i == unitId;
+    const auto& h = UnitCommandManager::hooks;
+    const std::optional<int64_t> id = h.selectedEntityId ? h.selectedEntityId() : std::nullopt;
+    return id == unitId;
+}
+
+void hideUnitCommands() {
+    if (UnitCommandManager::hooks.hideUnitCommands) UnitCommandManager::hooks.hideUnitCommands();
 }
 
 // {"Item1": {"Item1": ms, "Item2": storages}}: a malformed one is reported and changes nothing.
@@ -70,9 +73,8 @@ std::shared_ptr<UnitCommand> UnitCommandManager::getCurrentCommand(int64_t unitI
 }
 
 void UnitCommandManager::redrawOrders(bool hideFirst) {
-    if (!InGameInteraction::S || !InGameInteraction::S->mapViewInputController) return;
-    if (hideFirst) InGameInteraction::S->mapViewInputController->hideUnitCommands();
-    InGameInteraction::S->mapViewInputController->redisplaySelectedEntityCommand(nullptr);
+    if (hideFirst) hideUnitCommands();
+    if (hooks.redisplaySelectedEntityCommand) hooks.redisplaySelectedEntityCommand();
 }
 
 void UnitCommandManager::sendNewUnitCommand(std::shared_ptr<UnitCommand> command) {
@@ -92,9 +94,8 @@ void UnitCommandManager::sendNewUnitCommand(std::shared_ptr<UnitCommand> command
             // A late refusal must not undo an order given after this one.
             if (!unit || unit->command != command) return;
             unit->command = oldCommand;
-            if (selected(command->uniqueid) && InGameInteraction::S &&
-                InGameInteraction::S->mapViewInputController) {
-                InGameInteraction::S->mapViewInputController->hideUnitCommands();
+            if (selected(command->uniqueid)) {
+                hideUnitCommands();
                 if (oldCommand) redrawOrders(false);
             }
             return;
@@ -107,13 +108,14 @@ void UnitCommandManager::sendNewUnitCommand(std::shared_ptr<UnitCommand> command
 }
 
 void UnitCommandManager::clearOtherSideOfShip(const UnitCommand& command, PlayerEntityType type) {
-    if (!InGameInteraction::S || !InGameInteraction::S->mapViewInputController) return;
-    MapViewInputController& map = *InGameInteraction::S->mapViewInputController;
+    auto entityById = [](Int2D hex, int64_t id) {
+        return hooks.entityById ? hooks.entityById(hex, id) : nullptr;
+    };
     auto clear = [](int64_t id) {
         if (Player::RealtimeUnit* u = myUnit(id)) u->command = nullptr;
     };
     if (ConfigManager::getUnitSeriesConfig(type).isTransporter()) {
-        auto* ship = dynamic_cast<TransportUnit*>(map.getById(command.startpoint, command.uniqueid));
+        auto* ship = dynamic_cast<TransportUnit*>(entityById(command.startpoint, command.uniqueid));
         if (!ship) return;
         const bool cargoOrdered = std::any_of(ship->a.begin(), ship->a.end(), [](const auto& cargo) {
             return cargo && getCurrentCommand(cargo->e().i);
@@ -124,8 +126,9 @@ void UnitCommandManager::clearOtherSideOfShip(const UnitCommand& command, Player
             if (cargo) clear(cargo->e().i);
         return redrawOrders(true);
     }
-    const std::vector<TransportUnit*> ships = map.getAllEntitiesAt<TransportUnit>(command.startpoint);
-    auto* asUnit = dynamic_cast<IUnit*>(map.getById(command.startpoint, command.uniqueid));
+    const std::vector<TransportUnit*> ships =
+        hooks.shipsAt ? hooks.shipsAt(command.startpoint) : std::vector<TransportUnit*>{};
+    auto* asUnit = dynamic_cast<IUnit*>(entityById(command.startpoint, command.uniqueid));
     for (const TransportUnit* s : ships)
         for (const auto& cargo : s->a)
             if (!asUnit && cargo && cargo->e().i == command.uniqueid) asUnit = cargo.get();
@@ -138,8 +141,7 @@ void UnitCommandManager::clearOtherSideOfShip(const UnitCommand& command, Player
 }
 
 void UnitCommandManager::deleteUnitCommand(Int2D position, int64_t unitId) {
-    if (InGameInteraction::S && InGameInteraction::S->mapViewInputController)
-        InGameInteraction::S->mapViewInputController->hideUnitCommands();
+    hideUnitCommands();
     Player::RealtimeUnit* unit = myUnit(unitId);
     if (!unit) return report("deleteUnitCommand", "not a unit of mine");
     std::shared_ptr<UnitCommand> oldCommand = std::move(unit->command);
@@ -170,15 +172,16 @@ void UnitCommandManager::sendNext(int64_t unitId) {
     const auto it = requestLines.find(unitId);
     if (it == requestLines.end() || it->second.inFlight) return;
     UnitRequestLine& line = it->second;
-    if (line.waiting.empty() || !InGameInteraction::S) {
+    InGameControllers* scene = InGameControllers::current;
+    if (line.waiting.empty() || !scene) {
         requestLines.erase(it);
         return;
     }
     UnitRequest request = std::move(line.waiting.front());
     line.waiting.pop_front();
     line.inFlight = true;
-    line.sender = InGameInteraction::S->lifeToken();
-    InGameInteraction::S->requestWithCallbackOnMe(
+    line.sender = scene->lifeToken();
+    scene->requestWithCallbackOnMe(
         false, request.route,
         [unitId, callback = std::move(request.callback)](const WebanswerSmall& answer) {
             // The line is free before the callback runs, which may itself order this unit again.
