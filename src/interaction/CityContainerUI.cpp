@@ -100,7 +100,7 @@ void CityContainerUI::showTickCity(const City& city) {
     if (city.i != cityId) reportedLiveFault = false;
     cityId = city.i;
     ownerId = city.o;
-    const bool inGame = InGameInteraction && LoadedWorld::state();
+    const bool inGame = InGameInteraction::S && LoadedWorld::state();
     realtimeCityId = inGame && PlayerManager::getMyself().realtimeCities.tryGet(city.i) ? city.i : -1;
 
     const std::optional<std::string> tag = inGame ? PlayerManager::tryGetPlayer(city.o)->clan : std::nullopt;

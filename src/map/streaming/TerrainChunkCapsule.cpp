@@ -73,7 +73,7 @@ void TerrainChunkCapsule::awake() {
         job->smoothing = assets->hexSmoothingNoiseCurve;
     }
     job->state = LoadedWorld::shared();
-    job->cover = InGameMap ? InGameMap->aufblende : nullptr;
+    job->cover = InGameMap::S ? InGameMap::S->aufblende : nullptr;
     if (job->cover) job->coverAlive = job->cover->lifeToken();
     job->capsuleAlive = lifeToken();
     job->chunk = chunk;

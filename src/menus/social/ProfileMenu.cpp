@@ -232,8 +232,8 @@ void ProfileMenu::vellmarkInviteAccepted(const std::string& tag) {
             }
             PlayerManager::setClan(tag, std::move(record));
             if (LocalMe* m = PlayerManager::findMyself()) std::erase(m->invitations, tag);
-            if (InGameSocial && InGameSocial->sharedCanvasController)
-                InGameSocial->sharedCanvasController->onVellmarkButtonClicked();
+            if (InGameSocial::S && InGameSocial::S->sharedCanvasController)
+                InGameSocial::S->sharedCanvasController->onVellmarkButtonClicked();
             playSound(&SoundStorage::clanJoin);
         },
         Utils::encodeSingle(tag));
