@@ -113,8 +113,11 @@ TEST(Screenshot, TheHudStandsAtTheScreenEdgesAndTheCapitalIsClear) {
             EXPECT_TRUE(near(shot->at(x, y), want)) << buttons[k] << " not at " << x << ", " << y;
         }
 
-        // The middle of the screen, where the camera starts over the capital.
+        // The middle of the screen, where the camera starts over the capital: no white square, and
+        // the capital's banner with its name just above it.
         EXPECT_LT(shot->share(w / 2 - 50, h / 2 - 50, w / 2 + 50, h / 2 + 50, pureWhite), 0.2);
+        EXPECT_GT(shot->share(w / 2 - 120, h / 2 - 70, w / 2 + 120, h / 2, textLike), 0.01)
+            << "no banner over the capital";
     }
 }
 
