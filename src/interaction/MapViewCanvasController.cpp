@@ -24,6 +24,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
+#include "engine/ui/Slider.h"
 #include "interaction/HappinessInfo.h"
 #include "interaction/InfoTextWindow.h"
 #include "interaction/KeepOrDestroyElement.h"
@@ -585,6 +586,14 @@ void layOut(GameObject& canvas) {
             {"BoniGrid", at::BOTTOM_RIGHT, {-8.f, 8.f}, {140.f, 96.f}},
         });
     }
+    // The panel's and the preview's sliders show values; a finger moves none of them.
+    for (const char* bar : {"SelectedUnitUI/UnitSelectedUI/Health/HealthBar",
+                            "SelectedUnitUI/CitySelectedUI/IfNotPirateCity/CityHPSlider",
+                            "SelectedUnitUI/CitySelectedUI/IfPirateCity/PirateBaseHealthBar",
+                            "FightUI/Player/HealthSlider", "FightUI/Player/LowAlphaHealthSlider",
+                            "FightUI/Enemy/HealthSlider", "FightUI/Enemy/LowAlphaHealthSlider"})
+        if (GameObject* o = canvas.find(bar))
+            if (auto* slider = o->getComponent<engine::Slider>()) slider->interactable = false;
     UiBuild::finishLook(canvas);
 }
 

@@ -197,6 +197,7 @@ CityView* buildCityView(engine::Engine& e, GameObject* menus) {
             {"OpenTownHall", at::BOTTOM, {0.f, look::MARGIN}, {220.f, 64.f}},
         });
         UiBuild::finishLook(*city->canvas);
+        city->foodSlider->interactable = false;  // it shows the growth, a finger does not move it
         if (auto* l = city->cityNameAtTheTop->label()) {
             l->fontSize = look::BIG_FONT;
             l->alignment = engine::RichText::Alignment::CENTER;
