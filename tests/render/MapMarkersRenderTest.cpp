@@ -7,6 +7,7 @@
 #include "engine/render/Renderer.h"
 #include "interaction/MapInputFixture.h"
 #include "interaction/UnitCommandManager.h"
+#include "map/objects/PopupText.h"
 #include "render/OffscreenGpu.h"
 
 namespace {
@@ -73,6 +74,19 @@ TEST_F(MapMarkersRender, TheSelectionCircleAndAPlannedPathChangeThePictureWhereT
     const auto sent = servers->worldServer().requests("setUnitCommand");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_NE(sent[0].body.find(R"("moveTo":["13-9","14-9"])"), std::string::npos) << sent[0].body;
+}
+
+// A heal number over the unit draws its digits in the world, where it rises.
+TEST_F(MapMarkersRender, APopupNumberIsDrawnOverItsHex) {
+    const std::vector<uint8_t> bare = picture();
+    PopupText::registerTemplate(*eng, "PopupNumber");
+    engine::GameObject* number = eng->instantiate("PopupNumber");
+    ASSERT_TRUE(number);
+    number->transform().localPosition = Utils::coordToVec(UNIT_HEX, 6.0f);
+    number->getComponent<PopupText>()->show(EntityAction::ActionType::HEALING, 345.f, std::nullopt, std::nullopt);
+    eng->step(DT);
+    const engine::Vector3 at = engine::Camera::main()->worldToScreenPoint(number->transform().position());
+    EXPECT_GT(changedAround(bare, picture(), {at.x + 20.f, at.y}, 24), 40) << "no digits beside the number's origin";
 }
 
 }  // namespace
