@@ -23,7 +23,8 @@ protected:
         ASSERT_TRUE(offscreenGpu().renderer) << offscreenGpu().error;
         MapInputFixture::SetUp();
         nlohmann::json record = myRecord(eng->nowMs());
-        record["units"] = {{{"Item1", SPEARMAN}, {"Item2", UNIT_HEX.toText()}, {"Item3", nullptr}, {"Item4", 3}}};
+        record["units"] = {
+            {{"Item1", SPEARMAN}, {"Item2", UNIT_HEX.toText()}, {"Item3", nullptr}, {"Item4", 3}}};
         useRecord(record);
         UnitCommandManager::init();
         place<MilitaryUnit>(UNIT_HEX, SPEARMAN, MY_ID, PlayerEntityType::SPEARMAN);
@@ -43,7 +44,8 @@ protected:
         for (int y = static_cast<int>(at.y) - radius; y <= static_cast<int>(at.y) + radius; ++y)
             for (int x = static_cast<int>(at.x) - radius; x <= static_cast<int>(at.x) + radius; ++x) {
                 if (x < 0 || y < 0 || x >= w || y >= h) continue;
-                const size_t i = (static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+                const size_t i =
+                    (static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
                 if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++n;
             }
         return n;
@@ -83,10 +85,12 @@ TEST_F(MapMarkersRender, APopupNumberIsDrawnOverItsHex) {
     engine::GameObject* number = eng->instantiate("PopupNumber");
     ASSERT_TRUE(number);
     number->transform().localPosition = Utils::coordToVec(UNIT_HEX, 6.0f);
-    number->getComponent<PopupText>()->show(EntityAction::ActionType::HEALING, 345.f, std::nullopt, std::nullopt);
+    number->getComponent<PopupText>()->show(EntityAction::ActionType::HEALING, 345.f, std::nullopt,
+                                            std::nullopt);
     eng->step(DT);
     const engine::Vector3 at = engine::Camera::main()->worldToScreenPoint(number->transform().position());
-    EXPECT_GT(changedAround(bare, picture(), {at.x + 20.f, at.y}, 24), 40) << "no digits beside the number's origin";
+    EXPECT_GT(changedAround(bare, picture(), {at.x + 20.f, at.y}, 24), 40)
+        << "no digits beside the number's origin";
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ bool holds(const engine::GameObject& outer, const engine::GameObject& inner) {
 void collect(const engine::GameObject& o, std::vector<Control>& out) {
     if (!o.activeSelf()) return;
     if (const auto* s = o.getComponent<engine::Selectable>(); s && s->interactable)
-        if (const auto* r = o.getComponent<engine::RectTransform>()) out.push_back({pathOf(o), &o, r->screenRect()});
+        if (const auto* r = o.getComponent<engine::RectTransform>())
+            out.push_back({pathOf(o), &o, r->screenRect()});
     for (const engine::GameObject* child : o.children()) collect(*child, out);
 }
 
@@ -43,7 +44,7 @@ void collect(const engine::GameObject& o, std::vector<Control>& out) {
 TEST(HudLayout, ControlsAreOnScreenBigEnoughAndApart) {
     InGame g(RemotePlayerState::SPAWNEDANDALIVE, 3'600'000);
     IG::S->mapViewCanvasController->selectedUnitUI->setActive(true);
-    for (const auto [w, h] : {std::pair{1280, 720}, std::pair{1600, 900}, std::pair{2400, 1080}}) {
+    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{1600, 900}, std::pair{2400, 1080}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         g.eng.app().screenWidth = w;
         g.eng.app().screenHeight = h;
@@ -55,8 +56,8 @@ TEST(HudLayout, ControlsAreOnScreenBigEnoughAndApart) {
         for (const Control& c : controls) {
             EXPECT_GE(c.rect.width, 44.f) << c.path;
             EXPECT_GE(c.rect.height, 44.f) << c.path;
-            EXPECT_TRUE(c.rect.xMin() >= 0.f && c.rect.yMin() >= 0.f && c.rect.xMax() <= static_cast<float>(w) &&
-                        c.rect.yMax() <= static_cast<float>(h))
+            EXPECT_TRUE(c.rect.xMin() >= 0.f && c.rect.yMin() >= 0.f &&
+                        c.rect.xMax() <= static_cast<float>(w) && c.rect.yMax() <= static_cast<float>(h))
                 << c.path << " leaves the screen";
         }
         for (size_t i = 0; i < controls.size(); ++i)
