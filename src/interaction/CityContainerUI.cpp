@@ -11,8 +11,8 @@
 #include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
 #include "core/ui/RichTextEscape.h"
-#include "core/ui/SmartButton.h"
 #include "core/ui/SliderFill.h"
+#include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
@@ -266,31 +266,36 @@ void layOutBanner(engine::GameObject& root) {
     namespace at = UiBuild::anchor;
     const engine::Vector2 F = UiBuild::FILL;
     UiBuild::worldCanvas(root, {200.f, 60.f}, BANNER_UNITS_PER_WORLD_UNIT);
-    UiBuild::placeAll(root, {
-        {"BannerButton", F, {0.f, 0.f}, {}},
-        {"BannerButton/CityFill", at::LEFT, {4.f, 0.f}, {52.f, 52.f}},
-        {"BannerButton/CityIcon", at::LEFT, {8.f, 0.f}, {44.f, 44.f}},
-        {"BannerButton/CityName", at::TOP_LEFT, {60.f, -4.f}, {108.f, 26.f}},
-        {"BannerButton/CityHealthText", at::BOTTOM_LEFT, {60.f, 16.f}, {88.f, 16.f}},
-        {"BannerButton/CityHealthBar", at::BOTTOM_LEFT, {60.f, 5.f}, {88.f, 9.f}},
-        {"BannerButton/VellmarkBanner", at::TOP_RIGHT, {-4.f, -4.f}, {24.f, 24.f}},
-        {"BannerButton/VellmarkBanner/Icon", F, {3.f, 3.f}, {}},
-        {"BannerButton/VellmarkTag", at::BOTTOM_RIGHT, {-3.f, 18.f}, {44.f, 14.f}},
-        {"BannerButton/Points", at::BOTTOM_RIGHT, {-3.f, 4.f}, {44.f, 14.f}},
-        {"BannerButton/ShowEnemyOrReplayMode", at::BOTTOM, {0.f, -20.f}, {60.f, 18.f}},
-        {"BannerButton/ShowEnemyOrReplayMode/Population", F, {0.f, 0.f}, {}},
-        {"BannerButton/ShowMineAndPlayMode", at::BOTTOM, {0.f, -34.f}, {120.f, 32.f}},
-        {"BannerButton/ShowMineAndPlayMode/BuildingUI", at::LEFT, {0.f, 0.f}, {32.f, 32.f}},
-        {"BannerButton/ShowMineAndPlayMode/BuildingUI/BuildingProgress", at::BOTTOM, {0.f, -6.f}, {32.f, 5.f}},
-        {"BannerButton/ShowMineAndPlayMode/BarrackUnit", at::CENTER, {0.f, 0.f}, {32.f, 32.f}},
-        {"BannerButton/ShowMineAndPlayMode/HarborUnit", at::RIGHT, {0.f, 0.f}, {32.f, 32.f}},
-        {"BannerButton/ShowMineAndPlayMode/BarrackUnit/TierBackground", F, {0.f, 0.f}, {}},
-        {"BannerButton/ShowMineAndPlayMode/BarrackUnit/UnitIcon", F, {3.f, 3.f}, {}},
-        {"BannerButton/ShowMineAndPlayMode/HarborUnit/TierBackground", F, {0.f, 0.f}, {}},
-        {"BannerButton/ShowMineAndPlayMode/HarborUnit/UnitIcon", F, {3.f, 3.f}, {}},
-    });
-    for (const char* label : {"BannerButton/CityName", "BannerButton/CityHealthText", "BannerButton/VellmarkTag",
-                              "BannerButton/Points", "BannerButton/ShowEnemyOrReplayMode/Population"})
+    UiBuild::placeAll(
+        root, {
+                  {"BannerButton", F, {0.f, 0.f}, {}},
+                  {"BannerButton/CityFill", at::LEFT, {4.f, 0.f}, {52.f, 52.f}},
+                  {"BannerButton/CityIcon", at::LEFT, {8.f, 0.f}, {44.f, 44.f}},
+                  {"BannerButton/CityName", at::TOP_LEFT, {60.f, -4.f}, {108.f, 26.f}},
+                  {"BannerButton/CityHealthText", at::BOTTOM_LEFT, {60.f, 16.f}, {88.f, 16.f}},
+                  {"BannerButton/CityHealthBar", at::BOTTOM_LEFT, {60.f, 5.f}, {88.f, 9.f}},
+                  {"BannerButton/VellmarkBanner", at::TOP_RIGHT, {-4.f, -4.f}, {24.f, 24.f}},
+                  {"BannerButton/VellmarkBanner/Icon", F, {3.f, 3.f}, {}},
+                  {"BannerButton/VellmarkTag", at::BOTTOM_RIGHT, {-3.f, 18.f}, {44.f, 14.f}},
+                  {"BannerButton/Points", at::BOTTOM_RIGHT, {-3.f, 4.f}, {44.f, 14.f}},
+                  {"BannerButton/ShowEnemyOrReplayMode", at::BOTTOM, {0.f, -20.f}, {60.f, 18.f}},
+                  {"BannerButton/ShowEnemyOrReplayMode/Population", F, {0.f, 0.f}, {}},
+                  {"BannerButton/ShowMineAndPlayMode", at::BOTTOM, {0.f, -34.f}, {120.f, 32.f}},
+                  {"BannerButton/ShowMineAndPlayMode/BuildingUI", at::LEFT, {0.f, 0.f}, {32.f, 32.f}},
+                  {"BannerButton/ShowMineAndPlayMode/BuildingUI/BuildingProgress",
+                   at::BOTTOM,
+                   {0.f, -6.f},
+                   {32.f, 5.f}},
+                  {"BannerButton/ShowMineAndPlayMode/BarrackUnit", at::CENTER, {0.f, 0.f}, {32.f, 32.f}},
+                  {"BannerButton/ShowMineAndPlayMode/HarborUnit", at::RIGHT, {0.f, 0.f}, {32.f, 32.f}},
+                  {"BannerButton/ShowMineAndPlayMode/BarrackUnit/TierBackground", F, {0.f, 0.f}, {}},
+                  {"BannerButton/ShowMineAndPlayMode/BarrackUnit/UnitIcon", F, {3.f, 3.f}, {}},
+                  {"BannerButton/ShowMineAndPlayMode/HarborUnit/TierBackground", F, {0.f, 0.f}, {}},
+                  {"BannerButton/ShowMineAndPlayMode/HarborUnit/UnitIcon", F, {3.f, 3.f}, {}},
+              });
+    for (const char* label :
+         {"BannerButton/CityName", "BannerButton/CityHealthText", "BannerButton/VellmarkTag",
+          "BannerButton/Points", "BannerButton/ShowEnemyOrReplayMode/Population"})
         if (engine::GameObject* o = root.find(label))
             if (auto* t = o->getComponent<engine::RichText>()) {
                 t->fontSize = std::string_view(label) == "BannerButton/CityName" ? 20.f : 11.f;

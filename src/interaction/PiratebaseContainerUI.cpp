@@ -63,7 +63,8 @@ void PiratebaseContainerUI::registerTemplate(engine::Engine& eng) {
         ui->blackStarBackground->addComponent<engine::Image>()->spriteName = "ui/star_background";
         for (int i = 0; i < 3; ++i) {
             engine::GameObject* star = UiBuild::object(*button, "Star" + std::to_string(i));
-            UiBuild::place(*star, at::TOP_RIGHT, {-6.f - 22.f * static_cast<float>(2 - i), -5.f}, {20.f, 20.f});
+            UiBuild::place(*star, at::TOP_RIGHT, {-6.f - 22.f * static_cast<float>(2 - i), -5.f},
+                           {20.f, 20.f});
             star->addComponent<engine::Image>()->spriteName = "ui/star";
             ui->stars.push_back(star);
         }

@@ -562,7 +562,8 @@ SharedCanvasController* SharedCanvasController::build(engine::GameObject& canvas
     UiBuild::place(hud->claimableQuestNumber->gameObject(), at::TOP_RIGHT, {-2.f, -2.f}, {24.f, 20.f});
     UiBuild::styleText(hud->claimableQuestNumber, look::SMALL_FONT, Align::CENTER, {1.f, 0.85f, 0.2f, 1.f});
     hud->questElementsGrid = UiBuild::object(*hud->questParent, "QuestElements");
-    UiBuild::place(*hud->questElementsGrid, at::TOP_LEFT, {look::BUTTON + look::GAP, 0.f}, {240.f, look::BUTTON});
+    UiBuild::place(*hud->questElementsGrid, at::TOP_LEFT, {look::BUTTON + look::GAP, 0.f},
+                   {240.f, look::BUTTON});
 
     // The defeat notice: first the notification with its two ways out, then the overlay it leaves.
     hud->youHaveBeenDefeatedParent = UiBuild::object(*root, "Defeated", false);
@@ -570,7 +571,8 @@ SharedCanvasController* SharedCanvasController::build(engine::GameObject& canvas
     hud->youHaveBeenDefeatedNotification = UiBuild::object(*hud->youHaveBeenDefeatedParent, "Notification");
     UiBuild::place(*hud->youHaveBeenDefeatedNotification, at::CENTER, {0.f, 0.f}, {540.f, 240.f});
     UiBuild::backing(*hud->youHaveBeenDefeatedNotification);
-    SmartText* notice = SmartText::build(*hud->youHaveBeenDefeatedNotification, "Text", "§you-have-been-defeated§");
+    SmartText* notice =
+        SmartText::build(*hud->youHaveBeenDefeatedNotification, "Text", "§you-have-been-defeated§");
     UiBuild::place(notice->gameObject(), at::TOP, {0.f, -16.f}, {500.f, 120.f});
     UiBuild::styleText(notice, look::BIG_FONT, Align::CENTER);
     const auto noticeButton = [hud](const char* name, engine::Vector2 where, float x) {

@@ -187,16 +187,24 @@ CityView* buildCityView(engine::Engine& e, GameObject* menus) {
         namespace at = UiBuild::anchor;
         namespace look = UiBuild::look;
         const float top = -look::MARGIN - look::BAR - 2.f * look::GAP;
-        UiBuild::placeAll(*city->canvas, {
-            {"CityName", at::TOP, {0.f, top}, {360.f, 40.f}},
-            {"RenameCity", at::TOP, {180.f + look::GAP + 22.f, top}, {look::SMALL_BUTTON, look::SMALL_BUTTON}},
-            {"CraftCrowns", at::TOP, {180.f + 2.f * look::GAP + 66.f, top}, {look::SMALL_BUTTON, look::SMALL_BUTTON}},
-            {"Population", at::TOP, {0.f, top - 44.f}, {320.f, 28.f}},
-            {"FoodForNextVillager", at::TOP, {0.f, top - 74.f}, {320.f, 24.f}},
-            {"FoodSlider", at::TOP, {0.f, top - 102.f}, {320.f, 10.f}},
-            {"OpenTownHall", at::BOTTOM, {0.f, look::MARGIN}, {220.f, 64.f}},
-        });
+        UiBuild::placeAll(*city->canvas,
+                          {
+                              {"CityName", at::TOP, {0.f, top}, {360.f, 40.f}},
+                              {"RenameCity",
+                               at::TOP,
+                               {180.f + look::GAP + 22.f, top},
+                               {look::SMALL_BUTTON, look::SMALL_BUTTON}},
+                              {"CraftCrowns",
+                               at::TOP,
+                               {180.f + 2.f * look::GAP + 66.f, top},
+                               {look::SMALL_BUTTON, look::SMALL_BUTTON}},
+                              {"Population", at::TOP, {0.f, top - 44.f}, {320.f, 28.f}},
+                              {"FoodForNextVillager", at::TOP, {0.f, top - 74.f}, {320.f, 24.f}},
+                              {"FoodSlider", at::TOP, {0.f, top - 102.f}, {320.f, 10.f}},
+                              {"OpenTownHall", at::BOTTOM, {0.f, look::MARGIN}, {220.f, 64.f}},
+                          });
         UiBuild::finishLook(*city->canvas);
+        city->foodSlider->interactable = false;  // it shows the growth, a finger does not move it
         if (auto* l = city->cityNameAtTheTop->label()) {
             l->fontSize = look::BIG_FONT;
             l->alignment = engine::RichText::Alignment::CENTER;
@@ -369,17 +377,23 @@ IG* build(engine::Engine& e) {
         namespace at = UiBuild::anchor;
         namespace look = UiBuild::look;
         // The chat beside the minimap in the bottom right corner; news at the top, under the HUD's bar.
-        UiBuild::placeAll(*canvas, {
-            {"ChatButton", at::BOTTOM_RIGHT, {-look::MARGIN - 64.f - look::GAP, look::MARGIN}, {64.f, 64.f}},
-            {"ChatButton/UnreadIndicator", at::TOP_RIGHT, {0.f, 0.f}, {16.f, 16.f}},
-            {"EventMessage", at::TOP, {0.f, -look::MARGIN - look::BAR - 2.f * look::GAP}, {480.f, 40.f}},
-            {"EventMessage/Text", UiBuild::FILL, {0.f, 0.f}, {}},
-        });
+        UiBuild::placeAll(
+            *canvas,
+            {
+                {"ChatButton",
+                 at::BOTTOM_RIGHT,
+                 {-look::MARGIN - 64.f - look::GAP, look::MARGIN},
+                 {64.f, 64.f}},
+                {"ChatButton/UnreadIndicator", at::TOP_RIGHT, {0.f, 0.f}, {16.f, 16.f}},
+                {"EventMessage", at::TOP, {0.f, -look::MARGIN - look::BAR - 2.f * look::GAP}, {480.f, 40.f}},
+                {"EventMessage/Text", UiBuild::FILL, {0.f, 0.f}, {}},
+            });
         UiBuild::finishLook(*canvas);
         if (GameObject* dot = canvas->find("ChatButton/UnreadIndicator"))
             if (auto* i = dot->getComponent<engine::Image>()) i->color = {0.95f, 0.2f, 0.15f, 1.f};
         if (auto* t = ig->eventMessage->gameObject().find("Text"))
-            if (auto* l = t->getComponent<engine::RichText>()) l->alignment = engine::RichText::Alignment::CENTER;
+            if (auto* l = t->getComponent<engine::RichText>())
+                l->alignment = engine::RichText::Alignment::CENTER;
     }
     ig->shopMenu = ShopMenu::build(*menus);
     ig->goldenPassMenu = GoldenPassMenu::build(*menus, canvas);

@@ -211,7 +211,8 @@ TEST_F(PathPlanningTest, PiecesTellRangeAndWhoseOrderItIs) {
     EXPECT_EQ(drawn(NEAR), "PathLine3Sprite(PathPoint3Sprite(EnemyTargetCircleDecal))");
     EXPECT_EQ(drawn(AT_NINE), "PathLine3Sprite(PathPoint3Sprite)");
     EXPECT_EQ(drawn(AT_TEN), "-");
-    EXPECT_EQ(drawn(ARCHER), "EnemyTargetCircleDecal RangedAttackArrow");
+    // The arrow's shaft reaches from the shooter to the target.
+    EXPECT_EQ(drawn(ARCHER), "EnemyTargetCircleDecal RangedAttackArrow(Shaft)");
     const engine::GameObject* arrow = input->visibleCommands.tryGet(ARCHER)->get()->child(1);
     EXPECT_FLOAT_EQ(arrow->transform().localScale.z,
                     0.8f * Utils::distanceInTilewidthFractions({13, 10}, {15, 10}));

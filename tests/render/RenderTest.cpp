@@ -23,6 +23,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
+#include "render/OffscreenGpu.h"
 
 using namespace engine;
 
@@ -54,21 +55,8 @@ struct Rgb {
     int r, g, b;
 };
 
-// The one GL context and renderer of this test program.
-struct Gpu {
-    std::unique_ptr<render::GlContext> context;
-    std::unique_ptr<render::Renderer> renderer;
-    std::string error;
-    Gpu() {
-        context = render::makeOffscreenContext(error);
-        if (context) renderer = render::Renderer::create(render::Renderer::defaultFontFile(), error);
-    }
-};
-Gpu& gpu() {
-    // Kept to the end of the process: terminating EGL unloads Mesa's driver, whose leftovers would
-    // then read as leaks of an unknown module.
-    static Gpu* g = new Gpu();
-    return *g;
+OffscreenGpu& gpu() {
+    return offscreenGpu();
 }
 
 // One terrain chunk whose hexes are plain but for a desert and a jungle hex, the sea under it, an

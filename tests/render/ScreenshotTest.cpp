@@ -83,7 +83,7 @@ bool pureWhite(Rgb p) {
 // phone's landscape size: the six amounts of the resource bar as text, the menu buttons down the right
 // edge, and the map's middle (the capital) free of the empty white square of an unplaced element.
 TEST(Screenshot, TheHudStandsAtTheScreenEdgesAndTheCapitalIsClear) {
-    for (const auto [w, h] : {std::pair{1280, 720}, std::pair{2400, 1080}}) {
+    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{2400, 1080}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         const std::optional<Shot> shot = runClient("hud-" + std::to_string(w), w, h, 600);
         ASSERT_TRUE(shot);
@@ -91,7 +91,8 @@ TEST(Screenshot, TheHudStandsAtTheScreenEdgesAndTheCapitalIsClear) {
 
         // The resource bar across the top right: an icon, then the amount, for each resource.
         constexpr float STEP = 108.f;
-        const float barLeft = static_cast<float>(w) - look::MARGIN - (6.f * STEP + look::SMALL_BUTTON + look::GAP);
+        const float barLeft =
+            static_cast<float>(w) - look::MARGIN - (6.f * STEP + look::SMALL_BUTTON + look::GAP);
         for (int k = 0; k < 6; ++k) {
             SCOPED_TRACE("resource " + std::to_string(k));
             const int x0 = static_cast<int>(barLeft + 6.f + static_cast<float>(k) * STEP + 30.f);
@@ -113,8 +114,11 @@ TEST(Screenshot, TheHudStandsAtTheScreenEdgesAndTheCapitalIsClear) {
             EXPECT_TRUE(near(shot->at(x, y), want)) << buttons[k] << " not at " << x << ", " << y;
         }
 
-        // The middle of the screen, where the camera starts over the capital.
+        // The middle of the screen, where the camera starts over the capital: no white square, and
+        // the capital's banner with its name just above it.
         EXPECT_LT(shot->share(w / 2 - 50, h / 2 - 50, w / 2 + 50, h / 2 + 50, pureWhite), 0.2);
+        EXPECT_GT(shot->share(w / 2 - 120, h / 2 - 70, w / 2 + 120, h / 2, textLike), 0.01)
+            << "no banner over the capital";
     }
 }
 

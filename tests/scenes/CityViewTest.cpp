@@ -10,6 +10,7 @@
 #include "core/geometry/Utils.h"
 #include "core/storage/DiskUtils.h"
 #include "core/storage/SettingsManager.h"
+#include "core/ui/BackKey.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "core/ui/TouchReader.h"
@@ -271,3 +272,37 @@ TEST(CityView, TheTownHallButtonAndEachBuildingOpenTheirScreens) {
     EXPECT_TRUE(dynamic_cast<FakeWallMenu*>(t.model(BuildingType::WALL).menu));
     EXPECT_TRUE(dynamic_cast<StorageMenu*>(t.model(BuildingType::STORAGE).menu));
 }
+
+namespace {
+
+// The back key (Escape) over a building screen of the city view: the screen closes through its
+// close button, the city stays shown and the map stays away; a second press finds nothing to close.
+TEST(CityView, TheBackKeyClosesABuildingScreenAndStaysInTheCity) {
+    Folder folder;
+    Town t(folder.path);
+    const auto press = [&t] {
+        t.eng.input().key(BackKey::KEY, true);
+        t.eng.step(0.02f);
+        t.eng.input().key(BackKey::KEY, false);
+        t.eng.step(0.02f);
+    };
+    t.tap(BuildingType::FARM);
+    t.eng.step(0.02f);
+    OverlayMenu* farm = t.model(BuildingType::FARM).menu;
+    ASSERT_TRUE(farm->isOpen());
+    int closeTaps = 0;
+    auto* close = BackKey::closeButtonIn(farm->gameObject());
+    ASSERT_TRUE(close);
+    close->getComponent<SmartButton>()->addOnClickListener([&closeTaps] { ++closeTaps; });
+
+    press();
+    EXPECT_FALSE(farm->isOpen());
+    EXPECT_EQ(closeTaps, 1);
+    EXPECT_TRUE(IG::S->cityView->gameObject().activeInHierarchy());
+    EXPECT_FALSE(IG::S->mapView->gameObject().activeInHierarchy());
+    press();
+    EXPECT_TRUE(IG::S->cityView->gameObject().activeInHierarchy());
+    EXPECT_TRUE(OverlayMenu::openMenus().empty());
+}
+
+}  // namespace

@@ -30,11 +30,11 @@ engine::Image* image(engine::GameObject& parent, const std::string& name);
 
 // The one look of the screens laid out in code: sizes in canvas units (pixels at 1280 x 720).
 namespace look {
-constexpr float MARGIN = 12.f;       // from a screen edge
-constexpr float GAP = 8.f;           // between neighbours
-constexpr float BUTTON = 56.f;       // a HUD button; at least the 44 px a finger needs
+constexpr float MARGIN = 12.f;        // from a screen edge
+constexpr float GAP = 8.f;            // between neighbours
+constexpr float BUTTON = 56.f;        // a HUD button; at least the 44 px a finger needs
 constexpr float SMALL_BUTTON = 44.f;  // the least a finger can hit
-constexpr float BAR = 48.f;          // height of a bar of the HUD
+constexpr float BAR = 48.f;           // height of a bar of the HUD
 constexpr float FONT = 20.f;
 constexpr float SMALL_FONT = 15.f;
 constexpr float BIG_FONT = 26.f;

@@ -19,7 +19,9 @@ void WorldBanner::lateUpdate(float) {
     if (t.rotation() != facing) t.setRotation(facing);
     const engine::GameObject* parent = gameObject().parent();
     const engine::Vector3 p = parent ? parent->transform().lossyScale() : engine::Vector3::one;
-    const auto local = [this](float s) { return std::fabs(s) > 1e-6f ? worldScale / std::fabs(s) : worldScale; };
+    const auto local = [this](float s) {
+        return std::fabs(s) > 1e-6f ? worldScale / std::fabs(s) : worldScale;
+    };
     const engine::Vector3 want{local(p.x), local(p.y), local(p.z)};
     if (t.localScale != want) t.localScale = want;
 }

@@ -7,6 +7,8 @@
 #include "engine/GameObject.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Transform.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 
 using ActionType = EntityAction::ActionType;
@@ -79,9 +81,17 @@ void PopupText::registerTemplate(engine::Engine& eng, const std::string& name) {
         icon->transform().localPosition = {-2.f, 0.f, 0.f};
         popup->iconSprite = icon->addComponent<engine::SpriteRenderer>();
         popup->iconSprite->size = {2.f, 2.f};
+        // The number is a label on a canvas of its own in the world, in the popup's plane: 10 canvas
+        // units to a world unit, so the text is 4 world units tall and grows with the popup.
         engine::GameObject* label = root.engine().createObject("Text", &root);
+        auto* rect = label->addComponent<engine::RectTransform>();
+        rect->pivot = {0.f, 0.5f};
+        rect->sizeDelta = {160.f, 60.f};
+        label->addComponent<engine::Canvas>()->renderMode = engine::Canvas::RenderMode::WORLD_SPACE;
+        label->transform().localScale = {0.1f, 0.1f, 0.1f};
         popup->text = label->addComponent<engine::RichText>();
-        popup->text->fontSize = 4.f;
+        popup->text->fontSize = 40.f;
         popup->text->alignment = engine::RichText::Alignment::LEFT;
+        popup->text->raycastTarget = false;
     });
 }

@@ -587,7 +587,8 @@ void UnitInputController::registerMarkerTemplates() {
         engine::Vector2 size;
         engine::Color color;
     };
-    const engine::Color within{1.f, 1.f, 1.f, 0.9f}, beyond{1.f, 0.75f, 0.2f, 0.9f}, other{0.7f, 0.8f, 1.f, 0.6f};
+    const engine::Color within{1.f, 1.f, 1.f, 0.9f}, beyond{1.f, 0.75f, 0.2f, 0.9f},
+        other{0.7f, 0.8f, 1.f, 0.6f};
     const Decal decals[] = {
         {p.pathPoint1Sprite, {7.f, 7.f}, within},
         {p.pathPoint2Sprite, {7.f, 7.f}, beyond},
@@ -599,11 +600,13 @@ void UnitInputController::registerMarkerTemplates() {
     };
     for (const Decal& d : suggestions)
         if (!has(d.name))
-            e->templates().registerTemplate(d.name, [sprite = d.name, size = d.size, color = d.color](GameObject& root) {
-                GroundDecal::build(root, sprite, size, color);
-            });
+            e->templates().registerTemplate(
+                d.name, [sprite = d.name, size = d.size, color = d.color](GameObject& root) {
+                    GroundDecal::build(root, sprite, size, color);
+                });
     // The hint over a unit to tap stands upright above it, facing the camera.
-    for (const std::string* name : {&p.entitySelectSuggestionMinePrefab, &p.entitySelectSuggestionEnemyPrefab})
+    for (const std::string* name :
+         {&p.entitySelectSuggestionMinePrefab, &p.entitySelectSuggestionEnemyPrefab})
         if (!has(*name))
             e->templates().registerTemplate(*name, [sprite = *name](GameObject& root) {
                 auto* s = root.addComponent<engine::SpriteRenderer>();
@@ -613,9 +616,10 @@ void UnitInputController::registerMarkerTemplates() {
             });
     for (const Decal& d : decals)
         if (!has(d.name))
-            e->templates().registerTemplate(d.name, [sprite = d.name, size = d.size, color = d.color](GameObject& root) {
-                GroundDecal::build(root, sprite, size, color);
-            });
+            e->templates().registerTemplate(
+                d.name, [sprite = d.name, size = d.size, color = d.color](GameObject& root) {
+                    GroundDecal::build(root, sprite, size, color);
+                });
     // A path line runs along its own y axis from one hex centre to the next; getPathPart lays it flat.
     const std::pair<const std::string&, engine::Color> lines[] = {
         {p.pathLine1Sprite, within}, {p.pathLine2Sprite, beyond}, {p.pathLine3Sprite, other}};
@@ -633,8 +637,10 @@ void UnitInputController::registerMarkerTemplates() {
     if (!has(p.rangedAttackArrow))
         e->templates().registerTemplate(p.rangedAttackArrow, [](GameObject& root) {
             GameObject* shaft = root.engine().createObject("Shaft", &root);
-            shaft->transform().localPosition = {0.f, -1.f, static_cast<float>(Config::x_offset) * 0.5f / 0.8f};
-            shaft->transform().localScale = {0.625f, 0.6f, static_cast<float>(Config::x_offset) / (6.f * 0.8f)};
+            shaft->transform().localPosition = {0.f, -1.f,
+                                                static_cast<float>(Config::x_offset) * 0.5f / 0.8f};
+            shaft->transform().localScale = {0.625f, 0.6f,
+                                             static_cast<float>(Config::x_offset) / (6.f * 0.8f)};
             shaft->addComponent<engine::MeshRenderer>()->sharedMaterial =
                 &root.engine().materials().get("materials/markers/ranged_arrow");
         });
@@ -652,7 +658,8 @@ void UnitInputController::registerMarkerTemplates() {
         if (!has(name)) e->templates().registerTemplate(name, [](GameObject&) {});
 }
 
-GameObject* UnitInputController::buildSelectionCircle(GameObject& parent, const std::string& name, bool enemy) {
+GameObject* UnitInputController::buildSelectionCircle(GameObject& parent, const std::string& name,
+                                                      bool enemy) {
     GameObject* circle = parent.engine().createObject(name, &parent);
     GroundDecal::build(*circle, enemy ? "markers/select_enemy" : "markers/select_mine", {22.f, 22.f},
                        enemy ? engine::Color{1.f, 0.2f, 0.15f, 0.7f} : engine::Color{1.f, 1.f, 1.f, 0.7f});
