@@ -21,7 +21,7 @@
 #include "engine/math/Quaternion.h"
 #include "engine/physics/Layers.h"
 #include "map/objects/EntityContainer.h"
-#include "map/objects/GroundDecal.h"
+#include "map/views/GroundDecal.h"
 #include "map/views/CameraController.h"
 #include "map/views/EntityContext.h"
 #include "map/views/MapView.h"

@@ -1,4 +1,4 @@
-#include "map/objects/GroundDecal.h"
+#include "map/views/GroundDecal.h"
 
 #include "engine/GameObject.h"
 #include "engine/SpriteRenderer.h"
