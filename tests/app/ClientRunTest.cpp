@@ -89,7 +89,7 @@ std::vector<std::string> defaultRunAndEveryMenu() {
     return runs;
 }
 
-INSTANTIATE_TEST_SUITE_P(DefaultRun, ClientRunKeys, testing::ValuesIn(defaultRunAndEveryMenu()),
+INSTANTIATE_TEST_SUITE_P(EveryMenu, ClientRunKeys, testing::ValuesIn(defaultRunAndEveryMenu()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              return info.param.empty() ? std::string("Default") : info.param;
                          });
