@@ -5,12 +5,17 @@
 #include <vector>
 
 #include "InGameFixture.h"
+#include "core/geometry/Utils.h"
+#include "core/types/GlobalResource.h"
+#include "core/types/LocalResource.h"
 #include "core/ui/SmartButton.h"
 #include "engine/GameObject.h"
+#include "engine/SceneSnapshot.h"
 #include "engine/ui/LayoutCheck.h"
 #include "engine/ui/RectTransform.h"
 #include "interaction/MapViewCanvasController.h"
 #include "interaction/SharedCanvasController.h"
+#include "world/actions/WorldRulesContext.h"
 
 namespace {
 
@@ -19,11 +24,23 @@ struct HudOnScreen {
     InGame g{RemotePlayerState::SPAWNEDANDALIVE, 3'600'000};
 
     explicit HudOnScreen(bool ratesShown) {
+        // Amounts and rates in the resource bar, as the default run's player record gives them.
+        WorldRulesContext::install();
+        PlayerResources& mine = g.me->playerResources;
+        mine.last_update_realtime = Utils::Now();
+        mine.global_resource_storage = {1234, 120, 80, 10, 2, 0};
+        mine.global_resource_rates.assign(GLOBAL_RESOURCE_COUNT, 1200.f);
+        mine.global_resource_science_boni.assign(GLOBAL_RESOURCE_COUNT, 1.f);
+        mine.global_resource_pass_boni.assign(GLOBAL_RESOURCE_COUNT, 1.f);
+        mine.local_resource_science_boni.assign(LOCAL_RESOURCE_COUNT, 1.f);
+        mine.local_resource_pass_boni.assign(LOCAL_RESOURCE_COUNT, 1.f);
+        IG::S->sharedCanvasController->start();
         IG::S->mapViewCanvasController->selectedUnitUI->setActive(true);
         for (int frame = 0; frame < 600; ++frame) g.eng.step(1.f / 60.f);
         if (ratesShown) IG::S->sharedCanvasController->changeShowRates();
         g.eng.step(1.f / 60.f);
     }
+    ~HudOnScreen() { WorldRulesContext::uninstall(); }
     // The findings on the HUD's and the map's canvases only: the other screens are checked by their own
     // tests.
     std::vector<engine::LayoutCheck::Finding> findings(int w, int h) {
@@ -48,6 +65,11 @@ std::string caseName(const testing::TestParamInfo<Case>& info) {
 TEST_P(HudLayout, ControlsAreOnScreenBigEnoughAndApart) {
     const auto [size, ratesShown] = GetParam();
     HudOnScreen hud(ratesShown);
+    const std::string snapshot = engine::SceneSnapshot::capture(hud.g.eng);
+    const size_t gold = snapshot.find("Gold | label \"");
+    ASSERT_NE(gold, std::string::npos) << snapshot;
+    EXPECT_EQ(snapshot.find("/ h", gold) < snapshot.find('\n', gold), ratesShown)
+        << snapshot;  // the state checked
     const auto findings = hud.findings(size.first, size.second);
     EXPECT_TRUE(findings.empty()) << engine::LayoutCheck::describe(findings);
 }
