@@ -56,7 +56,8 @@ class HudLayout : public testing::TestWithParam<Case> {};
 
 std::string caseName(const testing::TestParamInfo<Case>& info) {
     const auto& [size, rates] = info.param;
-    return std::to_string(size.first) + "x" + std::to_string(size.second) + (rates ? "_RatesShown" : "_RatesHidden");
+    return std::to_string(size.first) + "x" + std::to_string(size.second) +
+           (rates ? "_RatesShown" : "_RatesHidden");
 }
 
 // At a desktop's, a laptop's and a phone's landscape size, with the resource rates hidden and shown:
