@@ -15,6 +15,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/app/GameInitializer.h"
 #include "core/net/NetworkManager.h"
@@ -24,6 +25,8 @@
 #include "engine/render/Gl.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/LayoutRebuilder.h"
+#include "engine/ui/RectTransform.h"
 #include "map/streaming/MapManager.h"
 #include "map/streaming/TerrainChunkCapsule.h"
 #include "guidance/IG.h"
@@ -184,6 +187,45 @@ void GameUpdate(benchmark::State& state) {
     state.counters["chunks"] = w.chunks;
 }
 BENCHMARK(GameUpdate)->Unit(benchmark::kMicrosecond);
+
+// The in-game UI's layout pass of a frame in which nothing changed (counters: allocations and relayouts
+// per frame, both 0), and a full relayout of the HUD's and the map's canvases, against GameUpdate.
+void HudLayoutUnchanged(benchmark::State& state) {
+    World& w = world();
+    if (!w.renderer) return state.SkipWithError(w.error.c_str());
+    engine::LayoutRebuilder::updateLayouts();  // what the last frame left
+    const int64_t rebuilds = engine::LayoutRebuilder::rebuildCount();
+    int64_t allocs = 0;
+    for (auto _ : state) {
+        const int64_t a = allocations;
+        counting = true;
+        engine::LayoutRebuilder::updateLayouts();
+        counting = false;
+        allocs += allocations - a;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["allocs/frame"] = static_cast<double>(allocs) / n;
+    state.counters["relayouts/frame"] =
+        static_cast<double>(engine::LayoutRebuilder::rebuildCount() - rebuilds) / n;
+}
+BENCHMARK(HudLayoutUnchanged)->Unit(benchmark::kMicrosecond);
+
+void HudFullRelayout(benchmark::State& state) {
+    World& w = world();
+    if (!w.renderer) return state.SkipWithError(w.error.c_str());
+    std::vector<engine::RectTransform*> canvases;
+    for (const auto& root : w.eng->scene().roots)
+        if (root->name() == "HUDCanvas" || root->name() == "MapCanvas")
+            if (auto* rt = root->getComponent<engine::RectTransform>()) canvases.push_back(rt);
+    if (canvases.size() != 2) return state.SkipWithError("the HUD's or the map's canvas is missing");
+    const int64_t rebuilds = engine::LayoutRebuilder::rebuildCount();
+    for (auto _ : state)
+        for (engine::RectTransform* rt : canvases) engine::LayoutRebuilder::forceRebuildLayoutImmediate(*rt);
+    state.counters["relayouts/frame"] =
+        static_cast<double>(engine::LayoutRebuilder::rebuildCount() - rebuilds) /
+        static_cast<double>(state.iterations());
+}
+BENCHMARK(HudFullRelayout)->Unit(benchmark::kMicrosecond);
 
 // Drawing the frame the update left.
 void Draw(benchmark::State& state, bool finish, int width, int height) {

@@ -78,8 +78,9 @@ void visit(const GameObject& obj, float alpha, bool world, Canvas& root, Scan& s
         bool control = false;
         for (const auto& c : obj.components()) {
             if (c->isDestroyed() || !c->enabled()) continue;
-            if (dynamic_cast<const Selectable*>(c.get()) || dynamic_cast<const ScrollRect*>(c.get()))
-                control = true;
+            // A selectable that takes no taps (a health bar drawn with a slider) is a picture, not a control.
+            if (auto* s = dynamic_cast<const Selectable*>(c.get()); s && s->interactable) control = true;
+            if (dynamic_cast<const ScrollRect*>(c.get())) control = true;
             if (auto* image = dynamic_cast<const Image*>(c.get()); image && image->color.a * alpha >= OPAQUE)
                 scan.opaque.push_back({&obj, r, visible, order});
             auto* label = dynamic_cast<const RichText*>(c.get());

@@ -10,6 +10,7 @@
 #include "engine/ui/LayoutCheck.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/RichText.h"
+#include "engine/ui/Slider.h"
 
 using namespace engine;
 using enginetest::canvasObject;
@@ -140,6 +141,23 @@ TEST_F(LayoutCheckScreen, WhatIsHiddenOrCutOnPurposeIsNoFinding) {
     EXPECT_EQ(findings[0].kind, Kind::OVERLAP);
     EXPECT_EQ(findings[0].path, "Hud/Bar/Play");
     EXPECT_EQ(findings[0].otherPath, "Popups/Panel/Ok");
+}
+
+// A slider that takes no taps shows a value (a health bar) and may be thin; one that takes taps may not.
+TEST_F(LayoutCheckScreen, OnlyControlsThatTakeTapsMustBeAFingerWide) {
+    RectTransform* bar = uiObject(eng, "HealthBar", &this->bar->gameObject(),
+                                  {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {76, 6}, {0, 4}});
+    auto* slider = bar->gameObject().addComponent<Slider>();
+    slider->interactable = false;
+    eng.runFrames(1);
+    auto findings = LayoutCheck::run(eng, 1280, 720);
+    EXPECT_TRUE(findings.empty()) << LayoutCheck::describe(findings);
+
+    slider->interactable = true;
+    findings = LayoutCheck::run(eng, 1280, 720);
+    ASSERT_EQ(findings.size(), 1u) << LayoutCheck::describe(findings);
+    EXPECT_EQ(findings[0].kind, Kind::TOO_SMALL);
+    EXPECT_EQ(findings[0].path, "Hud/Bar/HealthBar");
 }
 
 }  // namespace
