@@ -9,10 +9,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,38 +30,8 @@
 #include "guidance/IG.h"
 #include "platform/Platform.h"
 #include "scenes/Scenes.h"
+#include "AllocationCount.h"
 #include "testserver/LocalServers.h"
-
-namespace {
-// Allocations made on the main thread while a draw runs; the servers' and requests' threads go on.
-thread_local bool counting = false;
-int64_t allocations = 0;
-}  // namespace
-
-// ThreadSanitizer's runtime defines the global allocation functions itself; there the count stays 0.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define RENDER_BENCH_NO_COUNTING 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define RENDER_BENCH_NO_COUNTING 1
-#endif
-#ifndef RENDER_BENCH_NO_COUNTING
-// Counting replacements of the global allocation functions; GCC takes the pair for a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t n) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
-#endif
 
 namespace {
 
@@ -197,11 +165,9 @@ void HudLayoutUnchanged(benchmark::State& state) {
     const int64_t rebuilds = engine::LayoutRebuilder::rebuildCount();
     int64_t allocs = 0;
     for (auto _ : state) {
-        const int64_t a = allocations;
-        counting = true;
-        engine::LayoutRebuilder::updateLayouts();
-        counting = false;
-        allocs += allocations - a;
+        allocs += bench::allocationsDuring([&] {
+            engine::LayoutRebuilder::updateLayouts();
+        });
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["allocs/frame"] = static_cast<double>(allocs) / n;
@@ -237,11 +203,9 @@ void Draw(benchmark::State& state, bool finish, int width, int height) {
     const render::Renderer::Stats before = w.renderer->stats();
     int64_t allocs = 0;
     for (auto _ : state) {
-        const int64_t a = allocations;
-        counting = true;
-        w.renderer->render(*w.eng);
-        counting = false;
-        allocs += allocations - a;
+        allocs += bench::allocationsDuring([&] {
+            w.renderer->render(*w.eng);
+        });
         if (finish) glFinish();
     }
     const auto frames = static_cast<double>(state.iterations());

@@ -7,9 +7,7 @@
 // ticking (text the layout does not read: no relayout) and with a resource amount changing.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "engine/Engine.h"
@@ -30,30 +28,7 @@
 #include "engine/ui/SafeArea.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/VerticalLayoutGroup.h"
-
-namespace {
-thread_local bool counting = false;
-int64_t allocations = 0;
-}  // namespace
-
-#if defined(__SANITIZE_THREAD__)
-#define UI_BENCH_NO_COUNTING 1
-#endif
-#ifndef UI_BENCH_NO_COUNTING
-// Counting replacements of the global allocation functions; GCC takes the pair for a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t n) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
-#endif
+#include "AllocationCount.h"
 
 namespace {
 
@@ -189,11 +164,9 @@ void LayoutUnchanged(benchmark::State& state) {
     const int64_t rebuilds = LayoutRebuilder::rebuildCount();
     int64_t allocs = 0;
     for (auto _ : state) {
-        const int64_t a = allocations;
-        counting = true;
-        LayoutRebuilder::updateLayouts();
-        counting = false;
-        allocs += allocations - a;
+        allocs += bench::allocationsDuring([&] {
+            LayoutRebuilder::updateLayouts();
+        });
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["allocs/frame"] = static_cast<double>(allocs) / n;
@@ -228,12 +201,10 @@ void Frame(benchmark::State& state, Change change) {
         if (change == Change::TIMER) h.timer->text = tick++ % 2 ? "Round 12  04:58" : "Round 12  04:59";
         if (change == Change::GOLD)
             h.gold->text = tick++ % 2 ? "<color=green>+1200</color>/ h" : "<color=green>+120</color>/ h";
-        const int64_t a = allocations;
-        counting = change == Change::NOTHING;
-        h.eng.step(1.f / 60.f);
-        h.renderer->render(h.eng);
-        counting = false;
-        allocs += allocations - a;
+        allocs += bench::allocationsDuring([&] {
+            h.eng.step(1.f / 60.f);
+            h.renderer->render(h.eng);
+        }, change == Change::NOTHING);
     }
     const double n = static_cast<double>(state.iterations());
     if (change == Change::NOTHING) state.counters["allocs/frame"] = static_cast<double>(allocs) / n;

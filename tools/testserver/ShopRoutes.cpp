@@ -52,7 +52,9 @@ std::vector<ShopRoutes::Purchase> ShopRoutes::purchases() const {
 std::vector<ShopRoutes::Product> ShopRoutes::defaultProducts() {
     constexpr int64_t DAY_MS = 86'400'000;
     auto gems = [](const char* id, int32_t diamonds, const char* price, double value) {
-        Product p{id, diamonds};
+        Product p;
+        p.id = id;
+        p.diamonds = diamonds;
         p.priceText = price;
         p.price = value;
         return p;
@@ -74,22 +76,28 @@ std::vector<ShopRoutes::Product> ShopRoutes::defaultProducts() {
         offer.onlyBuyableOnce = true;
         products.push_back(offer);
     }
-    Product premium{"premium"};
+    Product premium;
+    premium.id = "premium";
     premium.premiumMs = 30 * DAY_MS;
     premium.priceText = "7,99 €";
     premium.price = 7.99;
-    Product pass{"goldenpass"};
+    Product pass;
+    pass.id = "goldenpass";
     pass.goldenPassMs = 30 * DAY_MS;
     pass.priceText = "5,99 €";
     pass.price = 5.99;
-    Product upgrade{"goldenpass_to_premium_upgrade_1"};
+    Product upgrade;
+    upgrade.id = "goldenpass_to_premium_upgrade_1";
     upgrade.premiumMs = 30 * DAY_MS;
     upgrade.priceText = "2,99 €";
     upgrade.price = 2.99;
-    Product slot{"additional_server_slot", 0, 1};
+    Product slot;
+    slot.id = "additional_server_slot";
+    slot.extraWorldSlots = 1;
     slot.priceText = "2,99 €";
     slot.price = 2.99;
-    Product chests{"starter_chest_pack"};
+    Product chests;
+    chests.id = "starter_chest_pack";
     chests.worldSpecific = true;
     chests.priceText = "1,99 €";
     chests.price = 1.99;
