@@ -7,6 +7,7 @@
 // transforms changes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -38,6 +39,7 @@ namespace {
 using namespace engine;
 
 constexpr int ENTITIES = 50;
+constexpr float FRAME = 1.f / 60.f;
 
 // Walks its entity to and fro by half a hex width, as a unit's move animation does.
 class Walker final : public Component {
@@ -59,6 +61,7 @@ struct World {
     std::unique_ptr<render::Renderer> renderer;
     std::string error;
     int chunks = 0;
+    std::vector<Walker*> walkers;
 
     World() {
         context = render::makeOffscreenContext(error);
@@ -129,6 +132,7 @@ struct World {
             for (int e = 0; e < ENTITIES; ++e) {
                 GameObject* o = eng->createObject("Unit", &capsule->gameObject());
                 auto* walker = o->addComponent<Walker>();
+                walkers.push_back(walker);
                 walker->home = {12.f + 22.f * static_cast<float>(e % 10), 5.01f,
                                 12.f + 40.f * static_cast<float>(e / 10)};
                 walker->phase = 0.1f * static_cast<float>(e);
@@ -192,6 +196,46 @@ void HudFullRelayout(benchmark::State& state) {
         static_cast<double>(state.iterations());
 }
 BENCHMARK(HudFullRelayout)->Unit(benchmark::kMicrosecond);
+
+// The game's frame of the scene without drawing (the walkers still, so the default run's scene
+// alone), back to back with warm caches, and paced as the program runs it: a frame's length asleep
+// before each step, so caches are cold as in play. Both step the engine by a frame's length, so both
+// do a frame's work of timed things. Each step's wall time goes into the mean and the 99th percentile.
+void SceneStep(benchmark::State& state, bool paced) {
+    World& w = world();
+    if (!w.renderer) return state.SkipWithError(w.error.c_str());
+    struct StillWalkers {
+        World& w;
+        explicit StillWalkers(World& w) : w(w) {
+            for (Walker* walker : w.walkers) walker->setEnabled(false);
+        }
+        ~StillWalkers() {
+            for (Walker* walker : w.walkers) walker->setEnabled(true);
+        }
+    } still(w);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        if (paced) std::this_thread::sleep_for(std::chrono::duration<float>(FRAME));
+        const auto start = std::chrono::steady_clock::now();
+        w.eng->step(FRAME);
+        const auto took = std::chrono::steady_clock::now() - start;
+        ms.push_back(std::chrono::duration<double, std::milli>(took).count());
+        state.SetIterationTime(std::chrono::duration<double>(took).count());
+    }
+    if (ms.empty()) return;
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0;
+    for (double v : ms) sum += v;
+    state.counters["mean_ms"] = sum / static_cast<double>(ms.size());
+    state.counters["p99_ms"] = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
+    const Engine::FrameListSizes lists = w.eng->frameListSizes();
+    state.counters["updating"] = static_cast<double>(lists.updating);
+    state.counters["lateUpdating"] = static_cast<double>(lists.lateUpdating);
+    state.counters["starting"] = static_cast<double>(lists.starting);
+}
+BENCHMARK_CAPTURE(SceneStep, BackToBack, false)->UseManualTime()->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SceneStep, Paced, true)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // Drawing the frame the update left.
 void Draw(benchmark::State& state, bool finish, int width, int height) {

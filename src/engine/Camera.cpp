@@ -51,14 +51,25 @@ Vector2 Camera::halfExtents() const {
 }
 
 Vector3 Camera::worldToScreenPoint(Vector3 world) const {
-    const Vector3 local = transform().rotation().inverse() * (world - transform().position());
-    const Vector2 half = halfExtents();
+    return projection().worldToScreenPoint(world);
+}
+
+Camera::Projection Camera::projection() const {
+    return {transform().rotation().inverse(),
+            transform().position(),
+            halfExtents(),
+            static_cast<float>(pixelWidth()),
+            static_cast<float>(pixelHeight()),
+            orthographic};
+}
+
+Vector3 Camera::Projection::worldToScreenPoint(Vector3 world) const {
+    const Vector3 local = toLocal * (world - position);
     float depth = 1.f;
     if (!orthographic) depth = std::fabs(local.z) < 1e-7f ? (local.z < 0 ? -1e-7f : 1e-7f) : local.z;
     const float ndcX = local.x / (depth * half.x);
     const float ndcY = local.y / (depth * half.y);
-    return {(ndcX + 1.f) * 0.5f * static_cast<float>(pixelWidth()),
-            (ndcY + 1.f) * 0.5f * static_cast<float>(pixelHeight()), local.z};
+    return {(ndcX + 1.f) * 0.5f * width, (ndcY + 1.f) * 0.5f * height, local.z};
 }
 
 Vector3 Camera::screenToWorldPoint(Vector3 screen) const {

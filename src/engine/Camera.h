@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/math/Quaternion.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
 #include "engine/physics/Ray.h"
@@ -34,6 +35,16 @@ public:
     // Screen pixels in x and y; z is the distance in front of the camera along its forward axis
     // (negative behind it).
     Vector3 worldToScreenPoint(Vector3 world) const;
+    // The same mapping taken once, for many points against the camera as it stands now.
+    struct Projection {
+        Quaternion toLocal;  // the inverse of the camera's rotation
+        Vector3 position;
+        Vector2 half;  // halfExtents
+        float width = 1.f, height = 1.f;
+        bool orthographic = false;
+        Vector3 worldToScreenPoint(Vector3 world) const;
+    };
+    Projection projection() const;
     // The inverse: screen x and y at distance z in front of the camera.
     Vector3 screenToWorldPoint(Vector3 screen) const;
     // From the near plane through the screen point (perspective: away from the camera's position;

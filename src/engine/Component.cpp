@@ -13,7 +13,7 @@ Transform& Component::transform() const { return owner->transform(); }
 Engine& Component::engine() const { return owner->engine(); }
 
 bool Component::isActiveAndEnabled() const {
-    return !destroyed && enabledFlag && owner && owner->activeInHierarchy();
+    return !destroyed && enabledFlag && owner && owner->activeInTree;
 }
 
 void Component::setEnabled(bool on) {
@@ -36,12 +36,14 @@ void Component::doAwake() {
 void Component::doEnable() {
     if (enableCalled || destroyed) return;
     enableCalled = true;
+    if (frameCalls != 0) owner->engine().enterFrameLists(this);
     owner->engine().guarded("onEnable", [&] { onEnable(); });
 }
 
 void Component::doDisable() {
     if (!enableCalled) return;
     enableCalled = false;
+    if (frameCalls != 0) owner->engine().leaveFrameLists(this);
     stopAllRoutines();
     owner->engine().guarded("onDisable", [&] { onDisable(); });
 }

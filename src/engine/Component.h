@@ -1,9 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/LifeToken.h"
@@ -60,6 +62,37 @@ private:
     friend class GameObject;
     friend class Engine;
 
+    // Which of the per-frame calls the component's class overrides; the engine's frame lists hold a
+    // component only for the calls it has.
+    enum FrameCall : uint8_t { CALLS_START = 1, CALLS_UPDATE = 2, CALLS_LATE_UPDATE = 4 };
+    template <class T>
+    static constexpr uint8_t frameCallsOf() {
+        uint8_t calls = 0;
+        if (declaresStart(&T::start)) calls |= CALLS_START;
+        if (declaresFrameCall(&T::update)) calls |= CALLS_UPDATE;
+        if (declaresFrameCall(&T::lateUpdate)) calls |= CALLS_LATE_UPDATE;
+        return calls;
+    }
+    // Deduces the class that declares the call's signature among the name's overloads: a class that
+    // does not declare it names the base's member.
+    template <class C>
+    static constexpr bool declaresStart(void (C::*)()) {
+        return !std::is_same_v<C, Component>;
+    }
+    template <class C>
+    static constexpr bool declaresFrameCall(void (C::*)(float)) {
+        return !std::is_same_v<C, Component>;
+    }
+    // A member of another signature under the same name hides the call without overriding it.
+    template <class F>
+    static constexpr bool declaresStart(F) {
+        return false;
+    }
+    template <class F>
+    static constexpr bool declaresFrameCall(F) {
+        return false;
+    }
+
     Routine addRoutine(float interval, float first, bool repeat, std::function<bool(float)> fn);
     void doAwake();
     void doEnable();
@@ -71,6 +104,8 @@ private:
     bool enableCalled = false;  // onEnable ran and onDisable has not yet
     bool started = false;
     bool destroyed = false;
+    uint8_t frameCalls = 0;  // FrameCall bits, set when added to an object
+    uint64_t creationOrder = 0;  // the order of the frame lists
     std::shared_ptr<std::atomic<bool>> alive;
     std::vector<std::shared_ptr<Routine::State>> routines;
 };

@@ -111,25 +111,18 @@ void Engine::step(float dt) {
 
     inputState.beginFrame();
     LayoutRebuilder::updateLayouts();  // before input and game code read rectangles
-    size_t n = updateList.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = updateList[i];
-        if (!c->destroyed && !c->started && c->isActiveAndEnabled()) {
-            c->started = true;
-            guarded("start", [&] { c->start(); });
-        }
-    }
-    n = updateList.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = updateList[i];
-        if (c->started && c->isActiveAndEnabled()) guarded("update", [&] { c->update(dt); });
-    }
+    runPass(startList, [&](Component* c) {
+        c->started = true;
+        eraseInOrder(startList, c);
+        if (c->frameCalls & Component::CALLS_START) guarded("start", [&] { c->start(); });
+    });
+    runPass(updateList, [&](Component* c) {
+        if (c->started) guarded("update", [&] { c->update(dt); });
+    });
     runRoutines(dt);
-    n = updateList.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = updateList[i];
-        if (c->started && c->isActiveAndEnabled()) guarded("lateUpdate", [&] { c->lateUpdate(dt); });
-    }
+    runPass(lateUpdateList, [&](Component* c) {
+        if (c->started) guarded("lateUpdate", [&] { c->lateUpdate(dt); });
+    });
     LayoutRebuilder::updateLayouts();  // what this frame changed, before it is drawn
     callRenderWatchers();
     flushDestroyed();
@@ -189,7 +182,55 @@ void Engine::registerRoutine(std::shared_ptr<Routine::State> r) {
 }
 
 void Engine::registerComponent(Component* c) {
-    updateList.push_back(c);
+    c->creationOrder = nextComponentOrder++;
+    componentList.push_back(c);
+}
+
+// A pass visits the entries that are in the list as it reaches them and were made before it began:
+// a call may add components (they wait for the next frame) and switch or destroy others (an entry
+// that leaves the list before the pass reaches it is not visited, one that comes back is).
+template <class F>
+void Engine::runPass(FrameList& list, F&& call) {
+    const uint64_t madeBefore = nextComponentOrder;
+    list.inPass = true;
+    for (list.cursor = 0; list.cursor < list.items.size();) {
+        Component* c = list.items[list.cursor++];
+        if (c->creationOrder >= madeBefore) break;
+        if (!c->destroyed && c->enabledFlag && c->owner->activeInTree) call(c);
+    }
+    list.inPass = false;
+}
+
+void Engine::insertInOrder(FrameList& list, Component* c) {
+    auto& items = list.items;
+    auto it = std::lower_bound(items.begin(), items.end(), c->creationOrder,
+                               [](const Component* a, uint64_t order) { return a->creationOrder < order; });
+    if (it != items.end() && *it == c) return;
+    const auto at = static_cast<size_t>(it - items.begin());
+    items.insert(it, c);
+    if (list.inPass && at < list.cursor) ++list.cursor;
+}
+
+void Engine::eraseInOrder(FrameList& list, Component* c) {
+    auto& items = list.items;
+    auto it = std::lower_bound(items.begin(), items.end(), c->creationOrder,
+                               [](const Component* a, uint64_t order) { return a->creationOrder < order; });
+    if (it == items.end() || *it != c) return;
+    const auto at = static_cast<size_t>(it - items.begin());
+    items.erase(it);
+    if (list.inPass && at < list.cursor) --list.cursor;
+}
+
+void Engine::enterFrameLists(Component* c) {
+    if (!c->started) insertInOrder(startList, c);
+    if (c->frameCalls & Component::CALLS_UPDATE) insertInOrder(updateList, c);
+    if (c->frameCalls & Component::CALLS_LATE_UPDATE) insertInOrder(lateUpdateList, c);
+}
+
+void Engine::leaveFrameLists(Component* c) {
+    eraseInOrder(startList, c);
+    if (c->frameCalls & Component::CALLS_UPDATE) eraseInOrder(updateList, c);
+    if (c->frameCalls & Component::CALLS_LATE_UPDATE) eraseInOrder(lateUpdateList, c);
 }
 
 // ---- objects
@@ -201,6 +242,7 @@ GameObject* Engine::createObject(std::string name, GameObject* parent) {
     GameObject* raw = obj.get();
     if (parent) {
         raw->parentObj = parent;
+        raw->refreshActiveInTree();
         parent->kids.push_back(std::move(obj));
     } else {
         s->roots.push_back(std::move(obj));
@@ -249,7 +291,8 @@ void Engine::flushDestroyed() {
         for (GameObject* o : tops) onDestroyTree(*o);
 
         // Nothing below may be touched through the update or routine lists once freed.
-        std::erase_if(updateList, [](Component* c) { return c->destroyed; });
+        // Destroyed components left the frame lists when they were disabled.
+        std::erase_if(componentList, [](const Component* c) { return c->destroyed; });
         std::erase_if(routineList, [](const auto& r) { return !r->running || r->owner->destroyed; });
         for (Component* c : comps) {
             if (c->owner->destroyed) continue;
@@ -331,19 +374,26 @@ void Engine::callRenderWatchers() {
         const auto* sprite = o.getComponent<SpriteRenderer>();
         return (mesh && mesh->enabled()) || (sprite && sprite->enabled());
     };
-    const auto inView = [](const Camera& cam, Vector3 world) {
-        const Vector3 s = cam.worldToScreenPoint(world);
-        return s.z >= cam.nearClipPlane && s.z <= cam.farClipPlane && s.x >= 0.f &&
-               s.x <= static_cast<float>(cam.pixelWidth()) && s.y >= 0.f &&
-               s.y <= static_cast<float>(cam.pixelHeight());
+    // The cameras as the late update left them: a watcher turns its own object, not a camera.
+    struct View {
+        const Camera* camera;
+        Camera::Projection projection;
+    };
+    std::vector<View> views;
+    views.reserve(cameras.size());
+    for (const Camera* cam : cameras) views.push_back({cam, cam->projection()});
+    const auto inView = [](const View& v, Vector3 world) {
+        const Vector3 s = v.projection.worldToScreenPoint(world);
+        return s.z >= v.camera->nearClipPlane && s.z <= v.camera->farClipPlane && s.x >= 0.f &&
+               s.x <= v.projection.width && s.y >= 0.f && s.y <= v.projection.height;
     };
     // A copy: a watcher may switch itself or another off while it is called.
     const std::vector<Component*> watchers = renderWatchers;
     for (Component* c : watchers) {
         if (c->destroyed || !c->isActiveAndEnabled() || !drawn(c->gameObject())) continue;
         const Vector3 at = c->transform().position();
-        const bool seen = std::any_of(cameras.begin(), cameras.end(), [&](const Camera* cam) {
-            return cam->isActiveAndEnabled() && inView(*cam, at);
+        const bool seen = std::any_of(views.begin(), views.end(), [&](const View& v) {
+            return v.camera->isActiveAndEnabled() && inView(v, at);
         });
         if (seen) guarded("onWillRenderObject", [&] { c->onWillRenderObject(); });
     }
@@ -408,9 +458,9 @@ GameObject* Engine::findObject(std::string_view name) const {
 
 void Engine::setPaused(bool p) {
     isPaused = p;
-    const size_t n = updateList.size();
+    const size_t n = componentList.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = updateList[i];
+        Component* c = componentList[i];
         if (!c->destroyed && c->awoken) guarded("onApplicationPause", [&] { c->onApplicationPause(p); });
     }
 }

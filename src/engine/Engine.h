@@ -98,11 +98,34 @@ public:
     // Runs at the end of every frame, after the scene load (snapshots, front ends).
     Event<> frameEnded;
 
+    // How many components each per-frame pass visits: the enabled ones on active objects whose class
+    // has the call (for the start pass: has any of them and has not started).
+    struct FrameListSizes {
+        size_t starting = 0, updating = 0, lateUpdating = 0;
+    };
+    FrameListSizes frameListSizes() const {
+        return {startList.items.size(), updateList.items.size(), lateUpdateList.items.size()};
+    }
+
 private:
     friend class GameObject;
     friend class Component;
 
+    // A list of one per-frame pass in creation order; while the pass runs, cursor is the place of the
+    // next entry it visits, kept in step as entries come and go before it.
+    struct FrameList {
+        std::vector<Component*> items;
+        size_t cursor = 0;
+        bool inPass = false;
+    };
     void registerComponent(Component* c);
+    // A component with per-frame calls became enabled on an active object, or stopped being.
+    void enterFrameLists(Component* c);
+    void leaveFrameLists(Component* c);
+    static void insertInOrder(FrameList& list, Component* c);
+    static void eraseInOrder(FrameList& list, Component* c);
+    template <class F>
+    void runPass(FrameList& list, F&& call);
     void registerRoutine(std::shared_ptr<Routine::State> r);
     template <class F>
     void guarded(std::string_view where, F&& f) {
@@ -131,7 +154,12 @@ private:
     std::unique_ptr<Scene> keptScene;
     std::vector<std::pair<std::string, SceneBuilder>> sceneBuilders;
     std::string pendingScene;
-    std::vector<Component*> updateList;  // in creation order
+    // Every component in creation order, and the per-frame lists.
+    std::vector<Component*> componentList;
+    uint64_t nextComponentOrder = 0;
+    FrameList startList;
+    FrameList updateList;
+    FrameList lateUpdateList;
     std::vector<Component*> renderWatchers;
     std::vector<std::shared_ptr<Routine::State>> routineList;
     std::vector<GameObject*> destroyQueue;

@@ -14,16 +14,18 @@ GameObject::~GameObject() {
     for (auto& c : comps) c->alive->store(false, std::memory_order_release);
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parentObj)
-        if (!o->activeFlag || o->destroyed) return false;
-    return true;
+void GameObject::refreshActiveInTree() {
+    const bool now = activeFlag && !destroyed && (!parentObj || parentObj->activeInTree);
+    if (now == activeInTree) return;  // the subtree below depends on nothing else that changed
+    activeInTree = now;
+    for (auto& k : kids) k->refreshActiveInTree();
 }
 
 void GameObject::setActive(bool on) {
     if (activeFlag == on || destroyed) return;
     const bool was = activeInHierarchy();
     activeFlag = on;
+    refreshActiveInTree();
     const bool now = activeInHierarchy();
     if (!was && now)
         hierarchyActivated();
@@ -54,9 +56,10 @@ void GameObject::hierarchyDeactivated() {
         if (kids[i]->activeFlag) kids[i]->hierarchyDeactivated();
 }
 
-void GameObject::attach(std::unique_ptr<Component> c) {
+void GameObject::attach(std::unique_ptr<Component> c, uint8_t frameCalls) {
     Component* raw = c.get();
     raw->owner = this;
+    raw->frameCalls = frameCalls;
     comps.push_back(std::move(c));
     eng->registerComponent(raw);
     if (eng->wakeSuspended == 0 && activeInHierarchy()) {
@@ -158,6 +161,7 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
     } else {
         sceneOf->roots.push_back(std::move(self));
     }
+    refreshActiveInTree();
     if (worldPositionStays) {
         xform.setPosition(worldPos);
         xform.setRotation(worldRot);
@@ -176,6 +180,7 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
 void GameObject::markDestroyed() {
     if (destroyed) return;
     destroyed = true;
+    activeInTree = false;
     alive->store(false, std::memory_order_release);
     for (auto& c : comps) {
         c->destroyed = true;

@@ -32,7 +32,7 @@ public:
     void setTag(std::string t) { tagText = std::move(t); }
 
     bool activeSelf() const { return activeFlag; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return activeInTree; }
     void setActive(bool on);
 
     Transform& transform() { return xform; }
@@ -54,7 +54,8 @@ public:
         static_assert(std::is_base_of_v<Component, T>);
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
-        attach(std::move(c));
+        constexpr uint8_t frameCalls = Component::frameCallsOf<T>();
+        attach(std::move(c), frameCalls);
         return raw;
     }
     template <class T>
@@ -103,7 +104,10 @@ private:
     friend class Component;
     GameObject(Engine& e, Scene* s, std::string name);
 
-    void attach(std::unique_ptr<Component> c);
+    void attach(std::unique_ptr<Component> c, uint8_t frameCalls);
+    // Brings the kept active-in-hierarchy state of this object and its subtree up to date after its
+    // own flag, its parent or its destruction changed.
+    void refreshActiveInTree();
     void hierarchyActivated();
     void hierarchyDeactivated();
     void markDestroyed();
@@ -122,6 +126,7 @@ private:
     std::string tagText;
     int layerIndex = 0;
     bool activeFlag = true;
+    bool activeInTree = true;  // activeFlag of this object and of every parent, and not destroyed
     bool destroyed = false;
     GameObject* parentObj = nullptr;
     Transform xform;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
+#include <string>
 
 #include "Probe.h"
 #include "engine/Engine.h"
@@ -266,4 +268,181 @@ TEST(EngineLifecycle, ThrowingReporterFallsBackAndFramesContinue) {
     };
     w.eng.runFrames(2);
     EXPECT_EQ(only(w.log, {"lateUpdate"}).size(), 2u);
+}
+
+// The per-frame passes against changes made from inside them: b and c come after a in creation
+// order, so a pass reaches them after a's call; "earlier" is created before a.
+TEST(EngineLifecycle, FrameListsFollowChangesMadeDuringTheFrame) {
+    struct Case {
+        const char* name;
+        const char* switchedOff;  // "earlier", "b" or none: disabled after the first frame
+        // Runs once, in a's call of the given kind during the second frame.
+        const char* during;
+        std::function<void(World&, Probe& earlier, Probe& b, GameObject& bObj)> act;
+        Log want;  // start, update and lateUpdate calls of the second and third frames
+    };
+    const Case cases[] = {
+        {"a component added in an update starts and runs from the next frame", nullptr, "update",
+         [](World& w, Probe&, Probe&, GameObject&) { w.add(w.eng.createObject("n"), "n"); },
+         {"earlier.update", "a.update", "b.update", "earlier.lateUpdate", "a.lateUpdate", "b.lateUpdate",
+          "n.start", "earlier.update", "a.update", "b.update", "n.update", "earlier.lateUpdate",
+          "a.lateUpdate", "b.lateUpdate", "n.lateUpdate"}},
+        {"a component added in a late update starts on the next frame", nullptr, "lateUpdate",
+         [](World& w, Probe&, Probe&, GameObject&) { w.add(w.eng.createObject("n"), "n"); },
+         {"earlier.update", "a.update", "b.update", "earlier.lateUpdate", "a.lateUpdate", "b.lateUpdate",
+          "n.start", "earlier.update", "a.update", "b.update", "n.update", "earlier.lateUpdate",
+          "a.lateUpdate", "b.lateUpdate", "n.lateUpdate"}},
+        {"a later component enabled in an update runs in the same frame", "b", "update",
+         [](World&, Probe&, Probe& b, GameObject&) { b.setEnabled(true); },
+         {"earlier.update", "a.update", "b.update", "earlier.lateUpdate", "a.lateUpdate", "b.lateUpdate",
+          "earlier.update", "a.update", "b.update", "earlier.lateUpdate", "a.lateUpdate", "b.lateUpdate"}},
+        {"an earlier component enabled in an update gets only the late update", "earlier", "update",
+         [](World&, Probe& earlier, Probe&, GameObject&) { earlier.setEnabled(true); },
+         {"a.update", "b.update", "earlier.lateUpdate", "a.lateUpdate", "b.lateUpdate", "earlier.update",
+          "a.update", "b.update", "earlier.lateUpdate", "a.lateUpdate", "b.lateUpdate"}},
+        {"a later component disabled in an update misses both calls", nullptr, "update",
+         [](World&, Probe&, Probe& b, GameObject&) { b.setEnabled(false); },
+         {"earlier.update", "a.update", "earlier.lateUpdate", "a.lateUpdate", "earlier.update", "a.update",
+          "earlier.lateUpdate", "a.lateUpdate"}},
+        {"a later object destroyed in an update gets no more calls", nullptr, "update",
+         [](World& w, Probe&, Probe&, GameObject& bObj) { w.eng.destroy(&bObj); },
+         {"earlier.update", "a.update", "earlier.lateUpdate", "a.lateUpdate", "earlier.update", "a.update",
+          "earlier.lateUpdate", "a.lateUpdate"}},
+        {"a later component destroyed in a late update misses it", nullptr, "lateUpdate",
+         [](World& w, Probe&, Probe& b, GameObject&) { w.eng.destroy(&b); },
+         {"earlier.update", "a.update", "b.update", "earlier.lateUpdate", "a.lateUpdate", "earlier.update",
+          "a.update", "earlier.lateUpdate", "a.lateUpdate"}},
+        {"an earlier component switched off and on in an update costs no later one its calls", nullptr,
+         "update",
+         [](World&, Probe& earlier, Probe&, GameObject&) {
+             earlier.setEnabled(false);
+             earlier.setEnabled(true);
+         },
+         {"earlier.update", "a.update", "b.update", "earlier.lateUpdate", "a.lateUpdate", "b.lateUpdate",
+          "earlier.update", "a.update", "b.update", "earlier.lateUpdate", "a.lateUpdate", "b.lateUpdate"}},
+        {"a later object switched off and on in an update keeps its calls", nullptr, "update",
+         [](World&, Probe&, Probe&, GameObject& bObj) {
+             bObj.setActive(false);
+             bObj.setActive(true);
+         },
+         {"earlier.update", "a.update", "b.update", "earlier.lateUpdate", "a.lateUpdate", "b.lateUpdate",
+          "earlier.update", "a.update", "b.update", "earlier.lateUpdate", "a.lateUpdate", "b.lateUpdate"}},
+        {"a later object moved under an inactive parent in an update misses both calls", nullptr, "update",
+         [](World& w, Probe&, Probe&, GameObject& bObj) {
+             GameObject* off = w.eng.createObject("off");
+             off->setActive(false);
+             bObj.setParent(off);
+         },
+         {"earlier.update", "a.update", "earlier.lateUpdate", "a.lateUpdate", "earlier.update", "a.update",
+          "earlier.lateUpdate", "a.lateUpdate"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        Probe* earlier = w.add(w.eng.createObject("earlier"), "earlier");
+        Probe* a = w.add(w.eng.createObject("a"), "a");
+        GameObject* bObj = w.eng.createObject("b");
+        Probe* b = w.add(bObj, "b");
+        w.eng.frame();
+        if (c.switchedOff) (std::string(c.switchedOff) == "earlier" ? earlier : b)->setEnabled(false);
+        w.log.clear();
+        bool done = false;
+        a->hook = [&](const std::string& call) {
+            if (!done && call == c.during) {
+                done = true;
+                c.act(w, *earlier, *b, *bObj);
+            }
+        };
+        w.eng.runFrames(2);
+        EXPECT_EQ(only(w.log, {"start", "update", "lateUpdate"}), c.want);
+    }
+}
+
+namespace {
+// Classes with some of the per-frame calls, and one with none.
+struct Quiet final : engine::Component {
+    void onEnable() override { ++enables; }
+    int enables = 0;
+};
+struct UpdatesOnly final : engine::Component {
+    void update(float) override { ++updates; }
+    int updates = 0;
+};
+struct LateOnly : engine::Component {
+    void lateUpdate(float) override { ++lateUpdates; }
+    int lateUpdates = 0;
+};
+struct InheritsLate final : LateOnly {};
+}  // namespace
+
+TEST(EngineLifecycle, FrameListsHoldOnlyComponentsWithTheCall) {
+    Engine eng;
+    GameObject* o = eng.createObject("o");
+    auto* quiet = o->addComponent<Quiet>();
+    auto* updates = o->addComponent<UpdatesOnly>();
+    auto* inherits = o->addComponent<InheritsLate>();
+    Engine::FrameListSizes sizes = eng.frameListSizes();
+    EXPECT_EQ(sizes.starting, 2u);
+    EXPECT_EQ(sizes.updating, 1u);
+    EXPECT_EQ(sizes.lateUpdating, 1u);
+
+    eng.runFrames(2);
+    EXPECT_EQ(quiet->enables, 1);
+    EXPECT_EQ(updates->updates, 2);         // started without a start of its own
+    EXPECT_EQ(inherits->lateUpdates, 2);    // the call comes from its base
+    EXPECT_EQ(eng.frameListSizes().starting, 0u);  // both started
+
+    // Only enabled components on active objects are listed.
+    inherits->setEnabled(false);
+    EXPECT_EQ(eng.frameListSizes().lateUpdating, 0u);
+    o->setActive(false);
+    EXPECT_EQ(eng.frameListSizes().updating, 0u);
+    o->setActive(true);
+    inherits->setEnabled(true);
+    sizes = eng.frameListSizes();
+    EXPECT_EQ(sizes.updating, 1u);
+    EXPECT_EQ(sizes.lateUpdating, 1u);
+    EXPECT_EQ(sizes.starting, 0u);  // started ones do not start again
+
+    eng.destroy(updates);
+    eng.frame();
+    sizes = eng.frameListSizes();
+    EXPECT_EQ(sizes.updating, 0u);
+    EXPECT_EQ(sizes.lateUpdating, 1u);
+}
+
+// The kept active-in-hierarchy state against the state of the chain above each object.
+TEST(EngineLifecycle, ActiveInHierarchyFollowsEverySwitch) {
+    Engine eng;
+    GameObject* root = eng.createObject("root");
+    GameObject* mid = eng.createObject("mid", root);
+    GameObject* leaf = eng.createObject("leaf", mid);
+    GameObject* other = eng.createObject("other");
+    const auto walked = [](const GameObject* o) {
+        for (; o; o = o->parent())
+            if (!o->activeSelf() || o->isDestroyed()) return false;
+        return true;
+    };
+    const std::function<void()> steps[] = {
+        [&] { root->setActive(false); },
+        [&] { leaf->setActive(false); },
+        [&] { root->setActive(true); },
+        [&] { leaf->setActive(true); },
+        [&] { other->setActive(false); },
+        [&] { mid->setParent(other); },
+        [&] { eng.createObject("late", leaf); },
+        [&] { other->setActive(true); },
+        [&] { mid->setParent(nullptr); },
+        [&] { mid->setActive(false); },
+        [&] { leaf->setParent(root); },
+        [&] { eng.destroy(root); },
+    };
+    int step = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(testing::Message() << "after step " << step++);
+        s();
+        for (GameObject* o : {root, mid, leaf, other})
+            EXPECT_EQ(o->activeInHierarchy(), walked(o)) << o->name();
+        for (GameObject* k : leaf->children()) EXPECT_EQ(k->activeInHierarchy(), walked(k)) << k->name();
+    }
 }
