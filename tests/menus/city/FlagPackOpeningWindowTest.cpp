@@ -115,8 +115,8 @@ TEST_F(FlagPackOpeningWindowTest, EmptyListsShortChestsAndUnknownPictures) {
 }
 
 TEST_F(FlagPackOpeningWindowTest, AStorePurchaseWithFlagChestsOpensItInGameOnly) {
-    shopRoutes->addProduct({"flag_chest_pack", 0, 0, false, false, {{3, {{4, 1}, {0, 2}, {6, 0}}}}});
-    shopRoutes->addProduct({"gems_t1", 500, 0, false, false, {}});
+    shopRoutes->addProduct({"flag_chest_pack", 0, 0, false, false, {{3, {{4, 1}, {0, 2}, {6, 0}}}}, 0, 0, "", 0});
+    shopRoutes->addProduct({"gems_t1", 500, 0, false, false, {}, 0, 0, "", 0});
     g->iapManager->startPurchasingProcess("flag_chest_pack");
     ASSERT_TRUE(pumpUntil([&] { return ig->flagPackOpeningWindow->isOpen(); }));
     const auto& chests = ig->flagPackOpeningWindow->chests();

@@ -56,7 +56,7 @@ protected:
         shopRoutes->install(servers->mainServer());
 
         const std::vector<testserver::ShopRoutes::Product> products = {
-            {"gems_t1", 500, 0, false, false, {}}, {"gems_t2", 1200, 0, false, false, {}}};
+            {"gems_t1", 500, 0, false, false, {}, 0, 0, "", 0}, {"gems_t2", 1200, 0, false, false, {}, 0, 0, "", 0}};
         for (const auto& p : products) shopRoutes->addProduct(p);
         nlohmann::json items = testserver::ShopRoutes::paymentItems(products);
         items.push_back(
