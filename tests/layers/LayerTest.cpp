@@ -66,8 +66,6 @@ const std::set<std::string> KNOWN_MAP_FOLDER_INCLUDES = {
     "map/views/MapView.cpp -> map/objects/AssetPool.h",
     "map/views/MapView.cpp -> map/replay/GPUBufferManager.h",
     "map/views/MapView.cpp -> map/streaming/MapManager.h",
-    "map/views/UnitControlDisplay.cpp -> map/objects/AlphaChangingForSliderColor.h",
-    "map/views/UnitControlDisplay.cpp -> map/objects/HealthBar.h",
     "map/views/UnitInputController.cpp -> map/objects/EntityContainer.h",
 };
 
