@@ -10,8 +10,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
 #include "interaction/MapCanvasFixture.h"
-#include "map/objects/AlphaChangingForSliderColor.h"
-#include "map/objects/HealthBar.h"
+#include "map/views/AlphaChangingForSliderColor.h"
+#include "map/views/HealthBar.h"
 #include "world/model/City.h"
 #include "world/model/CivilUnit.h"
 

@@ -62,12 +62,9 @@ const std::set<std::string> KNOWN_MAP_FOLDER_INCLUDES = {
     "map/views/AdminController.cpp -> map/streaming/MapManager.h",
     "map/views/CEO.cpp -> map/streaming/Aufblende.h",
     "map/views/CEO.cpp -> map/streaming/MapManager.h",
-    "map/views/CityView.cpp -> map/streaming/MapManager.h",
     "map/views/MapView.cpp -> map/objects/AssetPool.h",
     "map/views/MapView.cpp -> map/replay/GPUBufferManager.h",
     "map/views/MapView.cpp -> map/streaming/MapManager.h",
-    "map/views/UnitControlDisplay.cpp -> map/objects/AlphaChangingForSliderColor.h",
-    "map/views/UnitControlDisplay.cpp -> map/objects/HealthBar.h",
     "map/views/UnitInputController.cpp -> map/objects/EntityContainer.h",
 };
 

@@ -14,7 +14,7 @@
 #include "engine/SpriteRenderer.h"
 #include "engine/physics/Layers.h"
 #include "map/objects/CityContainer.h"
-#include "map/objects/HealthBar.h"
+#include "map/views/HealthBar.h"
 #include "map/objects/PirateBaseContainer.h"
 #include "map/objects/PopupText.h"
 #include "map/objects/RuineContainer.h"

@@ -19,7 +19,7 @@
 #include "engine/Transform.h"
 #include "engine/ui/RichText.h"
 #include "map/objects/AnimAugmenter.h"
-#include "map/objects/HealthBar.h"
+#include "map/views/HealthBar.h"
 #include "map/objects/Projectile.h"
 #include "map/objects/RendererHolder.h"
 #include "map/streaming/MapManager.h"

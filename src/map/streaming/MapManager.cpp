@@ -14,6 +14,7 @@
 #include "map/streaming/Aufblende.h"
 #include "map/views/CameraController.h"
 #include "map/InGameMap.h"
+#include "map/MapTiles.h"
 #include "world/model/LoadedWorld.h"
 #include "world/model/PlayerManager.h"
 
@@ -50,11 +51,7 @@ const std::array<Int2D, 30> MapManager::toGenerateOffsets = generateOffsets();
 
 // ---- queries
 
-HexTile MapManager::getTileOrDefault(Int2D hex) {
-    if (const auto* state = LoadedWorld::state())
-        if (auto tile = state->tileStore.tiles.tryGet(hex)) return *tile;
-    return HexTile::getDefault(hex);
-}
+HexTile MapManager::getTileOrDefault(Int2D hex) { return tileOrDefault(hex); }
 
 std::optional<Int2D> MapManager::cameraChunk(engine::Vector3 p) {
     const auto x = truncatedChunk((p.x - static_cast<float>(Config::chunksize_x / 2)) /

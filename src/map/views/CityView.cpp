@@ -18,11 +18,11 @@
 #include "engine/physics/RaycastHit.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
-#include "map/streaming/MapManager.h"
 #include "map/views/BuildingModelController.h"
 #include "map/views/CEO.h"
 #include "map/views/CameraController.h"
 #include "map/InGameMap.h"
+#include "map/MapTiles.h"
 #include "map/views/InnerCityMenu.h"
 #include "world/actions/BuildingController.h"
 #include "world/model/LocalMe.h"
@@ -40,7 +40,7 @@ void CityView::setSelectedCity(int64_t cityId) {
     if (onlyNonCoast) onlyNonCoast->setActive(!city->iC);
     redisplayCityName();
     updateBuildingModels();
-    engine::Material* ground = MapManager::getTileOrDefault(city->p).h == HexHumidity::DESERT
+    engine::Material* ground = tileOrDefault(city->p).h == HexHumidity::DESERT
                                    ? groundMeshSandMat
                                    : groundMeshGrasMat;
     for (engine::MeshRenderer* r : groundMeshRenderer)

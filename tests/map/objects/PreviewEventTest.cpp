@@ -6,7 +6,7 @@
 #include "engine/GameObject.h"
 #include "engine/VisualEffect.h"
 #include "engine/ui/Image.h"
-#include "map/objects/AlphaChangingForSliderColor.h"
+#include "map/views/AlphaChangingForSliderColor.h"
 
 TEST(PreviewEvent, TriggersItsEffectsAtStartAndEveryDelay) {
     engine::Engine eng;

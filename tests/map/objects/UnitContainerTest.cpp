@@ -13,7 +13,7 @@
 #include "engine/SpriteRenderer.h"
 #include "engine/ui/RichText.h"
 #include "map/objects/EntityFixture.h"
-#include "map/objects/HealthBar.h"
+#include "map/views/HealthBar.h"
 #include "map/objects/PopupText.h"
 #include "map/objects/Projectile.h"
 #include "map/objects/RendererHolder.h"

@@ -1,4 +1,4 @@
-#include "map/objects/HealthBar.h"
+#include "map/views/HealthBar.h"
 
 #include <gtest/gtest.h>
 

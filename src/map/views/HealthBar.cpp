@@ -1,4 +1,4 @@
-#include "map/objects/HealthBar.h"
+#include "map/views/HealthBar.h"
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"

@@ -1,4 +1,4 @@
-#include "map/objects/AlphaChangingForSliderColor.h"
+#include "map/views/AlphaChangingForSliderColor.h"
 
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
