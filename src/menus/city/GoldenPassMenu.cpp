@@ -441,5 +441,6 @@ GoldenPassMenu* GoldenPassMenu::build(engine::GameObject& parent, engine::GameOb
         m->lootClaimableIndicator->setActive(false);
     }
     root->setActive(false);
+    UiBuild::menuFrame(*root, "§menu-title-seasonpass§", [m] { m->close(); });
     return m;
 }

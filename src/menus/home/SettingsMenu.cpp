@@ -259,5 +259,6 @@ SettingsMenu* SettingsMenu::build(engine::GameObject& parent) {
 
     SmartButton::build(*root, "Repair")->bindEditorListener([m] { m->repairGame(); });
     SmartButton::build(*root, "Close")->bindEditorListener([m] { m->close(); });
+    UiBuild::menuFrame(*root, "§menu-title-settings§");
     return m;
 }
