@@ -220,7 +220,59 @@ void arrange(engine::GameObject& o) {
     for (engine::GameObject* child : o.children()) arrange(*child);
 }
 
+// A label on one line in its share of a row.
+void rowLabel(engine::GameObject& o, engine::RichText& t) {
+    t.wordWrapping = false;
+    t.overflowMode = engine::RichText::OverflowMode::ELLIPSIS;
+    if (t.alignment == engine::RichText::Alignment::TOP_LEFT) t.alignment = engine::RichText::Alignment::LEFT;
+    engine::LayoutElement& e = layoutElement(o);
+    e.minWidth = 0.f;
+    e.preferredWidth = 0.f;  // the text's own width does not widen its share
+    e.flexibleWidth = 1.f;
+}
+
+void rowCell(engine::GameObject& o) {
+    if (auto* t = o.getComponent<engine::RichText>()) {
+        rowLabel(o, *t);
+        return;
+    }
+    engine::LayoutElement& e = layoutElement(o);
+    if (o.getComponent<engine::Image>() || isControl(o) || o.childCount() == 0) {
+        const float side = o.childCount() == 0 && !o.getComponent<engine::Image>() && !isControl(o)
+                               ? 0.f
+                               : look::ROW - look::GAP;  // a finger's size inside the row's padding
+        e.minWidth = e.preferredWidth = side;
+        e.flexibleWidth = 0.f;
+        if (isControl(o)) arrangeControl(o);
+        for (engine::GameObject* child : o.children()) fill(*child);
+        return;
+    }
+    e.minWidth = e.preferredWidth = 0.f;
+    e.flexibleWidth = 1.f;
+    column(o, true, 0.f);
+    o.getComponent<engine::VerticalLayoutGroup>()->childForceExpandHeight = true;
+    for (engine::GameObject* child : o.children())
+        if (auto* t = child->getComponent<engine::RichText>()) rowLabel(*child, *t);
+}
+
 }  // namespace
+
+void listRow(engine::GameObject& row) {
+    finishLook(row);
+    auto* r = row.getComponent<engine::RectTransform>();
+    if (r) r->sizeDelta.y = look::ROW;
+    engine::LayoutElement& e = layoutElement(row);
+    e.minHeight = e.preferredHeight = look::ROW;
+    auto* g = row.addComponent<engine::HorizontalLayoutGroup>();
+    g->padding = {look::GAP, look::GAP, look::GAP * 0.5f, look::GAP * 0.5f};
+    g->spacing = look::GAP;
+    g->childControlWidth = true;
+    g->childControlHeight = true;
+    g->childForceExpandWidth = false;
+    g->childForceExpandHeight = true;
+    g->childAlignment = engine::TextAnchor::MIDDLE_LEFT;
+    for (engine::GameObject* child : row.children()) rowCell(*child);
+}
 
 engine::GameObject* menuFrame(engine::GameObject& root, const std::string& title,
                               const std::function<void()>& onClose) {

@@ -95,6 +95,11 @@ void finishLook(engine::GameObject& root);
 engine::GameObject* menuFrame(engine::GameObject& root, const std::string& title,
                               const std::function<void()>& onClose = nullptr);
 
+// The standard look of a list's row, put over what the row's build made: one line a finger's row
+// high, its children side by side: a label takes an equal share of the width on one line, ended with
+// "…" when too long; an image or a control a square; a group of labels a column in its share.
+void listRow(engine::GameObject& row);
+
 // Makes root the top of a UI tree drawn in the world (a banner over a city): a world-space canvas of
 // `size` canvas units, unitsPerWorldUnit of them to one world unit, facing the main camera.
 void worldCanvas(engine::GameObject& root, engine::Vector2 size, float unitsPerWorldUnit);
