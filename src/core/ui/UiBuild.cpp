@@ -255,12 +255,62 @@ void rowCell(engine::GameObject& o) {
         if (auto* t = child->getComponent<engine::RichText>()) rowLabel(*child, *t);
 }
 
+void tileLabel(engine::GameObject& o, engine::RichText& t) {
+    t.wordWrapping = false;
+    t.overflowMode = engine::RichText::OverflowMode::ELLIPSIS;
+    t.alignment = engine::RichText::Alignment::CENTER;
+    t.fontSize = look::SMALL_FONT;
+    engine::LayoutElement& e = layoutElement(o);
+    e.minHeight = e.preferredHeight = look::SMALL_FONT + look::GAP;
+    e.minWidth = e.preferredWidth = 0.f;
+    e.flexibleHeight = 0.f;
+}
+
 }  // namespace
+
+void tile(engine::GameObject& t) {
+    finishLook(t);
+    engine::GameObject* cell = &t;
+    if (t.childCount() == 1 && !t.getComponent<engine::RichText>()) {
+        cell = t.child(0);
+        fill(*cell);
+    }
+    column(*cell, true, look::GAP * 0.5f);
+    cell->getComponent<engine::VerticalLayoutGroup>()->spacing = 2.f;
+    for (engine::GameObject* child : cell->children()) {
+        if (auto* label = child->getComponent<engine::RichText>()) {
+            tileLabel(*child, *label);
+            continue;
+        }
+        engine::LayoutElement& e = layoutElement(*child);
+        if (isControl(*child)) {
+            e.minHeight = look::SMALL_BUTTON;
+            arrangeControl(*child);
+            continue;
+        }
+        e.minHeight = 0.f;
+        e.flexibleHeight = 1.f;
+        if (child->childCount() == 0 && !child->getComponent<engine::Image>()) {
+            auto* holder = child->addComponent<engine::HorizontalLayoutGroup>();
+            holder->spacing = look::GAP * 0.5f;
+            continue;
+        }
+        for (engine::GameObject* layer : child->children()) {
+            fill(*layer);
+            if (auto* label = layer->getComponent<engine::RichText>()) {
+                tileLabel(*layer, *label);
+                label->alignment = engine::RichText::Alignment::BOTTOM_RIGHT;
+            }
+        }
+    }
+}
 
 void listRow(engine::GameObject& row) {
     finishLook(row);
     auto* r = row.getComponent<engine::RectTransform>();
     if (r) r->sizeDelta.y = look::ROW;
+    // A backing no one coloured is the engine's white, under the look's light text.
+    if (auto* i = row.getComponent<engine::Image>(); i && i->color == engine::Color::white) i->color = look::ROW_BACKING;
     engine::LayoutElement& e = layoutElement(row);
     e.minHeight = e.preferredHeight = look::ROW;
     auto* g = row.addComponent<engine::HorizontalLayoutGroup>();

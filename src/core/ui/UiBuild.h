@@ -45,6 +45,7 @@ constexpr float TITLE_BAR = 64.f;    // height of a menu's title bar
 constexpr float ROW = 56.f;          // height of a button in a menu's content
 const engine::Color SCREEN{0.1f, 0.12f, 0.16f, 1.f};     // the opaque backing of a full-screen menu
 const engine::Color TITLE{0.16f, 0.2f, 0.28f, 1.f};      // the menu's title bar
+const engine::Color ROW_BACKING{0.2f, 0.23f, 0.3f, 1.f};  // a list's row
 }  // namespace look
 
 // Corners and edge middles of the parent, as anchors: the object's pivot sits on the same point of
@@ -99,6 +100,11 @@ engine::GameObject* menuFrame(engine::GameObject& root, const std::string& title
 // high, its children side by side: a label takes an equal share of the width on one line, ended with
 // "…" when too long; an image or a control a square; a group of labels a column in its share.
 void listRow(engine::GameObject& row);
+// The standard look of a grid's tile (an inventory item, a reward), put over what its build made: the
+// tile's one element fills it; in it pictures share the height left by its one-line small labels and
+// its buttons, pictures made of layers stack them, and a holder the tile fills at run time places
+// what it gets side by side.
+void tile(engine::GameObject& tile);
 
 // Makes root the top of a UI tree drawn in the world (a banner over a city): a world-space canvas of
 // `size` canvas units, unitsPerWorldUnit of them to one world unit, facing the main camera.

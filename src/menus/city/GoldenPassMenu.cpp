@@ -93,6 +93,7 @@ void buildRewardElement(engine::GameObject& root) {
     UiBuild::object(root, "ClaimedMark");
     SmartButton::build(root, "ClaimButton");
     UiBuild::object(root, "LockedMark");
+    UiBuild::tile(root);
 }
 
 void registerOnce(engine::Engine& e, const std::string& name, engine::Templates::Builder build) {

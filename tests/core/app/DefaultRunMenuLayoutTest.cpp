@@ -13,7 +13,7 @@
 namespace {
 
 // The menus laid out in the shared menu frame, by their "--open-menu" names.
-constexpr const char* FRAMED_MENUS[] = {"Profile", "Vellmarks", "Home", "Settings", "Credits", "Chat", "Rankings", "Vellmark"};
+constexpr const char* FRAMED_MENUS[] = {"Profile", "Vellmarks", "Home", "Settings", "Credits", "Chat", "Rankings", "Vellmark", "PremiumOverview", "Forge"};
 
 struct ScreenSize {
     int width, height;
