@@ -275,6 +275,7 @@ void tile(engine::GameObject& t) {
         cell = t.child(0);
         fill(*cell);
     }
+    if (auto* i = cell->getComponent<engine::Image>(); i && i->color == engine::Color::white) i->color = look::ROW_BACKING;
     column(*cell, true, look::GAP * 0.5f);
     cell->getComponent<engine::VerticalLayoutGroup>()->spacing = 2.f;
     for (engine::GameObject* child : cell->children()) {

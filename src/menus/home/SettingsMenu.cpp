@@ -222,6 +222,7 @@ SettingsMenu* SettingsMenu::build(engine::GameObject& parent) {
             SmartText::build(row, "Label", "");
             UiBuild::object(row, "Off");
             UiBuild::object(row, "On");
+            UiBuild::listRow(row);
         });
 
     engine::GameObject* root = UiBuild::object(parent, "SettingsMenu", false);
