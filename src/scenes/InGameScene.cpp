@@ -8,6 +8,7 @@
 #include "account/G.h"
 #include "core/app/UiStorage.h"
 #include "core/ui/BackKey.h"
+#include "core/ui/OverlayMenu.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "core/ui/UiBuild.h"
@@ -323,8 +324,12 @@ IG* build(engine::Engine& e) {
     // canvas); the spawn-choice panel is shown by the director.
     GameObject* canvas = uiObject(e, "MapCanvas", nullptr);
     canvas->addComponent<engine::Canvas>();
+    // The menus that cover the whole map (the director hides the map while one is shown) lie over
+    // the HUD; the menu canvas's pop-ups lie over them, since those menus open them too.
     GameObject* menus = uiObject(e, "MenuCanvas", nullptr);
-    menus->addComponent<engine::Canvas>();
+    menus->addComponent<engine::Canvas>()->sortingOrder = 2;
+    GameObject* fullscreen = uiObject(e, OverlayMenu::FULLSCREEN_CANVAS_NAME, nullptr);
+    fullscreen->addComponent<engine::Canvas>()->sortingOrder = 1;
     ig->mapViewCanvasController = MapViewCanvasController::build(*canvas, *menus);
     ig->mapViewInputController->myUnitControlDisplay = ig->mapViewCanvasController;
     ig->mapViewCanvasController->unitInputController = ig->mapViewInputController;
@@ -354,9 +359,9 @@ IG* build(engine::Engine& e) {
     ig->civSelectMenu->setUp();
     ig->minimapMenu = MinimapMenu::build(*menus);
     menu<TurnInfoWindow>(e, "TurnInfoWindow", menus);
-    ig->vellmarksMenu = VellmarksMenu::build(*menus);
+    ig->vellmarksMenu = VellmarksMenu::build(*fullscreen);
     hud->vellmarksMenu = ig->vellmarksMenu;
-    hud->vellmarkMenu = VellmarkMenu::build(*menus);
+    hud->vellmarkMenu = VellmarkMenu::build(*fullscreen);
     ig->researchMenu = ResearchMenu::build(*menus);
     if (ig->eventBar) {
         ResearchFinishedPopUp* popUp = ResearchFinishedPopUp::build(*menus);
@@ -365,12 +370,12 @@ IG* build(engine::Engine& e) {
             popUp->open(false);
         };
     }
-    ig->premiumMenu = PremiumMenu::build(*menus);
+    ig->premiumMenu = PremiumMenu::build(*fullscreen);
     if (hud->premiumMenuButton)
         hud->premiumMenuButton->bindEditorListener([ig] {
             if (ig->premiumMenu) ig->premiumMenu->open(false);
         });
-    ig->chatMenu = ChatMenu::build(*menus);
+    ig->chatMenu = ChatMenu::build(*fullscreen);
     ChatHudButton::build(*canvas, *ig->chatMenu);
     ig->eventMessage = EventMessage::build(*canvas);
     {
@@ -396,11 +401,11 @@ IG* build(engine::Engine& e) {
                 l->alignment = engine::RichText::Alignment::CENTER;
     }
     ig->shopMenu = ShopMenu::build(*menus);
-    ig->goldenPassMenu = GoldenPassMenu::build(*menus, canvas);
+    ig->goldenPassMenu = GoldenPassMenu::build(*fullscreen, canvas);
     ig->flagPackOpeningWindow = FlagPackOpeningWindow::build(*menus);
-    ig->profileMenu = ProfileMenu::build(*menus);
+    ig->profileMenu = ProfileMenu::build(*fullscreen);
     ig->winningVellmarkInfoPopup = WinningVellmarkInfoPopup::build(*menus);
-    ig->rankingMenu = RankingMenu::build(*menus);
+    ig->rankingMenu = RankingMenu::build(*fullscreen);
     if (hud->profileButton)
         hud->profileButton->bindEditorListener([] {
             if (IG::S && IG::S->profileMenu) IG::S->profileMenu->openMyself();
@@ -409,7 +414,7 @@ IG* build(engine::Engine& e) {
         hud->rankingButton->bindEditorListener([] {
             if (IG::S && IG::S->rankingMenu) IG::S->rankingMenu->open(false);
         });
-    ig->craftingMenu = CraftingMenu::build(*menus);
+    ig->craftingMenu = CraftingMenu::build(*fullscreen);
     ig->myTcpClient = e.createObject("MyTcpClient")->addComponent<MyTcpClient>();
 
     ig->townHallScript = TownHallScript::build(*menus);
@@ -419,9 +424,9 @@ IG* build(engine::Engine& e) {
     ig->cityNameChangeMenu = CityNameChangeMenu::build(*menus);
     ig->crownCraftingMenu = CrownCraftingMenu::build(*menus);
     ig->lootMenu = LootMenu::build(*menus);
-    ig->homeMenu = HomeMenu::build(*menus);
-    ig->settingsMenu = SettingsMenu::build(*menus);
-    ig->creditsMenu = CreditsMenu::build(*menus);
+    ig->homeMenu = HomeMenu::build(*fullscreen);
+    ig->settingsMenu = SettingsMenu::build(*fullscreen);
+    ig->creditsMenu = CreditsMenu::build(*fullscreen);
     ig->friendInviteMenu = InviteFriendsMenu::build(*menus);
     ig->rateUsMenu = RateUsMenu::build(*menus);
     ig->casualWorldInfoMenu = CasualWorldInfo::build(*menus);

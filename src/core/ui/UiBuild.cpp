@@ -1,6 +1,7 @@
 #include "core/ui/UiBuild.h"
 
 #include <stdexcept>
+#include <vector>
 
 #include "core/net/MyTaskManager.h"
 #include "core/ui/SmartButton.h"
@@ -9,9 +10,17 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ContentSizeFitter.h"
+#include "engine/ui/HorizontalLayoutGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/LayoutElement.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 
 namespace UiBuild {
 
@@ -95,6 +104,288 @@ void finishLook(engine::GameObject& root) {
     if (auto* b = root.getComponent<SmartButton>(); b && b->image() && b->image()->spriteName.empty())
         b->image()->spriteName = "ui/button_" + root.name();
     for (engine::GameObject* child : root.children()) finishLook(*child);
+}
+
+namespace {
+
+bool isControl(const engine::GameObject& o) {
+    return o.getComponent<engine::Selectable>() != nullptr;
+}
+
+bool isCloseButton(const engine::GameObject& o) {
+    return (o.name() == "Close" || o.name() == "CloseButton") && isControl(o);
+}
+
+engine::LayoutElement& layoutElement(engine::GameObject& o) {
+    auto* e = o.getComponent<engine::LayoutElement>();
+    return e ? *e : *o.addComponent<engine::LayoutElement>();
+}
+
+// Anchored across the top of its parent, as tall as a fitter or layout makes it.
+void topStretch(engine::GameObject& o, float height) {
+    auto* r = o.getComponent<engine::RectTransform>();
+    if (!r) return;
+    r->anchorMin = {0.f, 1.f};
+    r->anchorMax = {1.f, 1.f};
+    r->pivot = {0.5f, 1.f};
+    r->anchoredPosition = {0.f, 0.f};
+    r->sizeDelta = {0.f, height};
+}
+
+void column(engine::GameObject& o, bool controlHeight, float padding) {
+    auto* g = o.addComponent<engine::VerticalLayoutGroup>();
+    g->padding = {padding, padding, padding, padding};
+    g->spacing = look::GAP;
+    g->childControlWidth = true;
+    g->childControlHeight = controlHeight;
+    g->childForceExpandWidth = true;
+    g->childForceExpandHeight = false;
+}
+
+// A label on one line filling the control it names.
+void controlLabel(engine::RichText& t, engine::GameObject& o) {
+    fill(o, look::GAP, 0.f, look::GAP, 0.f);
+    t.alignment = engine::RichText::Alignment::CENTER;
+    t.wordWrapping = false;
+    t.overflowMode = engine::RichText::OverflowMode::ELLIPSIS;
+}
+
+void arrange(engine::GameObject& o);
+
+// A control's own children: its label fills it, a badge or marker sits small in its top right corner.
+void arrangeControl(engine::GameObject& o) {
+    for (engine::GameObject* child : o.children()) {
+        if (auto* t = child->getComponent<engine::RichText>()) {
+            controlLabel(*t, *child);
+        } else if (!isControl(*child) && !child->getComponent<engine::ScrollRect>()) {
+            place(*child, anchor::TOP_RIGHT, {-2.f, -2.f}, {16.f, 16.f});
+        }
+    }
+}
+
+// A list's viewport masks its rows; its rows, put there at run time, keep their own height.
+void arrangeScrollView(engine::GameObject& o, engine::ScrollRect& scroll) {
+    if (!o.getComponent<engine::RectMask2D>()) o.addComponent<engine::RectMask2D>();
+    engine::LayoutElement& e = layoutElement(o);
+    e.minHeight = 3.f * look::ROW;
+    e.flexibleHeight = 1.f;
+    if (!scroll.content && o.childCount() > 0) scroll.content = o.child(0)->getComponent<engine::RectTransform>();
+    engine::RectTransform* content = scroll.content.get();
+    if (!content) return;
+    engine::GameObject& c = content->gameObject();
+    topStretch(c, content->sizeDelta.y);
+    if (!c.getComponent<engine::LayoutGroup>()) column(c, false, 0.f);
+    if (!c.getComponent<engine::ContentSizeFitter>())
+        c.addComponent<engine::ContentSizeFitter>()->verticalFit = engine::ContentSizeFitter::FitMode::PREFERRED_SIZE;
+}
+
+// One entry of a menu's column and what lies under it.
+void arrange(engine::GameObject& o) {
+    if (auto* scroll = o.getComponent<engine::ScrollRect>()) {
+        arrangeScrollView(o, *scroll);
+        return;
+    }
+    if (auto* t = o.getComponent<engine::RichText>()) {
+        t->wordWrapping = true;
+        if (isControl(o)) controlLabel(*t, o);
+        return;
+    }
+    if (isControl(o)) {
+        layoutElement(o).minHeight = look::ROW;
+        arrangeControl(o);
+        return;
+    }
+    if (o.getComponent<engine::LayoutGroup>()) return;
+    if (o.childCount() == 0) {
+        if (o.getComponent<engine::Image>()) {
+            layoutElement(o).minHeight = look::ROW;
+        } else {
+            // A list the menu fills at run time: its rows keep their own height, it takes theirs.
+            column(o, false, 0.f);
+        }
+        return;
+    }
+    bool allControls = true;
+    for (engine::GameObject* child : o.children()) allControls = allControls && isControl(*child);
+    if (allControls) {
+        auto* row = o.addComponent<engine::HorizontalLayoutGroup>();
+        row->spacing = look::GAP;
+        row->childForceExpandWidth = true;
+        row->childForceExpandHeight = true;
+        layoutElement(o).minHeight = look::ROW;
+        for (engine::GameObject* child : o.children()) arrangeControl(*child);
+        return;
+    }
+    column(o, true, 0.f);
+    for (engine::GameObject* child : o.children()) arrange(*child);
+}
+
+// A label on one line in its share of a row.
+void rowLabel(engine::GameObject& o, engine::RichText& t) {
+    t.wordWrapping = false;
+    t.overflowMode = engine::RichText::OverflowMode::ELLIPSIS;
+    if (t.alignment == engine::RichText::Alignment::TOP_LEFT) t.alignment = engine::RichText::Alignment::LEFT;
+    engine::LayoutElement& e = layoutElement(o);
+    e.minWidth = 0.f;
+    e.preferredWidth = 0.f;  // the text's own width does not widen its share
+    e.flexibleWidth = 1.f;
+}
+
+void rowCell(engine::GameObject& o) {
+    if (auto* t = o.getComponent<engine::RichText>()) {
+        rowLabel(o, *t);
+        return;
+    }
+    engine::LayoutElement& e = layoutElement(o);
+    if (o.getComponent<engine::Image>() || isControl(o) || o.childCount() == 0) {
+        const float side = o.childCount() == 0 && !o.getComponent<engine::Image>() && !isControl(o)
+                               ? 0.f
+                               : look::ROW - look::GAP;  // a finger's size inside the row's padding
+        e.minWidth = e.preferredWidth = side;
+        e.flexibleWidth = 0.f;
+        if (isControl(o)) arrangeControl(o);
+        for (engine::GameObject* child : o.children()) fill(*child);
+        return;
+    }
+    e.minWidth = e.preferredWidth = 0.f;
+    e.flexibleWidth = 1.f;
+    column(o, true, 0.f);
+    o.getComponent<engine::VerticalLayoutGroup>()->childForceExpandHeight = true;
+    for (engine::GameObject* child : o.children())
+        if (auto* t = child->getComponent<engine::RichText>()) rowLabel(*child, *t);
+}
+
+void tileLabel(engine::GameObject& o, engine::RichText& t) {
+    t.wordWrapping = false;
+    t.overflowMode = engine::RichText::OverflowMode::ELLIPSIS;
+    t.alignment = engine::RichText::Alignment::CENTER;
+    t.fontSize = look::SMALL_FONT;
+    engine::LayoutElement& e = layoutElement(o);
+    e.minHeight = e.preferredHeight = look::SMALL_FONT + look::GAP;
+    e.minWidth = e.preferredWidth = 0.f;
+    e.flexibleHeight = 0.f;
+}
+
+}  // namespace
+
+void tile(engine::GameObject& t) {
+    finishLook(t);
+    engine::GameObject* cell = &t;
+    if (t.childCount() == 1 && !t.getComponent<engine::RichText>()) {
+        cell = t.child(0);
+        fill(*cell);
+    }
+    if (auto* i = cell->getComponent<engine::Image>(); i && i->color == engine::Color::white) i->color = look::ROW_BACKING;
+    column(*cell, true, look::GAP * 0.5f);
+    cell->getComponent<engine::VerticalLayoutGroup>()->spacing = 2.f;
+    for (engine::GameObject* child : cell->children()) {
+        if (auto* label = child->getComponent<engine::RichText>()) {
+            tileLabel(*child, *label);
+            continue;
+        }
+        engine::LayoutElement& e = layoutElement(*child);
+        if (isControl(*child)) {
+            e.minHeight = look::SMALL_BUTTON;
+            arrangeControl(*child);
+            continue;
+        }
+        e.minHeight = 0.f;
+        e.flexibleHeight = 1.f;
+        if (child->childCount() == 0 && !child->getComponent<engine::Image>()) {
+            auto* holder = child->addComponent<engine::HorizontalLayoutGroup>();
+            holder->spacing = look::GAP * 0.5f;
+            continue;
+        }
+        for (engine::GameObject* layer : child->children()) {
+            fill(*layer);
+            if (auto* label = layer->getComponent<engine::RichText>()) {
+                tileLabel(*layer, *label);
+                label->alignment = engine::RichText::Alignment::BOTTOM_RIGHT;
+            }
+        }
+    }
+}
+
+void listRow(engine::GameObject& row) {
+    finishLook(row);
+    auto* r = row.getComponent<engine::RectTransform>();
+    if (r) r->sizeDelta.y = look::ROW;
+    // A backing no one coloured is the engine's white, under the look's light text.
+    if (auto* i = row.getComponent<engine::Image>(); i && i->color == engine::Color::white) i->color = look::ROW_BACKING;
+    engine::LayoutElement& e = layoutElement(row);
+    e.minHeight = e.preferredHeight = look::ROW;
+    auto* g = row.addComponent<engine::HorizontalLayoutGroup>();
+    g->padding = {look::GAP, look::GAP, look::GAP * 0.5f, look::GAP * 0.5f};
+    g->spacing = look::GAP;
+    g->childControlWidth = true;
+    g->childControlHeight = true;
+    g->childForceExpandWidth = false;
+    g->childForceExpandHeight = true;
+    g->childAlignment = engine::TextAnchor::MIDDLE_LEFT;
+    for (engine::GameObject* child : row.children()) rowCell(*child);
+}
+
+engine::GameObject* menuFrame(engine::GameObject& root, const std::string& title,
+                              const std::function<void()>& onClose) {
+    finishLook(root);
+    const std::vector<engine::GameObject*> built = root.children();
+    fill(root);
+    backing(root, look::SCREEN);
+
+    engine::GameObject* bar = object(root, "TitleBar");
+    topStretch(*bar, look::TITLE_BAR);
+    backing(*bar, look::TITLE);
+    SmartText* heading = SmartText::build(*bar, "Title", title);
+    fill(heading->gameObject(), look::MARGIN, 0.f, look::MARGIN + look::SMALL_BUTTON + look::GAP, 0.f);
+    styleText(heading, look::BIG_FONT, engine::RichText::Alignment::LEFT);
+    heading->label()->wordWrapping = false;
+    heading->label()->overflowMode = engine::RichText::OverflowMode::ELLIPSIS;
+
+    bool ownScroll = false;
+    for (engine::GameObject* child : built)
+        ownScroll = ownScroll || child->getComponent<engine::ScrollRect>() ||
+                    child->getComponentInChildren<engine::ScrollRect>(true);
+
+    engine::GameObject* area = object(root, "Content");
+    fill(*area, 0.f, 0.f, 0.f, look::TITLE_BAR);
+    engine::GameObject* items = area;
+    if (!ownScroll) {
+        area->addComponent<engine::RectMask2D>();
+        auto* scroll = area->addComponent<engine::ScrollRect>();
+        scroll->horizontal = false;
+        scroll->movementType = engine::ScrollRect::MovementType::CLAMPED;
+        items = object(*area, "Items");
+        topStretch(*items, 0.f);
+        items->addComponent<engine::ContentSizeFitter>()->verticalFit =
+            engine::ContentSizeFitter::FitMode::PREFERRED_SIZE;
+        scroll->content = items->getComponent<engine::RectTransform>();
+    }
+    column(*items, true, look::MARGIN);
+
+    engine::GameObject* close = nullptr;
+    for (engine::GameObject* child : built) {
+        if (!close && isCloseButton(*child)) {
+            close = child;
+            continue;
+        }
+        child->setParent(items, false);
+        arrange(*child);
+    }
+    if (!close && onClose) {
+        SmartButton* b = SmartButton::build(root, "Close");
+        b->bindEditorListener(onClose);
+        finishLook(b->gameObject());
+        close = &b->gameObject();
+    }
+    if (close) {
+        place(*close, anchor::TOP_RIGHT, {-look::GAP, -(look::TITLE_BAR - look::SMALL_BUTTON) * 0.5f},
+              {look::SMALL_BUTTON, look::SMALL_BUTTON});
+        if (close->childCount() == 0)
+            styleText(SmartText::build(*close, "Label", "X"), look::FONT, engine::RichText::Alignment::CENTER);
+        arrangeControl(*close);
+        close->setSiblingIndex(root.childCount() - 1);
+    }
+    return items;
 }
 
 void worldCanvas(engine::GameObject& root, engine::Vector2 size, float unitsPerWorldUnit) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -40,6 +41,11 @@ constexpr float SMALL_FONT = 15.f;
 constexpr float BIG_FONT = 26.f;
 const engine::Color PANEL{0.08f, 0.1f, 0.14f, 0.78f};  // the backing of bars and panels
 const engine::Color TEXT{0.96f, 0.95f, 0.9f, 1.f};
+constexpr float TITLE_BAR = 64.f;    // height of a menu's title bar
+constexpr float ROW = 56.f;          // height of a button in a menu's content
+const engine::Color SCREEN{0.1f, 0.12f, 0.16f, 1.f};     // the opaque backing of a full-screen menu
+const engine::Color TITLE{0.16f, 0.2f, 0.28f, 1.f};      // the menu's title bar
+const engine::Color ROW_BACKING{0.2f, 0.23f, 0.3f, 1.f};  // a list's row
 }  // namespace look
 
 // Corners and edge middles of the parent, as anchors: the object's pivot sits on the same point of
@@ -77,6 +83,28 @@ void placeAll(engine::GameObject& root, std::initializer_list<Placement> table);
 // The look's finishing pass over a built tree: labels still at the engine's default size take
 // look::FONT and let taps through; buttons without a sprite get a stand-in sprite named after them.
 void finishLook(engine::GameObject& root);
+
+// The standard frame of a full-screen menu, put around what its build made under root: root fills the
+// screen on an opaque backing; a title bar across the top holds the title (a language tag or a plain
+// text) and, in its right corner, root's close button (the child named Close or CloseButton); every
+// other child goes, in order, into the content area below the bar. The content is a masked scroll
+// view of one column, unless the menu holds a scroll view of its own: then the column fills the area
+// and that list takes the height left. In the column a label takes the height of its wrapped text, a
+// control a finger's row, a group of controls one row of equal cells (tabs, link buttons), any other
+// group a column of its own. A menu built without a close button gets one that calls onClose.
+// Returns the column.
+engine::GameObject* menuFrame(engine::GameObject& root, const std::string& title,
+                              const std::function<void()>& onClose = nullptr);
+
+// The standard look of a list's row, put over what the row's build made: one line a finger's row
+// high, its children side by side: a label takes an equal share of the width on one line, ended with
+// "…" when too long; an image or a control a square; a group of labels a column in its share.
+void listRow(engine::GameObject& row);
+// The standard look of a grid's tile (an inventory item, a reward), put over what its build made: the
+// tile's one element fills it; in it pictures share the height left by its one-line small labels and
+// its buttons, pictures made of layers stack them, and a holder the tile fills at run time places
+// what it gets side by side.
+void tile(engine::GameObject& tile);
 
 // Makes root the top of a UI tree drawn in the world (a banner over a city): a world-space canvas of
 // `size` canvas units, unitsPerWorldUnit of them to one world unit, facing the main camera.

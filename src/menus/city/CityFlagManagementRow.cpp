@@ -123,5 +123,6 @@ void CityFlagManagementRow::registerTemplates(engine::Engine& e, const std::stri
         engine::GameObject* cooldown = UiBuild::object(root, "Cooldown");
         row->cooldownText = SmartText::build(*cooldown, "Value", "");
         cooldown->setActive(false);
+        UiBuild::listRow(root);
     });
 }

@@ -1184,5 +1184,6 @@ CraftingMenu* CraftingMenu::build(engine::GameObject& parent) {
 
     m->wireSelection();
     root->setActive(false);
+    UiBuild::menuFrame(*root, "§menu-title-forge§");
     return m;
 }

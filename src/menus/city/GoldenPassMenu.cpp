@@ -87,6 +87,7 @@ void buildRewardElement(engine::GameObject& root) {
     UiBuild::object(root, "ClaimedMark");
     SmartButton::build(root, "ClaimButton");
     UiBuild::object(root, "LockedMark");
+    UiBuild::tile(root);
 }
 
 void registerOnce(engine::Engine& e, const std::string& name, engine::Templates::Builder build) {
@@ -435,5 +436,6 @@ GoldenPassMenu* GoldenPassMenu::build(engine::GameObject& parent, engine::GameOb
         m->lootClaimableIndicator->setActive(false);
     }
     root->setActive(false);
+    UiBuild::menuFrame(*root, "§menu-title-seasonpass§", [m] { m->close(); });
     return m;
 }

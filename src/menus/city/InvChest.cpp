@@ -41,6 +41,7 @@ void InvChest::buildTile(engine::GameObject& root) {
     for (const char* part : {"Glow", "Shadow", "Frame", "Picture"}) UiBuild::image(*tile->chestChild, part);
     tile->amount = InventoryTile::label(o, "Amount");
     tile->chestName = InventoryTile::label(o, "Name");
+    UiBuild::tile(root);
 }
 
 void InvChest::registerTemplates(engine::Engine& e, const std::vector<std::string>& names) {

@@ -73,4 +73,5 @@ void InventoryFlagItem::buildTile(engine::GameObject& root) {
     tile->tierSprite = UiBuild::image(o, "Tier");
     tile->amountText = InventoryTile::label(o, "Amount");
     tile->descriptionText = InventoryTile::label(o, "Description");
+    UiBuild::tile(root);
 }

@@ -225,5 +225,6 @@ PremiumMenu* PremiumMenu::build(engine::GameObject& parent) {
     crowns->crownCraftConfirmButton->bindEditorListener([crowns] { crowns->confirmCrownCrafting(); });
 
     root->setActive(false);
+    UiBuild::menuFrame(*root, "§menu-title-premium§");
     return m;
 }

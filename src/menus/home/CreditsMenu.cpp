@@ -5,6 +5,7 @@
 #include "core/net/MyTaskManager.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
@@ -56,6 +57,7 @@ CreditsMenu* CreditsMenu::build(engine::GameObject& parent) {
             row.addComponent<engine::Button>();
             row.addComponent<SmartButton>();
             SmartText::build(row, "Text", "");
+            UiBuild::placeAll(row, {{"Text", UiBuild::FILL, {UiBuild::look::GAP, 0.f}, {}}});
         });
     engine::GameObject* root = e.createObject("CreditsMenu", &parent);
     root->addComponent<engine::RectTransform>();
@@ -64,5 +66,6 @@ CreditsMenu* CreditsMenu::build(engine::GameObject& parent) {
     m->creditsGrid = e.createObject("CreditsGrid", root);
     m->creditsGrid->addComponent<engine::RectTransform>();
     SmartButton::build(*root, "Close")->bindEditorListener([m] { m->close(); });
+    UiBuild::menuFrame(*root, "§menu-title-credits§");
     return m;
 }

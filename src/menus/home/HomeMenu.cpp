@@ -195,5 +195,6 @@ HomeMenu* HomeMenu::build(engine::GameObject& parent) {
 
     SmartButton* closeButton = SmartButton::build(*root, "Close");
     closeButton->bindEditorListener([m] { m->close(); });
+    UiBuild::menuFrame(*root, "§menu-title-home§");
     return m;
 }

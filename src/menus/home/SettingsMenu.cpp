@@ -223,6 +223,7 @@ SettingsMenu* SettingsMenu::build(engine::GameObject& parent) {
             SmartText::build(row, "Label", "");
             UiBuild::object(row, "Off");
             UiBuild::object(row, "On");
+            UiBuild::listRow(row);
         });
 
     engine::GameObject* root = UiBuild::object(parent, "SettingsMenu", false);
@@ -260,5 +261,6 @@ SettingsMenu* SettingsMenu::build(engine::GameObject& parent) {
 
     SmartButton::build(*root, "Repair")->bindEditorListener([m] { m->repairGame(); });
     SmartButton::build(*root, "Close")->bindEditorListener([m] { m->close(); });
+    UiBuild::menuFrame(*root, "§menu-title-settings§");
     return m;
 }

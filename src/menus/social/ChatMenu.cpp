@@ -332,5 +332,6 @@ ChatMenu* ChatMenu::build(engine::GameObject& parent) {
     m->chatBannedText = SmartText::build(*m->chatBannedParent, "Text", "");
     m->chatBannedParent->setActive(false);
     root->setActive(false);
+    UiBuild::menuFrame(*root, "§menu-title-chat§", [m] { m->close(); });
     return m;
 }

@@ -98,5 +98,6 @@ ChatSelector* ChatSelector::build(engine::GameObject& parent) {
     card->lastMsg = SmartText::build(root, "LastMsg", "");
     card->unreadIndicator = UiBuild::object(root, "Unread");
     card->unreadIndicator->setActive(false);
+    UiBuild::listRow(root);
     return card;
 }

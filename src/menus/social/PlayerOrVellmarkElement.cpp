@@ -122,5 +122,6 @@ PlayerOrVellmarkElement* PlayerOrVellmarkElement::fill(engine::GameObject& root)
     row->diamondsRewards = UiBuild::object(root, "DiamondsRewards");
     row->diamondsRewards->setActive(false);
     row->diamondsAmount = SmartText::build(*row->diamondsRewards, "DiamondsAmount", "");
+    UiBuild::listRow(root);
     return row;
 }

@@ -660,5 +660,6 @@ ProfileMenu* ProfileMenu::build(engine::GameObject& parent) {
     SmartButton::build(r, "Close")->bindEditorListener([m] { m->saveAndClose(); });
 
     root->setActive(false);
+    UiBuild::menuFrame(*root, "§menu-title-profile§");
     return m;
 }

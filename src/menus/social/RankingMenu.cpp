@@ -357,5 +357,6 @@ RankingMenu* RankingMenu::build(engine::GameObject& parent) {
     m->currentThirdVellmarkTag = SmartText::build(*m->winconditionWindow, "Third", "");
     SmartButton::build(r, "Close")->bindEditorListener([m] { m->close(); });
     root->setActive(false);
+    UiBuild::menuFrame(*root, "§menu-title-rankings§");
     return m;
 }

@@ -6,6 +6,7 @@
 #include "core/ui/RichTextEscape.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/RectTransform.h"
@@ -101,5 +102,6 @@ TextChatMessageElement* TextChatMessageElement::build(engine::GameObject& parent
     row->reportButton = SmartButton::build(*row->optionsParent, "Report");
     row->reportButton->addOnClickListener([row] { row->reportMessage(); });
     row->optionsParent->setActive(false);
+    UiBuild::listRow(*root);
     return row;
 }

@@ -342,5 +342,6 @@ VellmarkMenu* VellmarkMenu::build(engine::GameObject& parent) {
     SmartButton::build(*actions, "Kick")->bindEditorListener([m] { m->onPlayerKickButtonClicked(); });
     SmartButton::build(*actions, "Close")->bindEditorListener([m] { m->onClosePlayerPopup(); });
     actions->setActive(false);
+    UiBuild::menuFrame(*root, "§menu-title-vellmark§");
     return m;
 }

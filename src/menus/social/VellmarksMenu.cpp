@@ -371,5 +371,6 @@ VellmarksMenu* VellmarksMenu::build(engine::GameObject& parent) {
     m->clannameErrorMessage->gameObject().setActive(false);
     m->clantagErrorMessage->gameObject().setActive(false);
     popup->setActive(false);
+    UiBuild::menuFrame(*root, "§menu-title-vellmarks§");
     return m;
 }

@@ -225,7 +225,7 @@ TEST_F(HomeMenusTest, HomeButtonsOpenTheSettingsTheCreditsTheRatingAndTheCasualR
                                                             {"InfoButtonCasual", ig->casualWorldInfoMenu}};
     for (const auto& [name, menu] : buttons) {
         SCOPED_TRACE(name);
-        engine::GameObject* button = m.gameObject().find(name);
+        engine::GameObject* button = m.gameObject().find(std::string("Content/Items/") + name);  // the menu frame holds them
         ASSERT_NE(button, nullptr);
         button->getComponent<engine::Button>()->click();
         eng->step(0);
