@@ -8,7 +8,7 @@
 #include "core/ui/OverlayMenuServices.h"
 #include "engine/GameObject.h"
 #include "engine/ui/LayoutCheck.h"
-#include "map/views/IG.h"
+#include "guidance/IG.h"
 
 namespace {
 

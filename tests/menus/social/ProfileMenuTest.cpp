@@ -47,7 +47,9 @@ protected:
     void openAndSettle(int64_t id) {
         const size_t asked = servers->worldServer().requestCount("getPlayerStatistic");
         profile().openPlayer(id, false);
-        if (id != MY_ID) ASSERT_TRUE(waitForAnswers("getPlayerStatistic", asked + 1));
+        if (id != MY_ID) {
+            ASSERT_TRUE(waitForAnswers("getPlayerStatistic", asked + 1));
+        }
     }
     json myRecordWith(const json& fields) {
         json r = myRecord(eng->nowMs());
