@@ -44,6 +44,7 @@
 #include "world/loading/GameStateLoader.h"
 #include "world/model/MilitaryUnit.h"
 #include "world/rules/ConfigManager.h"
+#include "FrameTimes.h"
 
 namespace {
 
@@ -325,13 +326,7 @@ void EntityFrames(benchmark::State& state) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     if (ms.empty()) return;
-    std::vector<double> sorted = ms;
-    std::sort(sorted.begin(), sorted.end());
-    double sum = 0;
-    for (double v : ms) sum += v;
-    state.counters["mean_ms"] = sum / static_cast<double>(ms.size());
-    state.counters["p99_ms"] = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
-    state.counters["worst_ms"] = sorted.back();
+    bench::reportFrameTimes(state, ms);
     state.counters["units"] = FIELD_UNITS;
 }
 BENCHMARK(EntityFrames)->Unit(benchmark::kMillisecond)->Iterations(FRAMES_PER_TICK * 8);

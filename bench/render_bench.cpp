@@ -32,6 +32,7 @@
 #include "platform/Platform.h"
 #include "scenes/Scenes.h"
 #include "AllocationCount.h"
+#include "FrameTimes.h"
 #include "testserver/LocalServers.h"
 
 namespace {
@@ -223,12 +224,7 @@ void SceneStep(benchmark::State& state, bool paced) {
         state.SetIterationTime(std::chrono::duration<double>(took).count());
     }
     if (ms.empty()) return;
-    std::vector<double> sorted = ms;
-    std::sort(sorted.begin(), sorted.end());
-    double sum = 0;
-    for (double v : ms) sum += v;
-    state.counters["mean_ms"] = sum / static_cast<double>(ms.size());
-    state.counters["p99_ms"] = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
+    bench::reportFrameTimes(state, ms);
     const Engine::FrameListSizes lists = w.eng->frameListSizes();
     state.counters["updating"] = static_cast<double>(lists.updating);
     state.counters["lateUpdating"] = static_cast<double>(lists.lateUpdating);
