@@ -133,7 +133,7 @@ constexpr float PART_HEIGHT = 9.0f;
 
 // The city view, hidden: ground, coast and inland variants, its lights, its camera rig, canvas and
 // one model per building type, each with its menu under menus.
-CityView* buildCityView(engine::Engine& e, GameObject* menus) {
+CityView* buildCityView(engine::Engine& e, GameObject* menus, GameObject* fullscreen) {
     engine::Layers::define(CLICK_PLANE_LAYER, "ClickPlane");
     GameObject* root = e.createObject("CityView");
     root->setActive(false);
@@ -217,7 +217,7 @@ CityView* buildCityView(engine::Engine& e, GameObject* menus) {
     for (int32_t t = 0; t <= static_cast<int32_t>(BuildingType::WALL); ++t) {
         const auto type = static_cast<BuildingType>(t);
         const std::string name = enumName(type);
-        InnerCityMenu* menu = BuildingScreens::build(*menus, type);
+        InnerCityMenu* menu = BuildingScreens::build(*fullscreen, type);
         GameObject* model = e.createObject("Building-" + name, root);
         model->transform().localPosition = {MODEL_SPACING * static_cast<float>(t), 0.0f, 0.0f};
         model->setLayer(CLICK_PLANE_LAYER);
@@ -362,7 +362,7 @@ IG* build(engine::Engine& e) {
     ig->vellmarksMenu = VellmarksMenu::build(*fullscreen);
     hud->vellmarksMenu = ig->vellmarksMenu;
     hud->vellmarkMenu = VellmarkMenu::build(*fullscreen);
-    ig->researchMenu = ResearchMenu::build(*menus);
+    ig->researchMenu = ResearchMenu::build(*fullscreen);
     if (ig->eventBar) {
         ResearchFinishedPopUp* popUp = ResearchFinishedPopUp::build(*menus);
         ig->eventBar->showResearchFinishedPopUp = [popUp](int32_t id) {
@@ -417,12 +417,12 @@ IG* build(engine::Engine& e) {
     ig->craftingMenu = CraftingMenu::build(*fullscreen);
     ig->myTcpClient = e.createObject("MyTcpClient")->addComponent<MyTcpClient>();
 
-    ig->townHallScript = TownHallScript::build(*menus);
-    ig->cityView = buildCityView(e, menus);
+    ig->townHallScript = TownHallScript::build(*fullscreen);
+    ig->cityView = buildCityView(e, menus, fullscreen);
     for (BuildingModelController* model : ig->cityView->buildingLevelController)
         if (auto* barracks = dynamic_cast<BarracksBuilding*>(model->menu)) ig->barracksBuilding = barracks;
     ig->cityNameChangeMenu = CityNameChangeMenu::build(*menus);
-    ig->crownCraftingMenu = CrownCraftingMenu::build(*menus);
+    ig->crownCraftingMenu = CrownCraftingMenu::build(*fullscreen);
     ig->lootMenu = LootMenu::build(*menus);
     ig->homeMenu = HomeMenu::build(*fullscreen);
     ig->settingsMenu = SettingsMenu::build(*fullscreen);

@@ -11,6 +11,7 @@
 #include "engine/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ContentSizeFitter.h"
+#include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutElement.h"
@@ -173,6 +174,12 @@ void arrangeScrollView(engine::GameObject& o, engine::ScrollRect& scroll) {
     engine::RectTransform* content = scroll.content.get();
     if (!content) return;
     engine::GameObject& c = content->gameObject();
+    if (scroll.horizontal && !scroll.vertical) {
+        // A view scrolled sideways (a tree, a strip) holds content its owner sizes: it starts at the
+        // view's top left corner.
+        place(c, anchor::TOP_LEFT, {0.f, 0.f}, content->sizeDelta);
+        return;
+    }
     topStretch(c, content->sizeDelta.y);
     if (!c.getComponent<engine::LayoutGroup>()) column(c, false, 0.f);
     if (!c.getComponent<engine::ContentSizeFitter>())
@@ -304,6 +311,15 @@ void tile(engine::GameObject& t) {
             }
         }
     }
+}
+
+void grid(engine::GameObject& o) {
+    auto* g = o.addComponent<engine::GridLayoutGroup>();
+    g->cellSize = look::TILE;
+    g->spacing = {look::GAP, look::GAP};
+    g->padding = {look::GAP, look::GAP, look::GAP, look::GAP};
+    if (!o.getComponent<engine::ContentSizeFitter>())
+        o.addComponent<engine::ContentSizeFitter>()->verticalFit = engine::ContentSizeFitter::FitMode::PREFERRED_SIZE;
 }
 
 void listRow(engine::GameObject& row) {

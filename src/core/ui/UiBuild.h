@@ -46,6 +46,7 @@ constexpr float ROW = 56.f;          // height of a button in a menu's content
 const engine::Color SCREEN{0.1f, 0.12f, 0.16f, 1.f};     // the opaque backing of a full-screen menu
 const engine::Color TITLE{0.16f, 0.2f, 0.28f, 1.f};      // the menu's title bar
 const engine::Color ROW_BACKING{0.2f, 0.23f, 0.3f, 1.f};  // a list's row
+constexpr engine::Vector2 TILE{168.f, 120.f};              // a grid's tile
 }  // namespace look
 
 // Corners and edge middles of the parent, as anchors: the object's pivot sits on the same point of
@@ -105,6 +106,9 @@ void listRow(engine::GameObject& row);
 // its buttons, pictures made of layers stack them, and a holder the tile fills at run time places
 // what it gets side by side.
 void tile(engine::GameObject& tile);
+// Lays the children of o out as a grid of tiles of look::TILE, as many to a line as its width holds;
+// o takes the height of its lines (in a scroll view, the list's content).
+void grid(engine::GameObject& o);
 
 // Makes root the top of a UI tree drawn in the world (a banner over a city): a world-space canvas of
 // `size` canvas units, unitsPerWorldUnit of them to one world unit, facing the main camera.

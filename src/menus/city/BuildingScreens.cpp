@@ -1,5 +1,7 @@
 #include "menus/city/BuildingScreens.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <type_traits>
 
@@ -59,11 +61,7 @@ Screen* screen(engine::GameObject& parent, BuildingType type) {
     return m;
 }
 
-}  // namespace
-
-namespace BuildingScreens {
-
-InnerCityMenu* build(engine::GameObject& parent, BuildingType type) {
+InnerCityMenu* buildScreen(engine::GameObject& parent, BuildingType type) {
     switch (type) {
         case BuildingType::FARM: {
             FarmBuilding* farm = screen<FarmBuilding>(parent, type);
@@ -102,6 +100,19 @@ InnerCityMenu* build(engine::GameObject& parent, BuildingType type) {
         }
     }
     return screen<InnerCityMenu>(parent, type);
+}
+
+}  // namespace
+
+namespace BuildingScreens {
+
+// Every building's screen is a full-screen menu titled with the building's name.
+InnerCityMenu* build(engine::GameObject& parent, BuildingType type) {
+    InnerCityMenu* m = buildScreen(parent, type);
+    std::string key = enumName(type);
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    UiBuild::menuFrame(m->gameObject(), "§" + key + "§", [m] { m->close(); });
+    return m;
 }
 
 }  // namespace BuildingScreens

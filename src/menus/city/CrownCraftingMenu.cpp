@@ -18,6 +18,7 @@
 #include "core/types/LocalResource.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
@@ -139,8 +140,10 @@ CrownCraftingMenu* CrownCraftingMenu::build(engine::GameObject& parent) {
     m->sliderChanged = m->slider->onValueChanged.subscribe([m](float) { m->craftCountSliderChange(); });
     m->craftButton = SmartButton::build(*root, "Craft");
     m->craftButton->bindEditorListener([m] { m->craftCrowns(); });
+    SmartText::build(m->craftButton->gameObject(), "Label", "§menu-title-crowncrafting§");
     SmartButton* closeButton = SmartButton::build(*root, "Close");
     closeButton->bindEditorListener([m] { m->close(); });
+    UiBuild::menuFrame(*root, "§menu-title-crowncrafting§");
     root->setActive(false);
     return m;
 }

@@ -142,6 +142,11 @@ int32_t unaffordable(const RC::ResearchLevel& level) {
     return n;
 }
 
+// Row r of a tree column, from the column's top.
+void placeCell(engine::GameObject& cell, int32_t r, float width) {
+    UiBuild::place(cell, UiBuild::anchor::TOP_LEFT, {0.f, -ROW_HEIGHT * static_cast<float>(r)}, {width, ROW_HEIGHT});
+}
+
 engine::RectTransform* place(engine::GameObject* o, float x, float y, float w, float h) {
     auto* r = o->getComponent<engine::RectTransform>();
     if (!r) r = o->addComponent<engine::RectTransform>();
@@ -343,13 +348,11 @@ void ResearchMenu::rebuild() {
         engine::GameObject* column = engine().instantiate(
             even ? researchTreeColumnPrefab : researchTreeHalfColumnPrefab, researchTreeRow);
         const float width = even ? COLUMN_WIDTH : HALF_COLUMN_WIDTH;
-        if (auto* rect = column->getComponent<engine::RectTransform>())
-            rect->anchoredPosition = {x + width / 2.f, 0.f};
+        UiBuild::place(*column, UiBuild::anchor::TOP_LEFT, {x, 0.f},
+                       {width, ROW_HEIGHT * static_cast<float>(layout.rows)});
         x += width;
         // A column template with fewer cells than the tree has rows gets the missing ones.
-        for (int32_t r = column->childCount(); r < layout.rows; ++r)
-            place(UiBuild::object(*column, "Cell" + std::to_string(r)), 0.f,
-                  -ROW_HEIGHT * static_cast<float>(r), width, ROW_HEIGHT);
+        for (int32_t r = column->childCount(); r < layout.rows; ++r) placeCell(*UiBuild::object(*column, "Cell" + std::to_string(r)), r, width);
         columns.push_back(column);
     }
     if (auto* content = researchTreeRow->getComponent<engine::RectTransform>())
@@ -849,9 +852,7 @@ ResearchMenu* ResearchMenu::build(engine::GameObject& parent) {
     const auto column = [](float width) {
         return [width](engine::GameObject& root) {
             root.addComponent<engine::RectTransform>()->sizeDelta = {width, ROW_HEIGHT * TEMPLATE_ROWS};
-            for (int32_t r = 0; r < TEMPLATE_ROWS; ++r)
-                place(UiBuild::object(root, "Cell" + std::to_string(r)), 0.f,
-                      -ROW_HEIGHT * static_cast<float>(r), width, ROW_HEIGHT);
+            for (int32_t r = 0; r < TEMPLATE_ROWS; ++r) placeCell(*UiBuild::object(root, "Cell" + std::to_string(r)), r, width);
         };
     };
     registerOnce(e, COLUMN_TEMPLATE, column(COLUMN_WIDTH));
@@ -902,15 +903,14 @@ ResearchMenu* ResearchMenu::build(engine::GameObject& parent) {
 
     // The tree: a horizontal scroll view whose content is the row of columns.
     engine::GameObject* scroll = UiBuild::object(*root, "TreeScroll");
-    place(scroll, 0.f, 80.f, 1800.f, 800.f);
     m->researchScroll = scroll->addComponent<engine::ScrollRect>();
+    m->researchScroll->vertical = false;
     engine::GameObject* content = UiBuild::object(*scroll, "Content");
     m->researchScroll->content = content->getComponent<engine::RectTransform>();
     m->researchTreeRow = content;
 
     // The running research and the queue along the bottom.
     m->runningResearchParent = UiBuild::object(*root, "RunningResearch");
-    place(m->runningResearchParent, -600.f, -420.f, 500.f, 160.f);
     engine::GameObject* running = m->runningResearchParent;
     m->runningResearchIcon = UiBuild::object(*running, "Icon")->addComponent<engine::Image>();
     m->runningResearchIcon->raycastTarget = false;
@@ -918,15 +918,12 @@ ResearchMenu* ResearchMenu::build(engine::GameObject& parent) {
     m->runningResearchSlider = UiBuild::object(*running, "Progress")->addComponent<engine::Slider>();
     m->runningResearchSlider->interactable = false;
     m->runningResearchDiaFinishButton = SmartButton::build(*running, "GemFinish");
-    place(&m->runningResearchDiaFinishButton->gameObject(), 150.f, 0.f, 160.f, 60.f);
     m->runningResearchDiaFinishButton->bindEditorListener([m] { m->onGemFinishClicked(); });
     m->runningResearchDiaFinishCosts =
         SmartText::build(m->runningResearchDiaFinishButton->gameObject(), "GemCost", "");
     engine::GameObject* slots = UiBuild::object(*root, "QueueSlots");
-    place(slots, 100.f, -420.f, 800.f, 140.f);
     for (int32_t k = 0; k < 3; ++k) {
         engine::GameObject* slot = UiBuild::object(*slots, "Slot" + std::to_string(k));
-        place(slot, -300.f + 150.f * static_cast<float>(k), 0.f, 140.f, 120.f);
         SmartButton* locked = SmartButton::build(*slot, "Locked");
         locked->bindEditorListener([m] { m->btn_premiumSlotClicked(); });
         UiBuild::object(*slot, "Free");
@@ -934,6 +931,11 @@ ResearchMenu* ResearchMenu::build(engine::GameObject& parent) {
         UiBuild::object(*filled, "Icon")->addComponent<engine::Image>()->raycastTarget = false;
         m->queueElements.push_back(slot);
     }
+
+    // The frame lays out the tree, the running research and the queue.
+    UiBuild::listRow(*running);
+    UiBuild::listRow(*slots);
+    UiBuild::menuFrame(*root, "§menu-title-research§");
 
     // The detail pop-up, over everything else.
     m->popup = UiBuild::object(*root, "Popup");
@@ -1011,6 +1013,7 @@ ResearchMenu* ResearchMenu::build(engine::GameObject& parent) {
     m->unlockButton->bindEditorListener([m] { m->onUnlockClicked(); });
     popup->setActive(false);
 
+    UiBuild::finishLook(*popup);
     root->setActive(false);
     return m;
 }

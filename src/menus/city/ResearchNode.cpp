@@ -103,8 +103,23 @@ void ResearchNode::registerTemplate(engine::Engine& e, const std::string& name) 
         node->researchName = SmartText::build(root, "Name", "");
         node->researchName->label()->raycastTarget = false;
         SmartButton* button = SmartButton::build(root, "Button");
-        auto* rect = button->gameObject().getComponent<engine::RectTransform>();
-        rect->sizeDelta = {160.f, 160.f};
         button->bindEditorListener([node] { node->select(); });
+        // The whole node is the button; over it the icon, the level on top and the name below.
+        namespace look = UiBuild::look;
+        namespace anchor = UiBuild::anchor;
+        const float line = look::SMALL_FONT + look::GAP, inner = 160.f - 2.f * look::GAP;
+        UiBuild::fill(button->gameObject());
+        button->gameObject().setSiblingIndex(0);
+        UiBuild::fill(*node->reachedShine);
+        UiBuild::fill(node->researchIcon->gameObject(), look::MARGIN, 2.f * line, look::MARGIN, line);
+        UiBuild::place(node->typeIcon->gameObject(), anchor::TOP_RIGHT, {-look::GAP, -look::GAP}, {20.f, 20.f});
+        UiBuild::place(node->progressSlider->gameObject(), anchor::BOTTOM, {0.f, line}, {inner, look::GAP});
+        for (SmartText* label : {node->researchLvl, node->researchName}) {
+            UiBuild::styleText(label, look::SMALL_FONT, engine::RichText::Alignment::CENTER);
+            label->label()->wordWrapping = false;
+            label->label()->overflowMode = engine::RichText::OverflowMode::ELLIPSIS;
+        }
+        UiBuild::place(node->researchLvl->gameObject(), anchor::TOP, {0.f, -look::GAP * 0.5f}, {inner - 40.f, line});
+        UiBuild::place(node->researchName->gameObject(), anchor::BOTTOM, {0.f, look::GAP * 0.5f}, {inner, line});
     });
 }

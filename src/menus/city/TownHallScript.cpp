@@ -243,7 +243,6 @@ void TownHallScript::redisplayQueue(const RealtimeCity& city, std::vector<int32_
         const int32_t length = ConfigManager::getMaxBuildingQueueLength();
         engine::GameObject* slot = engine().instantiate(queueElementPrefab, queueElementParent);
         slotObjects.push_back(slot);
-        place(slot, -300.f + 150.f * static_cast<float>(i), 0.f, 140.f, 100.f);
         for (int32_t c = LOCKED_SLOT; c <= FILLED_SLOT; ++c) setActive(childOf(slot, c), false);
         if (i >= length) {
             engine::GameObject* lockedSlot = childOf(slot, LOCKED_SLOT);
@@ -581,9 +580,10 @@ TownHallScript* TownHallScript::build(engine::GameObject& parent) {
         engine::GameObject* filled = UiBuild::object(root, "Filled");
         UiBuild::object(*filled, "Background");
         UiBuild::object(*filled, "Icon")->addComponent<engine::Image>()->raycastTarget = false;
-        place(&SmartButton::build(*filled, "Cancel")->gameObject(), 40.f, 40.f, 40.f, 40.f);
+        SmartButton::build(*filled, "Cancel");
         // Over the cancel button, but taps go through to it.
         SmartText::build(*filled, "Level", "")->label()->raycastTarget = false;
+        UiBuild::tile(root);
     });
     registerOnce(e, STAT_TEMPLATE, [](engine::GameObject& root) {
         root.addComponent<engine::RectTransform>();
@@ -618,7 +618,6 @@ TownHallScript* TownHallScript::build(engine::GameObject& parent) {
 
     // The speed bonuses along the top.
     engine::GameObject* bonuses = UiBuild::object(*root, "SpeedBonuses");
-    place(bonuses, 0.f, 420.f, 1000.f, 80.f);
     m->researchBuildingSpeedBoost = SmartText::build(*bonuses, "Research", "");
     m->flagBuildingSpeedBoost = SmartText::build(*bonuses, "Flag", "");
     m->passBuildingSpeedBoost = SmartText::build(*bonuses, "Pass", "");
@@ -630,8 +629,8 @@ TownHallScript* TownHallScript::build(engine::GameObject& parent) {
 
     // The cards, five to a row.
     engine::GameObject* list = UiBuild::object(*root, "Cards");
-    place(list, 0.f, 100.f, 1000.f, 500.f);
     m->scrollRect = list->addComponent<engine::ScrollRect>();
+    m->scrollRect->horizontal = false;
     engine::GameObject* content = UiBuild::object(*list, "Content");
     m->scrollRect->content = content->getComponent<engine::RectTransform>();
     m->cardsAnimator = list->addComponent<engine::Animator>();
@@ -639,16 +638,13 @@ TownHallScript* TownHallScript::build(engine::GameObject& parent) {
     for (int32_t t = 0; t < BUILDING_TYPES; ++t) {
         BuildingCardScript* card =
             BuildingCardScript::build(*content, "Card-" + enumName(static_cast<BuildingType>(t)));
-        place(&card->gameObject(), -400.f + 200.f * static_cast<float>(t % 5),
-              150.f - 130.f * static_cast<float>(t / 5), 180.f, 110.f);
+        UiBuild::tile(card->gameObject());
         m->buildingCards.push_back(card);
     }
 
     // The queue: head panel, its empty twin, the slots and the total time.
     engine::GameObject* queue = UiBuild::object(*root, "Queue");
-    place(queue, 0.f, -300.f, 1000.f, 200.f);
     m->buildingBeingBuiltParent = UiBuild::object(*queue, "BuildingBeingBuilt");
-    place(m->buildingBeingBuiltParent, -400.f, 0.f, 180.f, 180.f);
     engine::GameObject* head = m->buildingBeingBuiltParent;
     m->buildingInUpgradeIcon = UiBuild::object(*head, "Icon")->addComponent<engine::Image>();
     m->buildingInUpgradeIcon->raycastTarget = false;
@@ -656,21 +652,23 @@ TownHallScript* TownHallScript::build(engine::GameObject& parent) {
     m->buildingInUpgradeLevel = SmartText::build(*head, "Level", "");
     m->buildingTimeLeft = SmartText::build(*head, "TimeLeft", "");
     auto* cancel = SmartButton::build(*head, "Cancel");
-    place(&cancel->gameObject(), 60.f, 60.f, 50.f, 50.f);
     cancel->bindEditorListener([m] { m->onCancelButtonClicked(); });
     m->buildingInUpgradeDeleteButton = &cancel->gameObject();
     m->buildingTimeGemButton = SmartButton::build(*head, "GemFinish");
-    place(&m->buildingTimeGemButton->gameObject(), 0.f, -60.f, 160.f, 50.f);
     m->buildingTimeGemButton->bindEditorListener([m] { m->gemFinishBuilding(); });
     m->buildingTimeGemCost = SmartText::build(m->buildingTimeGemButton->gameObject(), "GemCost", "");
     m->noBuildingBeingBuiltParent = UiBuild::object(*queue, "NoBuildingBeingBuilt");
-    place(m->noBuildingBeingBuiltParent, -400.f, 0.f, 180.f, 180.f);
     SmartText::build(*m->noBuildingBeingBuiltParent, "Text", "§nobuildinginqueue§");
     m->queueElementParent = UiBuild::object(*queue, "Slots");
-    place(m->queueElementParent, 0.f, 0.f, 600.f, 120.f);
     engine::GameObject* total = UiBuild::object(*queue, "TotalTime");
-    place(total, 400.f, 0.f, 160.f, 60.f);
     m->totalTimeLeft = SmartText::build(*total, "Value", "");
+
+    // The frame: the bonuses a line, the cards a grid in their scroll view, the queue below.
+    UiBuild::listRow(*bonuses);
+    UiBuild::grid(*content);
+    UiBuild::listRow(*head);
+    UiBuild::grid(*m->queueElementParent);
+    UiBuild::menuFrame(*root, "§menu-title-townhall§", [m] { m->close(); });
 
     // The upgrade pop-up, over everything else.
     m->popUpUpgradeWindow = UiBuild::object(*root, "UpgradePopup");
@@ -696,6 +694,7 @@ TownHallScript* TownHallScript::build(engine::GameObject& parent) {
     place(&close->gameObject(), 320.f, 270.f, 60.f, 60.f);
     close->bindEditorListener([m] { m->closePopup(); });
     popup->setActive(false);
+    UiBuild::finishLook(*popup);
 
     root->setActive(false);
     return m;

@@ -514,6 +514,7 @@ void UnitTrainBuildingScript::buildWidgets(UnitTrainBuildingScript& m) {
                          UiBuild::object(b, "FrameAnchor");
                          UiBuild::object(b, "Icon")->addComponent<engine::Image>()->raycastTarget = false;
                          UiBuild::object(b, "Special");
+                         UiBuild::tile(b);
                      });
     }
     registerOnce(e, u && !u->lockedUnitButton.empty() ? u->lockedUnitButton : LOCKED_TEMPLATE,
@@ -523,6 +524,7 @@ void UnitTrainBuildingScript::buildWidgets(UnitTrainBuildingScript& m) {
                      b.addComponent<engine::Button>();
                      b.addComponent<SmartButton>();
                      SmartText::build(b, "Name", "")->label()->raycastTarget = false;
+                     UiBuild::tile(b);
                  });
     registerOnce(e, u && !u->resourceCostElement.empty() ? u->resourceCostElement : COST_TEMPLATE,
                  [](engine::GameObject& c) {
@@ -533,6 +535,7 @@ void UnitTrainBuildingScript::buildWidgets(UnitTrainBuildingScript& m) {
 
     UnitTrainBuildingScript* s = &m;
     m.unitButtonGrid = UiBuild::object(root, "UnitButtons");
+    UiBuild::grid(*m.unitButtonGrid);
     m.selectedUnitFrame = UiBuild::object(root, "SelectedUnitFrame");
     m.selectedUnitFrame->setActive(false);
     m.trainButton = SmartButton::build(root, "Train");
