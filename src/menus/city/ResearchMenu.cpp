@@ -935,7 +935,7 @@ ResearchMenu* ResearchMenu::build(engine::GameObject& parent) {
     // The frame lays out the tree, the running research and the queue.
     UiBuild::listRow(*running);
     UiBuild::listRow(*slots);
-    UiBuild::menuFrame(*root, "§menu-title-research§");
+    UiBuild::menuFrame(*root, "§menu-title-research§", [m] { m->close(); });
 
     // The detail pop-up, over everything else.
     m->popup = UiBuild::object(*root, "Popup");

@@ -108,6 +108,7 @@ void ResearchNode::registerTemplate(engine::Engine& e, const std::string& name) 
         namespace look = UiBuild::look;
         namespace anchor = UiBuild::anchor;
         const float line = look::SMALL_FONT + look::GAP, inner = 160.f - 2.f * look::GAP;
+        node->borderIcon->color = look::ROW_BACKING;
         UiBuild::fill(button->gameObject());
         button->gameObject().setSiblingIndex(0);
         UiBuild::fill(*node->reachedShine);
