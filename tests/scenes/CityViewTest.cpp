@@ -262,6 +262,9 @@ TEST(CityView, TheTownHallButtonAndEachBuildingOpenTheirScreens) {
     IG::S->cityView->openTownHallButton->button()->click();
     t.eng.step(0.02f);
     EXPECT_TRUE(IG::S->townHallScript->isOpen());
+    // The town hall covers the city; closed, the city takes taps again.
+    IG::S->townHallScript->close();
+    t.eng.step(0.02f);
     // A production building opens its production screen, showing the town's level.
     t.tap(BuildingType::FARM);
     t.eng.step(0.02f);

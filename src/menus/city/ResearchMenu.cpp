@@ -795,7 +795,8 @@ void ResearchMenu::autoScroll(float dt) {
     }
     // UI objects move through their anchored position.
     auto& pos = content->anchoredPosition;
-    const float target = -column->anchoredPosition.x;
+    // The column's middle, as the columns stand from the content's left edge.
+    const float target = -(column->anchoredPosition.x + column->sizeDelta.x * 0.5f);
     pos.x += (target - pos.x) * std::clamp(dt * snappingForce, 0.f, 1.f);
     pos.y = 0.f;
     if (std::fabs(pos.x - target) < SNAP_DISTANCE) isInAutoScroll = false;

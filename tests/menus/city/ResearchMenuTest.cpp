@@ -553,7 +553,9 @@ TEST_F(ResearchMenuTest, ScrollsToTheResearchOnOpenThenStops) {
     eng->step(0);
     EXPECT_EQ(menu().scrollToResOnOpen, -1);
     EXPECT_TRUE(menu().isInAutoScroll);
-    const float target = -menu().researchToSnapTo->getComponent<engine::RectTransform>()->anchoredPosition.x;
+    // The column's middle: columns stand from the content's left edge.
+    const auto* column = menu().researchToSnapTo->getComponent<engine::RectTransform>();
+    const float target = -(column->anchoredPosition.x + column->sizeDelta.x * 0.5f);
     auto& content = *menu().researchScroll->content.get();
     for (int i = 0; i < 200 && menu().isInAutoScroll; ++i) eng->step(1.f / 60.f);
     EXPECT_FALSE(menu().isInAutoScroll);
