@@ -132,8 +132,8 @@ constexpr float MODEL_SPACING = 40.0f;
 constexpr float PART_HEIGHT = 9.0f;
 
 // The city view, hidden: ground, coast and inland variants, its lights, its camera rig, canvas and
-// one model per building type, each with its menu under menus.
-CityView* buildCityView(engine::Engine& e, GameObject* menus, GameObject* fullscreen) {
+// one model per building type, each with its screen under the full-screen menus.
+CityView* buildCityView(engine::Engine& e, GameObject* fullscreen) {
     engine::Layers::define(CLICK_PLANE_LAYER, "ClickPlane");
     GameObject* root = e.createObject("CityView");
     root->setActive(false);
@@ -418,7 +418,7 @@ IG* build(engine::Engine& e) {
     ig->myTcpClient = e.createObject("MyTcpClient")->addComponent<MyTcpClient>();
 
     ig->townHallScript = TownHallScript::build(*fullscreen);
-    ig->cityView = buildCityView(e, menus, fullscreen);
+    ig->cityView = buildCityView(e, fullscreen);
     for (BuildingModelController* model : ig->cityView->buildingLevelController)
         if (auto* barracks = dynamic_cast<BarracksBuilding*>(model->menu)) ig->barracksBuilding = barracks;
     ig->cityNameChangeMenu = CityNameChangeMenu::build(*menus);

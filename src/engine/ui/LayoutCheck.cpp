@@ -73,8 +73,11 @@ void visit(const GameObject& obj, float alpha, bool world, Canvas& root, Scan& s
         const Rect r = rt->screenRect();
         const std::optional<Rect> clip = RectMask2D::clipOf(obj);
         const Rect visible = clip ? Rect::intersection(r, *clip) : r;
+        // World-space UI counts where it lies wholly on screen; one that projects to no area (a banner
+        // before its first placement, or seen edge on) can be neither seen nor tapped.
+        const bool onScreenInWorld = r.width > 0.f && r.height > 0.f && inside(r, scan.screen);
         const bool shown =
-            !(clip && (visible.width <= 0.f || visible.height <= 0.f)) && (!world || inside(r, scan.screen));
+            !(clip && (visible.width <= 0.f || visible.height <= 0.f)) && (!world || onScreenInWorld);
         bool control = false;
         for (const auto& c : obj.components()) {
             if (c->isDestroyed() || !c->enabled()) continue;
