@@ -19,7 +19,9 @@ protected:
 
     void SetUp() override {
         ActionFixture::SetUp();
-        g->globalMeManager->globalMe.emplace().blockedPlayers = {BLOCKED};
+        GlobalMeManager::GlobalMe account;
+        account.blockedPlayers = {BLOCKED};
+        g->globalMeManager->globalMe = account;
         channel = eng->createObject("ChatChannel")->addComponent<ChatChannel>();
         subscriptions.filed =
             channel->messageFiled.subscribe([this](int64_t id, const ChatChannel::ChatMessage& m) {
