@@ -74,7 +74,6 @@ const std::set<std::string> KNOWN_TRANSLATION_UNIT_CYCLES = {
     "map/objects/AssetPool <-> map/views/MapView",
     "map/replay/ChunkEntityManager <-> map/streaming/MapManager",
     "map/replay/GPUBufferManager <-> map/views/MapView",
-    "map/streaming/Aufblende <-> map/streaming/MapManager",
     "map/streaming/TerrainChunk <-> map/streaming/TerrainChunkCapsule",
     "map/views/AdminController <-> map/views/CEO",
     "map/views/CEO <-> map/views/CityView",
