@@ -83,8 +83,6 @@ const std::set<std::string> KNOWN_TRANSLATION_UNIT_CYCLES = {
     "map/views/UnitControlDisplay <-> map/views/UnitInputController",
     "core/app/ReportingSetup <-> core/net/MyTaskManager",
     "core/app/ReportingSetup <-> core/net/NetworkManager",
-    "core/lang/LanguageStorage <-> core/storage/SettingsManager",
-    "core/storage/DiskUtils <-> core/storage/SettingsManager",
     "core/ui/SelectableElement <-> core/ui/SelectableElementFrame",
 };
 
