@@ -83,7 +83,6 @@ const std::set<std::string> KNOWN_TRANSLATION_UNIT_CYCLES = {
     "map/views/UnitControlDisplay <-> map/views/UnitInputController",
     "core/app/ReportingSetup <-> core/net/MyTaskManager",
     "core/app/ReportingSetup <-> core/net/NetworkManager",
-    "core/ui/SelectableElement <-> core/ui/SelectableElementFrame",
 };
 
 // A source tree: each file relative to src/ with its text.
