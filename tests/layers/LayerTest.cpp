@@ -74,7 +74,6 @@ const std::set<std::string> KNOWN_TRANSLATION_UNIT_CYCLES = {
     "map/objects/AssetPool <-> map/views/MapView",
     "map/replay/ChunkEntityManager <-> map/streaming/MapManager",
     "map/replay/GPUBufferManager <-> map/views/MapView",
-    "map/streaming/Aufblende <-> map/streaming/MapManager",
     "map/streaming/TerrainChunk <-> map/streaming/TerrainChunkCapsule",
     "map/views/AdminController <-> map/views/CEO",
     "map/views/CEO <-> map/views/CityView",
@@ -84,9 +83,6 @@ const std::set<std::string> KNOWN_TRANSLATION_UNIT_CYCLES = {
     "map/views/UnitControlDisplay <-> map/views/UnitInputController",
     "core/app/ReportingSetup <-> core/net/MyTaskManager",
     "core/app/ReportingSetup <-> core/net/NetworkManager",
-    "core/lang/LanguageStorage <-> core/storage/SettingsManager",
-    "core/storage/DiskUtils <-> core/storage/SettingsManager",
-    "core/ui/SelectableElement <-> core/ui/SelectableElementFrame",
 };
 
 // A source tree: each file relative to src/ with its text.

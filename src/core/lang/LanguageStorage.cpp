@@ -15,6 +15,13 @@ engine::Event<> LanguageStorage::languageChanged;
 
 namespace {
 
+// The settings make the default of "language" from the system language. Filled before main, so that
+// every program that has the languages gives it.
+[[maybe_unused]] const bool defaultLanguageGiven = [] {
+    SettingsManager::defaultLanguageIndex = &LanguageStorage::defaultLanguageIndex;
+    return true;
+}();
+
 void report(const std::string& message) {
     MyTaskManager::reportException(std::runtime_error(message));
 }

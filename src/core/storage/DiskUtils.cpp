@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "core/net/MyTaskManager.h"
-#include "core/storage/SettingsManager.h"
 #include "engine/Engine.h"
 
 namespace fs = std::filesystem;
@@ -333,7 +332,7 @@ void DiskUtils::init() {
         homeProblem = problem;
     }
     removeWriteLeftovers(home);
-    SettingsManager::initGlobalSettings();
+    if (loadGlobalSettings) loadGlobalSettings();
 }
 
 std::string DiskUtils::getHomeDir() {
@@ -368,7 +367,7 @@ void DiskUtils::initWorld(int32_t worldId, int64_t playerId) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) reportError("DiskUtils: cannot create " + folder + ": " + ec.message());
-    SettingsManager::initWorldSettings(worldId, playerId);
+    if (loadWorldSettings) loadWorldSettings(worldId, playerId);
 }
 
 void DiskUtils::resetWorldFiles(int32_t worldId, int64_t playerId) {
@@ -382,7 +381,7 @@ void DiskUtils::resetAllFiles() {
     std::error_code ec;
     fs::create_directories(home, ec);
     if (ec) reportError("DiskUtils: cannot create " + home + ": " + ec.message());
-    SettingsManager::initGlobalSettings();
+    if (loadGlobalSettings) loadGlobalSettings();
 }
 
 // ---- readers

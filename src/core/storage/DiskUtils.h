@@ -52,6 +52,10 @@ public:
     // the (now empty) global settings. The login token is kept by the credential store outside the
     // home folder and survives.
     static void resetAllFiles();
+    // What init, resetAllFiles and initWorld load once their folders are there: the settings, which
+    // read their files through this class and so fill these themselves. Empty: nothing is loaded.
+    static inline void (*loadGlobalSettings)() = nullptr;
+    static inline void (*loadWorldSettings)(int32_t worldId, int64_t playerId) = nullptr;
 
     // The file's JSON object; none when the file does not exist; none with a report when it cannot
     // be read or is not one JSON object.

@@ -5,7 +5,6 @@
 #include "core/app/CoreServices.h"
 #include "core/geometry/MyHashMap.h"
 #include "core/geometry/Utils.h"
-#include "core/lang/LanguageStorage.h"
 #include "core/net/MyTaskManager.h"
 #include "core/net/NetworkManager.h"
 #include "core/storage/DiskUtils.h"
@@ -16,11 +15,21 @@ namespace {
 using json = nlohmann::json;
 using Default = json (*)();
 
+// The disk loads the settings once its folders are there. Filled before main, so that every
+// DiskUtils::init of a program that has settings loads them.
+[[maybe_unused]] const bool settingsLoadedByTheDisk = [] {
+    DiskUtils::loadGlobalSettings = &SettingsManager::initGlobalSettings;
+    DiskUtils::loadWorldSettings = &SettingsManager::initWorldSettings;
+    return true;
+}();
+
 // The global keys in table order, each with the function that makes its default anew at every read.
 const MyHashMap<std::string, Default>& globalSettingKeys() {
     static const MyHashMap<std::string, Default> keys = [] {
         MyHashMap<std::string, Default> m;
-        m.insert("language", [] { return json(LanguageStorage::defaultLanguageIndex()); });
+        m.insert("language", [] {
+            return json(SettingsManager::defaultLanguageIndex ? SettingsManager::defaultLanguageIndex() : 0);
+        });
         m.insert("graphicslevel", [] { return json(0); });
         m.insert("fpscap", [] { return json(0); });
         m.insert("musicVolume", [] { return json(0.5); });

@@ -35,6 +35,9 @@ public:
     };
 
     static constexpr const char* loginTokenKey = "oberServerJWT";
+    // The default of "language": the languages read the settings, so they fill this themselves.
+    // Empty: 0 (English).
+    static inline int32_t (*defaultLanguageIndex)() = nullptr;
 
     // ---- global disk settings
     // Reads homedir + "settings" (missing or damaged: empty), then drops every key outside the table

@@ -2,19 +2,19 @@
 
 #include <stdexcept>
 
-#include "core/ui/SelectableElementFrame.h"
 #include "engine/Engine.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 
 void SelectableElement::awake() {
-    frame = gameObject().getComponentInParent<SelectableElementFrame>();
+    frame = gameObject().getComponentInParent<SelectionList>();
     if (!frame) throw std::runtime_error("MISSING SelectableElementFrame");
+    frameAlive = dynamic_cast<engine::Component&>(*frame).lifeToken();
 }
 
 void SelectableElement::onClick() {
-    if (SelectableElementFrame* f = frame.get()) f->selectThis(this);
+    if (SelectionList* f = getFrame()) f->selectThis(this);
 }
 
 void SelectableElement::onSelect() {
@@ -26,7 +26,7 @@ void SelectableElement::onUnselect() {
 }
 
 void SelectableElement::onDestroy() {
-    if (SelectableElementFrame* f = frame.get()) f->unselectThis(this);
+    if (SelectionList* f = getFrame()) f->unselectThis(this);
 }
 
 engine::GameObject* SelectableElement::newElementObject(engine::GameObject& parent, std::string name) {

@@ -2,12 +2,11 @@
 
 #include <string>
 
+#include "core/ui/SelectionList.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "engine/GameObject.h"
 #include "engine/Handle.h"
-
-class SelectableElementFrame;
 
 // One element of a single-selection list (world rows, chat cards, inventory items, campaign levels):
 // a click selects it through the nearest SelectableElementFrame above it.
@@ -20,7 +19,7 @@ public:
     virtual void onSelect();
     virtual void onUnselect();
 
-    SelectableElementFrame* getFrame() const { return frame.get(); }
+    SelectionList* getFrame() const { return frameAlive.alive() ? frame : nullptr; }
 
     // An element of kind T under parent (inside its list's container): a button whose click is
     // onClick, and its select indicator (hidden) as first child.
@@ -40,6 +39,7 @@ private:
     static engine::GameObject* newElementObject(engine::GameObject& parent, std::string name);
     void addButton();
 
-    engine::Handle<SelectableElementFrame> frame;
+    SelectionList* frame = nullptr;
+    engine::LifeToken frameAlive;  // of the frame
     engine::Event<>::Subscription buttonClick;  // the button's binding to onClick
 };

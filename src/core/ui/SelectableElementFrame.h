@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/ui/SelectionList.h"
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "engine/Handle.h"
@@ -11,7 +12,7 @@ class SelectableElement;
 
 // Single selection in a list: sits on the list's container; its elements select themselves through
 // it. Lists made exclusive of each other clear each other's selection.
-class SelectableElementFrame : public engine::Component {
+class SelectableElementFrame : public engine::Component, public SelectionList {
 public:
     // ---- set when the scene is built
     bool unselectOnDisable = false;  // clear the selection when the container is disabled
@@ -21,9 +22,9 @@ public:
     // The previous selection gets onUnselect (without an event of its own), every exclusive list is
     // cleared (each raising its own event), then the element is selected and the event raised.
     // Selecting the selected element again unselects, selects and raises again.
-    void selectThis(SelectableElement* element);
+    void selectThis(SelectableElement* element) override;
     // Only for the selected element: it is unselected and the event raised.
-    void unselectThis(SelectableElement* element);
+    void unselectThis(SelectableElement* element) override;
     void unselectAll();
 
     SelectableElement* getSelectedElement() const {

@@ -3,7 +3,7 @@
 #include "engine/Animator.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
-#include "map/streaming/MapManager.h"
+#include "map/ChunkWindows.h"
 
 void Aufblende::activatedChunkFullyLoaded() {
     std::lock_guard lock(LOCKER);
@@ -12,7 +12,7 @@ void Aufblende::activatedChunkFullyLoaded() {
 
 bool Aufblende::isReady() const {
     std::lock_guard lock(LOCKER);
-    return entityManagerTicksCount >= static_cast<int32_t>(MapManager::toActiveOffsets.size());
+    return entityManagerTicksCount >= static_cast<int32_t>(ACTIVE_CHUNK_OFFSETS.size());
 }
 
 int32_t Aufblende::reportCount() const {

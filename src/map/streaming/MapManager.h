@@ -15,6 +15,7 @@
 #include "core/types/WorldEnums.h"
 #include "engine/Component.h"
 #include "engine/math/Vector3.h"
+#include "map/ChunkWindows.h"
 #include "map/streaming/TerrainChunk.h"
 #include "map/streaming/TerrainChunkCapsule.h"
 #include "map/views/MapView.h"
@@ -36,9 +37,7 @@ class GameObject;
 class MapManager final : public engine::Component {
 public:
     // The chunks of the active window, as offsets from the chunk under the camera.
-    static constexpr std::array<Int2D, 12> toActiveOffsets = {
-        Int2D{-1, 2}, Int2D{0, 2}, Int2D{1, 2},  Int2D{2, 2}, Int2D{-1, 1}, Int2D{0, 1},
-        Int2D{1, 1},  Int2D{2, 1}, Int2D{-1, 0}, Int2D{0, 0}, Int2D{1, 0},  Int2D{2, 0}};
+    static constexpr std::array<Int2D, 12> toActiveOffsets = ACTIVE_CHUNK_OFFSETS;
     // The generation window: rows 3 down to -1, columns -2 to 3 in each.
     static const std::array<Int2D, 30> toGenerateOffsets;
 
