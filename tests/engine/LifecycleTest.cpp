@@ -355,6 +355,7 @@ TEST(EngineLifecycle, FrameListsFollowChangesMadeDuringTheFrame) {
         };
         w.eng.runFrames(2);
         EXPECT_EQ(only(w.log, {"start", "update", "lateUpdate"}), c.want);
+        a->hook = nullptr;  // the world's teardown calls it, after this iteration's locals are gone
     }
 }
 
