@@ -57,7 +57,10 @@ std::optional<Shot> runClient(const std::string& name, int width, int height, in
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::filesystem::path png = dir / "shot.png";
-    const std::string command = std::string(CLIENT_PROGRAM) + " --frames " + std::to_string(frames) +
+    // The GL driver, loaded for the screenshot and unloaded at exit, leaves blocks that LeakSanitizer
+    // cannot attribute (their module is gone); the runs without a screenshot check the program's own.
+    const std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
+                                std::string(CLIENT_PROGRAM) + " --frames " + std::to_string(frames) +
                                 " --size " + std::to_string(width) + "x" + std::to_string(height) +
                                 " --screenshot " + png.string() + " --data-path " + (dir / "data").string() +
                                 " " + extra + " > " + (dir / "log.txt").string() + " 2>&1";
