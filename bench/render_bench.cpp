@@ -216,7 +216,7 @@ void SceneStep(benchmark::State& state, bool paced) {
     } still(w);
     std::vector<double> ms;
     for (auto _ : state) {
-        if (paced) std::this_thread::sleep_for(std::chrono::duration<float>(FRAME));
+        if (paced) std::this_thread::sleep_for(std::chrono::duration<float>(FRAME));  // the pacing measured
         const auto start = std::chrono::steady_clock::now();
         w.eng->step(FRAME);
         const auto took = std::chrono::steady_clock::now() - start;

@@ -20,9 +20,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 names=()
-for spec in "$@"; do
-    name=${spec%%=*}
-    IFS=, read -r -a libs <<<"${spec#*=}"
+for entry in "$@"; do
+    name=${entry%%=*}
+    IFS=, read -r -a libs <<<"${entry#*=}"
     names+=("$name")
     : >"$work/$name.def"
     : >"$work/$name.und"

@@ -93,8 +93,7 @@ TEST_F(NetworkManagerThreaded, NoAnswerShowsTheOverlayAndRetriesEveryThreeSecond
     EXPECT_EQ(net->getRunningRequestCount(), 1);  // the waiting request keeps its slot
 
     stepMs(2'999);
-    // Shows no retry goes early: it would raise the overlay within this.
-    settle();
+    settle();  // shows no retry goes early: it would raise the overlay within this
     EXPECT_EQ(notices->noConnection, 1);  // not yet
     stepMs(1);
     ASSERT_TRUE(pumpUntil([&] { return notices->noConnection == 2; }));

@@ -156,9 +156,8 @@ TEST_F(GameStateLoaderThreaded, PingWaitsForTheRoundAndAsksAgainEveryThreeSecond
         eng->step(0);
         ASSERT_TRUE(
             pumpUntil([&] { return loader->loadingState == GSL::LoadingState::WAITING_FOR_ROUND_CALC; }));
-        // The load is now waiting for the next ping; shows nothing else is sent: a request sent now
-        // would reach the server within this.
-        settle();
+        // The load is now waiting for the next ping.
+        settle();  // shows nothing else is sent: a request sent now would reach the server within this
         EXPECT_TRUE(loader->waitingForRoundCalcParent->activeSelf());
         EXPECT_FALSE(loader->loadingGameParent->activeSelf());
         EXPECT_EQ(requests("getWorldDetails"), 0u);
