@@ -2,8 +2,20 @@
 
 #include "engine/Component.h"
 
+class AssetPool;
+class ButtonNavigator;
+class CampaignAufblende;
+class CampaignMenu;
+class CampaignTutorialManager;
+class CampaignView;
+class FlagPackCampaignOpeningWindow;
+
+namespace engine {
+class GameObject;
+}
+
 // The registry of "CampaignScene": S is the live instance while the campaign scene is loaded, null
-// elsewhere.
+// elsewhere. Its fields are set when the scene is built.
 class CS : public engine::Component {
 public:
     static inline CS* S = nullptr;
@@ -12,4 +24,13 @@ public:
     void onDestroy() override {
         if (S == this) S = nullptr;
     }
+
+    CampaignAufblende* campaignAufblende = nullptr;
+    CampaignMenu* campaignMenu = nullptr;
+    CampaignView* campaignView = nullptr;
+    CampaignTutorialManager* tutorialManager = nullptr;
+    ButtonNavigator* buttonNavigator = nullptr;  // wired once the button pointer exists
+    AssetPool* assetPool = nullptr;
+    FlagPackCampaignOpeningWindow* flagPackOpeningWindow = nullptr;
+    engine::GameObject* fullScreenMenuParent = nullptr;
 };

@@ -6,14 +6,11 @@ namespace PlaceholderScenes {
 
 void buildServerSelectScene(engine::Engine&) {}
 
-void buildCampaignScene(engine::Engine&) {}
-
 void buildGameLoadingScene(engine::Engine&) {}
 
 void registerMissing(engine::Engine& engine) {
     const std::pair<const char*, void (*)(engine::Engine&)> scenes[] = {
         {"ServerSelectScene", buildServerSelectScene},
-        {"CampaignScene", buildCampaignScene},
         {"GameLoadingScene", buildGameLoadingScene},
     };
     for (const auto& [name, build] : scenes)

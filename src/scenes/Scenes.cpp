@@ -4,6 +4,7 @@
 #include "account/WH.h"
 #include "engine/Engine.h"
 #include "scenes/AppStartScene.h"
+#include "scenes/CampaignScene.h"
 #include "scenes/InGameScene.h"
 #include "scenes/LayerHooks.h"
 #include "scenes/PlaceholderScenes.h"
@@ -16,5 +17,6 @@ void registerAllScenes(engine::Engine& engine) {
     engine.registerScene("WorldHistoryScene", [](engine::Engine& e) { WH::buildScene(e); });
     engine.registerScene("GameLoadingScene", [](engine::Engine& e) { GameStateLoader::buildScene(e); });
     engine.registerScene("InGameScene", [](engine::Engine& e) { InGameScene::build(e); });
+    engine.registerScene("CampaignScene", [](engine::Engine& e) { CampaignScene::build(e); });
     PlaceholderScenes::registerMissing(engine);  // last: real builders registered above win
 }

@@ -26,6 +26,7 @@
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RichText.h"
+#include "scenes/CampaignScene.h"
 #include "scenes/PlaceholderScenes.h"
 
 namespace fs = std::filesystem;
@@ -59,6 +60,7 @@ void LoginFixture::SetUp() {
     g->iapManager->gameObject().setActive(false);
     app->setActive(true);
 
+    eng->registerScene("CampaignScene", [](engine::Engine& e) { CampaignScene::build(e); });
     PlaceholderScenes::registerMissing(*eng);
     eng->registerScene("AppStartScene", [this](engine::Engine& e) {
         engine::GameObject* root = e.createObject("AS");

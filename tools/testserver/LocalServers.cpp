@@ -13,13 +13,16 @@ namespace testserver {
 LocalServers::LocalServers(int mainPort, int worldPort, int chatPort)
     : main("main", certs),
       world("world", certs),
+      campaign("campaign", certs),
       worldStateRoutes(WorldRecipe{}, WorldStateRoutes::fixtureConfigDocument()) {
     worldStateRoutes.install(world);
     main.handle("open/getConfig", [](const RecordedRequest&) { return Reply{200, defaultConfigDocument()}; });
     addSettingsRoutes(main);
     addSettingsRoutes(world);
+    addSettingsRoutes(campaign);
     main.start(mainPort);
     world.start(worldPort);
+    campaign.start(0);
     chat.start(chatPort);
     const WorldStateRoutes* state = &worldStateRoutes;
     chat.setRound([state] { return state->currentRound(); });
@@ -55,6 +58,28 @@ void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
     });
     chat.setVerifier([accounts](std::string_view token) { return accounts->verifyToken(token); });
     seedChat(nowMs);
+
+    // The campaign levels on their own server, which the campaign world of "startSingleplayer" names.
+    CampaignRoutes::Settings campaignSettings;
+    campaignSettings.verifyToken = [accounts](std::string_view token) { return accounts->verifyToken(token); };
+    campaignSettings.stars = [accounts](int64_t player) {
+        std::vector<int32_t> stars;
+        const auto record = accounts->record(player);
+        if (!record || !record->contains("campaignProgress")) return stars;
+        for (const auto& v : (*record)["campaignProgress"])
+            stars.push_back(v.is_number_integer() ? v.get<int32_t>() : 0);
+        return stars;
+    };
+    campaignLevels = std::make_unique<CampaignRoutes>(std::move(campaignSettings));
+    campaignLevels->install(campaign);
+    accountRoutes->setCampaignWorld({{"id", 0},
+                                     {"name", "Campaign"},
+                                     {"startedAt", 0},
+                                     {"roundTimer", "0 0 0"},
+                                     {"serverState", 3},
+                                     {"freeSpawnPlaces", 1},
+                                     {"gameServerType", 1},
+                                     {"port", campaign.port()}});
 
     WorldStateRoutes* state = &worldStateRoutes;
     const WorldRecipe& recipe = worldStateRoutes.recipe();
@@ -186,6 +211,7 @@ LocalServers::~LocalServers() {
     chat.stop();
     main.stop();
     world.stop();
+    campaign.stop();
 }
 
 std::string LocalServers::defaultConfigDocument() {
@@ -222,6 +248,7 @@ void LocalServers::writePortFile(const std::filesystem::path& file) const {
     const nlohmann::json doc = {{"main", main.port()},
                                 {"world", world.port()},
                                 {"chat", chat.port()},
+                                {"campaign", campaign.port()},
                                 {"caFile", certs.caFile().string()}};
     const auto tmp = std::filesystem::path(file.string() + ".tmp");
     {

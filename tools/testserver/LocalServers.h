@@ -9,6 +9,7 @@
 
 #include "testserver/AccountRoutes.h"
 #include "testserver/ActionRoutes.h"
+#include "testserver/CampaignRoutes.h"
 #include "testserver/Certificates.h"
 #include "testserver/ChatRoutes.h"
 #include "testserver/ChatServer.h"
@@ -22,7 +23,7 @@
 
 namespace testserver {
 
-// The local main server and one world server with its chat server, with one certificate authority made at
+// The local main server, one world server with its chat server and the campaign server, with one certificate authority made at
 // start-up, as the tests and the program's default run use them. They answer the routes the client needs so
 // far with small fixed documents; the world server serves a whole generated world (worldState). Tests script
 // or replace any route.
@@ -34,6 +35,9 @@ public:
 
     TestServer& mainServer() { return main; }
     TestServer& worldServer() { return world; }
+    // Where the campaign world of "startSingleplayer" points; its level routes are served once
+    // serveAccountsAndWorlds ran.
+    TestServer& campaignServer() { return campaign; }
     // The world's chat port; its tokens verify once serveAccountsAndWorlds ran.
     ChatServer& chatServer() { return chat; }
     // The generated world the world server answers the world-state load from.
@@ -60,6 +64,7 @@ public:
     ShopRoutes* shop() { return shopRoutes.get(); }
     ActionRoutes* actions() { return actionRoutes.get(); }
     ChatRoutes* chats() { return chatRoutes.get(); }
+    CampaignRoutes* campaignRoutes() { return campaignLevels.get(); }
     // "collectPirateLoot" and the development routes on the same record; set by serveAccountsAndWorlds.
     DevRoutes* devRoutes() { return devRoutesPart.get(); }
     // The profile and invitation routes on the world's alliance table (worldState().clans()).
@@ -76,7 +81,7 @@ public:
     static constexpr const char* DEVELOPER_NAME = "Developer";
     const std::optional<DeveloperLogin>& developerLogin() const { return developer; }
 
-    // {"main": port, "world": port, "chat": port, "caFile": path}, written whole (temporary file, then
+    // {"main": port, "world": port, "chat": port, "campaign": port, "caFile": path}, written whole (temporary file, then
     // rename).
     void writePortFile(const std::filesystem::path& file) const;
 
@@ -94,6 +99,7 @@ private:
     TestServer main;
     TestServer world;
     ChatServer chat;
+    TestServer campaign;
     WorldStateRoutes worldStateRoutes;
     std::unique_ptr<AccountRoutes> accountRoutes;
     std::unique_ptr<ShopRoutes> shopRoutes;
@@ -103,6 +109,7 @@ private:
     std::unique_ptr<DevRoutes> devRoutesPart;
     std::unique_ptr<ProfileRoutes> profileRoutes;
     std::unique_ptr<ClanRoutes> clanRoutes;
+    std::unique_ptr<CampaignRoutes> campaignLevels;
     std::optional<DeveloperLogin> developer;
     std::mutex settingsMutex;
     // Remote settings text per server and per "Authorization" header value.

@@ -1,0 +1,126 @@
+#include "testserver/CampaignRoutes.h"
+
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <numeric>
+#include <sstream>
+#include <stdexcept>
+
+#include "testserver/WorldStateRoutes.h"
+
+namespace testserver {
+
+using json = nlohmann::json;
+
+namespace {
+
+constexpr const char* TEXT = "text/plain; charset=utf-8";
+
+json readFixture(const std::string& name) {
+    const std::string path = std::string(TESTSERVER_DATA_DIR) + "/worldconfig/campaign/" + name;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("test server: cannot read the campaign fixture " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return json::parse(text.str());
+}
+
+Reply ok(const json& body) { return Reply{200, body.dump()}; }
+
+void ownEntities(json& entities, int64_t playerId) {
+    for (json& e : entities) {
+        if (!e.is_object()) continue;
+        if (e.contains("o") && e["o"] == CampaignRoutes::PLAYER_PLACEHOLDER) e["o"] = playerId;
+        if (e.contains("a") && e["a"].is_array()) ownEntities(e["a"], playerId);
+    }
+}
+
+}  // namespace
+
+struct CampaignRoutes::State {
+    explicit State(Settings s) : settings(std::move(s)) {}
+    std::optional<int64_t> caller(const RecordedRequest& r) const {
+        const auto token = r.bearerToken();
+        if (!token || !settings.verifyToken) return std::nullopt;
+        return settings.verifyToken(*token);
+    }
+    const Settings settings;
+    const json document = campaignDocument();
+    std::mutex mutex;
+    std::map<int64_t, int32_t> startedLevel;  // by player
+};
+
+CampaignRoutes::CampaignRoutes(Settings settings) : state(std::make_shared<State>(std::move(settings))) {}
+
+json CampaignRoutes::campaignDocument() {
+    json doc = json::parse(WorldStateRoutes::fixtureConfigDocument());
+    doc["campaignLevels"] = readFixture("campaignlevels.json").at("campaignLevels");
+    return doc;
+}
+
+std::optional<json> CampaignRoutes::levelFile(int32_t levelId) {
+    if (levelId < 0 || levelId >= LEVEL_COUNT) return std::nullopt;
+    return readFixture("level" + std::to_string(levelId) + ".json");
+}
+
+bool CampaignRoutes::isUnlocked(const json& levels, const std::vector<int32_t>& stars, int32_t levelId) {
+    if (!levels.is_array() || levelId < 0 || static_cast<size_t>(levelId) >= levels.size()) return false;
+    if (levelId == 0) return true;
+    const auto starsOf = [&stars](int32_t id) {
+        return id >= 0 && static_cast<size_t>(id) < stars.size() ? stars[static_cast<size_t>(id)] : 0;
+    };
+    const int32_t total = std::accumulate(stars.begin(), stars.end(), 0);
+    const int32_t needed = levels[static_cast<size_t>(levelId)].value("minTotalStars", 0);
+    return starsOf(levelId - 1) >= 1 && total >= needed;
+}
+
+void CampaignRoutes::install(TestServer& server) const {
+    auto s = state;
+    const auto unauthorized = [] { return Reply{401, "no valid bearer token", TEXT}; };
+
+    server.handle("getConfigFile", [s, unauthorized](const RecordedRequest& r) {
+        if (!s->caller(r)) return unauthorized();
+        return ok(s->document);
+    });
+
+    server.handle("v1/startCampaignLevel", [s, unauthorized](const RecordedRequest& r) {
+        const auto caller = s->caller(r);
+        if (!caller) return unauthorized();
+        const json body = json::parse(r.body, nullptr, false);
+        if (r.method != "POST" || !body.is_object() || !body.contains("Item1") ||
+            !body["Item1"].is_number_integer())
+            return Reply{400, "expected {\"Item1\": level id}", TEXT};
+        const auto id = body["Item1"].get<int64_t>();
+        const std::vector<int32_t> stars = s->settings.stars ? s->settings.stars(*caller) : std::vector<int32_t>{};
+        if (id < 0 || id >= LEVEL_COUNT || !isUnlocked(s->document["campaignLevels"], stars, static_cast<int32_t>(id)))
+            return Reply{429, "unknown or locked level", TEXT};
+        std::optional<json> level = levelFile(static_cast<int32_t>(id));
+        if (!level) return Reply{429, "unknown level", TEXT};
+        for (json& tick : (*level)["Item2"]["activity"]["entityticks"]) ownEntities(tick, *caller);
+        {
+            std::lock_guard lock(s->mutex);
+            s->startedLevel[*caller] = static_cast<int32_t>(id);
+        }
+        return ok(*level);
+    });
+
+    for (const char* route : {"v1/spawnCampaignUnits", "roundCampaignLevel"}) {
+        server.handle(route, [s, unauthorized, route](const RecordedRequest& r) {
+            const auto caller = s->caller(r);
+            if (!caller) return unauthorized();
+            json body = json::parse(r.body, nullptr, false);
+            if (r.method != "POST" || !body.is_array()) return Reply{400, "expected a JSON list", TEXT};
+            RoundRequest request{*caller, -1, route, std::move(body)};
+            {
+                std::lock_guard lock(s->mutex);
+                if (auto it = s->startedLevel.find(*caller); it != s->startedLevel.end())
+                    request.levelId = it->second;
+            }
+            if (!s->settings.simulateRound) return Reply{501, "no round simulation on this server", TEXT};
+            return s->settings.simulateRound(request);
+        });
+    }
+}
+
+}  // namespace testserver
