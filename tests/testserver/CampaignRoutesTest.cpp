@@ -94,8 +94,9 @@ TEST_F(CampaignServerThreaded, EachLevelFillsItsFourChunksAndGivesTheCallerItsUn
     const auto started = client(servers.accounts()->issueToken(player))
                              ->request("v1/startCampaignLevel", std::string(R"({"Item1":0})"));
     ASSERT_EQ(started.responseCode, 200);
+    const json answer = started.parse();
     std::set<int64_t> owners;
-    for (const auto& e : started.parse()["Item2"]["activity"]["entityticks"][0]) owners.insert(e["o"].get<int64_t>());
+    for (const auto& e : answer["Item2"]["activity"]["entityticks"][0]) owners.insert(e["o"].get<int64_t>());
     EXPECT_TRUE(owners.count(player));
     EXPECT_FALSE(owners.count(testserver::CampaignRoutes::PLAYER_PLACEHOLDER));
 }
