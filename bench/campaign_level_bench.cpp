@@ -1,7 +1,8 @@
 // A campaign level's map and borders: initLevel of the first fixture level (400 hexes) beside the four
 // generateMeshes calls it makes (the anchor: meshes are most of a level's build), and a border rebuild
 // of 400 claimed hexes of two owners beside making and destroying as many border pieces as the rebuild
-// places (the anchor: the engine's cost of the pieces themselves). Target: both ratios at most 1.5.
+// places, in the same order (the pieces of the run before go, then the new ones are made; the anchor:
+// the engine's cost of the pieces themselves). Target: both ratios at most 1.5.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -16,6 +17,7 @@
 #include "core/app/PrefabStorage.h"
 #include "core/app/UiStorage.h"
 #include "core/geometry/Config.h"
+#include "core/geometry/Utils.h"
 #include "core/net/JsonRecordReader.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -53,6 +55,12 @@ struct Campaign {
             for (int32_t x = 0; x < 20; ++x) claims.insert({x, y}, x < 10 ? ME : ENEMY);
     }
 };
+
+int liveChildren(const engine::GameObject& parent) {
+    int n = 0;
+    for (int i = 0; i < parent.childCount(); ++i) n += parent.child(i)->isDestroyed() ? 0 : 1;
+    return n;
+}
 
 Campaign& campaign() {
     static Campaign c;
@@ -97,7 +105,7 @@ void BM_BorderRebuild(benchmark::State& state) {
     for (auto _ : state) {
         c.view->fightManager->rebuildCityBorders(c.claims);
         state.PauseTiming();
-        pieces = c.view->cityBorderParent->childCount();
+        pieces = liveChildren(*c.view->cityBorderParent);
         c.eng.step(0);  // the cleared pieces go at the end of the frame
         state.ResumeTiming();
     }
@@ -110,13 +118,14 @@ void BM_BorderRebuildAnchor_MakeAndDestroyPieces(benchmark::State& state) {
     Campaign& c = campaign();
     c.view->levelDetails = c.details;
     c.view->fightManager->rebuildCityBorders(c.claims);
-    const int pieces = c.view->cityBorderParent->childCount();
+    const int pieces = liveChildren(*c.view->cityBorderParent);
     c.eng.step(0);
     const std::string& piece = c.g->prefabStorage->cityBorderMine;
     engine::GameObject* parent = c.view->cityBorderParent;
+    // In the rebuild's order: the pieces of the run before go, then as many new ones are made.
     for (auto _ : state) {
+        Utils::clearChildren(parent, 0);
         for (int i = 0; i < pieces; ++i) benchmark::DoNotOptimize(c.eng.instantiate(piece, parent));
-        for (int i = 0; i < parent->childCount(); ++i) c.eng.destroy(parent->child(i));
         state.PauseTiming();
         c.eng.step(0);
         state.ResumeTiming();

@@ -1,5 +1,7 @@
 #include "campaign/CampaignFightManager.h"
 
+#include <array>
+#include <climits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -16,6 +18,7 @@
 #include "engine/Animator.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Transform.h"
 #include "map/objects/AssetPool.h"
 #include "map/objects/EntityContainer.h"
 #include "map/objects/PlayerEntityContainer.h"
@@ -302,20 +305,53 @@ void CampaignFightManager::rebuildCityBorders(const ActivityRound::ClaimTick& cl
     const PrefabStorage& prefabs = *G::S->prefabStorage;
     const int64_t me = PlayerManager::myPlayerId();
     engine::Engine& eng = parent->engine();
+    // One turn per hex side, the same for every hex.
+    static const std::array<engine::Quaternion, 6> sideTurns = [] {
+        std::array<engine::Quaternion, 6> turns;
+        for (int32_t d = 0; d < 6; ++d)
+            turns[static_cast<size_t>(d)] = engine::Quaternion::euler(BORDER_PITCH, Utils::rotIndexToEulerY(d), 0.f);
+        return turns;
+    }();
+    // The pieces' poses in the parent's space, its turn taken out once for the whole rebuild.
+    const engine::Transform& frame = parent->transform();
+    const engine::Quaternion unturn = frame.rotation().inverse();
+    std::array<engine::Quaternion, 6> localTurns;
+    for (size_t d = 0; d < localTurns.size(); ++d) localTurns[d] = unturn * sideTurns[d];
+    // The owners on a dense grid over the claimed area: six neighbour reads per hex stay array reads.
+    Int2D low{INT32_MAX, INT32_MAX}, high{INT32_MIN, INT32_MIN};
     for (const auto& [hex, owner] : claimedTiles) {
-        const bool mountain = view.getTileOrDefault(hex).t == HexTerrain::MOUNTAIN;
-        const bool mine = owner == me;
-        const std::string& piece = mountain ? (mine ? prefabs.cityBorderMineDecal : prefabs.cityBorderEnemyDecal)
-                                            : (mine ? prefabs.cityBorderMine : prefabs.cityBorderEnemy);
+        low = {std::min(low.x, hex.x), std::min(low.y, hex.y)};
+        high = {std::max(high.x, hex.x), std::max(high.y, hex.y)};
+    }
+    const int64_t width = claimedTiles.size() ? int64_t{high.x} - low.x + 3 : 0;
+    const int64_t height = claimedTiles.size() ? int64_t{high.y} - low.y + 3 : 0;
+    std::vector<std::optional<int64_t>> grid(static_cast<size_t>(width * height));
+    const auto cell = [&](Int2D h) -> std::optional<int64_t>* {
+        const int64_t x = int64_t{h.x} - low.x + 1, y = int64_t{h.y} - low.y + 1;
+        if (x < 0 || y < 0 || x >= width || y >= height) return nullptr;
+        return &grid[static_cast<size_t>(x + width * y)];
+    };
+    for (const auto& [hex, owner] : claimedTiles) *cell(hex) = owner;
+    for (const auto& [hex, owner] : claimedTiles) {
+        // Only a hex with a side against another owner needs its piece and its place.
+        const std::string* piece = nullptr;
+        std::optional<engine::Vector3> at;  // in the parent's space
         const Int2D axial = Utils::oddr_to_axial(hex);
-        for (int32_t d = 0; d < static_cast<int32_t>(Utils::adjacentOffsetsAxial.size()); ++d) {
-            const Int2D neighbour = Utils::axial_to_oddr(axial + Utils::adjacentOffsetsAxial[static_cast<size_t>(d)]);
-            const int64_t* neighbourOwner = claimedTiles.tryGet(neighbour);
+        for (size_t d = 0; d < Utils::adjacentOffsetsAxial.size(); ++d) {
+            const Int2D neighbour = Utils::axial_to_oddr(axial + Utils::adjacentOffsetsAxial[d]);
+            const std::optional<int64_t>* neighbourOwner = cell(neighbour);
             if (neighbourOwner && *neighbourOwner == owner) continue;
-            engine::GameObject* border = eng.instantiate(piece, parent);
+            if (!piece) {
+                const bool mountain = view.getTileOrDefault(hex).t == HexTerrain::MOUNTAIN;
+                const bool mine = owner == me;
+                piece = mountain ? (mine ? &prefabs.cityBorderMineDecal : &prefabs.cityBorderEnemyDecal)
+                                 : (mine ? &prefabs.cityBorderMine : &prefabs.cityBorderEnemy);
+                at = frame.inverseTransformPoint(Utils::coordToVec(hex, BORDER_HEIGHT));
+            }
+            engine::GameObject* border = eng.instantiate(*piece, parent);
             if (!border) continue;
-            border->transform().setPosition(Utils::coordToVec(hex, BORDER_HEIGHT));
-            border->transform().setRotation(engine::Quaternion::euler(BORDER_PITCH, Utils::rotIndexToEulerY(d), 0.f));
+            border->transform().localPosition = *at;
+            border->transform().localRotation = localTurns[d];
         }
     }
 }
