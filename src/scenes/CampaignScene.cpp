@@ -1,5 +1,6 @@
 #include "scenes/CampaignScene.h"
 
+#include <algorithm>
 #include <string>
 
 #include "campaign/BeginFightWindow.h"
@@ -53,6 +54,27 @@ engine::Animator* animatorWith(GameObject& o, std::initializer_list<const char*>
     for (const char* t : triggers) animator->addParameter(t, engine::Animator::ParameterType::TRIGGER);
     return animator;
 }
+
+// The level cover's closing animation: once "Close" is triggered its image fades out over
+// COVER_FADE_SECONDS, and the faded cover hides itself, so that the map takes taps again.
+constexpr float COVER_FADE_SECONDS = 0.5f;
+class LevelCoverFade final : public engine::Component {
+public:
+    void onEnable() override {
+        if (image) image->color.a = 1.f;
+    }
+    void update(float dt) override {
+        if (!animator || !image || !animator->getTrigger("Close")) return;
+        image->color.a = std::max(0.0f, image->color.a - dt / COVER_FADE_SECONDS);
+        if (image->color.a <= 0.03f) {
+            animator->resetTrigger("Close");
+            gameObject().setActive(false);
+        }
+    }
+
+    engine::Animator* animator = nullptr;
+    engine::Image* image = nullptr;
+};
 
 }  // namespace
 
@@ -174,8 +196,12 @@ CS* build(engine::Engine& e) {
     GameObject* coverCanvas = uiObject(e, "CampaignCoverCanvas", nullptr);
     coverCanvas->addComponent<engine::Canvas>()->sortingOrder = 3;
     GameObject* cover = uiObject(e, "MapDownloadCover", coverCanvas);
-    cover->addComponent<engine::Image>()->color = engine::Color::black;
+    auto* coverImage = cover->addComponent<engine::Image>();
+    coverImage->color = engine::Color::black;
     view->mapDownloadCover = animatorWith(*cover, {"Close"});
+    auto* fade = cover->addComponent<LevelCoverFade>();
+    fade->animator = view->mapDownloadCover;
+    fade->image = coverImage;
     UiBuild::placeAll(*coverCanvas, {{"MapDownloadCover", UiBuild::FILL, {0.f, 0.f}, {}}});
     cover->setActive(false);
 

@@ -106,6 +106,7 @@ TEST_F(CampaignLevel, ALevelWithSpawnPlacesOpensOnThePlacementPanel) {
     EXPECT_GT(view->mapAssetParent->childCount(), 0);
     EXPECT_TRUE(view->infoWindowButton->gameObject().activeSelf()) << "level 1 has mission info";
     ASSERT_TRUE(started());
+    EXPECT_FALSE(view->mapDownloadCover->gameObject().activeSelf()) << "the cover faded and hid";
     EXPECT_TRUE(view->isInUnitPlaceMode());
     EXPECT_TRUE(view->unitPlaceMode->animator->getTrigger("show"));
     EXPECT_TRUE(view->fightManager->realtimeUnits.size() == 0) << "level 1's army is still to be placed";
@@ -154,8 +155,13 @@ TEST_F(CampaignLevel, RefusedStartsLeaveForTheServerSelection) {
         const char* what;
         int32_t level;
         bool badToken;
+        const char* answer200 = nullptr;  // a scripted 200 that is not a level
     };
-    const Case cases[] = {{"locked level", 3, false}, {"unknown level", 9, false}, {"no valid token", 0, true}};
+    const Case cases[] = {{"locked level", 3, false},
+                          {"unknown level", 9, false},
+                          {"no valid token", 0, true},
+                          {"200 without a round", 0, false, R"({"Item1":{"tiles":{}},"Item2":{"round":0}})"},
+                          {"200 of another form", 0, false, "[1,2]"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (eng->activeSceneName() != "CampaignScene") {
@@ -167,6 +173,9 @@ TEST_F(CampaignLevel, RefusedStartsLeaveForTheServerSelection) {
         campaign.ip = "127.0.0.1";
         campaign.port = servers->campaignServer().port();
         net->setGameServer(campaign, c.badToken ? std::optional<std::string>("not-a-token") : token);
+        if (c.answer200)
+            servers->campaignServer().script("v1/startCampaignLevel",
+                                             testserver::RouteScript::answer(200, c.answer200).count(1));
         start(c.level);
         ASSERT_TRUE(waitFor("the server selection", [&] { return eng->activeSceneName() == "ServerSelectScene"; }));
         EXPECT_FALSE(view && CS::S && CS::S->campaignView->levelDetails);
