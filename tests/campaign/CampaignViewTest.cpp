@@ -17,6 +17,7 @@
 #include "engine/MeshRenderer.h"
 #include "engine/Transform.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/LayoutCheck.h"
 #include "map/objects/AssetPool.h"
 #include "map/objects/EntityContainer.h"
 #include "map/views/CameraController.h"
@@ -318,6 +319,26 @@ TEST_F(CampaignReplay, WithoutSpawnPlacesTheFightOpensAndAnEndedLevelShowsItsOut
         ASSERT_TRUE(view->campaignFinishedUI->lastRound);
         EXPECT_EQ(static_cast<int>(view->campaignFinishedUI->lastRound->fightStatus), status);
         EXPECT_FALSE(view->fightMode->sendRoundButton->button()->interactable);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The level's controls over the map in the fight, mission info offered: on screen, a finger wide and
+// apart, at a desktop's, a laptop's and a phone's landscape size.
+TEST_F(CampaignMap, FightControlsAreOnScreenBigEnoughAndApart) {
+    showLevel(plainLevel());
+    view->fightMode->gameObject().setActive(true);
+    view->infoWindowButton->gameObject().setActive(true);
+    eng->step(1.f / 60.f);
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1600, 900}, std::pair{2400, 1080}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        std::vector<engine::LayoutCheck::Finding> findings;
+        for (auto& f : engine::LayoutCheck::run(*eng, w, h))
+            if (f.path.starts_with("CampaignCanvas")) findings.push_back(f);
+        EXPECT_TRUE(findings.empty()) << engine::LayoutCheck::describe(findings);
     }
 }
 
