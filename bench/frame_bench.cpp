@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -142,6 +143,30 @@ void ChunkActivityFromAnswer(benchmark::State& state) {
     }
 }
 BENCHMARK(ChunkActivityFromAnswer)->Unit(benchmark::kMillisecond);
+
+// The anchors of the two above: the JSON library's bare parse of the same bytes into a value, per line
+// as the loader takes them.
+void parseLines(benchmark::State& state, const std::string& text) {
+    for (auto _ : state) {
+        size_t from = 0;
+        while (from < text.size()) {
+            size_t end = text.find('\n', from);
+            if (end == std::string::npos) end = text.size();
+            if (end > from) benchmark::DoNotOptimize(json::parse(text.begin() + from, text.begin() + end));
+            from = end + 1;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+void ChunkActivityFileBareParse(benchmark::State& state) {
+    std::ifstream in(data().folder / "Chunk_2-3_Activity", std::ios::binary);
+    parseLines(state, std::string(std::istreambuf_iterator<char>(in), {}));
+}
+BENCHMARK(ChunkActivityFileBareParse)->Unit(benchmark::kMillisecond);
+void ChunkActivityAnswerBareParse(benchmark::State& state) {
+    parseLines(state, data().answer);
+}
+BENCHMARK(ChunkActivityAnswerBareParse)->Unit(benchmark::kMillisecond);
 
 // ---- entity frames
 

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev mold
-  nlohmann-json3-dev libcurl4-openssl-dev
+  nlohmann-json3-dev libsimdjson-dev libcurl4-openssl-dev
   libcpp-httplib-dev libssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   libboost-graph-dev libcgal-dev libasio-dev

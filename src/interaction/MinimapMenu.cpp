@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
-
-#include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/geometry/Utils.h"
+#include "core/net/JsonFastRead.h"
 #include "core/net/MyTaskManager.h"
 #include "core/types/WorldEnums.h"
 #include "engine/Engine.h"
@@ -32,17 +33,15 @@ void report(const std::string& message) {
 
 constexpr int32_t LAST_ENTITY_TYPE = static_cast<int32_t>(PlayerEntityType::PIRATEBASELAND);
 
+// An integer member that fits N (3.0, 1e2 and integers above int64_t are not integers here).
 template <class N>
-bool readNumber(const nlohmann::json& record, const char* key, N& out) {
-    auto it = record.find(key);
-    if (it == record.end() || !it->is_number_integer()) return false;
+bool readNumber(jsonfast::element value, N& out) {
+    int64_t v = 0;
+    if (!jsonfast::integer(value, v)) return false;
     if constexpr (sizeof(N) < sizeof(int64_t)) {
-        const auto v = it->get<int64_t>();
         if (v < std::numeric_limits<N>::min() || v > std::numeric_limits<N>::max()) return false;
-        out = static_cast<N>(v);
-    } else {
-        out = it->get<N>();
     }
+    out = static_cast<N>(v);
     return true;
 }
 
@@ -55,19 +54,36 @@ std::optional<MinimapMenu::Answer> MinimapMenu::readMinimapEntities(std::string_
         if (error) *error = "getMinimapEntities: " + std::move(why);
         return std::nullopt;
     };
-    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (!doc.is_array()) return fail("not a JSON array");
+    simdjson::dom::parser parser;
+    jsonfast::element doc;
+    const simdjson::error_code parsed = jsonfast::parse(parser, text, doc);
+    if (jsonfast::numberTooLarge(parsed)) return fail("a number beyond 64 bits");
+    simdjson::dom::array records;
+    if (parsed || doc.get_array().get(records)) return fail("not a JSON array");
     Answer out;
-    out.entities.reserve(doc.size());
-    for (size_t k = 0; k < doc.size(); ++k) {
-        const nlohmann::json& r = doc[k];
+    out.entities.reserve(records.size());
+    size_t k = 0;
+    for (jsonfast::element r : records) {
         MiniEntity m;
-        auto p = r.is_object() ? r.find("p") : r.end();
-        if (!r.is_object() || p == r.end() || !p->is_string() || !readNumber(r, "c", m.c) ||
-            !readNumber(r, "e", m.e) || !readNumber(r, "o", m.o))
+        simdjson::dom::object record;
+        // A member given twice counts with its last value.
+        std::optional<jsonfast::element> p, c, e, o;
+        const bool isObject = !r.get_object().get(record);
+        if (isObject) {
+            for (const simdjson::dom::key_value_pair field : record) {
+                if (field.key == "p") p = field.value;
+                else if (field.key == "c") c = field.value;
+                else if (field.key == "e") e = field.value;
+                else if (field.key == "o") o = field.value;
+            }
+        }
+        std::string_view hexText;
+        if (!isObject || !p || p->get_string().get(hexText) || !c || !readNumber(*c, m.c) || !e ||
+            !readNumber(*e, m.e) || !o || !readNumber(*o, m.o))
             return fail("record " + std::to_string(k) + " is not {p, c, e, o}");
-        const auto hex = Int2D::tryParse(p->get_ref<const std::string&>());
+        const auto hex = Int2D::tryParse(hexText);
         if (!hex) return fail("record " + std::to_string(k) + ": \"p\" is not \"x-y\"");
+        ++k;
         m.p = *hex;
         if (m.p.x < 0 || m.p.y < 0 || m.p.x >= mapSide || m.p.y >= mapSide) {
             ++out.offMap;

@@ -161,6 +161,52 @@ TEST_F(Minimap, TheAnswerIsReadWholeBeforeAnyMarkerChanges) {
     EXPECT_TRUE(minimap->loadingUnitsText->activeSelf());
 }
 
+// Where the answer's parser could take a text otherwise than the JSON library of the small documents
+// did: each case keeps the old answer, or fails as malformed where the old one read a wrong value or
+// could not be had.
+TEST_F(Minimap, TheAnswerReadsAsItAlwaysHasOrFailsAsMalformed) {
+    struct Case {
+        const char* answer;
+        bool read;
+        int64_t c;            // the first record's owner, when read
+        const char* failure;  // part of the report, when not read
+    };
+    const Case cases[] = {
+        // A member twice: its last value, as before.
+        {R"([{"p": "1-1", "c": 7, "e": -1, "o": -1, "c": 9}])", true, 9, nullptr},
+        // A byte order mark before the text: skipped, as before.
+        {"\xEF\xBB\xBF[{\"p\": \"1-1\", \"c\": 7, \"e\": -1, \"o\": -1}]", true, 7, nullptr},
+        {R"([{"p": "1-1", "c": -0, "e": -1, "o": -1}])", true, 0, nullptr},
+        // Whole numbers written as doubles are not integers, as before.
+        {R"([{"p": "1-1", "c": 3.0, "e": -1, "o": -1}])", false, 0, "record 0 is not {p, c, e, o}"},
+        {R"([{"p": "1-1", "c": 1e2, "e": -1, "o": -1}])", false, 0, "record 0 is not {p, c, e, o}"},
+        // Above int64_t: read wrapped around before, now malformed.
+        {R"([{"p": "1-1", "c": 9223372036854775808, "e": -1, "o": -1}])", false, 0,
+         "record 0 is not {p, c, e, o}"},
+        // Beyond 64 bits: a double before (not an integer, or an ignored member), now the whole answer
+        // is malformed.
+        {R"([{"p": "1-1", "c": 100000000000000000000, "e": -1, "o": -1}])", false, 0,
+         "a number beyond 64 bits"},
+        {R"([{"p": "1-1", "c": 7, "e": -1, "o": -1, "x": 100000000000000000000}])", false, 0,
+         "a number beyond 64 bits"},
+        {R"([{"p": "1-1", "c": 7, "e": -1, "o": -1},])", false, 0, "not a JSON array"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        std::string error;
+        const auto read = MinimapMenu::readMinimapEntities(c.answer, SIDE, &error);
+        ASSERT_EQ(read.has_value(), c.read) << error;
+        if (read) {
+            ASSERT_EQ(read->entities.size(), 1u);
+            EXPECT_EQ(read->entities[0].c, c.c);
+            EXPECT_EQ(read->entities[0].p, (Int2D{1, 1}));
+        } else {
+            EXPECT_NE(error.find(std::string("getMinimapEntities: ") + c.failure), std::string::npos)
+                << error;
+        }
+    }
+}
+
 TEST_F(Minimap, TheAnswerIsReadOnThePoolThreadThatReceivedIt) {
     const ReportThreads threads(g->reportingSetup);
     initWith(R"([{"p": "10-10", "c": 7, "e": 17, "o": 7}, {"p": "90-1", "c": 7, "e": -1, "o": -1}])");
