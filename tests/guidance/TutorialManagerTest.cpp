@@ -9,6 +9,7 @@
 #include "TutorialFixture.h"
 #include "core/ui/SmartText.h"
 #include "engine/AudioLog.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/RichText.h"
 #include "menus/home/HomeMenu.h"
 
@@ -18,13 +19,26 @@ using nlohmann::json;
 using TM = TutorialManager;
 
 // A stage that ends on a touch (the touch trigger), with a panel and a text.
-TutorialFixture::Stage touchStage(TM::Positioning at = TM::LEFT_WOMAN, std::function<void()> onStart = nullptr,
+TM::TutorialConfig::TutorialStage touchStage(TM::Positioning at = TM::LEFT_WOMAN, std::function<void()> onStart = nullptr,
                                   std::function<void()> onFinish = nullptr) {
     return {at, "text", [] { return TM::live() && TM::live()->justTouched; }, std::nullopt, std::move(onStart),
             std::move(onFinish), true};
 }
 
 using TutorialEngine = TutorialFixture;
+
+// A menu class a stage allows, and a subclass of it.
+class AllowedMenu : public OverlayMenu {};
+class DerivedMenu final : public AllowedMenu {};
+
+template <class Menu>
+Menu* closedMenu(engine::GameObject& parent, const char* name) {
+    engine::GameObject* o = parent.engine().createObject(name, &parent);
+    o->addComponent<engine::RectTransform>();
+    auto* m = o->addComponent<Menu>();
+    o->setActive(false);
+    return m;
+}
 
 TEST_F(TutorialEngine, ATouchEndsAStageOnlyFromHalfASecondOnAndIsForgottenThatFrame) {
     useStages(0, {touchStage(), touchStage()});
@@ -122,7 +136,7 @@ TEST_F(TutorialEngine, SkippingStoresTheDoneStageWithoutTheFinishedMark) {
     eng->step(0);
     ASSERT_EQ(tutorial->activeTutorial, 0);
     EXPECT_FALSE(tutorial->skipButton->gameObject().activeSelf()) << "never finished anywhere";
-    tutorial->skipButton->button()->click();
+    tutorial->skipTutorial();
     EXPECT_EQ(tutorial->activeTutorial, -1);
     EXPECT_EQ(stageOf(0), TM::DONE_STAGE);
     EXPECT_EQ(lastSaved(servers->worldServer()),
@@ -134,7 +148,10 @@ TEST_F(TutorialEngine, SkippingStoresTheDoneStageWithoutTheFinishedMark) {
     SettingsManager::writeGlobalRemoteSetting("tutorial-finished_tutorial-multiplayer_", 1);
     eng->step(0);
     ASSERT_EQ(tutorial->activeTutorial, 0);
-    EXPECT_TRUE(tutorial->skipButton->gameObject().activeSelf());
+    ASSERT_TRUE(tutorial->skipButton->gameObject().activeSelf());
+    tutorial->skipButton->button()->click();
+    EXPECT_EQ(tutorial->activeTutorial, -1);
+    EXPECT_EQ(stageOf(0), TM::DONE_STAGE);
 }
 
 TEST_F(TutorialEngine, InitReadsTheStoredStagesAndMigratesTheOldKey) {
@@ -232,11 +249,21 @@ TEST_F(TutorialEngine, GatesAnswerFromTheRunningStage) {
         EXPECT_EQ(CEO::hooks.isSwitchToViewAllowed(V::MAP), c.map);
         EXPECT_EQ(CEO::hooks.isSwitchToViewAllowed(V::CITY), c.city);
     }
-    home->open(false);
-    EXPECT_TRUE(home->isOpen()) << "the home menu is always allowed";
-    home->close();
-    tutorial->currentlyAllowedOverlayMenu = std::type_index(typeid(OverlayMenu));
-    EXPECT_FALSE(tutorial->isOverlayMenuAllowed(*home)) << "only the exact class";
+    auto* allowed = closedMenu<AllowedMenu>(*canvas, "Allowed");
+    auto* derived = closedMenu<DerivedMenu>(*canvas, "Derived");
+    tutorial->currentlyAllowedOverlayMenu = std::type_index(typeid(AllowedMenu));
+    struct MenuCase {
+        OverlayMenu* menu;
+        bool opens;
+    };
+    for (const MenuCase& c : {MenuCase{allowed, true}, MenuCase{derived, false}, MenuCase{home, true}}) {
+        SCOPED_TRACE(c.menu->gameObject().name());
+        c.menu->open(false);
+        EXPECT_EQ(c.menu->isOpen(), c.opens);
+        EXPECT_EQ(warningText(), c.opens ? "" : "finish_tutorial_first");
+        OverlayMenu::closeAll();
+        if (engine::GameObject* w = g->toastManager->messageWarning.get()) w->setActive(false);
+    }
     tutorial->currentlyAllowedBuildingType = static_cast<int32_t>(BuildingType::FARM);
     EXPECT_TRUE(TM::Live::isBuildingAllowed(BuildingType::FARM));
     EXPECT_FALSE(TM::Live::isBuildingAllowed(BuildingType::MARKET));
