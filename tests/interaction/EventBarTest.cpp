@@ -69,10 +69,9 @@ TEST(EventBar, AFinishedResearchShowsItsNameUnlessATutorialRuns) {
     };
     bar->showResearchFinishedEvent(3);
     EXPECT_EQ(labels(3), (std::vector<std::string>{"RESEARCH3", "finished"}));
-    engine::GameObject* tutorial = &TutorialAllowances{}.install(eng)->gameObject();
+    TutorialManager* tutorial = TutorialAllowances{}.install(eng);
     bar->showResearchFinishedEvent(4);
-    eng.destroy(tutorial);
-    eng.step(0);
+    tutorial->activeTutorial = -1;
     EXPECT_EQ(bar->buttons(), (std::vector<Button>{{EventBar::EventKind::RESEARCH_FINISHED, 3}}));
 }
 
