@@ -11,6 +11,9 @@
 #include "engine/AudioLog.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RichText.h"
+#include "map/views/CameraController.h"
+#include "map/views/CityView.h"
+#include "map/views/MapView.h"
 #include "menus/home/HomeMenu.h"
 
 namespace {
@@ -230,6 +233,13 @@ TEST_F(TutorialEngine, GatesAnswerFromTheRunningStage) {
     };
     useStages(0, {stage(std::nullopt), stage(V::CITY), stage(std::nullopt), stage(std::nullopt)});
     HomeMenu* home = HomeMenu::build(*canvas);
+    engine::GameObject* views = eng->createObject("Views");
+    views->setActive(false);
+    ig->mapView = views->addComponent<MapView>();
+    ig->cityView = views->addComponent<CityView>();
+    const std::vector<CameraController*> cameras = {
+        ig->mapView->cameraController = eng->createObject("MapRig")->addComponent<CameraController>(),
+        ig->cityView->cameraController = eng->createObject("CityRig")->addComponent<CameraController>()};
 
     // None running: everything allowed.
     EXPECT_TRUE(CEO::hooks.isSwitchToViewAllowed(V::MAP));
@@ -270,7 +280,10 @@ TEST_F(TutorialEngine, GatesAnswerFromTheRunningStage) {
     EXPECT_FALSE(TM::Live::isResearchAllowed(3));
     EXPECT_FALSE(TM::Live::isUnitTrainAllowed(PlayerEntityType::SPEARMAN));
 
+    // Both cameras are handed back on a cancel, whatever the stages set.
+    for (CameraController* camera : cameras) camera->directInputEnabled = false;
     tutorial->cancelTutorial();
+    for (CameraController* camera : cameras) EXPECT_TRUE(camera->directInputEnabled);
     EXPECT_FALSE(TM::Live::inAnyTutorial());
     EXPECT_TRUE(TM::Live::isBuildingAllowed(BuildingType::MARKET));
     // With none running, a cancel still resets the panels and the skip button.
