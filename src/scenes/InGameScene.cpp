@@ -45,7 +45,9 @@
 #include "map/views/CEO.h"
 #include "map/views/CameraController.h"
 #include "map/views/CityView.h"
+#include "guidance/ButtonNavigator.h"
 #include "guidance/IG.h"
+#include "guidance/TutorialManager.h"
 #include "map/views/InnerCityMenu.h"
 #include "map/views/MapView.h"
 #include "menus/city/BuildingScreens.h"
@@ -437,6 +439,14 @@ IG* build(engine::Engine& e) {
     }
     // Schedules the world's notifications when the app goes to the background, and for the home menu.
     ig->systemNotificationManager = SystemNotificationManager::build(*registry);
+
+    {
+        // The tutorials' advisor, their skip button and the button pointer, over every menu.
+        GameObject* guide = uiObject(e, "TutorialCanvas", nullptr);
+        guide->addComponent<engine::Canvas>()->sortingOrder = 3;
+        ig->tutorialManager = TutorialManager::build(*guide);
+        ig->buttonNavigator = ButtonNavigator::build(*guide);
+    }
 
     // Escape, the phone's back key, closes the top menu or pop-up.
     e.createObject("BackKey")->addComponent<BackKey>();

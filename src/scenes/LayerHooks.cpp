@@ -210,7 +210,7 @@ void installDirector() {
         if (IG::S && IG::S->mapViewInputController) IG::S->mapViewInputController->closeRuineIfOpen();
     };
     CivSelectMenu::hooks.openToBuyGems = ShopMenu::openToBuyGems;
-    TurnInfoWindow::inAnyTutorial = TutorialManager::inAnyTutorial;
+    TurnInfoWindow::inAnyTutorial = TutorialManager::Live::inAnyTutorial;
 }
 
 // The unit orders (world) asking and redrawing the map input (interaction).
@@ -246,12 +246,17 @@ void installMapInput() {
     h.questEntitySelected = [](PlayerEntity* entity) {
         if (IG::S && IG::S->questController) IG::S->questController->onEntitySelected(entity);
     };
-    h.inAnyTutorial = TutorialManager::inAnyTutorial;
+    h.inAnyTutorial = TutorialManager::Live::inAnyTutorial;
     UnitInputController::openCasualWorldInfo = [] {
         if (IG::S && IG::S->casualWorldInfoMenu) IG::S->casualWorldInfoMenu->open(false);
     };
-    h.conflictingMovePlanned = [] { return TutorialManager::conflictingMovePlanned; };
-    h.setConflictingMovePlanned = [] { TutorialManager::conflictingMovePlanned = true; };
+    h.conflictingMovePlanned = [] {
+        const TutorialManager* t = TutorialManager::live();
+        return t && t->conflictingMovePlanned;
+    };
+    h.setConflictingMovePlanned = [] {
+        if (TutorialManager* t = TutorialManager::live()) t->conflictingMovePlanned = true;
+    };
     installUnitOrders();
 }
 
@@ -277,9 +282,9 @@ void installTownHall() {
             out.push_back(quest(*trigger));
         return out;
     };
-    h.inAnyTutorial = TutorialManager::inAnyTutorial;
-    h.isBuildingAllowed = TutorialManager::isBuildingAllowed;
-    h.showTutorialBlockedFeatureWarning = TutorialManager::showTutorialBlockedFeatureWarning;
+    h.inAnyTutorial = TutorialManager::Live::inAnyTutorial;
+    h.isBuildingAllowed = TutorialManager::Live::isBuildingAllowed;
+    h.showTutorialBlockedFeatureWarning = TutorialManager::Live::showTutorialBlockedFeatureWarning;
 }
 
 // The map canvas and its pop-ups (interaction) asking the tutorials, the season pass, the profiles,
@@ -327,9 +332,9 @@ void installBanners() {
 // The training screens (menus) asking the tutorials.
 void installUnitTraining() {
     auto& h = UnitTrainBuildingScript::hooks;
-    h.isUnitTrainAllowed = TutorialManager::isUnitTrainAllowed;
-    h.inAnyTutorial = TutorialManager::inAnyTutorial;
-    h.showTutorialBlockedFeatureWarning = TutorialManager::showTutorialBlockedFeatureWarning;
+    h.isUnitTrainAllowed = TutorialManager::Live::isUnitTrainAllowed;
+    h.inAnyTutorial = TutorialManager::Live::inAnyTutorial;
+    h.showTutorialBlockedFeatureWarning = TutorialManager::Live::showTutorialBlockedFeatureWarning;
 }
 
 // The city screens (menus) reaching the HUD (interaction): resource flights and the forge's marks.
@@ -349,15 +354,15 @@ void installHudCalls() {
 // The research screen (menus) asking the tutorials.
 void installResearch() {
     auto& h = ResearchMenu::hooks;
-    h.isResearchAllowed = TutorialManager::isResearchAllowed;
-    h.showTutorialBlockedFeatureWarning = TutorialManager::showTutorialBlockedFeatureWarning;
+    h.isResearchAllowed = TutorialManager::Live::isResearchAllowed;
+    h.showTutorialBlockedFeatureWarning = TutorialManager::Live::showTutorialBlockedFeatureWarning;
 }
 
 // The event bar, the loot window (interaction) and the editor tool (map) reaching the social menus,
 // the shop, the tutorials and the map canvas's unit panel.
 void installEventBar() {
     auto& h = EventBar::hooks;
-    h.inAnyTutorial = TutorialManager::inAnyTutorial;
+    h.inAnyTutorial = TutorialManager::Live::inAnyTutorial;
     h.openFriendInviteMenu = [] {
         if (IG::S && IG::S->friendInviteMenu) IG::S->friendInviteMenu->open(false);
     };
@@ -365,8 +370,12 @@ void installEventBar() {
         if (IG::S && IG::S->rateUsMenu) IG::S->rateUsMenu->open(false);
     };
     h.openToBuyTimedOffer = [] { ShopMenu::openToBuyTimedOffer(false); };
-    LootMenu::hooks.ruineLootWindowOpened = [] { TutorialManager::ruineLootWindowOpened = true; };
-    LootMenu::hooks.pirateLootWindowOpened = [] { TutorialManager::pirateLootWindowOpened = true; };
+    LootMenu::hooks.ruineLootWindowOpened = [] {
+        if (TutorialManager* t = TutorialManager::live()) t->ruineLootWindowOpened = true;
+    };
+    LootMenu::hooks.pirateLootWindowOpened = [] {
+        if (TutorialManager* t = TutorialManager::live()) t->pirateLootWindowOpened = true;
+    };
     AdminController::findPanel = [] {
         AdminController::Panel panel;
         MapViewCanvasController* canvas = IG::S ? IG::S->mapViewCanvasController : nullptr;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "guidance/TutorialManager.h"
+#include "support/TutorialStages.h"
 #include "world/actions/ActionFixture.h"
 
 namespace {
@@ -95,23 +97,18 @@ TEST_F(QuestControllerTest, OpenRealtimeQuestsFirstByProgressThenTheOthersThenTh
     EXPECT_EQ(std::vector<int32_t>(list.end() - 2, list.end()), (std::vector<int32_t>{1, 0}));
 }
 
-TEST(TutorialGates, AllowEverythingOutsideATutorialAndOnlyTheirSetsInOne) {
+TEST(TutorialGates, AllowEverythingOutsideATutorialAndOnlyTheirAllowancesInOne) {
     struct Case {
         const char* name;
-        TutorialManager::Gates gates;
+        std::optional<TutorialAllowances> tutorial;
         bool farm, market, research3, spearman;
     };
     const Case cases[] = {
-        {"no tutorial",
-         {false, std::set<BuildingType>{}, std::set<int32_t>{}, std::set<PlayerEntityType>{}},
-         true,
-         true,
-         true,
-         true},
-        {"a tutorial without gates", {true, {}, {}, {}}, true, true, true, true},
-        {"a tutorial with gates",
-         {true, std::set<BuildingType>{BuildingType::FARM}, std::set<int32_t>{3},
-          std::set<PlayerEntityType>{PlayerEntityType::ARCHER}},
+        {"no tutorial", std::nullopt, true, true, true, true},
+        {"a tutorial that allows nothing", TutorialAllowances{}, false, false, false, false},
+        {"a tutorial with allowances",
+         TutorialAllowances{static_cast<int32_t>(BuildingType::FARM), 3,
+                            static_cast<int32_t>(PlayerEntityType::ARCHER)},
          true,
          false,
          true,
@@ -119,14 +116,14 @@ TEST(TutorialGates, AllowEverythingOutsideATutorialAndOnlyTheirSetsInOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TutorialManager::gates = c.gates;
-        EXPECT_EQ(TutorialManager::inAnyTutorial(), c.gates.running);
-        EXPECT_EQ(TutorialManager::isBuildingAllowed(BuildingType::FARM), c.farm);
-        EXPECT_EQ(TutorialManager::isBuildingAllowed(BuildingType::MARKET), c.market);
-        EXPECT_EQ(TutorialManager::isResearchAllowed(3), c.research3);
-        EXPECT_EQ(TutorialManager::isUnitTrainAllowed(PlayerEntityType::SPEARMAN), c.spearman);
+        engine::Engine eng;
+        if (c.tutorial) c.tutorial->install(eng);
+        EXPECT_EQ(TutorialManager::Live::inAnyTutorial(), c.tutorial.has_value());
+        EXPECT_EQ(TutorialManager::Live::isBuildingAllowed(BuildingType::FARM), c.farm);
+        EXPECT_EQ(TutorialManager::Live::isBuildingAllowed(BuildingType::MARKET), c.market);
+        EXPECT_EQ(TutorialManager::Live::isResearchAllowed(3), c.research3);
+        EXPECT_EQ(TutorialManager::Live::isUnitTrainAllowed(PlayerEntityType::SPEARMAN), c.spearman);
     }
-    TutorialManager::gates = {};
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/GameObject.h"
 #include "engine/ui/RichText.h"
 #include "guidance/TutorialManager.h"
+#include "support/TutorialStages.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
 
@@ -68,9 +69,9 @@ TEST(EventBar, AFinishedResearchShowsItsNameUnlessATutorialRuns) {
     };
     bar->showResearchFinishedEvent(3);
     EXPECT_EQ(labels(3), (std::vector<std::string>{"RESEARCH3", "finished"}));
-    TutorialManager::gates.running = true;
+    TutorialManager* tutorial = TutorialAllowances{}.install(eng);
     bar->showResearchFinishedEvent(4);
-    TutorialManager::gates.running = false;
+    tutorial->activeTutorial = -1;
     EXPECT_EQ(bar->buttons(), (std::vector<Button>{{EventBar::EventKind::RESEARCH_FINISHED, 3}}));
 }
 

@@ -14,6 +14,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "guidance/TutorialManager.h"
+#include "support/TutorialStages.h"
 #include "interaction/EventBar.h"
 #include "interaction/HudFixture.h"
 #include "interaction/LootMenu.h"
@@ -44,12 +45,12 @@ protected:
         ig->lootMenu = loot;
         ruins = RuinenMenu::build(*eng->createObject("MapView"));
         ig->ruinenMenu = ruins;
-        TutorialManager::ruineLootWindowOpened = TutorialManager::pirateLootWindowOpened = false;
+        tutorial = TutorialAllowances{}.install(*eng);
+        tutorial->activeTutorial = -1;
         eng->step(0);
     }
 
     void TearDown() override {
-        TutorialManager::ruineLootWindowOpened = TutorialManager::pirateLootWindowOpened = false;
         HudFixture::TearDown();
     }
 
@@ -123,6 +124,7 @@ protected:
 
     LootMenu* loot = nullptr;
     RuinenMenu* ruins = nullptr;
+    TutorialManager* tutorial = nullptr;  // holds the flags the loot window raises
 };
 
 // ---- loot window
@@ -135,7 +137,7 @@ TEST_F(LootAndRuins, AnExplorersChestsShowOnARowOfTheirWidthAndAddToMine) {
     EXPECT_FLOAT_EQ(loot->chestsBackground->rect().width, 385.0f);
     EXPECT_EQ(me().chests, (std::vector<int32_t>{2, 0, 1}));
     EXPECT_FALSE(me().tuppi[0].chestLoot);
-    EXPECT_TRUE(TutorialManager::ruineLootWindowOpened);
+    EXPECT_TRUE(tutorial->ruineLootWindowOpened);
     EXPECT_EQ(text(loot->lootKind), "tuppesname0 is_back!");
 
     // Closed by the stack, not by its buttons: the next explorer's page holds only its own chests.
@@ -238,7 +240,7 @@ TEST_F(LootAndRuins, EachPirateLootButtonShowsTheOldestRemainingBase) {
     ASSERT_TRUE(loot->isOpen());
     EXPECT_EQ(text(loot->pirateBaseDifficulty), "piratebaseland1 piratebase-difficulty1");
     EXPECT_EQ(chestCounts(), (std::vector<std::string>{"2", "1"}));
-    EXPECT_TRUE(TutorialManager::pirateLootWindowOpened);
+    EXPECT_TRUE(tutorial->pirateLootWindowOpened);
     loot->btn_close();  // the close control
     click(ig->eventBar->findButton({Kind::PIRATEBASE_LOOTED, 1}));
     EXPECT_EQ(text(loot->pirateBaseDifficulty), "piratebaseland2 piratebase-difficulty2");

@@ -6,8 +6,10 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "account/GlobalMeManager.h"
 #include "account/G.h"
@@ -25,6 +27,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RichText.h"
 #include "guidance/TutorialManager.h"
+#include "support/TutorialStages.h"
 #include "interaction/CityContainerUI.h"
 #include "interaction/CivSelectMenu.h"
 #include "interaction/MapViewCanvasController.h"
@@ -66,6 +69,9 @@ TEST(InGameScene, StartsByThePlayersStateCivilisationAndTutorial) {
                      (c.tutorialDone ? " tutorial done" : " tutorial open"));
         CivSelectMenu::selectedCiv = c.selectedCiv;
         TutorialManager::tutorialStages[0] = c.tutorialDone ? TutorialManager::DONE_STAGE : 0;
+        // An open first tutorial needs a stage to be open at all.
+        std::optional<ScopedTutorialStages> firstTutorial;
+        if (!c.tutorialDone) firstTutorial.emplace(0, std::vector{silentStage()});
         InGame g(c.state, 3'600'000);
         ASSERT_TRUE(IG::S);
         EXPECT_EQ(IG::S->ceo->getActiveViewType(), CEO::ViewType::MAP);

@@ -18,6 +18,7 @@
 #include "menus/city/ResearchFinishedPopUp.h"
 #include "menus/city/ResearchNode.h"
 #include "world/model/ResourceManager.h"
+#include "support/TutorialStages.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ protected:
     void SetUp() override {
         TownHallFixture::SetUp();
         ig->researchMenu = ResearchMenu::build(*canvas);
-        ResearchMenu::hooks = {TutorialManager::isResearchAllowed,
-                               TutorialManager::showTutorialBlockedFeatureWarning};
+        ResearchMenu::hooks = {TutorialManager::Live::isResearchAllowed,
+                               TutorialManager::Live::showTutorialBlockedFeatureWarning};
         menu().rebuild();
         eng->step(0);
     }
@@ -487,7 +488,7 @@ TEST_F(ResearchMenuTest, MissingPrerequisitesFullQueueAndWaitingCosts) {
 
     // A tutorial that refuses: the toast only.
     menu().closePopup();
-    TutorialManager::gates = {true, {}, std::set<int32_t>{1}, {}};
+    TutorialAllowances{.research = 1}.install(*eng);
     open(8);
     EXPECT_FALSE(menu().popup->activeSelf());
     EXPECT_EQ(warningText(), "finish_tutorial_first");

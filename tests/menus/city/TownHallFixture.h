@@ -13,6 +13,7 @@
 #include "engine/ui/RichText.h"
 #include "guidance/QuestController.h"
 #include "guidance/TutorialManager.h"
+#include "support/TutorialStages.h"
 #include "map/views/CityView.h"
 #include "menus/city/BuildingCardScript.h"
 #include "menus/city/TownHallScript.h"
@@ -36,7 +37,6 @@ protected:
         claimBuildingQuests();
     }
     void TearDown() override {
-        TutorialManager::gates = {};
         ShopFixture::TearDown();
     }
 

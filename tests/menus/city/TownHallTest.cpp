@@ -168,9 +168,9 @@ TEST_F(TownHallTest, CardsLockAndHighlightByTheQuestsRankPointsAndTutorial) {
         me().queststages[8] = c.farmStage;
         me().queststages[11] = -1;
         me().rank_points = c.rankPoints;
-        TutorialManager::gates = {};
+        // Only the last case runs a tutorial, which the checks after the table still use.
         if (c.tutorialAllowsFarm)
-            TutorialManager::gates = {true, std::set<BuildingType>{BuildingType::FARM}, {}, {}};
+            TutorialAllowances{.building = static_cast<int32_t>(BuildingType::FARM)}.install(*eng);
         th().redisplay();
         BuildingCardScript& farm = card(BuildingType::FARM);
         EXPECT_EQ(!farm.ifBuildable->activeSelf(), c.farmUnlocked);

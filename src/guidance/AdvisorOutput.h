@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/audio/SoundStorage.h"
+#include "engine/Handle.h"
+#include "engine/Routine.h"
+
+namespace engine {
+class Component;
+class GameObject;
+}  // namespace engine
+class SmartText;
+
+// Writes a message into a label letter by letter on engine time: one plain character every 0.01 s,
+// a rich-text tag ("<" up to and including the next ">", or to the end) whole in one step. The first
+// character is written at once. Starting a new message stops the one still being written. The
+// routine belongs to the owner component, so it stops with it.
+class Typewriter {
+public:
+    static constexpr float STEP_SECONDS = 0.01f;
+
+    void write(engine::Component& owner, SmartText& label, std::string message);
+    void stop();
+    bool isWriting() const { return routine.isRunning(); }
+
+private:
+    engine::Routine routine;
+};
+
+// The advisor of the tutorials: four panels (left woman, right woman, left man, right man), each with
+// its label, the spoken lines by language key and the advisor's sound when a panel appears without
+// a line. The in-game tutorials and the campaign's tutorial each own one; the scene sets the panels,
+// labels and lines.
+class AdvisorOutput {
+public:
+    static constexpr int32_t PANEL_COUNT = 4;
+    static constexpr int32_t NO_PANEL = -1;
+
+    struct VoiceLine {
+        std::string lanTag;  // the full language key the line speaks
+        std::vector<SoundStorage::Sound> clipsPerLanguage;  // by the disk setting "language"
+    };
+
+    std::array<engine::GameObject*, PANEL_COUNT> tutorialParents{};
+    std::array<SmartText*, PANEL_COUNT> tutorialTexts{};
+    std::vector<VoiceLine> voiceLines;
+
+    // Builds the lines by key; after voiceLines are set.
+    void indexVoiceLines();
+    // Shows exactly the panel at `panel` (NO_PANEL: hides all). With a key, writes its text into
+    // that panel's label and speaks its line when there is one for the language; a newly shown
+    // panel without a line plays the advisor's sound (female for panels 0 and 1, male for 2 and 3).
+    void show(engine::Component& owner, int32_t panel, const std::optional<std::string>& key);
+    void hideAll();
+    // Writes the message into the label of that panel.
+    void slowWrite(engine::Component& owner, std::string message, int32_t panel);
+
+    Typewriter& typewriter() { return slowWriter; }
+    engine::GameObject* playingVoiceLine() const { return playing.get(); }
+
+private:
+    Typewriter slowWriter;
+    engine::Handle<engine::GameObject> playing;
+    std::unordered_map<std::string, const VoiceLine*> voiceLineHashMap;
+};
