@@ -88,8 +88,8 @@ void QuestElement::setInfo(const QuestController::QuestTrigger& trigger, bool ma
             if (slot->childCount() > 0)
                 if (auto* image = slot->child(0)->getComponent<engine::Image>(); image && sprite)
                     image->spriteName = *sprite;
-            if (auto* text = slot->getComponentInChildren<SmartText>())
-                UiBuild::setPlainText(text, Utils::roundValue(amount, false));
+            if (slot->childCount() > 1)
+                UiBuild::setPlainText(slot->child(1)->getComponent<SmartText>(), Utils::roundValue(amount, false));
         };
         for (const auto& r : stage.localResourceRewards)
             addSlot(ui ? ui->getLocalResourceSprite(r.resourceID) : nullptr, r.amount);

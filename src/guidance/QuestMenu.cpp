@@ -45,7 +45,8 @@ void QuestMenu::switchView(bool challenges) {
 
 void QuestMenu::addHeader(const std::string& text) {
     engine::GameObject* header = engine().instantiate(HEADER_TEMPLATE, questListParent);
-    if (auto* label = header ? header->getComponent<SmartText>() : nullptr) label->setTaggedText(text);
+    SmartText* label = header && header->childCount() > 0 ? header->child(0)->getComponent<SmartText>() : nullptr;
+    if (label) label->setTaggedText(text);
 }
 
 void QuestMenu::redisplay() {
@@ -90,8 +91,7 @@ QuestMenu* QuestMenu::build(engine::GameObject& parent) {
     if (!e.templates().has(HEADER_TEMPLATE))
         e.templates().registerTemplate(HEADER_TEMPLATE, [](engine::GameObject& header) {
             header.addComponent<engine::RectTransform>()->sizeDelta.y = HEADER_HEIGHT;
-            SmartText::build(header, "Text", "");
-            SmartText* text = header.getComponentInChildren<SmartText>();
+            SmartText* text = SmartText::build(header, "Text", "");
             UiBuild::fill(text->gameObject(), look::GAP, 0.f, look::GAP, 0.f);
             UiBuild::styleText(text, look::FONT, engine::RichText::Alignment::LEFT);
         });

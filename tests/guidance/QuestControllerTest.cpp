@@ -40,6 +40,18 @@ protected:
                 quest.stages = {ConfigManager::QuestStageConfig{10, {}, {}, {}}};
         });
         me().queststages.assign(QuestController::QUEST_COUNT, -1);
+        // A record that has done nothing yet, so that every measure starts at 0.
+        LocalMe& m = me();
+        m.statistic = {};
+        m.scienceLevel.assign(m.scienceLevel.size(), -1);
+        m.rank_points = 0;
+        m.equippedItems.clear();
+        m.units = Player::Units{};
+        for (auto& [id, city] : m.realtimeCities) {
+            city.flag.reset();
+            city.iC = false;
+        }
+        research->researchedTiers = {-1};
     }
     static std::vector<int32_t> ids() {
         std::vector<int32_t> out;
@@ -192,7 +204,7 @@ TEST_F(QuestControllerTest, MeasuresReadTheirPartOfMyRecord) {
         double want;
     };
     const Case cases[] = {
-        {0, 3},  {1, 11}, {2, 12},  {3, 21}, {4, 24}, {5, 23}, {6, 22}, {16, 31}, {52, 31}, {18, 32},
+        {0, 3},  {1, 11}, {2, 12},  {3, 21}, {4, 23}, {5, 24}, {6, 22}, {16, 31}, {52, 31}, {18, 32},
         {53, 32}, {39, 7}, {55, 4},  {24, 4},  // research 3 at level 3: four levels
         {25, 0},                             // never researched
         {33, 1},  {34, 2}, {35, 0},           // no researched tiers: reported, 0

@@ -778,9 +778,9 @@ struct World {
             case 1: return entry("totalProducedLocalResources", 0);
             case 2: return entry("totalProducedLocalResources", 1);
             case 3: return entry("totalProducedGlobalResources", 0);
-            case 4: return entry("totalProducedGlobalResources", 3);
-            case 5: return entry("totalProducedGlobalResources", 2);
-            case 6: return entry("totalProducedGlobalResources", 1);
+            case 4: return entry("totalProducedGlobalResources", 2);  // SCIENCE
+            case 5: return entry("totalProducedGlobalResources", 3);  // HORSE
+            case 6: return entry("totalProducedGlobalResources", 1);  // IRON
             case 16: case 52: return number("totalUnitsKilled");
             case 17: return number("totalUnitsBuilt");
             case 18: case 53: return number("totalHunterHarvests");
