@@ -12,6 +12,7 @@
 #include "core/geometry/Utils.h"
 #include "core/lang/LanguageStorage.h"
 #include "core/net/MyTaskManager.h"
+#include "core/ui/SliderFill.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "core/ui/UiBuild.h"
@@ -100,7 +101,7 @@ void QuestElement::setInfo(const QuestController::QuestTrigger& trigger, bool ma
     const auto [measure, threshold] = trigger.getNextStageProgress();
     const bool claimable = trigger.isNextStageClaimable();
     if (progressSlider)
-        progressSlider->setValueWithoutNotify(static_cast<float>(QuestController::progressOf(measure, threshold)));
+        progressSlider->setValue(static_cast<float>(QuestController::progressOf(measure, threshold)));
     UiBuild::setPlainText(progressValue, progressText(measure, threshold));
 
     const int32_t next = trigger.getNextStageIndex();
@@ -191,7 +192,7 @@ void QuestElement::buildCard(engine::GameObject& root, bool mainQuest) {
     engine::GameObject* progress = UiBuild::object(root, "Progress");
     card->progressValue = SmartText::build(*progress, "Value", "");
     card->progressSlider = UiBuild::object(*progress, "Bar")->addComponent<engine::Slider>();
-    card->progressSlider->interactable = false;  // it shows progress, a finger does not move it
+    SliderFill::build(*card->progressSlider, {0.3f, 0.75f, 0.35f, 1.f});
     card->rewardsGrid = UiBuild::object(root, "Rewards");
     card->claimButton = SmartButton::build(root, "ClaimButton");
     card->claimButton->bindEditorListener([card] { card->onClaimButtonPressed(); });
@@ -200,6 +201,9 @@ void QuestElement::buildCard(engine::GameObject& root, bool mainQuest) {
         card->helpButton->bindEditorListener([card] { card->onStartButtonPressed(); });
     }
     UiBuild::listRow(root);
+    // Two lines of text to a row.
+    for (SmartText* t : {card->questName, card->questDesc, card->progressValue})
+        if (auto* l = t->label()) l->fontSize = look::SMALL_FONT;
     // The rewards side by side in room for a few of them.
     if (auto* e = card->rewardsGrid->getComponent<engine::LayoutElement>()) {
         e->minWidth = e->preferredWidth = REWARD_SLOTS_SHOWN * (REWARD_SLOT + 2.f);

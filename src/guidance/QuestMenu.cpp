@@ -7,6 +7,7 @@
 #include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/ui/LayoutElement.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/ScrollRect.h"
@@ -123,6 +124,11 @@ QuestMenu* QuestMenu::build(engine::GameObject& parent) {
     SmartButton::build(*root, "Close")->bindEditorListener([m] { m->close(); });
     root->setActive(false);
     UiBuild::menuFrame(*root, "§menu-title-quests§");
+    // The tabs one finger's row high; the list takes the rest.
+    if (auto* e = tabs->getComponent<engine::LayoutElement>()) {
+        e->minHeight = e->preferredHeight = look::ROW;
+        e->flexibleHeight = 0.f;
+    }
     // The active tab is marked by a bar along its lower edge, apart from the available dot.
     for (engine::GameObject* bar : {m->questsActiveIndicator, m->challengesActiveIndicator})
         UiBuild::fill(*bar, 0.f, 0.f, 0.f, -1.f);
