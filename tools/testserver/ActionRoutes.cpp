@@ -835,8 +835,10 @@ struct World {
             const auto k = reward.value("resourceID", -1);
             if (!storage.is_array() || k < 0 || static_cast<size_t>(k) >= storage.size())
                 refuse("no storage for reward resource " + std::to_string(k));
-            double sum = storage[static_cast<size_t>(k)].get<double>() + reward.value("amount", 0.0);
-            if (cap) sum = std::min(sum, *cap);
+            const double stored = storage[static_cast<size_t>(k)].get<double>();
+            double sum = stored + reward.value("amount", 0.0);
+            // A storage already above the cap keeps what it holds.
+            if (cap) sum = std::max(stored, std::min(sum, *cap));
             storage[static_cast<size_t>(k)] = sum;
         };
         const std::optional<double> capacity = storageCapacity(city);
