@@ -416,6 +416,27 @@ TEST_F(QuestScreenTest, AClaimPostsItsBodyAndTheAnswerUpdatesStagesStoragesAndSc
     EXPECT_EQ(routes->record()["queststages"][20], 0);
 }
 
+// A world with fewer quests than the table, and a record with fewer stages, are read as before
+// (missing configuration: fully claimed; missing stage: none claimed) and reported once per scene.
+TEST_F(QuestScreenTest, ShortQuestTablesAreReportedOncePerScene) {
+    ConfigManager::editTables([](ConfigManager::Tables& t) { t.questConfigs.resize(50); });
+    me().queststages.resize(40);
+    const auto& table = QuestController::questTrigger();
+    EXPECT_TRUE(table[52].claimedAllStages());
+    EXPECT_EQ(table[45].getNextStageIndex(), 0);
+    const auto quoting = [this] {
+        int n = 0;
+        for (const auto& r : reports()) n += r.message.find("quests: ") != std::string::npos ? 1 : 0;
+        return n;
+    };
+    const int before = quoting();
+    engine::GameObject* scene = eng->createObject("AnotherScene");
+    QuestController::build(*scene, *ig);
+    eng->step(0);
+    for (int i = 0; i < 3; ++i) eng->step(QuestController::REBUILD_SECONDS);
+    EXPECT_EQ(quoting() - before, 2);  // the configuration and the record, once each
+}
+
 TEST(QuestOrder, AnswersApplyInRequestOrder) {
     QuestController c;
     EXPECT_FALSE(c.processesOnlyNewestAnswer());
