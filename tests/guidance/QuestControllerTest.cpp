@@ -437,6 +437,25 @@ TEST_F(QuestScreenTest, ShortQuestTablesAreReportedOncePerScene) {
     EXPECT_EQ(quoting() - before, 2);  // the configuration and the record, once each
 }
 
+TEST_F(QuestScreenTest, ARefusedClaimLeavesTheCardDisabledUntilTheNextRedisplay) {
+    me().statistic.currentCityCount = 10;  // challenge 20 claimable on the client, not on the server
+    auto served = routes->record();
+    served["queststages"] = std::vector<int32_t>(56, -1);
+    routes->setRecord(served);
+    menu->switchView(true);
+    menu->open(false);
+    eng->step(0);
+    QuestElement* card = cards().front();
+    ASSERT_EQ(card->questTrigger->id, 20);
+    card->onClaimButtonPressed();
+    ASSERT_TRUE(waitForAnswers("claimQuest", 1));
+    EXPECT_EQ(me().queststages.at(20), -1);
+    EXPECT_FALSE(card->claimButton->button()->interactable);
+    menu->redisplay();
+    eng->step(0);
+    EXPECT_TRUE(cards().front()->claimButton->button()->interactable);
+}
+
 TEST(QuestOrder, AnswersApplyInRequestOrder) {
     QuestController c;
     EXPECT_FALSE(c.processesOnlyNewestAnswer());
