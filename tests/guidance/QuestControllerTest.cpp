@@ -456,6 +456,37 @@ TEST_F(QuestScreenTest, ARefusedClaimLeavesTheCardDisabledUntilTheNextRedisplay)
     EXPECT_TRUE(cards().front()->claimButton->button()->interactable);
 }
 
+TEST_F(QuestScreenTest, AFullStorageAsksBeforeTheClaimAndAMissingCapitalIsReported) {
+    // Quest 20 claimable, its stage giving more wood than the capital's storage holds.
+    const float room = capital().getStorageCapacity() - capital().getLocalResourceStorage(LocalResource::WOOD);
+    ConfigManager::editTables([room](ConfigManager::Tables& t) {
+        t.questConfigs.at(20).stages[0].localResourceRewards = {{LocalResource::WOOD, room + 1}};
+    });
+    me().statistic.currentCityCount = 10;
+    menu->switchView(true);
+    menu->open(false);
+    eng->step(0);
+    QuestElement* card = cards().front();
+    ASSERT_EQ(card->questTrigger->id, 20);
+    card->onClaimButtonPressed();
+    EXPECT_TRUE(g->confirmPopUp->isOpen());
+    EXPECT_TRUE(card->claimButton->button()->interactable);  // nothing sent yet
+    g->confirmPopUp->onFinish(true);
+    EXPECT_FALSE(card->claimButton->button()->interactable);
+    ASSERT_TRUE(waitForAnswers("claimQuest", 1));
+
+    // Without a capital: reported, and claimed all the same.
+    menu->redisplay();
+    eng->step(0);
+    capital().iCa = false;
+    cards().front()->onClaimButtonPressed();
+    EXPECT_FALSE(g->confirmPopUp->isOpen());
+    ASSERT_TRUE(waitForAnswers("claimQuest", 2));
+    bool reported = false;
+    for (const auto& r : reports()) reported = reported || r.message == "WEDGE DU MULLUCKE";
+    EXPECT_TRUE(reported);
+}
+
 TEST(QuestOrder, AnswersApplyInRequestOrder) {
     QuestController c;
     EXPECT_FALSE(c.processesOnlyNewestAnswer());
