@@ -14,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "account/GlobalMeManager.h"
 #include "account/G.h"
+#include "account/GlobalMeManager.h"
 #include "core/lang/LanguageStorage.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -52,8 +52,13 @@ json city(int64_t id, int i) {
     json buildings = json::array();
     for (int type = 0; type <= 10; ++type) buildings.push_back({{"buildingType", type}, {"level", 2}});
     const std::string hex = std::to_string(i % 200) + "-" + std::to_string(i / 200);
-    return {{"p", hex}, {"i", id}, {"name", "city" + std::to_string(id)}, {"iC", i % 2 == 0},
-            {"iCa", i == 0}, {"buildings", buildings}, {"buildingInUpgrade", json::array()}};
+    return {{"p", hex},
+            {"i", id},
+            {"name", "city" + std::to_string(id)},
+            {"iC", i % 2 == 0},
+            {"iCa", i == 0},
+            {"buildings", buildings},
+            {"buildingInUpgrade", json::array()}};
 }
 
 // My record: 20 cities, 2,000 units of every type in turn (a MOVE order on every tenth), a few

@@ -35,9 +35,13 @@ using QuestTrigger = QuestController::QuestTrigger;
 using QuestType = QuestTrigger::QuestType;
 using CommandType = UnitCommand::CommandType;
 
-const LocalMe* me() { return PlayerManager::findMyself(); }
+const LocalMe* me() {
+    return PlayerManager::findMyself();
+}
 
-double entryOf(const std::vector<double>& list, size_t k) { return k < list.size() ? list[k] : 0; }
+double entryOf(const std::vector<double>& list, size_t k) {
+    return k < list.size() ? list[k] : 0;
+}
 
 // The highest level I ever reached with that building.
 double buildingLevel(BuildingType type) {
@@ -230,7 +234,8 @@ QuestController::questTrigger() {
             researchQuest(T::REALTIME, 18),
             researchQuest(T::REALTIME, 20),
             researchQuest(T::REALTIME, ConfigManager::ResearchConfig::NEWAGERESEARCH1),
-            quest(T::REALTIME, [] { return countCities([](const RealtimeCity& c) { return c.flag.has_value(); }); }),
+            quest(T::REALTIME,
+                  [] { return countCities([](const RealtimeCity& c) { return c.flag.has_value(); }); }),
             quest(T::REALTIME,
                   [] {
                       const LocalMe* m = me();
@@ -310,7 +315,9 @@ std::string QuestController::queueRowText(const QuestTrigger& trigger) {
     const auto [measure, threshold] = trigger.getNextStageProgress();
     const std::string thresholdText = std::to_string(threshold);
     const LanguageStorage* lang = G::S ? G::S->languageStorage : nullptr;
-    std::string text = lang ? lang->getText("quest" + std::to_string(trigger.id) + "_desc", {LanguageStorage::Arg(std::string_view(thresholdText))}) : "";
+    std::string text = lang ? lang->getText("quest" + std::to_string(trigger.id) + "_desc",
+                                            {LanguageStorage::Arg(std::string_view(thresholdText))})
+                            : "";
     text += trigger.isNextStageClaimable() ? " <color=green>(" : " <color=#FFD647>(";
     const double reached = std::min(std::trunc(measure), static_cast<double>(threshold));
     text += Utils::roundValue(static_cast<float>(reached), false) + "/" +
@@ -356,7 +363,8 @@ void QuestController::handleRelevantResponse(const nlohmann::json& res) {
     if (!city) return report("quest answer", "city " + std::to_string(answer->cityId) + " is not mine");
 
     m->queststages = std::move(answer->queststages);
-    ResourceManager::setGlobalResourceStorage(answer->newGlobalResourceStorages, answer->updateTimestamp, false);
+    ResourceManager::setGlobalResourceStorage(answer->newGlobalResourceStorages, answer->updateTimestamp,
+                                              false);
     city->setLocalResourceStorages(std::move(answer->newLocalResourceStorages), answer->updateTimestamp);
     questUpdate.invoke();
 }

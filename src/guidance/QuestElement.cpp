@@ -60,7 +60,8 @@ QuestElement::ClaimCheck QuestElement::checkClaim(const ConfigManager::QuestStag
     // FOOD has no cap; the first reward that would overflow the storage decides.
     for (const auto& reward : stage.localResourceRewards) {
         if (reward.resourceID == LocalResource::FOOD) continue;
-        if (capital->getLocalResourceStorage(reward.resourceID) + reward.amount > capital->getStorageCapacity())
+        if (capital->getLocalResourceStorage(reward.resourceID) + reward.amount >
+            capital->getStorageCapacity())
             return ClaimCheck::ASK_STORAGE_FULL;
     }
     return ClaimCheck::CLAIM_NOW;
@@ -90,7 +91,8 @@ void QuestElement::setInfo(const QuestController::QuestTrigger& trigger, bool ma
                 if (auto* image = slot->child(0)->getComponent<engine::Image>(); image && sprite)
                     image->spriteName = *sprite;
             if (slot->childCount() > 1)
-                UiBuild::setPlainText(slot->child(1)->getComponent<SmartText>(), Utils::roundValue(amount, false));
+                UiBuild::setPlainText(slot->child(1)->getComponent<SmartText>(),
+                                      Utils::roundValue(amount, false));
         };
         for (const auto& r : stage.localResourceRewards)
             addSlot(ui ? ui->getLocalResourceSprite(r.resourceID) : nullptr, r.amount);
@@ -106,8 +108,8 @@ void QuestElement::setInfo(const QuestController::QuestTrigger& trigger, bool ma
 
     const int32_t next = trigger.getNextStageIndex();
     if (questIcon && ui && !ui->questTierSprites.empty())
-        questIcon->spriteName =
-            ui->questTierSprites[static_cast<size_t>(std::clamp<int32_t>(next, 0, static_cast<int32_t>(ui->questTierSprites.size()) - 1))];
+        questIcon->spriteName = ui->questTierSprites[static_cast<size_t>(
+            std::clamp<int32_t>(next, 0, static_cast<int32_t>(ui->questTierSprites.size()) - 1))];
     if (claimButton) {
         claimButton->gameObject().setActive(claimable);
         claimButton->setInteractable(true);
@@ -224,7 +226,8 @@ void QuestElement::buildCard(engine::GameObject& root, bool mainQuest) {
 
 void QuestElement::registerTemplates(engine::Engine& e) {
     if (!e.templates().has(MAIN_QUEST_TEMPLATE))
-        e.templates().registerTemplate(MAIN_QUEST_TEMPLATE, [](engine::GameObject& root) { buildCard(root, true); });
+        e.templates().registerTemplate(MAIN_QUEST_TEMPLATE,
+                                       [](engine::GameObject& root) { buildCard(root, true); });
     if (!e.templates().has(ACHIEVEMENT_TEMPLATE))
         e.templates().registerTemplate(ACHIEVEMENT_TEMPLATE,
                                        [](engine::GameObject& root) { buildCard(root, false); });

@@ -46,7 +46,8 @@ void QuestMenu::switchView(bool challenges) {
 
 void QuestMenu::addHeader(const std::string& text) {
     engine::GameObject* header = engine().instantiate(HEADER_TEMPLATE, questListParent);
-    SmartText* label = header && header->childCount() > 0 ? header->child(0)->getComponent<SmartText>() : nullptr;
+    SmartText* label =
+        header && header->childCount() > 0 ? header->child(0)->getComponent<SmartText>() : nullptr;
     if (label) label->setTaggedText(text);
 }
 

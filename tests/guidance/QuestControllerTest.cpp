@@ -55,8 +55,7 @@ protected:
     }
     static std::vector<int32_t> ids() {
         std::vector<int32_t> out;
-        for (const auto& [key, trigger] : QuestController::buildQuestList())
-            out.push_back(trigger->id);
+        for (const auto& [key, trigger] : QuestController::buildQuestList()) out.push_back(trigger->id);
         return out;
     }
     static bool listed(int32_t id) {
@@ -141,7 +140,8 @@ TEST_F(QuestControllerTest, KeysPutRealtimeFirstThenProgressWithoutNaN) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ConfigManager::editTables([&c](ConfigManager::Tables& t) { t.questConfigs.at(0).stages[0].threshold = c.roundsThreshold; });
+        ConfigManager::editTables(
+            [&c](ConfigManager::Tables& t) { t.questConfigs.at(0).stages[0].threshold = c.roundsThreshold; });
         me().statistic.maxReachedBuildingLevel = {0, 0, 0, 0, c.market};
         me().statistic.roundsAlive = c.rounds;
         me().statistic.totalUnitsKilled = c.kills;
@@ -165,7 +165,9 @@ TEST_F(QuestControllerTest, KeysPutRealtimeFirstThenProgressWithoutNaN) {
 
 TEST_F(QuestControllerTest, MeasuresReadTheirPartOfMyRecord) {
     const auto& table = QuestController::questTrigger();
-    const auto measure = [&table](int32_t id) { return table[static_cast<size_t>(id)].getNextStageProgress().first; };
+    const auto measure = [&table](int32_t id) {
+        return table[static_cast<size_t>(id)].getNextStageProgress().first;
+    };
     LocalMe& m = me();
     m.statistic.roundsAlive = 3;
     m.statistic.totalProducedLocalResources = {11, 12, 13};
@@ -191,9 +193,11 @@ TEST_F(QuestControllerTest, MeasuresReadTheirPartOfMyRecord) {
         c->commandType = type;
         return c;
     };
-    units.insert_or_assign(1, Player::RealtimeUnit(1, {1, 1}, order(UnitCommand::CommandType::MOVE), PlayerEntityType::ARCHER));
+    units.insert_or_assign(
+        1, Player::RealtimeUnit(1, {1, 1}, order(UnitCommand::CommandType::MOVE), PlayerEntityType::ARCHER));
     units.insert_or_assign(2, Player::RealtimeUnit(2, {1, 2}, nullptr, PlayerEntityType::ARCHER));
-    units.insert_or_assign(3, Player::RealtimeUnit(3, {1, 3}, order(UnitCommand::CommandType::MOVE), PlayerEntityType::RANGEDSHIP));
+    units.insert_or_assign(3, Player::RealtimeUnit(3, {1, 3}, order(UnitCommand::CommandType::MOVE),
+                                                   PlayerEntityType::RANGEDSHIP));
     m.units = units;
     m.clan.reset();
     research->researchedTiers.clear();
@@ -204,12 +208,12 @@ TEST_F(QuestControllerTest, MeasuresReadTheirPartOfMyRecord) {
         double want;
     };
     const Case cases[] = {
-        {0, 3},  {1, 11}, {2, 12},  {3, 21}, {4, 23}, {5, 24}, {6, 22}, {16, 31}, {52, 31}, {18, 32},
-        {53, 32}, {39, 7}, {55, 4},  {24, 4},  // research 3 at level 3: four levels
-        {25, 0},                             // never researched
-        {33, 1},  {34, 2}, {35, 0},           // no researched tiers: reported, 0
-        {38, 1234}, {21, 0},                 // no alliance tag
-        {41, 0},  {42, 2}, {46, 1}, {43, 0}, {48, 1}, {49, 0}, {50, 0}, {51, 1}, {54, 0},
+        {0, 3},     {1, 11},  {2, 12}, {3, 21}, {4, 23}, {5, 24}, {6, 22}, {16, 31}, {52, 31},
+        {18, 32},   {53, 32}, {39, 7}, {55, 4}, {24, 4},  // research 3 at level 3: four levels
+        {25, 0},                                          // never researched
+        {33, 1},    {34, 2},  {35, 0},                    // no researched tiers: reported, 0
+        {38, 1234}, {21, 0},                              // no alliance tag
+        {41, 0},    {42, 2},  {46, 1}, {43, 0}, {48, 1}, {49, 0}, {50, 0}, {51, 1},  {54, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -218,7 +222,8 @@ TEST_F(QuestControllerTest, MeasuresReadTheirPartOfMyRecord) {
     research->researchedTiers = {1, 3, -1};
     EXPECT_EQ(measure(35), 4);
     units.tryGet(3)->command = order(UnitCommand::CommandType::RANGEATTACK);
-    units.insert_or_assign(4, Player::RealtimeUnit(4, {1, 4}, order(UnitCommand::CommandType::UPGRADE), PlayerEntityType::SPEARMAN));
+    units.insert_or_assign(4, Player::RealtimeUnit(4, {1, 4}, order(UnitCommand::CommandType::UPGRADE),
+                                                   PlayerEntityType::SPEARMAN));
     m.units = units;
     EXPECT_EQ(measure(49), 1);
     EXPECT_EQ(measure(50), 1);
@@ -240,7 +245,8 @@ protected:
                 quest.stages = {ConfigManager::QuestStageConfig{10, {}, {}, {}}};
         });
         me().queststages.assign(QuestController::QUEST_COUNT, -1);
-        nlohmann::json texts = {{"storagefull_confirmation", "Full"}, {"storagefull_confirmation_desc", "Sure?"}};
+        nlohmann::json texts = {{"storagefull_confirmation", "Full"},
+                                {"storagefull_confirmation_desc", "Sure?"}};
         for (int32_t id = 0; id < QuestController::QUEST_COUNT; ++id) {
             texts["quest" + std::to_string(id) + "_title"] = "T" + std::to_string(id);
             texts["quest" + std::to_string(id) + "_desc"] = "D" + std::to_string(id) + " {0}";
@@ -274,10 +280,12 @@ protected:
 
 TEST_F(QuestScreenTest, HudRowsShowOpenMainQuestsAndTheCounterCountsEveryClaimableOne) {
     const auto& table = QuestController::questTrigger();
-    ConfigManager::editTables([](ConfigManager::Tables& t) { t.questConfigs.at(8).stages[0].threshold = 1000; });
+    ConfigManager::editTables(
+        [](ConfigManager::Tables& t) { t.questConfigs.at(8).stages[0].threshold = 1000; });
     me().statistic.maxReachedBuildingLevel = {1234};  // a farm level far past 1,000
     EXPECT_EQ(QuestController::queueRowText(table[8]), "D8 1000 <color=green>(1000/1000)");
-    ConfigManager::editTables([](ConfigManager::Tables& t) { t.questConfigs.at(8).stages[0].threshold = 50; });
+    ConfigManager::editTables(
+        [](ConfigManager::Tables& t) { t.questConfigs.at(8).stages[0].threshold = 50; });
     me().statistic.maxReachedBuildingLevel = {12};
     EXPECT_EQ(QuestController::queueRowText(table[8]), "D8 50 <color=#FFD647>(12/50)");
 
@@ -307,7 +315,8 @@ TEST_F(QuestScreenTest, TheScreenShowsTheTabsCardsAndMarkers) {
     me().statistic.currentCityCount = 10;  // challenge 20 claimable
     me().queststages[8] = 0;               // main quest 8 fully claimed: no card
     me().statistic.roundsAlive = 7;
-    ConfigManager::editTables([](ConfigManager::Tables& t) { t.questConfigs.at(0).stages[0].threshold = 10; });
+    ConfigManager::editTables(
+        [](ConfigManager::Tables& t) { t.questConfigs.at(0).stages[0].threshold = 10; });
     menu->open(false);
     eng->step(0);
     EXPECT_TRUE(menu->challengesAvailableIndicator->activeSelf());
@@ -336,7 +345,8 @@ TEST_F(QuestScreenTest, TheScreenShowsTheTabsCardsAndMarkers) {
 
 TEST_F(QuestScreenTest, ProgressBarAndAchievementCardAndIcons) {
     me().statistic.roundsAlive = 7;
-    auto* card = eng->instantiate(QuestElement::ACHIEVEMENT_TEMPLATE, menu->questListParent)->getComponent<QuestElement>();
+    auto* card = eng->instantiate(QuestElement::ACHIEVEMENT_TEMPLATE, menu->questListParent)
+                     ->getComponent<QuestElement>();
     const auto& table = QuestController::questTrigger();
     card->setInfo(table[0], false);
     EXPECT_FLOAT_EQ(card->progressSlider->value(), 0.7f);
@@ -362,7 +372,8 @@ TEST_F(QuestScreenTest, ProgressBarAndAchievementCardAndIcons) {
 
 TEST_F(QuestScreenTest, ClaimRulesAskForAFullStorageAndReportAMissingCapital) {
     using Check = QuestElement::ClaimCheck;
-    const float room = capital().getStorageCapacity() - capital().getLocalResourceStorage(LocalResource::WOOD);
+    const float room =
+        capital().getStorageCapacity() - capital().getLocalResourceStorage(LocalResource::WOOD);
     struct Case {
         const char* name;
         std::vector<ResourceAmount<LocalResource>> local;
@@ -391,8 +402,14 @@ TEST_F(QuestScreenTest, AClaimPostsItsBodyAndTheAnswerUpdatesStagesStoragesAndSc
     auto record = routes->record();
     record["statistic"]["currentCityCount"] = 10;
     record["queststages"] = std::vector<int32_t>(56, -1);
-    for (auto& quest : config["quests"]) quest["stages"] = nlohmann::json::array({{{"threshold", 10}, {"dependencies", nlohmann::json::array()}, {"globalResourceRewards", {{{"resourceID", 0}, {"amount", 100}}}}, {"localResourceRewards", nlohmann::json::array()}}});
-    routes = std::make_unique<testserver::ActionRoutes>(record, config, testserver::ActionRoutes::Settings{[] { return ActionFixtureClock::now(); }});
+    for (auto& quest : config["quests"])
+        quest["stages"] =
+            nlohmann::json::array({{{"threshold", 10},
+                                    {"dependencies", nlohmann::json::array()},
+                                    {"globalResourceRewards", {{{"resourceID", 0}, {"amount", 100}}}},
+                                    {"localResourceRewards", nlohmann::json::array()}}});
+    routes = std::make_unique<testserver::ActionRoutes>(
+        record, config, testserver::ActionRoutes::Settings{[] { return ActionFixtureClock::now(); }});
     routes->install(servers->worldServer());
     me().statistic.currentCityCount = 10;
     const float gold = ResourceManager::getGlobalResStorage(GlobalResource::GOLD);
@@ -406,7 +423,8 @@ TEST_F(QuestScreenTest, AClaimPostsItsBodyAndTheAnswerUpdatesStagesStoragesAndSc
     card->onClaimButtonPressed();
     EXPECT_FALSE(card->claimButton->button()->interactable);
     EXPECT_EQ(me().queststages[20], -1);  // nothing changes before the answer
-    EXPECT_EQ(analytics().back(), (platform::FakeAnalytics::Event{"claimQuest", {{"type", int64_t{20}}, {"lvl", int64_t{0}}}}));
+    EXPECT_EQ(analytics().back(),
+              (platform::FakeAnalytics::Event{"claimQuest", {{"type", int64_t{20}}, {"lvl", int64_t{0}}}}));
     ASSERT_TRUE(waitForAnswers("claimQuest", 1));
     EXPECT_EQ(bodies("claimQuest").front(), (nlohmann::json{{"Item1", 20}, {"Item2", 0}}));
     ASSERT_TRUE(pumpUntil([&] { return updates == 1; }));
@@ -458,7 +476,8 @@ TEST_F(QuestScreenTest, ARefusedClaimLeavesTheCardDisabledUntilTheNextRedisplay)
 
 TEST_F(QuestScreenTest, AFullStorageAsksBeforeTheClaimAndAMissingCapitalIsReported) {
     // Quest 20 claimable, its stage giving more wood than the capital's storage holds.
-    const float room = capital().getStorageCapacity() - capital().getLocalResourceStorage(LocalResource::WOOD);
+    const float room =
+        capital().getStorageCapacity() - capital().getLocalResourceStorage(LocalResource::WOOD);
     ConfigManager::editTables([room](ConfigManager::Tables& t) {
         t.questConfigs.at(20).stages[0].localResourceRewards = {{LocalResource::WOOD, room + 1}};
     });
