@@ -774,24 +774,44 @@ struct World {
             if (BUILDING_QUESTS[k] == quest)
                 return entry("maxReachedBuildingLevel", static_cast<size_t>(BUILDING_TYPES[k]));
         switch (quest) {
-            case 0: return number("roundsAlive");
-            case 1: return entry("totalProducedLocalResources", 0);
-            case 2: return entry("totalProducedLocalResources", 1);
-            case 3: return entry("totalProducedGlobalResources", 0);
-            case 4: return entry("totalProducedGlobalResources", 2);  // SCIENCE
-            case 5: return entry("totalProducedGlobalResources", 3);  // HORSE
-            case 6: return entry("totalProducedGlobalResources", 1);  // IRON
-            case 16: case 52: return number("totalUnitsKilled");
-            case 17: return number("totalUnitsBuilt");
-            case 18: case 53: return number("totalHunterHarvests");
-            case 19: return number("totalResearchesResearched");
-            case 20: return number("currentCityCount");
-            case 36: return number("tuppiSent");
-            case 37: return number("itemsUpgraded");
-            case 39: return number("totalCitiesCaptured") + number("totalCitiesDestroyed");
-            case 40: return number("currentTotalPopulation");
-            case 55: return number("totalPirateBasesKilled");
-            default: return std::nullopt;
+            case 0:
+                return number("roundsAlive");
+            case 1:
+                return entry("totalProducedLocalResources", 0);
+            case 2:
+                return entry("totalProducedLocalResources", 1);
+            case 3:
+                return entry("totalProducedGlobalResources", 0);
+            case 4:
+                return entry("totalProducedGlobalResources", 2);  // SCIENCE
+            case 5:
+                return entry("totalProducedGlobalResources", 3);  // HORSE
+            case 6:
+                return entry("totalProducedGlobalResources", 1);  // IRON
+            case 16:
+            case 52:
+                return number("totalUnitsKilled");
+            case 17:
+                return number("totalUnitsBuilt");
+            case 18:
+            case 53:
+                return number("totalHunterHarvests");
+            case 19:
+                return number("totalResearchesResearched");
+            case 20:
+                return number("currentCityCount");
+            case 36:
+                return number("tuppiSent");
+            case 37:
+                return number("itemsUpgraded");
+            case 39:
+                return number("totalCitiesCaptured") + number("totalCitiesDestroyed");
+            case 40:
+                return number("currentTotalPopulation");
+            case 55:
+                return number("totalPirateBasesKilled");
+            default:
+                return std::nullopt;
         }
     }
     // The capacity of the city's STORAGE building at its level; none without one.
@@ -813,16 +833,21 @@ struct World {
         json& claimed = me["queststages"];
         if (!claimed.is_array() || static_cast<size_t>(quest) >= claimed.size())
             refuse("the record holds no stage of quest " + std::to_string(quest));
-        const auto claimedOf = [&claimed](int32_t id) { return claimed[static_cast<size_t>(id)].get<int32_t>(); };
+        const auto claimedOf = [&claimed](int32_t id) {
+            return claimed[static_cast<size_t>(id)].get<int32_t>();
+        };
         if (stage != claimedOf(quest) + 1)
-            refuse("stage " + std::to_string(stage) + " of quest " + std::to_string(quest) + " is not the next one");
-        const json& stageConfig = configuredAt(configured(quests[static_cast<size_t>(quest)], "stages", "quest stages"),
-                                          stage, "stage " + std::to_string(stage) + " of quest " + std::to_string(quest));
+            refuse("stage " + std::to_string(stage) + " of quest " + std::to_string(quest) +
+                   " is not the next one");
+        const json& stageConfig =
+            configuredAt(configured(quests[static_cast<size_t>(quest)], "stages", "quest stages"), stage,
+                         "stage " + std::to_string(stage) + " of quest " + std::to_string(quest));
         for (const json& dependency : stageConfig.value("dependencies", json::array())) {
             const int32_t id = dependency.value("id", -1), needed = dependency.value("stage", 0);
             if (id < 0 || id >= QUEST_COUNT || static_cast<size_t>(id) >= claimed.size()) continue;
             if (claimedOf(id) < needed)
-                refuse("stage " + std::to_string(needed) + " of quest " + std::to_string(id) + " is not claimed");
+                refuse("stage " + std::to_string(needed) + " of quest " + std::to_string(id) +
+                       " is not claimed");
         }
         if (const auto measure = questMeasure(quest);
             measure && *measure < stageConfig.value("threshold", 0.0))
@@ -842,7 +867,8 @@ struct World {
             storage[static_cast<size_t>(k)] = sum;
         };
         const std::optional<double> capacity = storageCapacity(city);
-        for (const json& reward : stageConfig.value("globalResourceRewards", json::array())) add(global, reward, std::nullopt);
+        for (const json& reward : stageConfig.value("globalResourceRewards", json::array()))
+            add(global, reward, std::nullopt);
         for (const json& reward : stageConfig.value("localResourceRewards", json::array())) {
             const auto k = reward.value("resourceID", -1);
             add(local, reward, k == WOOD || k == STONE ? capacity : std::nullopt);
