@@ -8,6 +8,7 @@
 #include "map/views/CEO.h"
 #include "map/views/CityView.h"
 #include "guidance/IG.h"
+#include "guidance/QuestMenu.h"
 #include "map/views/InnerCityMenu.h"
 #include "menus/city/CityNameChangeMenu.h"
 #include "menus/city/CraftingMenu.h"
@@ -124,6 +125,10 @@ const std::vector<Entry>& table() {
         {"Vellmarks", false,
          [](IG& ig) {
              if (ig.vellmarksMenu) ig.vellmarksMenu->open(false);
+         }},
+        {"Quests", false,
+         [](IG& ig) {
+             if (ig.questMenu) ig.questMenu->open(false);
          }},
     };
     return entries;

@@ -22,8 +22,13 @@
 #include "engine/Animator.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/LayoutElement.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 #include "engine/ui/RichText.h"
 #include "interaction/CivSelectMenu.h"
 #include "map/objects/FlyingUI.h"
@@ -164,6 +169,8 @@ void SharedCanvasController::openOrCloseQuestsQueue() {
         if (auto* animator = questParent->getComponent<engine::Animator>())
             animator->setBool("Opened", !questsQueueOpened);
     questsQueueOpened = !questsQueueOpened;
+    if (questElementsGrid && questElementsGrid->parent())
+        questElementsGrid->parent()->setActive(questsQueueOpened);
 }
 
 void SharedCanvasController::closeDeathNotification() {
@@ -400,6 +407,33 @@ using Align = engine::RichText::Alignment;
 // The distance of one menu button from the next in the HUD's column.
 constexpr float MENU_STEP = look::BUTTON + 6.f;
 constexpr float RESOURCE_STEP = 108.f;  // one resource's icon and amount (or rate)
+// The quest queue beside the quest button: rows of one short text, a few shown at once.
+constexpr float QUEUE_WIDTH = 320.f;
+constexpr float QUEUE_ROW_HEIGHT = 40.f;
+constexpr float QUEUE_ROWS = 5.f;
+constexpr float QUEUE_MARKER = 16.f;
+
+// A row of the quest queue: child 0 the quest's text, child 1 the challenge marker at its right end.
+void registerQuestQueueRow(engine::Engine& e) {
+    if (e.templates().has(SharedCanvasController::QUEST_QUEUE_ROW_TEMPLATE)) return;
+    e.templates().registerTemplate(SharedCanvasController::QUEST_QUEUE_ROW_TEMPLATE, [](engine::GameObject& row) {
+        row.addComponent<engine::RectTransform>();
+        UiBuild::backing(row);
+        row.addComponent<engine::LayoutElement>()->preferredHeight = QUEUE_ROW_HEIGHT;
+        SmartText* text = SmartText::build(row, "Text", "");
+        UiBuild::fill(text->gameObject(), look::GAP, 0.f, look::GAP + QUEUE_MARKER + 4.f, 0.f);
+        UiBuild::styleText(text, look::SMALL_FONT, Align::LEFT);
+        if (auto* l = text->label()) {
+            l->wordWrapping = true;
+            l->raycastTarget = false;
+        }
+        engine::Image* marker = UiBuild::image(row, "ChallengeMarker");
+        UiBuild::place(marker->gameObject(), at::RIGHT, {-look::GAP, 0.f}, {QUEUE_MARKER, QUEUE_MARKER});
+        marker->spriteName = "ui/quest_challenge_marker";
+        marker->raycastTarget = false;
+        marker->gameObject().setActive(false);
+    });
+}
 
 }  // namespace
 
@@ -557,13 +591,35 @@ SharedCanvasController* SharedCanvasController::build(engine::GameObject& canvas
     hud->questButton = SmartButton::build(*hud->questParent, "QuestButton");
     UiBuild::fill(hud->questButton->gameObject());
     UiBuild::styleButton(hud->questButton, "ui/hud_button_quests");
-    hud->questButton->bindEditorListener([hud] { hud->openOrCloseQuestsQueue(); });
+    hud->questButton->bindEditorListener([hud] {
+        if (hud->questMenu) hud->questMenu->open(false);
+    });
     hud->claimableQuestNumber = SmartText::build(hud->questButton->gameObject(), "Claimable", "");
     UiBuild::place(hud->claimableQuestNumber->gameObject(), at::TOP_RIGHT, {-2.f, -2.f}, {24.f, 20.f});
     UiBuild::styleText(hud->claimableQuestNumber, look::SMALL_FONT, Align::CENTER, {1.f, 0.85f, 0.2f, 1.f});
-    hud->questElementsGrid = UiBuild::object(*hud->questParent, "QuestElements");
-    UiBuild::place(*hud->questElementsGrid, at::TOP_LEFT, {look::BUTTON + look::GAP, 0.f},
-                   {240.f, look::BUTTON});
+    hud->claimableQuestNumber->gameObject().setActive(false);
+    SmartButton* queueToggle = SmartButton::build(*hud->questParent, "QueueToggle");
+    UiBuild::place(queueToggle->gameObject(), at::BOTTOM, {0.f, -look::SMALL_BUTTON - look::GAP},
+                   {look::SMALL_BUTTON, look::SMALL_BUTTON});
+    UiBuild::styleButton(queueToggle, "ui/hud_button_quest_queue");
+    queueToggle->bindEditorListener([hud] { hud->openOrCloseQuestsQueue(); });
+    // The queue: a masked column of rows beside the button, as many as the quest controller puts in.
+    engine::GameObject* queueView = UiBuild::object(*hud->questParent, "QuestQueue");
+    UiBuild::place(*queueView, at::TOP_LEFT, {look::BUTTON + look::GAP, 0.f},
+                   {QUEUE_WIDTH, QUEUE_ROWS * QUEUE_ROW_HEIGHT});
+    queueView->addComponent<engine::RectMask2D>();
+    auto* queueScroll = queueView->addComponent<engine::ScrollRect>();
+    queueScroll->horizontal = false;
+    hud->questElementsGrid = UiBuild::object(*queueView, "QuestElements");
+    UiBuild::place(*hud->questElementsGrid, at::TOP_LEFT, {0.f, 0.f}, {QUEUE_WIDTH, 0.f});
+    queueScroll->content = hud->questElementsGrid->getComponent<engine::RectTransform>();
+    auto* queueColumn = hud->questElementsGrid->addComponent<engine::VerticalLayoutGroup>();
+    queueColumn->spacing = 2.f;
+    queueColumn->childForceExpandHeight = false;
+    hud->questElementsGrid->addComponent<engine::ContentSizeFitter>()->verticalFit =
+        engine::ContentSizeFitter::FitMode::PREFERRED_SIZE;
+    registerQuestQueueRow(canvas.engine());
+    hud->questElement = QUEST_QUEUE_ROW_TEMPLATE;
 
     // The defeat notice: first the notification with its two ways out, then the overlay it leaves.
     hud->youHaveBeenDefeatedParent = UiBuild::object(*root, "Defeated", false);

@@ -35,6 +35,7 @@ public:
     static constexpr int32_t FLY_MIN_SPREAD = 150;
     static constexpr int32_t FLY_SPREAD_PER_ICON = 6;
     static constexpr int32_t GOLDEN_MORALE_ABOVE = 700;
+    static constexpr const char* QUEST_QUEUE_ROW_TEMPLATE = "QuestQueueRow";
 
     // ---- called from other parts
     // Adds `amount` to the part of res still being counted up and restarts its count-up.
@@ -88,7 +89,8 @@ public:
     engine::GameObject* showRank = nullptr;
     SmartText* rankValueText = nullptr;
     OverlayMenu *vellmarksMenu = nullptr, *vellmarkMenu = nullptr;
-    SmartButton* questButton = nullptr;
+    SmartButton* questButton = nullptr;  // opens questMenu
+    OverlayMenu* questMenu = nullptr;    // the quest screen, set by the scene builder
     SmartText* claimableQuestNumber = nullptr;
     engine::GameObject *questElementsGrid = nullptr, *allMenuButtons = nullptr, *questParent = nullptr;
     std::string questElement;

@@ -48,6 +48,8 @@
 #include "guidance/ButtonNavigator.h"
 #include "guidance/IG.h"
 #include "guidance/TutorialManager.h"
+#include "guidance/QuestController.h"
+#include "guidance/QuestMenu.h"
 #include "map/views/InnerCityMenu.h"
 #include "map/views/MapView.h"
 #include "menus/city/BuildingScreens.h"
@@ -423,6 +425,10 @@ IG* build(engine::Engine& e) {
     ig->cityView = buildCityView(e, fullscreen);
     for (BuildingModelController* model : ig->cityView->buildingLevelController)
         if (auto* barracks = dynamic_cast<BarracksBuilding*>(model->menu)) ig->barracksBuilding = barracks;
+    // The quests: the controller refreshes the HUD's quest queue, the HUD's quest button opens the screen.
+    QuestController::build(*registry, *ig);
+    ig->questMenu = QuestMenu::build(*fullscreen);
+    hud->questMenu = ig->questMenu;
     ig->cityNameChangeMenu = CityNameChangeMenu::build(*menus);
     ig->crownCraftingMenu = CrownCraftingMenu::build(*fullscreen);
     ig->lootMenu = LootMenu::build(*menus);

@@ -278,7 +278,9 @@ void installTownHall() {
     };
     h.availableQuests = [quest] {
         std::vector<TownHallScript::Quest> out;
-        for (const auto& [key, trigger] : QuestController::getAvailableQuestTriggers())
+        const auto list = IG::S && IG::S->questController ? IG::S->questController->getAvailableQuestTriggers()
+                                                           : QuestController::buildQuestList();
+        for (const auto& [key, trigger] : list)
             out.push_back(quest(*trigger));
         return out;
     };

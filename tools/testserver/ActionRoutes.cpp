@@ -21,7 +21,11 @@ namespace {
 using json = nlohmann::json;
 
 constexpr const char* TEXT = "text/plain; charset=utf-8";
+constexpr int32_t STORAGE = 3;
 constexpr int32_t BARRACKS = 8;
+constexpr int32_t WOOD = 0;
+constexpr int32_t STONE = 1;
+constexpr int32_t QUEST_COUNT = 56;
 constexpr int32_t HARBOR = 9;
 constexpr int32_t DIAMOND = 4;
 constexpr int32_t CROWN = 5;
@@ -749,6 +753,132 @@ struct World {
         refuse("you have no capital");
     }
 
+    // ---- quests
+    // What the record says a statistic or building quest has reached; none for the other quests,
+    // which are taken as sent.
+    std::optional<double> questMeasure(int32_t quest) const {
+        const json empty = json::object();
+        const auto it = me.find("statistic");
+        const json& stats = it != me.end() && it->is_object() ? *it : empty;
+        const auto number = [&stats](const char* key) { return stats.value(key, 0.0); };
+        const auto entry = [&stats](const char* key, size_t k) {
+            const auto list = stats.find(key);
+            return list != stats.end() && list->is_array() && k < list->size() && (*list)[k].is_number()
+                       ? (*list)[k].get<double>()
+                       : 0.0;
+        };
+        // Quests 7-15, 22 and 23 measure the highest level reached with their building.
+        constexpr std::array<int32_t, 11> BUILDING_QUESTS = {7, 8, 9, 10, 11, 12, 13, 14, 15, 22, 23};
+        constexpr std::array<int32_t, 11> BUILDING_TYPES = {4, 0, 2, 1, 10, 7, 5, 8, 9, 6, 3};
+        for (size_t k = 0; k < BUILDING_QUESTS.size(); ++k)
+            if (BUILDING_QUESTS[k] == quest)
+                return entry("maxReachedBuildingLevel", static_cast<size_t>(BUILDING_TYPES[k]));
+        switch (quest) {
+            case 0:
+                return number("roundsAlive");
+            case 1:
+                return entry("totalProducedLocalResources", 0);
+            case 2:
+                return entry("totalProducedLocalResources", 1);
+            case 3:
+                return entry("totalProducedGlobalResources", 0);
+            case 4:
+                return entry("totalProducedGlobalResources", 2);  // SCIENCE
+            case 5:
+                return entry("totalProducedGlobalResources", 3);  // HORSE
+            case 6:
+                return entry("totalProducedGlobalResources", 1);  // IRON
+            case 16:
+            case 52:
+                return number("totalUnitsKilled");
+            case 17:
+                return number("totalUnitsBuilt");
+            case 18:
+            case 53:
+                return number("totalHunterHarvests");
+            case 19:
+                return number("totalResearchesResearched");
+            case 20:
+                return number("currentCityCount");
+            case 36:
+                return number("tuppiSent");
+            case 37:
+                return number("itemsUpgraded");
+            case 39:
+                return number("totalCitiesCaptured") + number("totalCitiesDestroyed");
+            case 40:
+                return number("currentTotalPopulation");
+            case 55:
+                return number("totalPirateBasesKilled");
+            default:
+                return std::nullopt;
+        }
+    }
+    // The capacity of the city's STORAGE building at its level; none without one.
+    std::optional<double> storageCapacity(const json& city) const {
+        const auto buildings = city.find("buildings");
+        if (buildings == city.end() || !buildings->is_array()) return std::nullopt;
+        for (const json& b : *buildings)
+            if (b.is_object() && b.value("buildingType", -1) == STORAGE)
+                return buildingLevel(STORAGE, b.value("level", 0)).value("capacity", 0.0);
+        return std::nullopt;
+    }
+    // ("claimQuest") the next stage of a quest, its dependencies claimed and, for a measured quest,
+    // its threshold reached: the rewards go to my global storages and my capital's local ones.
+    json claimQuest(const Body& b, int64_t t) {
+        const int32_t quest = b.int32(1), stage = b.int32(2);
+        const json& quests = config.at("quests");
+        if (!quests.is_array() || quest < 0 || static_cast<size_t>(quest) >= quests.size())
+            refuse("no quest " + std::to_string(quest));
+        json& claimed = me["queststages"];
+        if (!claimed.is_array() || static_cast<size_t>(quest) >= claimed.size())
+            refuse("the record holds no stage of quest " + std::to_string(quest));
+        const auto claimedOf = [&claimed](int32_t id) {
+            return claimed[static_cast<size_t>(id)].get<int32_t>();
+        };
+        if (stage != claimedOf(quest) + 1)
+            refuse("stage " + std::to_string(stage) + " of quest " + std::to_string(quest) +
+                   " is not the next one");
+        const json& stageConfig =
+            configuredAt(configured(quests[static_cast<size_t>(quest)], "stages", "quest stages"), stage,
+                         "stage " + std::to_string(stage) + " of quest " + std::to_string(quest));
+        for (const json& dependency : stageConfig.value("dependencies", json::array())) {
+            const int32_t id = dependency.value("id", -1), needed = dependency.value("stage", 0);
+            if (id < 0 || id >= QUEST_COUNT || static_cast<size_t>(id) >= claimed.size()) continue;
+            if (claimedOf(id) < needed)
+                refuse("stage " + std::to_string(needed) + " of quest " + std::to_string(id) +
+                       " is not claimed");
+        }
+        if (const auto measure = questMeasure(quest);
+            measure && *measure < stageConfig.value("threshold", 0.0))
+            refuse("quest " + std::to_string(quest) + " has not reached its threshold");
+
+        json& city = capital();
+        json& global = globalStorage();
+        json& local = localStorage(city);
+        const auto add = [](json& storage, const json& reward, const std::optional<double>& cap) {
+            const auto k = reward.value("resourceID", -1);
+            if (!storage.is_array() || k < 0 || static_cast<size_t>(k) >= storage.size())
+                refuse("no storage for reward resource " + std::to_string(k));
+            const double stored = storage[static_cast<size_t>(k)].get<double>();
+            double sum = stored + reward.value("amount", 0.0);
+            // A storage already above the cap keeps what it holds.
+            if (cap) sum = std::max(stored, std::min(sum, *cap));
+            storage[static_cast<size_t>(k)] = sum;
+        };
+        const std::optional<double> capacity = storageCapacity(city);
+        for (const json& reward : stageConfig.value("globalResourceRewards", json::array()))
+            add(global, reward, std::nullopt);
+        for (const json& reward : stageConfig.value("localResourceRewards", json::array())) {
+            const auto k = reward.value("resourceID", -1);
+            add(local, reward, k == WOOD || k == STONE ? capacity : std::nullopt);
+        }
+        claimed[static_cast<size_t>(quest)] = stage;
+        json answer = localEconomy(city, t);
+        answer["queststages"] = claimed;
+        return answer;
+    }
+
     // Loot is drawn from the record and the request alone, so the same record opening the same chests
     // gets the same loot. Each chest gives one local resource, one global resource (never diamonds),
     // one crafting resource of the chest's tier (tier 3 at most) and one item of the chest's level.
@@ -1110,6 +1240,7 @@ void ActionRoutes::install(TestServer& server) const {
     serve("cancelTrainUnit", [](World& s, const Body& b, int64_t t) { return s.cancelTrain(b, t); });
     serve("changeCityName", [](World& s, const Body& b, int64_t) { return s.changeCityName(b); });
     serve("craftCrowns", [](World& s, const Body& b, int64_t t) { return s.craftCrowns(b, t); });
+    serve("claimQuest", [](World& s, const Body& b, int64_t t) { return s.claimQuest(b, t); });
 }
 
 json ActionRoutes::record() const {

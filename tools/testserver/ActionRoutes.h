@@ -66,6 +66,14 @@ class ClanTable;
 //                                                              beyond the attack range, an UPGRADE at
 //                                                              the last level or beyond the storages
 //                                                              (next level's costs x "unitUpgradeFactor")
+//   "claimQuest"                 (quest id, stage)          -> global and local economy answer of the
+//                                                              capital with "queststages": the stage
+//                                                              must be the next one, exist and have its
+//                                                              dependencies claimed, and a statistic or
+//                                                              building quest must reach its threshold
+//                                                              on the record; rewards are added, the
+//                                                              capital's WOOD and STONE at most its
+//                                                              STORAGE capacity
 //   "deleteUnitCommand"          {"Item1": "x-y" unit hex, "Item2": unit id} -> as above for a removed
 //                                                              UPGRADE. A replaced or removed UPGRADE is
 //                                                              refunded; orders stay on the record's
