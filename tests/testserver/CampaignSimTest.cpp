@@ -190,14 +190,17 @@ TEST(CampaignSimFight, AMoveWalksAsFarAsItsMovementAndKeepsTheRest) {
 }
 
 TEST(CampaignSimFight, OutcomesAndCounts) {
-    // A round on the target until it dies: the spearman then takes the hex.
+    // A round on the target until it dies: the spearman then takes the hex, and the enemy's settler
+    // there is lost.
     {
         CampaignSim::Level level = handBuiltLevel();
+        level.entities.push_back(unit(OTHER_ID, ENEMY, Type::SETTLER, {3, 2}));
         level.entities.push_back(unit(SPEARMAN_ID, ME, Type::SPEARMAN, {2, 2}));
         level.entities[0].hp = 19;
         CampaignSim sim(fixtureRules(), level, ME);
         const json record = play(sim, json::array({move(SPEARMAN_ID, {2, 2}, {{3, 2}, {4, 2}})}));
         EXPECT_EQ(sim.entity(HORSEMAN_ID), nullptr);
+        EXPECT_EQ(sim.entity(OTHER_ID), nullptr);
         EXPECT_EQ(sim.entity(SPEARMAN_ID)->hex, (Int2D{4, 2}));  // over the dead defender and on
         EXPECT_EQ(record.at("fightStatus"), 1);
         EXPECT_EQ(record.at("earnedStars"), 3);

@@ -636,6 +636,7 @@ CampaignSim::Answer CampaignSim::playRound(const std::string& body) {
             for (const Entity* e : entitiesAt(to))
                 if (e->owner != unit->owner && !isMilitary(*e)) helpless.push_back(e->id);
             for (int64_t id : helpless) remove(id);
+            unit = find(unitId);  // the removals moved the entities
             unit->hex = to;
             ++w.next;
         }
