@@ -108,9 +108,15 @@ TEST(CampaignSimFight, DamageIsTheFightPreviewsTotalsOnTheLevel) {
         std::pair<int32_t, int32_t> totals;  // dealt, taken
     };
     const Case cases[] = {
-        {"spearman onto the horseman", {unit(SPEARMAN_ID, ME, Type::SPEARMAN, {2, 2})}, SPEARMAN_ID, false,
+        {"spearman onto the horseman",
+         {unit(SPEARMAN_ID, ME, Type::SPEARMAN, {2, 2})},
+         SPEARMAN_ID,
+         false,
          {19, 12}},
-        {"spearman at 20 of 40", {unit(SPEARMAN_ID, ME, Type::SPEARMAN, {2, 2}, 20)}, SPEARMAN_ID, false,
+        {"spearman at 20 of 40",
+         {unit(SPEARMAN_ID, ME, Type::SPEARMAN, {2, 2}, 20)},
+         SPEARMAN_ID,
+         false,
          {14, 12}},
         {"archer alone", {unit(ARCHER_ID, ME, Type::ARCHER, {1, 2})}, ARCHER_ID, true, {10, 0}},
         {"archer with my unit beside the target",
@@ -134,9 +140,8 @@ TEST(CampaignSimFight, DamageIsTheFightPreviewsTotalsOnTheLevel) {
 
         const CampaignSim::Entity& attacker = *sim.entity(c.attacker);
         const int32_t attackerHp = attacker.hp;
-        const json record =
-            play(sim, json::array({c.ranged ? shoot(c.attacker, attacker.hex, {3, 2})
-                                            : move(c.attacker, attacker.hex, {{3, 2}})}));
+        const json record = play(sim, json::array({c.ranged ? shoot(c.attacker, attacker.hex, {3, 2})
+                                                            : move(c.attacker, attacker.hex, {{3, 2}})}));
         EXPECT_EQ(hpOf(sim, HORSEMAN_ID), 50 - c.totals.first);
         EXPECT_EQ(hpOf(sim, c.attacker), attackerHp - c.totals.second);
         // The horseman lives: the attacker stays where it stood.
@@ -174,8 +179,8 @@ TEST(CampaignSimFight, AMoveWalksAsFarAsItsMovementAndKeepsTheRest) {
         const json record = play(sim, json::array({move(SPEARMAN_ID, {0, 4}, path)}));
         EXPECT_EQ(sim.entity(SPEARMAN_ID)->hex, c.stop);
         // One tick per hex walked.
-        const size_t walked = static_cast<size_t>(
-            std::find(path.begin(), path.end(), c.stop) - path.begin() + 1);
+        const size_t walked =
+            static_cast<size_t>(std::find(path.begin(), path.end(), c.stop) - path.begin() + 1);
         EXPECT_EQ(record.at("activity").at("entityticks").size(), walked);
         EXPECT_EQ(record.at("unitCommands"), json::array({move(SPEARMAN_ID, c.stop, c.rest)}));
 
@@ -294,8 +299,8 @@ TEST(CampaignSimRequests, MalformedBodiesAre400AndRuleBreakersAre429AndChangeNot
         {"placement: a ship on land", SPAWN, place({{"0-1", 12}}).dump(), 429},
         {"placement: over the row", SPAWN, place({{"0-1", 3}, {"1-1", 3}, {"2-1", 3}}).dump(), 429},
         {"placement: a type without a row", SPAWN, place({{"0-1", 4}}).dump(), 429},
-        {"placement: over the total", SPAWN,
-         place({{"0-1", 3}, {"1-1", 3}, {"2-1", 2}, {"1-3", 12}}).dump(), 429},
+        {"placement: over the total", SPAWN, place({{"0-1", 3}, {"1-1", 3}, {"2-1", 2}, {"1-3", 12}}).dump(),
+         429},
         {"orders during placement", ROUND, "[]", 429},
     };
     for (const auto& c : cases) {
@@ -412,14 +417,13 @@ TEST(CampaignSimLevel, ReadsTheClientsFormsAndRejectsDamagedOnes) {
     const CampaignSim written(fixtureRules(), level, ME);
     const json entities = written.startRound().at("activity").at("entityticks").at(0);
 
-    const json details = {
-        {"tiles",
-         {{"2-2", {{"p", "2-2"}, {"t", 1}, {"h", 2}, {"f", true}, {"fR", 0}}},
-          {"3-2", {{"p", "3-2"}, {"t", 1}, {"h", 2}, {"fR", 0}}},
-          {"1-3", {{"p", "1-3"}, {"t", 0}, {"h", 2}, {"fR", 0}}},
-          {"9-9", {{"p", "9-9"}, {"t", 1}, {"h", 2}, {"fR", -1}}}}},
-        {"allowedSpawnPlaces", json::array({{{"Item1", "1-3"}, {"Item2", 30.0}}})},
-        {"killTargets", json::array({json::array({HORSEMAN_ID}), json::array({CITY_ID})})}};
+    const json details = {{"tiles",
+                           {{"2-2", {{"p", "2-2"}, {"t", 1}, {"h", 2}, {"f", true}, {"fR", 0}}},
+                            {"3-2", {{"p", "3-2"}, {"t", 1}, {"h", 2}, {"fR", 0}}},
+                            {"1-3", {{"p", "1-3"}, {"t", 0}, {"h", 2}, {"fR", 0}}},
+                            {"9-9", {{"p", "9-9"}, {"t", 1}, {"h", 2}, {"fR", -1}}}}},
+                          {"allowedSpawnPlaces", json::array({{{"Item1", "1-3"}, {"Item2", 30.0}}})},
+                          {"killTargets", json::array({json::array({HORSEMAN_ID}), json::array({CITY_ID})})}};
     ConfigManager::CampaignLevel config;
     config.id = 1;
     config.maxUnitCount = 2;

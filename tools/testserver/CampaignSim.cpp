@@ -23,8 +23,8 @@ using CommandType = UnitCommand::CommandType;
 constexpr int32_t RANGEATTACK = 0, MELEEATTACK = 1, MOVE = 3;
 
 json half(const CampaignSim::Entity& e, int32_t type, bool source, Int2D at, bool killed, int32_t amount) {
-    return {{"i", e.id},           {"aT", type},  {"s", source},  {"t", static_cast<int32_t>(e.type)},
-            {"l", e.level},        {"p", at.toText()}, {"v", !killed}, {"k", killed},
+    return {{"i", e.id},    {"aT", type},       {"s", source},  {"t", static_cast<int32_t>(e.type)},
+            {"l", e.level}, {"p", at.toText()}, {"v", !killed}, {"k", killed},
             {"a", amount}};
 }
 
@@ -38,7 +38,8 @@ void addPair(json& actions, json first, json second) {
 }
 
 json emptyActivity() {
-    return {{"entityticks", json::array()}, {"actionticks", json::array()}, {"claimedbyticks", json::array()}};
+    return {
+        {"entityticks", json::array()}, {"actionticks", json::array()}, {"claimedbyticks", json::array()}};
 }
 
 }  // namespace
@@ -129,7 +130,8 @@ std::optional<CampaignSim::Level> CampaignSim::readLevel(const json& details, co
         if (!hex) return fail("tiles: key " + key + " is not a hex");
         if (tile.fR >= 0) level.tiles[*hex] = Tile{tile.t, tile.h, tile.f};
     }
-    if (const auto places = details.find("allowedSpawnPlaces"); places != details.end() && !places->is_null()) {
+    if (const auto places = details.find("allowedSpawnPlaces");
+        places != details.end() && !places->is_null()) {
         if (!places->is_array()) return fail("allowedSpawnPlaces: expected a list");
         for (const json& p : *places) {
             const auto hex = p.is_object() && p.contains("Item1") ? hexOf(p["Item1"]) : std::nullopt;
@@ -597,7 +599,8 @@ CampaignSim::Answer CampaignSim::playRound(const std::string& body) {
                 w.points -= cost;
                 unit->hex = to;
                 ++w.next;
-                addPair(actions, half(*unit, MOVE, true, from, false, 0), half(*unit, MOVE, false, to, false, 0));
+                addPair(actions, half(*unit, MOVE, true, from, false, 0),
+                        half(*unit, MOVE, false, to, false, 0));
                 continue;
             }
 

@@ -50,10 +50,10 @@ public:
         int32_t level = 0;
         int32_t hp = 0;  // current hit points; 0 at the start: full
         Int2D hex;
-        float facing = 0;             // degrees
-        int32_t wallLevel = 0;        // cities only
-        std::string name;             // cities only
-        std::vector<Int2D> claims;    // cities only: the fields it claims, its own hex included
+        float facing = 0;           // degrees
+        int32_t wallLevel = 0;      // cities only
+        std::string name;           // cities only
+        std::vector<Int2D> claims;  // cities only: the fields it claims, its own hex included
     };
 
     struct Row {
@@ -138,7 +138,7 @@ private:
     bool canStandOn(const Entity& e, Int2D hex) const;
 
     std::vector<UnitCommand> readOrders(const std::string& body) const;  // throws Refusal
-    void checkOrders(const std::vector<UnitCommand>& orders) const;       // throws Refusal
+    void checkOrders(const std::vector<UnitCommand>& orders) const;      // throws Refusal
 
     nlohmann::json entityJson(const Entity& e) const;
     nlohmann::json tickEntities() const;

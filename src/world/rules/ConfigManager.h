@@ -490,8 +490,8 @@ public:
     // Reads a document into tables of its own, published nowhere: a server or tool that computes with
     // the rules of another document than the world's (the campaign levels). Null on failure, the reason
     // in *error. Any thread.
-    static std::shared_ptr<const Tables> readWorldConfig(const nlohmann::json& worldConfig, int32_t configHash,
-                                                         std::string* error = nullptr);
+    static std::shared_ptr<const Tables> readWorldConfig(const nlohmann::json& worldConfig,
+                                                         int32_t configHash, std::string* error = nullptr);
     // A document has been read and it was the one with this hash.
     static bool isInitialized(int32_t configHash);
     // The main server's configuration ("open/getConfig"); a text that does not read keeps the old one.

@@ -506,8 +506,8 @@ std::shared_ptr<CM::Tables> readTables(const nlohmann::json& worldConfig, int32_
 }  // namespace
 
 std::shared_ptr<const ConfigManager::Tables> ConfigManager::readWorldConfig(const nlohmann::json& worldConfig,
-                                                                          int32_t configHash,
-                                                                          std::string* error) {
+                                                                            int32_t configHash,
+                                                                            std::string* error) {
     return readTables(worldConfig, configHash, error);
 }
 
