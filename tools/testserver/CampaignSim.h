@@ -33,8 +33,8 @@ namespace testserver {
 // 0 running, 1 won, 2 lost, "earnedStars": 0-3, "ownUnitsDied": n}. Loot is the route's to add.
 // Round 0 (the start, and the placement's answer) has one tick. A fight round's ranged attacks make its
 // first tick, when there are any; then each tick moves every walking unit one hex (a step onto an
-// enemy is a melee exchange, both halves' "a" the damage that side dealt); a round with neither has
-// one tick of the unchanged level.
+// enemy is a melee exchange, each half's "a" the damage that side dealt; both halves of a shot carry
+// its damage); a round with neither has one tick of the unchanged level.
 class CampaignSim {
 public:
     enum class FightStatus : int32_t { RUNNING = 0, WON = 1, LOST = 2 };
