@@ -8,12 +8,17 @@
 #include "core/net/NetworkManager.h"
 #include "world/model/LoadedWorld.h"
 #include "world/model/LocalMe.h"
+#include "world/model/PlayerEntity.h"
 #include "world/model/PlayerManager.h"
 
 namespace {
 
 WorldRulesContext instance;
 bool installedHere = false;
+
+bool inCampaign() {
+    return PlayerEntity::campaignLoaded && PlayerEntity::campaignLoaded();
+}
 
 const GameServerInstanceElement::GameServerInstance* joinedWorld() {
     return G::S && G::S->networkManager ? G::S->networkManager->getCurrentGameServerInstance() : nullptr;
@@ -37,6 +42,9 @@ float WorldRulesContext::serverSpeedMultiplikator() const {
 }
 
 bool WorldRulesContext::isCasualWorld() const {
+    // The campaign's world record is marked casual, but its levels protect no one: every enemy may be
+    // fought there.
+    if (inCampaign()) return false;
     const auto* world = joinedWorld();
     return world &&
            world->gameServerType == GameServerInstanceElement::GameServerInstance::GameServerType::CASUAL;
@@ -79,7 +87,8 @@ std::optional<int32_t> WorldRulesContext::pointsFromLastRoundOf(int64_t playerId
 }
 
 DiplomacyStatus WorldRulesContext::getDiploStatus(int64_t ownerId) const {
-    return PlayerManager::getUserStatus(ownerId, PlayerManager::ME);
+    // As the entities answer it: in the campaign mine or an enemy, with no player records to ask.
+    return PlayerEntity::diploStatusOfOwner(ownerId);
 }
 
 DiplomacyStatus WorldRulesContext::getTileStatus(Int2D hex, int64_t perspectiveId) const {

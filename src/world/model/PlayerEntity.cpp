@@ -20,10 +20,10 @@ const ConfigManager::PlayerEntitySeriesConfig& PlayerEntity::getSeriesConfig() c
     return ConfigManager::getUnitSeriesConfig(t);
 }
 
-DiplomacyStatus PlayerEntity::getDiploStatus_CURR() const {
+DiplomacyStatus PlayerEntity::diploStatusOfOwner(int64_t owner) {
     if (campaignLoaded && campaignLoaded())
-        return o == PlayerManager::myPlayerId() ? DiplomacyStatus::MINE : DiplomacyStatus::ENEMY;
-    return PlayerManager::getUserStatus(o, PlayerManager::ME);
+        return owner == PlayerManager::myPlayerId() ? DiplomacyStatus::MINE : DiplomacyStatus::ENEMY;
+    return PlayerManager::getUserStatus(owner, PlayerManager::ME);
 }
 
 bool PlayerEntity::isSpecialUnit() const {

@@ -25,7 +25,9 @@ public:
 
     // The owner's diplomacy as seen by me: in the campaign MINE for my own entities and ENEMY for every
     // other one, pirates included; otherwise the players' diplomacy.
-    DiplomacyStatus getDiploStatus_CURR() const;
+    DiplomacyStatus getDiploStatus_CURR() const { return diploStatusOfOwner(o); }
+    // The same for any owner id.
+    static DiplomacyStatus diploStatusOfOwner(int64_t owner);
     bool isMine() const { return getDiploStatus_CURR() == DiplomacyStatus::MINE; }
     bool isAlly() const { return getDiploStatus_CURR() == DiplomacyStatus::ALLY; }
     bool isEnemy() const { return getDiploStatus_CURR() == DiplomacyStatus::ENEMY; }

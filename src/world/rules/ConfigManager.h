@@ -487,6 +487,11 @@ public:
     // as they were, the reason goes to *error and the result is false.
     [[nodiscard]] static bool initWorldConfig(const nlohmann::json& worldConfig, int32_t configHash,
                                               std::string* error = nullptr);
+    // Reads a document into tables of its own, published nowhere: a server or tool that computes with
+    // the rules of another document than the world's (the campaign levels). Null on failure, the reason
+    // in *error. Any thread.
+    static std::shared_ptr<const Tables> readWorldConfig(const nlohmann::json& worldConfig,
+                                                         int32_t configHash, std::string* error = nullptr);
     // A document has been read and it was the one with this hash.
     static bool isInitialized(int32_t configHash);
     // The main server's configuration ("open/getConfig"); a text that does not read keeps the old one.
@@ -538,7 +543,9 @@ public:
     static int32_t getMaxBuildingQueueLength();
     static int32_t getMaxResearchQueueLength();
     static int32_t getCityMaxHealth(int32_t cityLevel, int32_t wallLevel);
+    static int32_t getCityMaxHealth(const Tables& tables, int32_t cityLevel, int32_t wallLevel);
     static int32_t getCityDamage(int32_t cityLevel, int32_t wallLevel);
+    static int32_t getCityDamage(const Tables& tables, int32_t cityLevel, int32_t wallLevel);
     static Zeitalter getZeitalter(int32_t unitLevel, PlayerEntityType type);
     static Zeitalter getZeitalter(const Tables& tables, int32_t unitLevel, PlayerEntityType type);
 

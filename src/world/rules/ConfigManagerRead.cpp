@@ -483,21 +483,39 @@ void readDocument(const json& doc, CM::Tables& t) {
 
 }  // namespace
 
-bool ConfigManager::initWorldConfig(const nlohmann::json& worldConfig, int32_t configHash,
-                                    std::string* error) {
-    // Everything is read into fresh tables first; the current ones stay as they are until all of it was.
-    auto next = std::make_shared<Tables>();
+namespace {
+
+// The document in fresh tables, or null with the reason in *error.
+std::shared_ptr<CM::Tables> readTables(const nlohmann::json& worldConfig, int32_t configHash,
+                                       std::string* error) {
+    auto next = std::make_shared<CM::Tables>();
     try {
         readDocument(worldConfig, *next);
     } catch (const ReadError& e) {
         if (error) *error = std::string("world configuration: ") + e.what();
-        return false;
+        return nullptr;
     } catch (const nlohmann::json::exception& e) {
         if (error) *error = std::string("world configuration: ") + e.what();
-        return false;
+        return nullptr;
     }
     next->documentRead = true;
     next->loadedConfigHash = configHash;
+    return next;
+}
+
+}  // namespace
+
+std::shared_ptr<const ConfigManager::Tables> ConfigManager::readWorldConfig(const nlohmann::json& worldConfig,
+                                                                            int32_t configHash,
+                                                                            std::string* error) {
+    return readTables(worldConfig, configHash, error);
+}
+
+bool ConfigManager::initWorldConfig(const nlohmann::json& worldConfig, int32_t configHash,
+                                    std::string* error) {
+    // Everything is read into fresh tables first; the current ones stay as they are until all of it was.
+    std::shared_ptr<Tables> next = readTables(worldConfig, configHash, error);
+    if (!next) return false;
 
     // A document without flag packs or campaign levels keeps the ones of the tables it replaces.
     const bool ownFlagPacks = next->flagPacks.has_value();

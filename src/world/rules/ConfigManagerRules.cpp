@@ -254,14 +254,20 @@ int32_t ConfigManager::getMaxResearchQueueLength() {
 }
 
 int32_t ConfigManager::getCityMaxHealth(int32_t cityLevel, int32_t wallLevel) {
-    const Tables& t = tables();
+    return getCityMaxHealth(tables(), cityLevel, wallLevel);
+}
+
+int32_t ConfigManager::getCityMaxHealth(const Tables& t, int32_t cityLevel, int32_t wallLevel) {
     const int64_t hp = t.getUnitConfig(PlayerEntityType::CITY, cityLevel).hp;
     const int64_t wall = t.getBuildingConfig(BuildingType::WALL).levelAt(wallLevel).boni.hp;
     return rulemath::saturate<int32_t>(static_cast<double>(hp + wall));
 }
 
 int32_t ConfigManager::getCityDamage(int32_t cityLevel, int32_t wallLevel) {
-    const Tables& t = tables();
+    return getCityDamage(tables(), cityLevel, wallLevel);
+}
+
+int32_t ConfigManager::getCityDamage(const Tables& t, int32_t cityLevel, int32_t wallLevel) {
     const int64_t damage = t.getUnitConfig(PlayerEntityType::CITY, cityLevel).damage;
     const int64_t wall = t.getBuildingConfig(BuildingType::WALL).levelAt(wallLevel).boni.dmg;
     return rulemath::saturate<int32_t>(static_cast<double>(damage + wall));

@@ -234,6 +234,31 @@ TEST(ConfigManagerRead, FailedReadLeavesEveryTableAndTheHash) {
     EXPECT_NE(tablesFingerprint(), before);
 }
 
+TEST(ConfigManagerRead, AnUnpublishedReadLeavesThePublishedTables) {
+    loadFixtureConfig(1);
+    const std::string before = tablesFingerprint();
+    json changed = fixtureDocument();
+    changed["unitlist"][3]["levels"][0]["hp"] = 77;
+    changed.erase("campaignLevels");
+
+    std::string error;
+    const std::shared_ptr<const CM::Tables> own = CM::readWorldConfig(changed, 5, &error);
+    ASSERT_TRUE(own) << error;
+    EXPECT_EQ(tablesFingerprint(), before);
+    EXPECT_FALSE(CM::isInitialized(5));
+    EXPECT_TRUE(own->documentRead);
+    EXPECT_EQ(own->loadedConfigHash, 5);
+    EXPECT_EQ(own->getUnitConfig(PlayerEntityType::SPEARMAN, 0).hp, 77);
+    EXPECT_NE(CM::getUnitConfig(PlayerEntityType::SPEARMAN, 0).hp, 77);
+    // Nothing of the published tables leaks into a document of its own.
+    EXPECT_FALSE(own->campaignLevels.has_value());
+
+    changed.erase("unitlist");
+    EXPECT_FALSE(CM::readWorldConfig(changed, 6, &error));
+    EXPECT_NE(error.find("unitlist"), std::string::npos) << error;
+    EXPECT_EQ(tablesFingerprint(), before);
+}
+
 TEST(ConfigManagerRead, ErrorNamesTheValue) {
     json doc = fixtureDocument();
     doc["researchtree"][3]["levels"][0]["duration"] = "long";
