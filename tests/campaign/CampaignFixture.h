@@ -18,6 +18,8 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "scenes/CampaignScene.h"
+#include "testserver/CampaignRoutes.h"
+#include "world/rules/ConfigManager.h"
 
 // The campaign scene built on an engine with the app's asset registries, my player id set and no
 // servers: levels and rounds are handed to the view and the fight manager directly.
@@ -27,6 +29,10 @@ protected:
     static constexpr int64_t ENEMY = 7;
 
     void SetUp() override {
+        // Units and cities read their series from the rules: each test loads the campaign's own, so
+        // that a test run alone sees the same tables as one run after the others.
+        std::string error;
+        ASSERT_TRUE(ConfigManager::initWorldConfig(testserver::CampaignRoutes::campaignDocument(), -1, &error)) << error;
         eng = std::make_unique<engine::Engine>();
         engine::GameObject* keep = eng->createObject("KeepAlive_G");
         keep->setActive(false);

@@ -55,6 +55,10 @@ protected:
         }
         research->researchedTiers = {-1};
     }
+    // The first tutorial has stages here, so that it counts as unfinished until its stored stage
+    // says otherwise (an empty stage list counts as done).
+    ScopedTutorialStages tutorial0{0, {silentStage()}};
+
     static std::vector<int32_t> ids() {
         std::vector<int32_t> out;
         for (const auto& [key, trigger] : QuestController::buildQuestList()) out.push_back(trigger->id);
