@@ -298,7 +298,8 @@ TEST(Layers, ForwardDeclarationsAreJudgedByTheLayerThatDefinesTheClass) {
 TEST(Layers, TheMapsFoldersIncludeOnlyDownTheirOrder) {
     const auto found = mapFolderIncludes(readTree(fs::path(SOURCE_DIR) / "src"));
     std::cout << "map includes up its folder order: " << found.size() << "\n";
-    EXPECT_TRUE(found.empty()) << "map includes that run up its folders (views, objects, replay, streaming):\n"
+    EXPECT_TRUE(found.empty()) << "map includes that run up its folders (views, objects, replay, "
+                                  "streaming):\n"
                                << joined(found);
 
     const Tree fixture = {{"map/objects/A.cpp",

@@ -246,7 +246,9 @@ void MapManager::update(float /*dt*/) {
 
 void MapManager::installHooks() {
     auto manager = []() -> MapManager* { return InGameMap::S ? InGameMap::S->mapManager : nullptr; };
-    auto buffers = []() -> GPUBufferManager* { return InGameMap::S ? InGameMap::S->gpuBufferManager : nullptr; };
+    auto buffers = []() -> GPUBufferManager* {
+        return InGameMap::S ? InGameMap::S->gpuBufferManager : nullptr;
+    };
     auto pool = []() -> AssetPool* { return InGameMap::S ? InGameMap::S->assetPool : nullptr; };
     MapHooks& h = MapHooks::installed;
     h.tileOwner = [manager](Int2D hex) {

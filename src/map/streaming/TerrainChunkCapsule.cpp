@@ -45,7 +45,8 @@ public:
         ResponsibleBehaviour* owner = capsule;
         capsule->instantCallbackOnMe(
             [owner, body = std::move(body), callback = std::move(callback)]() mutable {
-                owner->requestWithCallbackOnMe(false, ChunkActivityLoader::ACTIVITY_ROUTE, std::move(callback), std::move(body), true);
+                owner->requestWithCallbackOnMe(false, ChunkActivityLoader::ACTIVITY_ROUTE, std::move(callback),
+                                               std::move(body), true);
             });
     }
     void requestTickChange(Int2D chunk, bool forceJump) override {

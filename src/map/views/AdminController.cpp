@@ -41,7 +41,9 @@ std::optional<int32_t> wholeNumber(std::string_view text) {
 }  // namespace
 
 AdminController::AdminController(engine::Engine& engine, std::function<void()> leaveForNextRound)
-    : layerMask(engine::Layers::getMask({"ClickPlane"})), eng(engine), leaveForNextRound(std::move(leaveForNextRound)) {}
+    : layerMask(engine::Layers::getMask({"ClickPlane"})),
+      eng(engine),
+      leaveForNextRound(std::move(leaveForNextRound)) {}
 
 void AdminController::update(float) {
     const engine::Input& in = eng.input();
