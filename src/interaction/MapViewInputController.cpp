@@ -18,7 +18,7 @@
 #include "interaction/MapViewCanvasController.h"
 #include "interaction/RuinenMenu.h"
 #include "interaction/UnitCommandManager.h"
-#include "map/streaming/Aufblende.h"
+#include "map/views/Aufblende.h"
 #include "map/streaming/MapManager.h"
 #include "map/views/CEO.h"
 #include "map/views/CameraController.h"

@@ -39,7 +39,7 @@
 #include "interaction/UnitUpgradePopup.h"
 #include "map/objects/AssetPool.h"
 #include "map/replay/GPUBufferManager.h"
-#include "map/streaming/Aufblende.h"
+#include "map/views/Aufblende.h"
 #include "map/streaming/MapManager.h"
 #include "map/views/BuildingModelController.h"
 #include "map/views/CEO.h"

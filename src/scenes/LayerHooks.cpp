@@ -17,6 +17,7 @@
 #include "account/G.h"
 #include "core/app/GameInitializer.h"
 #include "core/app/PrefabStorage.h"
+#include "core/app/ReportingSetup.h"
 #include "core/lang/LanguageStorage.h"
 #include "core/net/MyTaskManager.h"
 #include "core/ui/IndexedSelectableElement.h"
@@ -83,6 +84,8 @@ namespace {
 
 // App start (core) reaching the login, the notifications and the rules.
 void installAppStart() {
+    ReportingSetup::installHooks();
+    MapManager::installHooks();
     GameInitializer::buildKeepAlive = KeepAlive::build;
     GameInitializer::installRulesContext = [] { WorldRulesContext::install(); };
     WorldRulesContext::tileOwnerStatus = [](Int2D hex, int64_t perspectiveId) {

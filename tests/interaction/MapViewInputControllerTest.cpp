@@ -7,7 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "interaction/MapInputFixture.h"
-#include "map/streaming/Aufblende.h"
+#include "map/views/Aufblende.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/Ruine.h"
 

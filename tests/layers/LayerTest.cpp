@@ -46,43 +46,17 @@ std::optional<size_t> layerOf(const std::string& path) {
 }
 
 // The map's four folders bottom up. A folder may include its own headers and those of the folders
-// before it; the files at the map's root (its part of the in-game registry) lie below all four.
+// before it; the files at the map's root (its part of the in-game registry, the tile queries and
+// MapHooks) lie below all four. The views hold the replay timeline, the views and their director; the
+// objects the entities' scene objects and their pool; the replay the chunks' activity and the shader
+// buffers; the streaming the chunks themselves. A lower folder reaches a higher one through MapHooks.
 const std::vector<std::string> MAP_FOLDERS = {"views", "objects", "replay", "streaming"};
-
-// Folder-order includes inside the map that are still to be broken, as "file -> target". The check
-// fails on any other, and on one of these once it is gone (so the list only shrinks).
-const std::set<std::string> KNOWN_MAP_FOLDER_INCLUDES = {
-    "map/objects/CityContainer.cpp -> map/streaming/MapManager.h",
-    "map/objects/UnitContainer.cpp -> map/streaming/MapManager.h",
-    "map/replay/ChunkActivityLoader.cpp -> map/streaming/Aufblende.h",
-    "map/replay/ChunkActivityLoader.cpp -> map/streaming/MapManager.h",
-    "map/replay/ChunkEntityManager.cpp -> map/streaming/Aufblende.h",
-    "map/replay/ChunkEntityManager.cpp -> map/streaming/MapManager.h",
-    "map/replay/ChunkEntityManager.cpp -> map/streaming/TerrainChunk.h",
-    "map/views/AdminController.cpp -> map/streaming/MapManager.h",
-    "map/views/CEO.cpp -> map/streaming/Aufblende.h",
-    "map/views/CEO.cpp -> map/streaming/MapManager.h",
-    "map/views/MapView.cpp -> map/objects/AssetPool.h",
-    "map/views/MapView.cpp -> map/replay/GPUBufferManager.h",
-    "map/views/MapView.cpp -> map/streaming/MapManager.h",
-    "map/views/UnitInputController.cpp -> map/objects/EntityContainer.h",
-};
 
 // Pairs of translation units of src/map and src/core that still include each other, still to be
 // broken. The check fails on any other, and on one of these once it is gone (so the list only shrinks).
 const std::set<std::string> KNOWN_TRANSLATION_UNIT_CYCLES = {
-    "map/objects/AssetPool <-> map/views/MapView",
-    "map/replay/ChunkEntityManager <-> map/streaming/MapManager",
-    "map/replay/GPUBufferManager <-> map/views/MapView",
-    "map/streaming/TerrainChunk <-> map/streaming/TerrainChunkCapsule",
-    "map/views/AdminController <-> map/views/CEO",
-    "map/views/CEO <-> map/views/CityView",
-    "map/views/CityView <-> map/views/InnerCityMenu",
     "map/views/EntityContext <-> map/views/UnitInputController",
-    "map/views/MapView <-> map/views/UnitInputController",
     "map/views/UnitControlDisplay <-> map/views/UnitInputController",
-    "core/app/ReportingSetup <-> core/net/MyTaskManager",
-    "core/app/ReportingSetup <-> core/net/NetworkManager",
 };
 
 // A source tree: each file relative to src/ with its text.
@@ -323,10 +297,10 @@ TEST(Layers, ForwardDeclarationsAreJudgedByTheLayerThatDefinesTheClass) {
 
 TEST(Layers, TheMapsFoldersIncludeOnlyDownTheirOrder) {
     const auto found = mapFolderIncludes(readTree(fs::path(SOURCE_DIR) / "src"));
-    std::cout << "map includes up its folder order: " << found.size()
-              << " (still known: " << KNOWN_MAP_FOLDER_INCLUDES.size() << ")\n";
-    expectOnlyKnown(found, KNOWN_MAP_FOLDER_INCLUDES,
-                    "map includes that run up its folders (views, objects, replay, streaming)");
+    std::cout << "map includes up its folder order: " << found.size() << "\n";
+    EXPECT_TRUE(found.empty()) << "map includes that run up its folders (views, objects, replay, "
+                                  "streaming):\n"
+                               << joined(found);
 
     const Tree fixture = {{"map/objects/A.cpp",
                            "#include \"map/views/B.h\"\n#include \"map/streaming/C.h\"\n"

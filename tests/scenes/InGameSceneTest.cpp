@@ -33,7 +33,7 @@
 #include "interaction/MapViewCanvasController.h"
 #include "interaction/MapViewInputController.h"
 #include "map/replay/ReportLog.h"
-#include "map/streaming/Aufblende.h"
+#include "map/views/Aufblende.h"
 #include "map/views/CEO.h"
 #include "guidance/IG.h"
 #include "map/views/MapView.h"

@@ -31,6 +31,18 @@ std::string typeName(const std::exception& e) {
 
 }  // namespace
 
+void ReportingSetup::installHooks() {
+    MyTaskManager::crashReporting = []() -> ErrorSink::Target {
+        ReportingSetup* reporting = CoreServices::S ? CoreServices::S->reportingSetup : nullptr;
+        if (!reporting) return nullptr;
+        return [reporting](const std::exception& e) { reporting->logException(e); };
+    };
+    NetworkManager::gameServerSet = [](const GameServerInstance& instance) {
+        if (CoreServices::S && CoreServices::S->reportingSetup)
+            CoreServices::S->reportingSetup->setCrashKey("WorldId", std::to_string(instance.id));
+    };
+}
+
 platform::CrashReporter* ReportingSetup::app() {
     return sdk.load(std::memory_order_acquire);
 }

@@ -52,6 +52,10 @@ public:
     // Main thread: the crash key "Scene" follows the active scene.
     void logSceneChange(const std::string& previous, const std::string& next);
 
+    // Connects the task manager's reports and the request layer's world to the registry's crash
+    // reporting (MyTaskManager::crashReporting, NetworkManager::gameServerSet). Once, at start-up.
+    static void installHooks();
+
     // The SDK's crash reporter once its check reported it available; none before.
     static platform::CrashReporter* app();
     std::size_t queuedCount() const;

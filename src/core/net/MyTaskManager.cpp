@@ -1,7 +1,6 @@
 #include "core/net/MyTaskManager.h"
 
 #include "core/app/CoreServices.h"
-#include "core/app/ReportingSetup.h"
 #include "core/net/AsyncTaskStarter.h"
 #include "core/net/ErrorSink.h"
 #include "core/net/TaskPool.h"
@@ -54,11 +53,7 @@ size_t MyTaskManager::nearestChunkTask(const std::vector<ChunkTask>& tasks, engi
 }
 
 void MyTaskManager::awake() {
-    ReportingSetup* reporting = CoreServices::S ? CoreServices::S->reportingSetup : nullptr;
-    if (reporting)
-        ErrorSink::shared().attach([reporting](const std::exception& e) { reporting->logException(e); });
-    else
-        ErrorSink::shared().attach(nullptr);
+    ErrorSink::shared().attach(crashReporting ? crashReporting() : nullptr);
     chunkWorker.start();
 }
 

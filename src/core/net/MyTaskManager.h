@@ -8,6 +8,7 @@
 #include "core/geometry/Int2D.h"
 #include "core/net/CallbackQueues.h"
 #include "core/net/ChunkWorker.h"
+#include "core/net/ErrorSink.h"
 #include "engine/Component.h"
 #include "engine/math/Vector3.h"
 
@@ -36,6 +37,10 @@ public:
     // Any thread. Writes the error to the error log and hands it to the registry's crash reporting
     // (only the log before the task manager woke and after it was destroyed).
     static void reportException(const std::exception& error);
+    // The registry's crash reporting as a target for the reports, asked when this component wakes
+    // (none: the log only). The crash reporting, which itself uses this component, installs it at
+    // start-up (ReportingSetup::installHooks).
+    static inline std::function<ErrorSink::Target()> crashReporting;
 
     // Any thread. Queues a job for the chunk worker.
     void queueChunkTask(Int2D chunk, Action action);

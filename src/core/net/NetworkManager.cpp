@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "core/app/CoreServices.h"
-#include "core/app/ReportingSetup.h"
 #include "core/geometry/Config.h"
 #include "core/net/CallbackQueues.h"
 #include "core/net/MyTaskManager.h"
@@ -262,8 +261,7 @@ void NetworkManager::setGameServer(const GameServerInstance& instance, std::opti
     }
     if (old) old->Dispose();
     gameServerInstance = instance;
-    if (CoreServices::S && CoreServices::S->reportingSetup)
-        CoreServices::S->reportingSetup->setCrashKey("WorldId", std::to_string(instance.id));
+    if (gameServerSet) gameServerSet(instance);
 }
 
 const GameServerInstance* NetworkManager::getCurrentGameServerInstance() const {

@@ -86,6 +86,10 @@ public:
     // no-answers and a waiting retry goes to the new world) and keeps the instance. An address or port
     // that cannot be a server's leaves no world client and is reported.
     void setGameServer(const GameServerInstance& instance, std::optional<std::string> token);
+    // Told at the end of every setGameServer (the crash reporting keys its reports with the world);
+    // the crash reporting, which itself uses this component, installs it at start-up
+    // (ReportingSetup::installHooks). Main thread.
+    static inline std::function<void(const GameServerInstance&)> gameServerSet;
     const GameServerInstance* getCurrentGameServerInstance() const;
     std::optional<std::string> getChatBearerToken() const;
 

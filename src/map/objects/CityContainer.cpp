@@ -13,10 +13,10 @@
 #include "engine/GameObject.h"
 #include "engine/MeshRenderer.h"
 #include "engine/Transform.h"
-#include "map/streaming/MapManager.h"
 #include "map/views/CEO.h"
 #include "map/views/EntityContext.h"
 #include "map/InGameMap.h"
+#include "map/MapHooks.h"
 #include "map/views/UnitInputController.h"
 #include "world/model/City.h"
 
@@ -48,7 +48,7 @@ void CityContainer::resetAll(bool anon) {
     const City* city = getCity();
     if (!city) return;
     placeHarbors(*city);
-    if (InGameMap::S && InGameMap::S->mapManager) InGameMap::S->mapManager->removeForestAt(city->p);
+    if (MapHooks::installed.removeForestAt) MapHooks::installed.removeForestAt(city->p);
 }
 
 void CityContainer::placeHarbors(const City& city) {

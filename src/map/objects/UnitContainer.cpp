@@ -22,9 +22,10 @@
 #include "map/views/HealthBar.h"
 #include "map/objects/Projectile.h"
 #include "map/objects/RendererHolder.h"
-#include "map/streaming/MapManager.h"
 #include "map/views/EntityContext.h"
 #include "map/InGameMap.h"
+#include "map/MapHooks.h"
+#include "map/MapTiles.h"
 #include "map/views/UnitInputController.h"
 #include "world/model/HexTile.h"
 #include "world/model/IUnit.h"
@@ -262,11 +263,11 @@ void UnitContainer::updateCollectingLabel() {
     if (!collectingTrans || !unit) return;
     const HexTile tile = context && context->inputController
                              ? context->inputController->getTileOrDefault(unit->p)
-                             : MapManager::getTileOrDefault(unit->p);
-    const MapManager* map = InGameMap::S ? InGameMap::S->mapManager : nullptr;
-    const int64_t owner = map ? map->getTileOwner(unit->p) : MapManager::NO_OWNER;
+                             : tileOrDefault(unit->p);
+    const MapHooks& map = MapHooks::installed;
+    const int64_t owner = map.tileOwner ? map.tileOwner(unit->p) : NO_TILE_OWNER;
     const DiplomacyStatus status =
-        map ? map->getTileStatus(unit->p, PlayerManager::ME) : DiplomacyStatus::NEUTRAL;
+        map.tileStatus ? map.tileStatus(unit->p, PlayerManager::ME) : DiplomacyStatus::NEUTRAL;
     const CollectingLabel label = collectingLabelFor(tile, owner, status, unit->o, unit->isMine());
     GameObject& object = collectingTrans->gameObject();
     object.setActive(label.shown);

@@ -8,17 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "account/G.h"
 #include "core/net/JsonRecordReader.h"
 #include "core/net/MyTaskManager.h"
 #include "core/net/ResponsibleBehaviour.h"
 #include "core/net/WebanswerSmall.h"
 #include "core/storage/DiskUtils.h"
 #include "map/replay/DiplomacySnapshot.h"
-#include "map/replay/GPUBufferManager.h"
-#include "map/streaming/Aufblende.h"
-#include "map/streaming/MapManager.h"
-#include "map/InGameMap.h"
 #include "world/model/City.h"
 #include "world/model/LoadedWorld.h"
 #include "world/model/PlayerManager.h"
@@ -32,59 +27,8 @@ using ojson = nlohmann::ordered_json;
 constexpr int32_t WINDOW_TRIGGER = 2;  // a missing round this close to the shown one starts a load
 constexpr int32_t WINDOW_LOAD = 3;     // and every missing round this close is loaded with it
 constexpr int32_t SPAWN_CHOICE_VISION = 3;
-constexpr const char* ROUTE = "getChunkActivity";
-
-// Through the task manager, the chunk's capsule, the map manager and the shader buffers.
-class RegistryOutside final : public ChunkActivityLoader::Outside {
-public:
-    RegistryOutside(ResponsibleBehaviour* capsule, MapManager* map, GPUBufferManager* buffers)
-        : capsule(capsule), map(map), buffers(buffers) {}
-
-    void queueChunkTask(Int2D chunk, std::function<void()> task) override {
-        if (G::S && G::S->myTaskManager) G::S->myTaskManager->queueChunkTask(chunk, std::move(task));
-    }
-    void requestChunkActivity(std::string body,
-                              std::function<void(const WebanswerSmall&)> callback) override {
-        // Requests start on the main thread, which reads the registry for them: one frame later.
-        if (!capsule) return;
-        ResponsibleBehaviour* owner = capsule;
-        capsule->instantCallbackOnMe(
-            [owner, body = std::move(body), callback = std::move(callback)]() mutable {
-                owner->requestWithCallbackOnMe(false, ROUTE, std::move(callback), std::move(body), true);
-            });
-    }
-    void requestTickChange(Int2D chunk, bool forceJump) override {
-        if (map) map->requestTickChange(chunk, forceJump);
-    }
-    void reportChunkLoaded() override {
-        if (!capsule) return;
-        capsule->instantCallbackOnMe([] {
-            if (InGameMap::S && InGameMap::S->aufblende) InGameMap::S->aufblende->activatedChunkFullyLoaded();
-        });
-    }
-    void startWritingFullVision(int32_t roundIndex) override {
-        if (buffers) buffers->startWritingFullVision(roundIndex);
-    }
-    void addFullVision(int32_t roundIndex, int32_t tick, Int2D center, int32_t rings) override {
-        if (buffers) buffers->addFullVision(roundIndex, tick, center, rings);
-    }
-    void finishWritingFullVision(int32_t roundIndex) override {
-        if (buffers) buffers->finishWritingFullVision(roundIndex);
-    }
-
-private:
-    ResponsibleBehaviour* capsule;
-    MapManager* map;
-    GPUBufferManager* buffers;
-};
 
 }  // namespace
-
-std::shared_ptr<ChunkActivityLoader::Outside> ChunkActivityLoader::registryOutside(
-    ResponsibleBehaviour* capsule) {
-    return std::make_shared<RegistryOutside>(capsule, InGameMap::S ? InGameMap::S->mapManager : nullptr,
-                                             InGameMap::S ? InGameMap::S->gpuBufferManager : nullptr);
-}
 
 std::vector<ChunkActivityLoader::KnownRound> ChunkActivityLoader::loadedRounds() {
     std::vector<ChunkActivityLoader::KnownRound> out;
@@ -139,7 +83,7 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 // ---- construction and the file
 
-ChunkActivityLoader::ChunkActivityLoader(TerrainChunk* terrainChunk, Int2D chunk, std::string worldFolder,
+ChunkActivityLoader::ChunkActivityLoader(ChunkBorderSite* terrainChunk, Int2D chunk, std::string worldFolder,
                                          std::vector<KnownRound> knownRounds,
                                          std::shared_ptr<Outside> outside)
     : terrainChunk(terrainChunk),

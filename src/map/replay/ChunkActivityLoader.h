@@ -15,11 +15,24 @@
 #include "map/replay/ChunkEntityManager.h"
 #include "map/views/MapView.h"
 
-class GPUBufferManager;
-class MapManager;
-class TerrainChunk;
+namespace engine {
+class GameObject;
+}
 class ResponsibleBehaviour;
 class WebanswerSmall;
+
+// The chunk as the replay shows its city borders on it: the object they hang under and which hexes are
+// its own. The streaming's TerrainChunk is one.
+class ChunkBorderSite {
+public:
+    virtual bool realPartOfThisChunk(Int2D hex) const = 0;
+
+    engine::GameObject* cityBorderParent = nullptr;  // set in the template
+
+protected:
+    ChunkBorderSite() = default;
+    ~ChunkBorderSite() = default;
+};
 
 // The round activity of one map chunk for every round the loaded world knows, owned by the chunk. It
 // reads the rounds from the chunk's file in the world folder, fetches the missing ones from the world
@@ -50,6 +63,9 @@ public:
         virtual void finishWritingFullVision(int32_t roundIndex) = 0;
     };
 
+    // The route that fetches a chunk's missing rounds.
+    static constexpr const char* ACTIVITY_ROUTE = "getChunkActivity";
+
     // The known rounds as the loaded world state lists them, oldest first: a round index is a position.
     struct KnownRound {
         int32_t round = 0;
@@ -57,14 +73,15 @@ public:
     };
 
     // Main thread. The way out through the registries: the chunk's capsule, this scene's map manager
-    // and shader buffers, all taken now, so the worker reads no registry.
+    // and shader buffers, all taken now, so the worker reads no registry. It reaches the streaming
+    // above, so it is defined with it (TerrainChunkCapsule.cpp).
     static std::shared_ptr<Outside> registryOutside(ResponsibleBehaviour* capsule);
     // Main thread. The loaded world's rounds and the folder of its files.
     static std::vector<KnownRound> loadedRounds();
     static std::string loadedWorldFolder();
     // Chunk worker. For the chunk at `chunk`: the folder of the world's files, the known rounds and
     // the way out; reads the chunk's file.
-    ChunkActivityLoader(TerrainChunk* terrainChunk, Int2D chunk, std::string worldFolder,
+    ChunkActivityLoader(ChunkBorderSite* terrainChunk, Int2D chunk, std::string worldFolder,
                         std::vector<KnownRound> knownRounds, std::shared_ptr<Outside> outside);
     ~ChunkActivityLoader();
     ChunkActivityLoader(const ChunkActivityLoader&) = delete;
@@ -117,7 +134,7 @@ public:
     static std::string requestBody(Int2D chunk, int32_t firstRound, int32_t lastRound);
 
     Int2D chunkCoord() const { return chunk; }
-    TerrainChunk* getTerrainChunk() const { return terrainChunk; }
+    ChunkBorderSite* getTerrainChunk() const { return terrainChunk; }
     const std::string& getFilePath() const { return filePath; }
     int32_t knownRoundCount() const { return static_cast<int32_t>(knownRounds.size()); }
 
@@ -141,7 +158,7 @@ private:
     // Queues a job for the chunk worker that runs only while this loader lives.
     void queueWhileAlive(std::function<void()> job);
 
-    TerrainChunk* terrainChunk = nullptr;
+    ChunkBorderSite* terrainChunk = nullptr;
     const Int2D chunk;
     const std::vector<KnownRound> knownRounds;
     const std::shared_ptr<Outside> outside;

@@ -15,11 +15,11 @@
 #include "map/objects/EntityContainer.h"
 #include "map/objects/UnitContainer.h"
 #include "map/replay/ChunkActivityLoader.h"
-#include "map/streaming/Aufblende.h"
-#include "map/streaming/MapManager.h"
-#include "map/streaming/TerrainChunk.h"
+#include "map/views/Aufblende.h"
 #include "map/views/CameraController.h"
 #include "map/InGameMap.h"
+#include "map/MapHooks.h"
+#include "map/MapTiles.h"
 #include "map/views/MapView.h"
 #include "world/model/HexTile.h"
 #include "world/model/PlayerEntity.h"
@@ -45,8 +45,7 @@ bool hexInView(Int2D hex) {
 }
 
 void addVanishing(std::shared_ptr<Entity> entity) {
-    if (InGameMap::S && InGameMap::S->mapManager)
-        InGameMap::S->mapManager->vanishingEntities.push_back(std::move(entity));
+    if (MapHooks::installed.entityVanished) MapHooks::installed.entityVanished(std::move(entity));
 }
 
 const ActivityRound::EntityTick* tickOf(const ActivityRound* record, int32_t tick) {
@@ -204,7 +203,7 @@ void ChunkEntityManager::animateToCurrentTick() {
 }
 
 void ChunkEntityManager::reloadBorders() {
-    TerrainChunk* chunk = activityLoader.getTerrainChunk();
+    ChunkBorderSite* chunk = activityLoader.getTerrainChunk();
     engine::GameObject* parent = chunk ? chunk->cityBorderParent : nullptr;
     if (!parent) return;
     Utils::clearChildren(parent, 0);
@@ -220,7 +219,7 @@ void ChunkEntityManager::reloadBorders() {
     for (const auto& [hex, owner] : claims) {
         if (!chunk->realPartOfThisChunk(hex)) continue;
         const DiplomacyStatus status = PlayerManager::getUserStatus(owner, PlayerManager::ME);
-        const bool mountain = MapManager::getTileOrDefault(hex).t == HexTerrain::MOUNTAIN;
+        const bool mountain = tileOrDefault(hex).t == HexTerrain::MOUNTAIN;
         const std::string* piece = nullptr;
         if (status == DiplomacyStatus::ALLY) {
             piece = mountain ? &prefabs.cityBorderAllyDecal : &prefabs.cityBorderAlly;

@@ -219,6 +219,14 @@ void GPUBufferManager::uploadFullVision(int32_t roundIndex) {
         fullVisionBuffer->setData(ticks[static_cast<size_t>(MapView::currentTick)]);
 }
 
+void GPUBufferManager::addFullVisionEverywhere(Int2D center, int32_t rings) {
+    for (int32_t r = 0; r < MapView::getKnownRoundCount(); ++r) {
+        startWritingFullVision(r);
+        for (int32_t t = 0; t < MapView::getTickCountOfRoundIndex(r); ++t) addFullVision(r, t, center, rings);
+        finishWritingFullVision(r);
+    }
+}
+
 void GPUBufferManager::onTickChange() {
     const int32_t r = MapView::currentRoundIndex, t = MapView::currentTick;
     if (r < 0 || static_cast<size_t>(r) >= halfVisionPerRoundIndex.size() || t < 0) return;

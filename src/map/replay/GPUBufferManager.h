@@ -64,6 +64,8 @@ public:
 
     // Main thread. Uploads the shown position's vision maps.
     void onTickChange();
+    // Full vision around the hex at every tick of every known round, each round written whole.
+    void addFullVisionEverywhere(Int2D center, int32_t rings);
 
     // ---- what the tests and the renderer read
     const VisionMaps& halfVision() const { return halfVisionPerRoundIndex; }

@@ -6,16 +6,22 @@
 #include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/geometry/Config.h"
+#include "core/geometry/Utils.h"
 #include "core/net/MyTaskManager.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "map/objects/AssetPool.h"
+#include "map/objects/EntityContainer.h"
 #include "map/replay/ChunkEntityManager.h"
-#include "map/streaming/Aufblende.h"
+#include "map/replay/GPUBufferManager.h"
+#include "map/views/Aufblende.h"
+#include "map/views/CEO.h"
 #include "map/views/CameraController.h"
 #include "map/InGameMap.h"
+#include "map/MapHooks.h"
 #include "map/MapTiles.h"
 #include "world/model/LoadedWorld.h"
+#include "world/model/PlayerEntity.h"
 #include "world/model/PlayerManager.h"
 
 namespace {
@@ -85,6 +91,18 @@ DiplomacyStatus MapManager::getTileStatus(Int2D hex, int64_t perspectiveUserId) 
 void MapManager::removeForestAt(Int2D hex) {
     if (TerrainChunkCapsule* capsule = generatedChunk(oddrToChunkCoord(hex)); capsule && capsule->chunk)
         capsule->chunk->removeForestAt(hex);
+}
+
+void MapManager::inspect(Int2D hex) const {
+    if (const auto entities = getAllEntitiesAt<PlayerEntity>(hex); entities && !entities->empty()) {
+        std::string line = "Entities: ";
+        for (size_t i = 0; i < entities->size(); ++i) line += (i ? "," : "") + (*entities)[i]->toString();
+        Utils::print(line);
+    }
+    const HexTile tile = getTileOrDefault(hex);
+    const DiplomacyStatus status = getTileStatus(hex, PlayerManager::myPlayerId());
+    Utils::print("Chunk: " + oddrToChunkCoord(hex).toString() + " " + tile.toString() + " status " +
+                 std::to_string(static_cast<int32_t>(status)));
 }
 
 // ---- tick requests
@@ -226,7 +244,55 @@ void MapManager::update(float /*dt*/) {
     serveTickChange(camera);
 }
 
+void MapManager::installHooks() {
+    auto manager = []() -> MapManager* { return InGameMap::S ? InGameMap::S->mapManager : nullptr; };
+    auto buffers = []() -> GPUBufferManager* {
+        return InGameMap::S ? InGameMap::S->gpuBufferManager : nullptr;
+    };
+    auto pool = []() -> AssetPool* { return InGameMap::S ? InGameMap::S->assetPool : nullptr; };
+    MapHooks& h = MapHooks::installed;
+    h.tileOwner = [manager](Int2D hex) {
+        const MapManager* map = manager();
+        return map ? map->getTileOwner(hex) : NO_OWNER;
+    };
+    h.tileStatus = [manager](Int2D hex, int64_t perspectiveUserId) {
+        const MapManager* map = manager();
+        return map ? map->getTileStatus(hex, perspectiveUserId) : DiplomacyStatus::NEUTRAL;
+    };
+    h.inspectHex = [manager](Int2D hex) {
+        if (const MapManager* map = manager()) map->inspect(hex);
+    };
+    h.removeForestAt = [manager](Int2D hex) {
+        if (MapManager* map = manager()) map->removeForestAt(hex);
+    };
+    h.clearChunkTickChangeRequests = [manager] {
+        if (MapManager* map = manager()) map->clearChunkTickChangeRequests();
+    };
+    h.entityVanished = [manager](std::shared_ptr<Entity> entity) {
+        if (MapManager* map = manager()) map->vanishingEntities.push_back(std::move(entity));
+    };
+    h.chunksTickChange = [manager] {
+        if (MapManager* map = manager()) map->onTickChange();
+    };
+    h.buffersTickChange = [buffers] {
+        if (GPUBufferManager* b = buffers()) b->onTickChange();
+    };
+    h.fullVisionAround = [buffers](Int2D center, int32_t rings) {
+        if (GPUBufferManager* b = buffers()) b->addFullVisionEverywhere(center, rings);
+    };
+    h.freeEntityContainer = [pool](Entity& entity) {
+        if (AssetPool* p = pool()) p->freeEntityContainer(entity);
+    };
+    h.switchToMapView = [] {
+        if (InGameMap::S && InGameMap::S->ceo) InGameMap::S->ceo->switchToMapView();
+    };
+    h.showEntityObject = [](EntitySceneObject& object, bool shown) {
+        EntityContainer::of(&object)->gameObject().setActive(shown);
+    };
+}
+
 MapManager* MapManager::build(engine::Engine& e) {
+    installHooks();
     TerrainChunkCapsule::registerTemplate(e);
     if (G::S && G::S->prefabStorage) ChunkEntityManager::registerBorderTemplates(e, *G::S->prefabStorage);
     return e.createObject("MapManager")->addComponent<MapManager>();

@@ -16,6 +16,7 @@
 #include "engine/Component.h"
 #include "engine/math/Vector3.h"
 #include "map/ChunkWindows.h"
+#include "map/MapTiles.h"
 #include "map/streaming/TerrainChunk.h"
 #include "map/streaming/TerrainChunkCapsule.h"
 #include "map/views/MapView.h"
@@ -44,7 +45,7 @@ public:
     // No camera chunk yet: the first frame builds both windows.
     static constexpr Int2D NO_CHUNK{-10, -10};
     // A player id that stands for no owner.
-    static constexpr int64_t NO_OWNER = -10;
+    static constexpr int64_t NO_OWNER = NO_TILE_OWNER;
 
     // ---- queries
     // The tile of the loaded world's tile store, else the default tile of the hex.
@@ -59,6 +60,8 @@ public:
     int64_t getTileOwner(Int2D hex) const;
     DiplomacyStatus getTileStatus(Int2D hex, int64_t perspectiveUserId) const;
     void removeForestAt(Int2D hex);
+    // Logs the entities on the hex, its chunk, its tile and its owner's standing towards me.
+    void inspect(Int2D hex) const;
     // The entities of kind T on the hex at the shown position in entity hierarchy order; none when
     // its chunk is not generated or nothing stands there (never an empty list).
     template <class T>
@@ -90,8 +93,11 @@ public:
     // Makes the chunk's capsule from the template under this object and starts its terrain job.
     void createChunk(Int2D chunk, bool initiallyActive);
 
-    // Registers the chunk template and builds the manager's object.
+    // Registers the chunk template and builds the manager's object; installs the hooks.
     static MapManager* build(engine::Engine& e);
+    // Fills MapHooks: the map's lower folders reach the streaming, the replay's shader buffers and the
+    // objects' pool through the in-game registry. Idempotent; at start-up and with every build.
+    static void installHooks();
 
     std::string chunkCapsulePrefab = TerrainChunkCapsule::TEMPLATE;  // template name
     Int2D currentActiveblChunk = NO_CHUNK;

@@ -4,7 +4,7 @@
 #include "map/objects/AssetPool.h"
 #include "map/replay/GPUBufferManager.h"
 #include "map/streaming/MapManager.h"
-#include "map/streaming/TerrainChunkCapsule.h"
+#include "map/streaming/ChunkCapsuleState.h"
 #include "map/InGameMap.h"
 #include "map/views/MapView.h"
 #include "world/model/LoadedWorld.h"

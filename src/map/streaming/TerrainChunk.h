@@ -16,13 +16,13 @@
 namespace engine {
 class GameObject;
 }
-class TerrainChunkCapsule;
+class ChunkCapsuleState;
 struct HexTile;
 
 // What one map chunk shows at the replay position: the half vision of its hexes written into the
 // shader buffers once per round index, the decorations of the hexes seen by the shown tick, and its
 // round activity through its activity loader. Lives on a child of its capsule. Main thread.
-class TerrainChunk final : public engine::Component {
+class TerrainChunk final : public engine::Component, public ChunkBorderSite {
 public:
     using MapAssetType = ::MapAssetType;
     using MapAssetList = std::vector<std::pair<MapAssetType, engine::GameObject*>>;
@@ -63,7 +63,7 @@ public:
 
     Int2D toGlobalPosition(Int2D local) const;
     Int2D toLocalPosition(Int2D hex) const;
-    bool realPartOfThisChunk(Int2D hex) const;
+    bool realPartOfThisChunk(Int2D hex) const override;
 
     // The slot of a local hex (0..9, 0..9): the decorations placed there, or none.
     const std::optional<MapAssetList>& mapAssetsAt(Int2D local) const {
@@ -74,8 +74,7 @@ public:
     void onEnable() override;
     void onDisable() override;
 
-    TerrainChunkCapsule* capsule = nullptr;          // set in the template
-    engine::GameObject* cityBorderParent = nullptr;  // set in the template
+    ChunkCapsuleState* capsule = nullptr;            // its TerrainChunkCapsule, set in the template
     std::vector<bool> halfVisionSharedWithGPUBufferManager;
     std::array<std::array<std::optional<MapAssetList>, 10>, 10> activeMapAssets;  // [local x][local y]
     std::unique_ptr<ChunkActivityLoader> activityLoader;  // only for chunks with stored hexes

@@ -12,7 +12,8 @@
 #include "engine/MeshFilter.h"
 #include "engine/MeshRenderer.h"
 #include "map/replay/ChunkActivityLoader.h"
-#include "map/streaming/Aufblende.h"
+#include "map/replay/GPUBufferManager.h"
+#include "map/views/Aufblende.h"
 #include "map/streaming/MapManager.h"
 #include "map/streaming/MeshGenerator.h"
 #include "map/streaming/TerrainChunk.h"
@@ -28,7 +29,58 @@ struct FinishedChunk {
     bool containsAnyOwnTiles = false;
 };
 
+// Through the task manager, the chunk's capsule, the map manager and the shader buffers.
+class RegistryOutside final : public ChunkActivityLoader::Outside {
+public:
+    RegistryOutside(ResponsibleBehaviour* capsule, MapManager* map, GPUBufferManager* buffers)
+        : capsule(capsule), map(map), buffers(buffers) {}
+
+    void queueChunkTask(Int2D chunk, std::function<void()> task) override {
+        if (G::S && G::S->myTaskManager) G::S->myTaskManager->queueChunkTask(chunk, std::move(task));
+    }
+    void requestChunkActivity(std::string body,
+                              std::function<void(const WebanswerSmall&)> callback) override {
+        // Requests start on the main thread, which reads the registry for them: one frame later.
+        if (!capsule) return;
+        ResponsibleBehaviour* owner = capsule;
+        capsule->instantCallbackOnMe(
+            [owner, body = std::move(body), callback = std::move(callback)]() mutable {
+                owner->requestWithCallbackOnMe(false, ChunkActivityLoader::ACTIVITY_ROUTE, std::move(callback),
+                                               std::move(body), true);
+            });
+    }
+    void requestTickChange(Int2D chunk, bool forceJump) override {
+        if (map) map->requestTickChange(chunk, forceJump);
+    }
+    void reportChunkLoaded() override {
+        if (!capsule) return;
+        capsule->instantCallbackOnMe([] {
+            if (InGameMap::S && InGameMap::S->aufblende) InGameMap::S->aufblende->activatedChunkFullyLoaded();
+        });
+    }
+    void startWritingFullVision(int32_t roundIndex) override {
+        if (buffers) buffers->startWritingFullVision(roundIndex);
+    }
+    void addFullVision(int32_t roundIndex, int32_t tick, Int2D center, int32_t rings) override {
+        if (buffers) buffers->addFullVision(roundIndex, tick, center, rings);
+    }
+    void finishWritingFullVision(int32_t roundIndex) override {
+        if (buffers) buffers->finishWritingFullVision(roundIndex);
+    }
+
+private:
+    ResponsibleBehaviour* capsule;
+    MapManager* map;
+    GPUBufferManager* buffers;
+};
+
 }  // namespace
+
+std::shared_ptr<ChunkActivityLoader::Outside> ChunkActivityLoader::registryOutside(
+    ResponsibleBehaviour* capsule) {
+    return std::make_shared<RegistryOutside>(capsule, InGameMap::S ? InGameMap::S->mapManager : nullptr,
+                                             InGameMap::S ? InGameMap::S->gpuBufferManager : nullptr);
+}
 
 void TerrainChunkCapsule::init(Int2D coord_, bool initiallyActive_) {
     coord = coord_;

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/geometry/Int2D.h"
-#include "core/net/ResponsibleBehaviour.h"
+#include "map/streaming/ChunkCapsuleState.h"
 #include "map/streaming/MeshData.h"
 
 namespace engine {
@@ -17,7 +17,7 @@ class TerrainChunk;
 // One map chunk as a scene object, made by the chunk streaming and kept while the scene lives: builds
 // the chunk's terrain and water meshes on the chunk worker, finishes them on the main thread and
 // carries the chunk's TerrainChunk. Its object is named "Chunk x-y".
-class TerrainChunkCapsule final : public ResponsibleBehaviour {
+class TerrainChunkCapsule final : public ChunkCapsuleState {
 public:
     // The name of the capsule template.
     static constexpr const char* TEMPLATE = "ChunkCapsule";
@@ -34,14 +34,10 @@ public:
     // and the chunk object with its border parent; the root is stored inactive.
     static void registerTemplate(engine::Engine& e);
 
-    Int2D coord;
     int32_t trueChunkPosZ = 0;
     TerrainChunk* chunk = nullptr;                // set in the template
     engine::GameObject* terrainParent = nullptr;  // set in the template
     engine::GameObject* waterParent = nullptr;    // set in the template
-    // Set on the main thread when the finished meshes arrive.
-    bool containsAnyOwnTiles = false;
-    bool fullyInitialized = false;
     bool initiallyActive = false;
 
 private:

@@ -20,9 +20,8 @@
 #include "engine/Input.h"
 #include "engine/physics/Layers.h"
 #include "engine/ui/InputField.h"
-#include "map/streaming/MapManager.h"
-#include "map/views/CEO.h"
 #include "map/InGameMap.h"
+#include "map/MapHooks.h"
 #include "platform/CrashReporter.h"
 #include "world/model/HexTile.h"
 #include "world/model/PlayerEntity.h"
@@ -41,8 +40,10 @@ std::optional<int32_t> wholeNumber(std::string_view text) {
 
 }  // namespace
 
-AdminController::AdminController(engine::Engine& engine)
-    : layerMask(engine::Layers::getMask({"ClickPlane"})), eng(engine) {}
+AdminController::AdminController(engine::Engine& engine, std::function<void()> leaveForNextRound)
+    : layerMask(engine::Layers::getMask({"ClickPlane"})),
+      eng(engine),
+      leaveForNextRound(std::move(leaveForNextRound)) {}
 
 void AdminController::update(float) {
     const engine::Input& in = eng.input();
@@ -62,10 +63,7 @@ void AdminController::update(float) {
         }
     }
     if (in.getKeyDown(RETURN_KEY))
-        send(NEXT_ROUND_ROUTE, std::nullopt, [] {
-            if (InGameMap::S && InGameMap::S->ceo)
-                InGameMap::S->ceo->slowSceneLeave("GameLoadingScene", false);
-        });
+        send(NEXT_ROUND_ROUTE, std::nullopt, leaveForNextRound);
 }
 
 void AdminController::sendUnit(bool enemy) {
@@ -102,17 +100,7 @@ std::optional<Int2D> AdminController::hexUnderMouse() const {
 }
 
 void AdminController::inspect(Int2D hex) const {
-    const MapManager* map = InGameMap::S ? InGameMap::S->mapManager : nullptr;
-    if (!map) return;
-    if (const auto entities = map->getAllEntitiesAt<PlayerEntity>(hex); entities && !entities->empty()) {
-        std::string line = "Entities: ";
-        for (size_t i = 0; i < entities->size(); ++i) line += (i ? "," : "") + (*entities)[i]->toString();
-        Utils::print(line);
-    }
-    const HexTile tile = MapManager::getTileOrDefault(hex);
-    const DiplomacyStatus status = map->getTileStatus(hex, PlayerManager::myPlayerId());
-    Utils::print("Chunk: " + MapManager::oddrToChunkCoord(hex).toString() + " " + tile.toString() +
-                 " status " + std::to_string(static_cast<int32_t>(status)));
+    if (MapHooks::installed.inspectHex) MapHooks::installed.inspectHex(hex);
 }
 
 void AdminController::showPanel(bool shown) const {

@@ -39,7 +39,9 @@ public:
     // installLayerHooks() fills it; empty: there is no panel.
     static inline std::function<Panel()> findPanel;
 
-    explicit AdminController(engine::Engine& engine);
+    // leaveForNextRound: what Return does once the world server computed the next round (the director
+    // that makes the tool reloads the world).
+    AdminController(engine::Engine& engine, std::function<void()> leaveForNextRound);
 
     // The per-frame step (editor only).
     void update(float frameSeconds);
@@ -70,4 +72,5 @@ private:
                      std::function<void()> afterwards);
 
     engine::Engine& eng;
+    std::function<void()> leaveForNextRound;
 };

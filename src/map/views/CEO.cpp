@@ -15,12 +15,12 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Light.h"
-#include "map/streaming/Aufblende.h"
-#include "map/streaming/MapManager.h"
+#include "map/views/Aufblende.h"
 #include "map/views/AdminController.h"
 #include "map/views/CameraController.h"
 #include "map/views/CityView.h"
 #include "map/InGameMap.h"
+#include "map/MapHooks.h"
 #include "map/views/MapView.h"
 #include "map/views/ViewManager.h"
 #include "world/loading/GameStateLoader.h"
@@ -31,8 +31,6 @@
 #include "world/model/ResourceManager.h"
 
 namespace {
-
-constexpr int64_t NIGHT_BEFORE_ROUND_MS = 7'200'000;
 
 void report(const std::string& message) {
     MyTaskManager::reportException(std::runtime_error(message));
@@ -51,8 +49,7 @@ int32_t myCiv() {
 }  // namespace
 
 bool CEO::isNighttime() {
-    auto* state = LoadedWorld::state();
-    return state && state->id != -1 && state->nextRoundAt - Utils::Now() > NIGHT_BEFORE_ROUND_MS;
+    return ViewManager::isNighttime();
 }
 
 void CEO::slowSceneLeave(const std::string& sceneName, bool force) {
@@ -60,7 +57,7 @@ void CEO::slowSceneLeave(const std::string& sceneName, bool force) {
     if (G::S && G::S->myTaskManager) G::S->myTaskManager->clearChunkTasks();
     if (InGameMap::S && InGameMap::S->mapView && InGameMap::S->mapView->cameraController)
         InGameMap::S->mapView->cameraController->stop();
-    if (InGameMap::S && InGameMap::S->mapManager) InGameMap::S->mapManager->clearChunkTickChangeRequests();
+    if (MapHooks::installed.clearChunkTickChangeRequests) MapHooks::installed.clearChunkTickChangeRequests();
     newSceneName = sceneName;
     forceSceneLeave = force;
 }
@@ -126,7 +123,9 @@ void CEO::start() {
     purchaseComplete = IAPManager::onPurchaseComplete.subscribe(PlayerManager::refetchMyself);
     if (InGameMap::S) activeView = InGameMap::S->mapView;
     if (InGameMap::S && InGameMap::S->aufblende) InGameMap::S->aufblende->gameObject().setActive(true);
-    adminController = std::make_unique<AdminController>(engine());
+    adminController = std::make_unique<AdminController>(engine(), [] {
+        if (InGameMap::S && InGameMap::S->ceo) InGameMap::S->ceo->slowSceneLeave("GameLoadingScene", false);
+    });
     auto* state = LoadedWorld::state();
     if (!state) return;
     const RemotePlayerState playerState = state->playerState;

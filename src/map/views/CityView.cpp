@@ -19,9 +19,9 @@
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
 #include "map/views/BuildingModelController.h"
-#include "map/views/CEO.h"
 #include "map/views/CameraController.h"
 #include "map/InGameMap.h"
+#include "map/MapHooks.h"
 #include "map/MapTiles.h"
 #include "map/views/InnerCityMenu.h"
 #include "world/actions/BuildingController.h"
@@ -45,6 +45,11 @@ void CityView::setSelectedCity(int64_t cityId) {
                                    : groundMeshGrasMat;
     for (engine::MeshRenderer* r : groundMeshRenderer)
         if (r) r->sharedMaterial = ground;
+}
+
+RealtimeCity* InnerCityMenu::selectedCity() {
+    return InGameMap::S && InGameMap::S->cityView ? InGameMap::S->cityView->getSelectedRealtimeCity()
+                                                  : nullptr;
 }
 
 RealtimeCity* CityView::getSelectedRealtimeCity() const {
@@ -76,11 +81,11 @@ void CityView::onBuildingUpgradeFinished(int64_t cityId) {
 }
 
 void CityView::switchBackToMapview() {
-    if (InGameMap::S && InGameMap::S->ceo) InGameMap::S->ceo->switchToMapView();
+    if (MapHooks::installed.switchToMapView) MapHooks::installed.switchToMapView();
 }
 
 void CityView::awake() {
-    const bool night = CEO::isNighttime();
+    const bool night = isNighttime();
     for (engine::Light* light : cityLights)
         if (light) light->gameObject().setActive(night);
 }

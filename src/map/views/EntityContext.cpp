@@ -368,6 +368,10 @@ void EntityContext::onEnable() {
     clearMarkers();
 }
 
+void EntityContext::resetInputSelections() {
+    if (inputController) inputController->resetAllSelections();
+}
+
 void EntityContext::update(float /*dt*/) {
     if (!inputController) return;
     if (suggestedSelectionAndPath) {

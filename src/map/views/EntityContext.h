@@ -74,6 +74,8 @@ public:
     // Hands an entity's scene object back.
     virtual void freeEntityContainer(Entity& entity) = 0;
     virtual bool pauseAnimatorsOnIdle() = 0;
+    // Drops the input controller's selection, with its planning and markers; nothing without one.
+    void resetInputSelections();
 
     void awake() override;
     void onEnable() override;

@@ -13,8 +13,6 @@
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RichText.h"
-#include "map/views/CityView.h"
-#include "map/InGameMap.h"
 #include "world/actions/BuildingController.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
@@ -49,11 +47,6 @@ void reportingFailures(F&& f) {
 
 std::string InnerCityMenu::percentOf(float factor) {
     return "+" + wholePercent((factor - 1.f) * 100.f) + "%";
-}
-
-RealtimeCity* InnerCityMenu::selectedCity() {
-    return InGameMap::S && InGameMap::S->cityView ? InGameMap::S->cityView->getSelectedRealtimeCity()
-                                                  : nullptr;
 }
 
 void InnerCityMenu::setText(SmartText* label, const std::string& text) {

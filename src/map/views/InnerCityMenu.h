@@ -41,7 +41,8 @@ public:
     engine::Image* moralSmiley = nullptr;  // its child 0 is the golden effect
 
 protected:
-    // The city of the city view; null when none is shown.
+    // The city of the city view; null when none is shown. Defined with the city view (CityView.cpp),
+    // which shows these menus.
     static RealtimeCity* selectedCity();
     static void setText(SmartText* label, const std::string& text);
 

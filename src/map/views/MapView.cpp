@@ -13,12 +13,9 @@
 #include "core/net/MyTaskManager.h"
 #include "core/storage/SettingsManager.h"
 #include "engine/Transform.h"
-#include "map/objects/AssetPool.h"
-#include "map/replay/GPUBufferManager.h"
-#include "map/streaming/MapManager.h"
 #include "map/views/CameraController.h"
 #include "map/InGameMap.h"
-#include "map/views/UnitInputController.h"
+#include "map/MapHooks.h"
 #include "world/model/LoadedWorld.h"
 #include "world/model/LocalMe.h"
 #include "world/model/PlayerManager.h"
@@ -116,18 +113,18 @@ void MapView::jumpToPlayMode() {
 }
 
 void MapView::onTickChange() {
-    if (InGameMap::S && InGameMap::S->mapView && InGameMap::S->mapView->inputController)
-        InGameMap::S->mapView->inputController->resetAllSelections();
+    if (InGameMap::S && InGameMap::S->mapView) InGameMap::S->mapView->resetInputSelections();
     onTickChanged.invoke();
-    if (InGameMap::S && InGameMap::S->mapManager) InGameMap::S->mapManager->onTickChange();
-    if (InGameMap::S && InGameMap::S->gpuBufferManager) InGameMap::S->gpuBufferManager->onTickChange();
+    const MapHooks& h = MapHooks::installed;
+    if (h.chunksTickChange) h.chunksTickChange();
+    if (h.buffersTickChange) h.buffersTickChange();
     if (canvasTickChange) canvasTickChange();
 }
 
 // ---- as an entity view
 
 void MapView::freeEntityContainer(Entity& entity) {
-    if (InGameMap::S && InGameMap::S->assetPool) InGameMap::S->assetPool->freeEntityContainer(entity);
+    if (MapHooks::installed.freeEntityContainer) MapHooks::installed.freeEntityContainer(entity);
 }
 
 void MapView::awake() {
@@ -155,14 +152,7 @@ void MapView::start() {
     // A ring count beyond the map's side reaches nothing more of the map.
     const int32_t rings =
         std::clamp(ConfigManager::tables().spawnRingCount, 0, std::max(0, 2 * state->tiles_p_a));
-    GPUBufferManager* buffers = InGameMap::S ? InGameMap::S->gpuBufferManager : nullptr;
-    if (!buffers) return;
-    for (int32_t r = 0; r < getKnownRoundCount(); ++r) {
-        buffers->startWritingFullVision(r);
-        for (int32_t t = 0; t < getTickCountOfRoundIndex(r); ++t)
-            buffers->addFullVision(r, t, capital, rings);
-        buffers->finishWritingFullVision(r);
-    }
+    if (MapHooks::installed.fullVisionAround) MapHooks::installed.fullVisionAround(capital, rings);
 }
 
 void MapView::update(float dt) {

@@ -20,7 +20,7 @@
 #include "engine/Transform.h"
 #include "engine/math/Quaternion.h"
 #include "engine/physics/Layers.h"
-#include "map/objects/EntityContainer.h"
+#include "map/MapHooks.h"
 #include "map/views/GroundDecal.h"
 #include "map/views/CameraController.h"
 #include "map/views/EntityContext.h"
@@ -120,7 +120,8 @@ void UnitInputController::showOnlyUnitAt(int32_t index) {
         PlayerEntity* e = (*selectedEntities)[k];
         // A city stands under its units and is never hidden.
         if (isCity(e) || !e->container) continue;
-        EntityContainer::of(e->container)->gameObject().setActive(static_cast<int32_t>(k) == index);
+        if (MapHooks::installed.showEntityObject)
+            MapHooks::installed.showEntityObject(*e->container, static_cast<int32_t>(k) == index);
     }
 }
 

@@ -15,4 +15,8 @@ public:
     virtual void leaveView();
 
     CameraController* cameraController = nullptr;  // set when the scene is built
+
+    // The views' night look: a world is loaded and its next round is more than 2 hours away
+    // (CEO::isNighttime).
+    static bool isNighttime();
 };

@@ -8,7 +8,7 @@
 #include "core/ui/OverlayMenuServices.h"
 #include "core/ui/SmartText.h"
 #include "engine/ui/RichText.h"
-#include "map/streaming/Aufblende.h"
+#include "map/views/Aufblende.h"
 #include "map/views/BuildingModelController.h"
 #include "map/views/CEO.h"
 #include "map/views/CityView.h"

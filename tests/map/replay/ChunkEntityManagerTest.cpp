@@ -22,7 +22,7 @@
 #include "map/objects/AssetPool.h"
 #include "map/objects/EntityContainer.h"
 #include "map/replay/ChunkActivityLoader.h"
-#include "map/streaming/Aufblende.h"
+#include "map/views/Aufblende.h"
 #include "map/streaming/MapManager.h"
 #include "map/streaming/TerrainChunk.h"
 #include "map/streaming/TerrainChunkCapsule.h"

@@ -17,7 +17,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "map/replay/GPUBufferManager.h"
-#include "map/streaming/Aufblende.h"
+#include "map/views/Aufblende.h"
 #include "map/streaming/MapManager.h"
 #include "map/views/CameraController.h"
 #include "guidance/IG.h"

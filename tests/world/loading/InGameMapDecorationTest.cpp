@@ -10,7 +10,7 @@
 #include "engine/GameObject.h"
 #include "engine/SceneSnapshot.h"
 #include "map/objects/AssetPool.h"
-#include "map/streaming/Aufblende.h"
+#include "map/views/Aufblende.h"
 #include "map/streaming/MapManager.h"
 #include "map/streaming/TerrainChunk.h"
 #include "map/streaming/TerrainChunkCapsule.h"

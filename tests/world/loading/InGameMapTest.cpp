@@ -4,7 +4,7 @@
 
 #include "LoaderFixture.h"
 #include "engine/SceneSnapshot.h"
-#include "map/streaming/Aufblende.h"
+#include "map/views/Aufblende.h"
 #include "map/streaming/MapManager.h"
 #include "guidance/IG.h"
 #include "world/loading/GameStateLoader.h"

@@ -27,7 +27,7 @@
 #include "map/objects/PopupText.h"
 #include "map/objects/Projectile.h"
 #include "map/replay/ChunkActivityLoader.h"
-#include "map/streaming/Aufblende.h"
+#include "map/views/Aufblende.h"
 #include "map/streaming/MapManager.h"
 #include "map/streaming/TerrainChunk.h"
 #include "map/streaming/TerrainChunkCapsule.h"

@@ -9,7 +9,7 @@
 #include "account/G.h"
 #include "core/net/NetworkManager.h"
 #include "core/storage/DiskUtils.h"
-#include "map/streaming/Aufblende.h"
+#include "map/views/Aufblende.h"
 #include "guidance/IG.h"
 #include "scenes/InGameScene.h"
 #include "scenes/LayerHooks.h"

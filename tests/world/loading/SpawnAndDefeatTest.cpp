@@ -22,7 +22,7 @@
 #include "interaction/CivCard.h"
 #include "interaction/CivSelectMenu.h"
 #include "interaction/SharedCanvasController.h"
-#include "map/streaming/Aufblende.h"
+#include "map/views/Aufblende.h"
 #include "guidance/IG.h"
 #include "testserver/ChunkActivity.h"
 #include "world/model/LocalMe.h"

@@ -1,4 +1,4 @@
-#include "map/streaming/Aufblende.h"
+#include "map/views/Aufblende.h"
 
 #include <gtest/gtest.h>
 

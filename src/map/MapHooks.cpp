@@ -1,0 +1,3 @@
+#include "map/MapHooks.h"
+
+MapHooks MapHooks::installed;
