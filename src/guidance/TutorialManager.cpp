@@ -22,7 +22,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/GameObject.h"
 #include "guidance/IG.h"
-#include "map/streaming/Aufblende.h"
+#include "map/views/Aufblende.h"
 #include "map/views/CameraController.h"
 #include "map/views/CityView.h"
 #include "map/views/MapView.h"

@@ -23,7 +23,7 @@
 #include "engine/ui/RectTransform.h"
 #include "guidance/TutorialManager.h"
 #include "map/ChunkWindows.h"
-#include "map/streaming/Aufblende.h"
+#include "map/views/Aufblende.h"
 #include "support/TutorialStages.h"
 #include "world/actions/ActionFixture.h"
 #include "world/loading/GameStateLoader.h"
