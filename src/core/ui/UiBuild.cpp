@@ -155,6 +155,24 @@ void controlLabel(engine::RichText& t, engine::GameObject& o) {
 
 void arrange(engine::GameObject& o);
 
+// The label an input field shows its text on, filling it inside the padding, and what keeps it filled.
+void fieldText(engine::InputField& field) {
+    engine::GameObject& o = field.gameObject();
+    if (o.getComponent<InputFieldText>()) return;
+    SmartText* text = SmartText::build(o, "Text", "");
+    setPlainText(text, "");
+    fill(text->gameObject(), look::GAP, 0.f, look::GAP, 0.f);
+    styleText(text, look::FONT, engine::RichText::Alignment::LEFT);
+    text->label()->wordWrapping = false;
+    text->label()->overflowMode = engine::RichText::OverflowMode::ELLIPSIS;
+    auto* shown = o.addComponent<InputFieldText>();
+    shown->field = &field;
+    shown->label = text->label();
+    shown->textColor = look::TEXT;
+    shown->placeholderColor = look::DIM_TEXT;
+    shown->update(0.f);
+}
+
 // A control's own children: its label fills it, a badge or marker sits small in its top right corner.
 void arrangeControl(engine::GameObject& o) {
     for (engine::GameObject* child : o.children()) {
@@ -202,7 +220,7 @@ void arrange(engine::GameObject& o) {
     if (auto* field = o.getComponent<engine::InputField>()) {
         layoutElement(o).minHeight = look::ROW;
         backing(o, look::FIELD);
-        InputFieldText::build(*field);
+        fieldText(*field);
         return;
     }
     if (isControl(o)) {
