@@ -2,7 +2,7 @@
 // connector routing and shapes) for the fixture tree (68 researches) and a generated one of 400
 // researches (20 columns of 20 rows, two one-dependencies each), beside an anchor in the same run
 // that instantiates the same columns, nodes and connector pieces bare. Then the redisplay of every
-// node of the generated tree.
+// node of the generated tree, and the redisplay with the frame that lays the shown screen out again.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +21,7 @@
 #include "account/G.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/RectTransform.h"
 #include "guidance/IG.h"
 #include "menus/city/ResearchMenu.h"
@@ -181,5 +182,31 @@ void BM_Redisplay(benchmark::State& state) {
     for (auto _ : state) s.menu->redisplay();
 }
 BENCHMARK(BM_Redisplay)->Unit(benchmark::kMicrosecond);
+
+// The screen shown (its tree laid out in the menu frame): a redisplay and the frame after it, which
+// lays out again what the redisplay changed; beside it the same frame with nothing redisplayed.
+void BM_RedisplayAndRelayout(benchmark::State& state) {
+    Scene s(documentOf(1));
+    s.menu->rebuild();
+    s.menu->gameObject().setActive(true);
+    s.eng.step(0);
+    const int64_t before = engine::LayoutRebuilder::rebuildCount();
+    for (auto _ : state) {
+        s.menu->redisplay();
+        s.eng.step(0);
+    }
+    state.counters["relayouts/iteration"] =
+        static_cast<double>(engine::LayoutRebuilder::rebuildCount() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RedisplayAndRelayout)->Unit(benchmark::kMicrosecond);
+
+void BM_ShownFrameUnchanged(benchmark::State& state) {
+    Scene s(documentOf(1));
+    s.menu->rebuild();
+    s.menu->gameObject().setActive(true);
+    s.eng.step(0);
+    for (auto _ : state) s.eng.step(0);
+}
+BENCHMARK(BM_ShownFrameUnchanged)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

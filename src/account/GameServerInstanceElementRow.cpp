@@ -7,6 +7,7 @@
 #include "account/SS.h"
 #include "account/ServerSelectScene.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
@@ -122,5 +123,6 @@ GameServerInstanceElement* GameServerInstanceElement::build(engine::GameObject& 
     engine::GameObject* mark = parent.engine().createObject("SelectIndicator", obj);
     mark->setActive(false);
     row->selectIndicator = engine::Handle<engine::GameObject>(mark);
+    UiBuild::listRow(*obj);
     return row;
 }

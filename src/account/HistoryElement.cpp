@@ -10,6 +10,7 @@
 #include "core/geometry/Utils.h"
 #include "core/net/JsonRecordReader.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
@@ -119,5 +120,6 @@ HistoryElement* HistoryElement::build(engine::GameObject& parent) {
     engine::GameObject* clanTrophies = panel(*row->clanParent, "ClanTrophies");
     for (int i = 0; i < 3; ++i)
         row->clanPlaceTrophies.push_back(panel(*clanTrophies, "Trophy" + std::to_string(i)));
+    UiBuild::listRow(*obj);
     return row;
 }

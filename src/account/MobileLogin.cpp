@@ -20,6 +20,7 @@
 #include "core/storage/SettingsManager.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Canvas.h"
@@ -526,5 +527,21 @@ MobileLogin* MobileLogin::build(engine::GameObject& parent) {
     self->passwordLoginError = error("PasswordLoginError", popup, "§password-login-error§");
     button("PasswordLoginButton", popup, [self] { self->getJWTbyPassword(); });
     button("CancelButton", popup, [self] { self->btn_cancelEmailLogin(); });
+
+    for (const auto& [path, caption] : {std::pair{"CreateProfile/PreviousPictureButton", "<"},
+                                        {"CreateProfile/NextPictureButton", ">"},
+                                        {"CreateProfile/InvitedByFriendButton", "§signin-button-invited§"},
+                                        {"CreateProfile/RotateLanguageButton", "§signin-button-language§"},
+                                        {"CreateProfile/CreateProfileButton", "§signin-button-create§"},
+                                        {"CreateProfile/AppleLoginButton", "§popup-button-apple§"},
+                                        {"CreateProfile/EmailLoginButton", "§signin-button-email§"},
+                                        {"PasswordLoginPopup/PasswordLoginButton", "§signin-button-login§"},
+                                        {"PasswordLoginPopup/CancelButton", "§cancel§"}})
+        if (engine::GameObject* b = obj->find(path)) SmartText::build(*b, "Label", caption);
+    UiBuild::fill(*obj);
+    UiBuild::menuFrame(*create, "§signin-title-create§");
+    UiBuild::popUpFrame(*popup, "§signin-title-login§");
+    UiBuild::fill(*self->loggingInParent);
+    UiBuild::backing(*self->loggingInParent, UiBuild::look::SCREEN);
     return self;
 }

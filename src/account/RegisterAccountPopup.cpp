@@ -15,6 +15,7 @@
 #include "core/storage/SettingsManager.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Canvas.h"
@@ -193,5 +194,10 @@ RegisterAccountPopup* RegisterAccountPopup::build(engine::GameObject& parent) {
     });
     button("CloseButton", [self] { self->close(); });
     SmartText::build(self->deleteAccountButton->gameObject(), "Label", "§deleteaccount§");
+    for (const auto& [name, caption] : {std::pair{"SubmitPasswordButton", "§popup-button-setpassword§"},
+                                        {"IosRegisterButton", "§popup-button-apple§"},
+                                        {"ShowDeleteAccountButton", "§popup-button-more§"}})
+        if (engine::GameObject* b = obj->find(name)) SmartText::build(*b, "Label", caption);
+    UiBuild::popUpFrame(*obj, "§popup-title-account§");
     return self;
 }

@@ -30,6 +30,7 @@
 #include "core/ui/SelectableElementFrame.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Animator.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -659,6 +660,47 @@ void ServerSelectScene::playCampaign() {
 
 // ---- objects
 
+namespace {
+
+// The front page and the world list as full-screen screens, the other panels as pop-ups over them,
+// with the captions of their buttons.
+void layOut(ServerSelectScene& s) {
+    engine::GameObject& root = s.gameObject();
+    for (const auto& [path, caption] :
+         {std::pair{"Front/OpenServerList", "§worlds-button-list§"},
+          {"Front/OpenMatchHistory", "§worlds-button-history§"},
+          {"Front/PlayCampaign", "§worlds-button-campaign§"},
+          {"Front/EmailLogin", "§signin-button-email§"},
+          {"Front/EmailRegistration", "§worlds-button-register§"},
+          {"Front/ContinueGroup/Continue", "§worlds-button-continue§"},
+          {"Front/SpawnGroup/Spawn", "§worlds-button-spawn§"},
+          {"Front/SpawnGroup/JoinFriend", "§worlds-button-joinfriend§"},
+          {"Front/FriendGroup/SpawnNextToFriend", "§worlds-button-spawnfriend§"},
+          {"Front/FriendGroup/Back", "§worlds-button-back§"},
+          {"ServerTypePopup/Type_HARDCORE", "§server_mode_hardcore§"},
+          {"ServerTypePopup/Type_CASUAL", "§server_mode_casual§"},
+          {"ServerTypePopup/Type_SPEED", "§server_mode_speed§"},
+          {"ServerListPopup/OpenServerType", "§worlds-button-type§"},
+          {"ServerListPopup/NewServerNotification", "§worlds-button-notify§"},
+          {"AdditionalSlotPopup/Buy", "§worlds-button-buyslot§"}})
+        if (engine::GameObject* b = root.find(path)) SmartText::build(*b, "Label", caption);
+    if (engine::GameObject* none = root.find("ServerListPopup/NoServers")) SmartText::build(*none, "Text", "§worlds-none§");
+    if (engine::GameObject* none = root.find("MatchHistoryPopup/NoWorlds")) SmartText::build(*none, "Text", "§worlds-history-none§");
+    UiBuild::fill(root);
+    const std::pair<const char*, const char*> screens[] = {{"Front", "§worlds-title-front§"},
+                                                           {"ServerListPopup", "§worlds-title-list§"},
+                                                           {"MatchHistoryPopup", "§worlds-title-history§"}};
+    for (const auto& [name, title] : screens)
+        if (engine::GameObject* o = root.find(name)) UiBuild::menuFrame(*o, title);
+    const std::pair<const char*, const char*> popUps[] = {{"PlayerPopup", "§worlds-title-player§"},
+                                                          {"ServerTypePopup", "§worlds-title-type§"},
+                                                          {"AdditionalSlotPopup", "§worlds-title-slot§"}};
+    for (const auto& [name, title] : popUps)
+        if (engine::GameObject* o = root.find(name)) UiBuild::popUpFrame(*o, title);
+}
+
+}  // namespace
+
 ServerSelectScene* ServerSelectScene::build(engine::GameObject& parent) {
     auto* s = parent.addComponent<ServerSelectScene>();
 
@@ -724,6 +766,7 @@ ServerSelectScene* ServerSelectScene::build(engine::GameObject& parent) {
         SmartButton* b = SmartButton::build(p, "Region");
         panel(b->gameObject(), "SelectedMark", false);
         label(b->gameObject(), "Label")->text = text;
+        UiBuild::listRow(b->gameObject());
         return b;
     };
     engine::GameObject* rows = panel(*s->serverListPopup, "ServerList");
@@ -752,5 +795,6 @@ ServerSelectScene* ServerSelectScene::build(engine::GameObject& parent) {
     SmartButton::build(*s->additionalServerSlotBuyPopup, "Close")->bindEditorListener([s] {
         s->closeAdditionalServerSlotBuyPopup();
     });
+    layOut(*s);
     return s;
 }

@@ -16,6 +16,7 @@
 #include "core/net/NetworkManager.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
@@ -454,7 +455,11 @@ VictoryScene* VictoryScene::build(engine::GameObject& root) {
     v->yourVellmarkRankValue = label(*numbers, "YourVellmarkRank");
     v->playersGridParent = panel(*first, "PlayersGrid");
     v->vellmarksGridParent = panel(*first, "VellmarksGrid");
-    v->gridElement = [](engine::GameObject& parent) { return buildRankRow(parent, "GridElement"); };
+    v->gridElement = [](engine::GameObject& parent) {
+        engine::GameObject* row = buildRankRow(parent, "GridElement");
+        UiBuild::listRow(*row);
+        return row;
+    };
     SmartButton::build(*first, "ShowGraph")->bindEditorListener([v] { v->swapMode(true); });
     SmartButton::build(*first, "Leave")->bindEditorListener([v] { v->btn_leaveScene(); });
 
@@ -502,9 +507,23 @@ VictoryScene* VictoryScene::build(engine::GameObject& root) {
         row->addComponent<engine::Image>();
         row->addComponent<engine::Button>();
         row->addComponent<SmartButton>();
+        UiBuild::listRow(*row);
         return row;
     };
     SmartButton::build(*graph, "BackToResult")->bindEditorListener([v] { v->swapMode(false); });
+
+    for (const auto& [path, caption] : {std::pair{"ResultWindow/ShowGraph", "§victory-button-graph§"},
+                                        {"ResultWindow/Leave", "§victory-button-leave§"},
+                                        {"GraphWindow/Search/SearchButton", "§victory-button-search§"},
+                                        {"GraphWindow/BackToResult", "§victory-button-back§"}})
+        if (engine::GameObject* b = root.find(path)) SmartText::build(*b, "Label", caption);
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(STAT_KEYS)); ++i)
+        if (STAT_KEYS[i])
+            if (engine::GameObject* b = statButtons->find(std::string("Stat_") + STAT_KEYS[i]))
+                SmartText::build(*b, "Label", std::string("§") + STAT_KEYS[i] + "§");
+    UiBuild::fill(root);
+    UiBuild::menuFrame(*first, "");
+    UiBuild::menuFrame(*graph, "§victory-title-graph§");
     graph->setActive(false);
     return v;
 }

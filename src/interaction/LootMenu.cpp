@@ -253,6 +253,9 @@ LootMenu* LootMenu::build(engine::GameObject& menus) {
     m->pirateLootParent = UiBuild::object(*root, "PirateLoot");
     m->pirateBaseDifficulty = SmartText::build(*m->pirateLootParent, "PirateBaseDifficulty", "");
     SmartButton::build(*root, "CloseButton")->bindEditorListener([m] { m->btn_close(); });
+    SmartText::build(m->restartButton->gameObject(), "Label", "§popup-button-restart§");
+    SmartText::build(m->collectButton->gameObject(), "Label", "§popup-button-collect§");
+    UiBuild::popUpFrame(*root, "§popup-title-loot§");
 
     const UiStorage* ui = G::S ? G::S->uiStorage : nullptr;
     std::vector<std::string> chests = ui ? ui->chestPrefabs : std::vector<std::string>{};

@@ -9,6 +9,7 @@
 #include "core/net/MyTaskManager.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/RectTransform.h"
@@ -91,5 +92,6 @@ PirateBaseExplanationPopup* PirateBaseExplanationPopup::build(engine::GameObject
     popup->lootListParent = e.createObject("LootList", root);
     popup->lootListParent->addComponent<engine::RectTransform>();
     SmartButton::build(*root, "CloseButton")->bindEditorListener([popup] { popup->close(); });
+    UiBuild::popUpFrame(*root, "§popup-title-pirate-base§");
     return popup;
 }

@@ -9,6 +9,7 @@
 #include "core/net/MyTaskManager.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
@@ -91,7 +92,9 @@ UnitUpgradePopup* UnitUpgradePopup::build(engine::GameObject& menus) {
     popup->costParent->addComponent<engine::RectTransform>();
     popup->confirmButton = SmartButton::build(*root, "ConfirmButton");
     popup->confirmButton->bindEditorListener([popup] { popup->confirmUpgrade(); });
+    SmartText::build(popup->confirmButton->gameObject(), "Label", "§popup-button-upgrade§");
     SmartButton::build(*root, "CloseButton")->bindEditorListener([popup] { popup->close(); });
+    UiBuild::popUpFrame(*root, "§popup-title-unit-upgrade§");
     const UiStorage* ui = G::S ? G::S->uiStorage : nullptr;
     registerCostElement(e, ui ? ui->resourceCostElement : DEFAULT_COST_ELEMENT);
     return popup;

@@ -206,7 +206,7 @@ CityView* buildCityView(engine::Engine& e, GameObject* fullscreen) {
                               {"Population", at::TOP, {0.f, top - 44.f}, {320.f, 28.f}},
                               {"FoodForNextVillager", at::TOP, {0.f, top - 74.f}, {320.f, 24.f}},
                               {"FoodSlider", at::TOP, {0.f, top - 102.f}, {320.f, 10.f}},
-                              {"OpenTownHall", at::BOTTOM, {0.f, look::MARGIN}, {220.f, 64.f}},
+                              {"OpenTownHall", at::BOTTOM, {146.f, look::MARGIN}, {220.f, 64.f}},
                           });
         UiBuild::finishLook(*city->canvas);
         city->foodSlider->interactable = false;  // it shows the growth, a finger does not move it

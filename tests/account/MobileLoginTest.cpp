@@ -15,6 +15,7 @@
 #include "engine/SceneSnapshot.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/LayoutCheck.h"
 #include "platform/FakeCrashReporter.h"
 
 namespace {
@@ -485,6 +486,26 @@ TEST_F(LoginProfile, PickersWrapAround) {
     EXPECT_EQ(labelOf(login->selectedLanguage), lang->getActiveLang().name);
     EXPECT_FALSE(shown(&login->appleLoginButton->gameObject()));
     EXPECT_TRUE(shown(&login->googleLoginButton->gameObject()));
+}
+
+// The profile creation and the password sign-in over it, at a phone's and a wide phone's size: no
+// control off screen or too small for a finger, nothing overlapping, no text cut off.
+TEST_F(LoginProfile, SignInScreensPassTheLayoutCheckAtBothSizes) {
+    const auto expectLaidOut = [this] {
+        for (const auto& [w, h] : {std::pair{1280, 720}, {2400, 1080}}) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+            const auto findings = engine::LayoutCheck::run(*eng, w, h);
+            EXPECT_TRUE(findings.empty()) << engine::LayoutCheck::describe(findings);
+        }
+    };
+    {
+        SCOPED_TRACE("profile creation");
+        expectLaidOut();
+    }
+    login->openEmailLoginPopup();
+    ASSERT_TRUE(shown(login->passwordLoginPopup));
+    SCOPED_TRACE("password sign-in");
+    expectLaidOut();
 }
 
 class LoginGates : public LoginChain {};

@@ -20,6 +20,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/LayoutCheck.h"
 #include "engine/ui/RichText.h"
 #include "interaction/CivSelectMenu.h"
 #include "testserver/WorldListRoutes.h"
@@ -157,6 +158,47 @@ TEST_F(ServerSelectTest, ListOfTheJoinedRegionAndTypeInWorldOrder) {
         << "no account token";
     const std::string snapshot = engine::SceneSnapshot::capture(*eng);
     EXPECT_NE(snapshot.find("label \"Aurora\""), std::string::npos) << snapshot;
+}
+
+// The world list with its rows, the front page under it, the kind-of-world pop-up and the past
+// worlds, each at a phone's and a wide phone's size: nothing off screen, overlapping or cut off.
+TEST_F(ServerSelectTest, ScreensPassTheLayoutCheckAtBothSizes) {
+    const auto expectLaidOut = [this] {
+        for (const auto& [w, h] : {std::pair{1280, 720}, {2400, 1080}}) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+            const auto findings = engine::LayoutCheck::run(*eng, w, h);
+            EXPECT_TRUE(findings.empty()) << engine::LayoutCheck::describe(findings);
+        }
+    };
+    open();
+    ASSERT_TRUE(pumpUntil([&] {
+        return listShown() && (scene->continueButton->activeSelf() || scene->spawnButtons->activeSelf());
+    }));
+    {
+        SCOPED_TRACE("world list");
+        expectLaidOut();
+    }
+    {
+        SCOPED_TRACE("kind of world");
+        scene->openServerTypeSelection();
+        eng->step(0);
+        expectLaidOut();
+    }
+    {
+        SCOPED_TRACE("front page");
+        scene->serverTypeSelectionPopup->setActive(false);
+        scene->closeServerList();
+        ASSERT_TRUE(pumpUntil([&] { return !scene->serverListPopup->activeInHierarchy(); }));
+        expectLaidOut();
+    }
+    {
+        SCOPED_TRACE("past worlds");
+        scene->btn_openMatchHistory();
+        ASSERT_TRUE(pumpUntil([&] {
+            return scene->matchHistoryListParent->childCount() > 0 || scene->matchHistoryNoWorldsText->activeSelf();
+        }));
+        expectLaidOut();
+    }
 }
 
 TEST_F(ServerSelectTest, StaleSpawnStatusAnswerIsDropped) {

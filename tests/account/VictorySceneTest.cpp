@@ -12,6 +12,7 @@
 #include "engine/SceneSnapshot.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/LayoutCheck.h"
 #include "engine/ui/RichText.h"
 #include "testserver/WorldListRoutes.h"
 
@@ -122,6 +123,26 @@ TEST_F(VictorySceneTest, ResultAndGrids) {
     EXPECT_TRUE(scene->playersGridParent->child(6)->child(1)->child(3)->activeSelf()) << "defeat mark";
     EXPECT_EQ(scene->playersGridParent->child(3)->child(0)->getComponent<engine::RichText>()->text, "4.");
     EXPECT_EQ(chartIds(), (std::vector<int32_t>{7}));
+}
+
+// The result with its two rankings and the chart page, at a phone's and a wide phone's size: nothing
+// off screen, overlapping or cut off.
+TEST_F(VictorySceneTest, ResultAndChartPassTheLayoutCheckAtBothSizes) {
+    const auto expectLaidOut = [this] {
+        for (const auto& [w, h] : {std::pair{1280, 720}, {2400, 1080}}) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+            const auto findings = engine::LayoutCheck::run(*eng, w, h);
+            EXPECT_TRUE(findings.empty()) << engine::LayoutCheck::describe(findings);
+        }
+    };
+    {
+        SCOPED_TRACE("result");
+        expectLaidOut();
+    }
+    scene->swapMode(true);
+    eng->step(0);
+    SCOPED_TRACE("chart");
+    expectLaidOut();
 }
 
 TEST_F(VictorySceneTest, RapidClicksNeverAddASixthOrADuplicatePlayer) {

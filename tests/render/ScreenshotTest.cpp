@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -134,6 +136,61 @@ TEST(Screenshot, TheCityViewDrawsInPlaceOfTheMap) {
     ASSERT_TRUE(map && city);
     EXPECT_GT(map->share(280, 260, 520, 560, terrain), 0.5);
     EXPECT_LT(city->share(280, 260, 520, 560, terrain), 0.05);
+}
+
+// Each screen as "--open-menu NAME" opens it, at a phone's landscape size: it covers the bare map of
+// the same run in its own area (the whole screen, or a pop-up's centred panel), and its title bar
+// holds drawn text, not a blank bar.
+TEST(Screenshot, EachScreenCoversTheMapInItsAreaAndDrawsItsTitle) {
+    struct Screen {
+        const char* name;
+        bool popUp;
+    };
+    constexpr Screen SCREENS[] = {
+        {"Profile", false},    {"Vellmarks", false},       {"Home", false},       {"Settings", false},
+        {"Credits", false},    {"Chat", false},            {"Rankings", false},   {"Vellmark", false},
+        {"SeasonPass", false}, {"PremiumOverview", false}, {"Forge", false},      {"Research", false},
+        {"TownHall", false},   {"CrownCrafting", false},   {"Farm", false},       {"Storage", false},
+        {"Market", false},     {"Barracks", false},        {"Harbor", false},     {"CityName", true},
+    };
+    constexpr int W = 1280, H = 720;
+    const auto differs = [](Rgb a, Rgb b) {
+        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24;
+    };
+    const std::optional<Shot> map = runClient("bare-map", W, H, 600);
+    ASSERT_TRUE(map);
+    // Three programs at a time: each run takes its own seconds of real time.
+    constexpr size_t AT_ONCE = 3;
+    const size_t count = std::size(SCREENS);
+    for (size_t first = 0; first < count; first += AT_ONCE) {
+        std::vector<std::future<std::optional<Shot>>> runs;
+        for (size_t k = first; k < std::min(count, first + AT_ONCE); ++k)
+            runs.push_back(std::async(std::launch::async, [name = SCREENS[k].name] {
+                return runClient(std::string("title-") + name, W, H, 600, std::string("--open-menu ") + name);
+            }));
+        for (size_t k = first; k < std::min(count, first + AT_ONCE); ++k) {
+            const Screen& screen = SCREENS[k];
+            SCOPED_TRACE(screen.name);
+            const std::optional<Shot> shot = runs[k - first].get();
+            ASSERT_TRUE(shot);
+            const int x0 = screen.popUp ? (W - static_cast<int>(look::POP_UP.x)) / 2 : 0;
+            const int y0 = screen.popUp ? (H - static_cast<int>(look::POP_UP.y)) / 2 : 0;
+            const int x1 = W - x0, y1 = H - y0;
+            int n = 0, changed = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x, ++n)
+                    if (differs(shot->at(x, y), map->at(x, y))) ++changed;
+            EXPECT_GT(static_cast<double>(changed) / n, 0.5) << "the map shows through";
+            // The title: the bar's backing, and text on it left of the close button.
+            const int barBottom = y0 + static_cast<int>(look::TITLE_BAR);
+            const int textLeft = x0 + static_cast<int>(look::MARGIN);
+            EXPECT_GT(shot->share(x0, y0, x1, barBottom, [](Rgb p) { return near(p, look::TITLE); }), 0.5)
+                << "no title bar";
+            const double text = shot->share(textLeft, y0 + 8, textLeft + 200, barBottom - 8, textLike);
+            EXPECT_GT(text, 0.01) << "no title text";
+            EXPECT_LT(text, 0.6) << "a flat box, not text";
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/net/MyTaskManager.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Animator.h"
 #include "engine/Engine.h"
 #include "engine/ui/Canvas.h"
@@ -95,22 +96,20 @@ ConfirmPopUp* ConfirmPopUp::build(engine::GameObject& parent) {
     canvas.addComponent<engine::Canvas>()->sortingOrder = 900;
 
     engine::GameObject& popup = uiObject(canvas, "ConfirmPopUp", {0, 0}, {1, 1})->gameObject();
-    popup.addComponent<engine::Image>()->color = {0, 0, 0, 0.6f};
     auto* animator = popup.addComponent<engine::Animator>();
     animator->addParameter(OPEN_TRIGGER, engine::Animator::ParameterType::TRIGGER);
     auto* confirm = popup.addComponent<ConfirmPopUp>();
     confirm->animator = animator;
 
-    engine::GameObject& panel = uiObject(popup, "Panel", {0.1f, 0.3f}, {0.9f, 0.7f})->gameObject();
-    panel.addComponent<engine::Image>();
-    confirm->titleText = SmartText::build(panel, "Title", "");
-    confirm->descriptionText = SmartText::build(panel, "Description", "");
-    SmartButton* accept = SmartButton::build(panel, "AcceptButton");
-    accept->bindEditorListener([confirm] { confirm->onFinish(true); });
-    SmartText::build(accept->gameObject(), "Label", "§ok§");
-    SmartButton* decline = SmartButton::build(panel, "DeclineButton");
+    confirm->titleText = SmartText::build(popup, "Title", "");
+    confirm->descriptionText = SmartText::build(popup, "Description", "");
+    SmartButton* decline = SmartButton::build(popup, "DeclineButton");
     decline->bindEditorListener([confirm] { confirm->onFinish(false); });
     SmartText::build(decline->gameObject(), "Label", "§cancel§");
+    SmartButton* accept = SmartButton::build(popup, "AcceptButton");
+    accept->bindEditorListener([confirm] { confirm->onFinish(true); });
+    SmartText::build(accept->gameObject(), "Label", "§ok§");
+    UiBuild::popUpFrame(popup, "");
 
     popup.setActive(false);
     return confirm;

@@ -8,6 +8,7 @@
 #include "core/ui/RichTextEscape.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -88,14 +89,20 @@ engine::RectTransform* uiObject(engine::GameObject& parent, std::string name, en
     return rt;
 }
 
-// A toast band near the top of the screen: a background and its message label as first child.
-engine::GameObject* toast(engine::GameObject& parent, std::string name, float fromTop, engine::Color tint) {
-    auto* rt = uiObject(parent, std::move(name), {0.05f, 0.f}, {0.95f, 0.f}, {0.f, 120.f});
-    rt->anchorMin.y = rt->anchorMax.y = 1.f - fromTop;
-    engine::GameObject& obj = rt->gameObject();
-    obj.addComponent<engine::Image>()->color = tint;
+// A toast band at the top of the screen, the `slot`th from the top: a background and its message label
+// as first child.
+engine::GameObject* toast(engine::GameObject& parent, std::string name, int slot, engine::Color tint) {
+    engine::GameObject& obj = uiObject(parent, std::move(name), {0.f, 1.f}, {0.f, 1.f}, {0.f, 0.f})->gameObject();
     SmartText::build(obj, "Message", "");
+    UiBuild::toast(obj, slot, tint);
     obj.setActive(false);
+    return &obj;
+}
+
+// One of the screens that cover everything while the connection is down, as a pop-up without answers.
+engine::GameObject* overlayPopUp(engine::GameObject& overlay, std::string name, const std::string& text) {
+    engine::GameObject& obj = uiObject(overlay, std::move(name), {0.f, 0.f}, {1.f, 1.f}, {0.f, 0.f})->gameObject();
+    SmartText::build(obj, "Text", text);
     return &obj;
 }
 
@@ -107,26 +114,35 @@ ToastManager* ToastManager::build(engine::GameObject& parent) {
     canvasObj.addComponent<engine::Canvas>()->sortingOrder = 1000;
     auto* toasts = canvasObj.addComponent<ToastManager>();
 
-    toasts->messageError = toast(canvasObj, "ErrorToast", 0.10f, {0.8f, 0.15f, 0.15f, 0.9f});
-    toasts->messageWarning = toast(canvasObj, "WarningToast", 0.18f, {0.9f, 0.6f, 0.1f, 0.9f});
-    toasts->successMessage = toast(canvasObj, "SuccessToast", 0.26f, {0.2f, 0.7f, 0.3f, 0.9f});
+    namespace look = UiBuild::look;
+    toasts->messageError = toast(canvasObj, "ErrorToast", 0, look::ERROR);
+    toasts->messageWarning = toast(canvasObj, "WarningToast", 1, look::WARNING);
+    toasts->successMessage = toast(canvasObj, "SuccessToast", 2, look::SUCCESS);
     SmartButton* info = SmartButton::build(*toasts->messageWarning, "InfoButton");
+    SmartText::build(info->gameObject(), "Label", "?");
+    UiBuild::place(info->gameObject(), UiBuild::anchor::RIGHT, {-look::GAP * 0.5f, 0.f},
+                   {look::SMALL_BUTTON, look::SMALL_BUTTON});
+    UiBuild::finishLook(info->gameObject());
     info->gameObject().setActive(false);
     toasts->messageWarningInfoButton = info;
 
     auto* overlayRect = uiObject(canvasObj, "NoConnectionOverlay", {0, 0}, {1, 1}, {0, 0});
     engine::GameObject& overlay = overlayRect->gameObject();
-    overlay.addComponent<engine::Image>()->color = {0, 0, 0, 0.7f};
-    auto* timeout = uiObject(overlay, "ConnectionLost", {0.1f, 0.4f}, {0.9f, 0.6f}, {0, 0});
-    SmartText::build(timeout->gameObject(), "Text", "§connection_lost§");
-    SmartButton* discord = SmartButton::build(timeout->gameObject(), "DiscordButton");
+    UiBuild::backing(overlay, look::DIM);
+    engine::GameObject* timeout = overlayPopUp(overlay, "ConnectionLost", "§connection_lost§");
+    SmartButton* discord = SmartButton::build(*timeout, "DiscordButton");
+    SmartText::build(discord->gameObject(), "Label", "§popup-button-discord§");
     discord->bindEditorListener([toasts] { toasts->discordButtonClicked(); });
-    auto* maintenance = uiObject(overlay, "Maintenance", {0.1f, 0.4f}, {0.9f, 0.6f}, {0, 0});
-    SmartText::build(maintenance->gameObject(), "Text", "§maintenance§");
-    maintenance->gameObject().setActive(false);
+    engine::GameObject* maintenance = overlayPopUp(overlay, "Maintenance", "§maintenance§");
+    // The overlay dims the screen under both.
+    for (engine::GameObject* p : {timeout, maintenance}) {
+        UiBuild::popUpFrame(*p, "§popup-title-connection§");
+        UiBuild::backing(*p, look::CLEAR);
+    }
+    maintenance->setActive(false);
     overlay.setActive(false);
     toasts->noConnectionOverlay = &overlay;
-    toasts->timeoutOverlay = &timeout->gameObject();
-    toasts->maintenanceOverlay = &maintenance->gameObject();
+    toasts->timeoutOverlay = timeout;
+    toasts->maintenanceOverlay = maintenance;
     return toasts;
 }

@@ -41,7 +41,7 @@ engine::GameObject* BackKey::closeButtonIn(engine::GameObject& root) {
 
 bool BackKey::press() {
     if (CoreServices::S && CoreServices::S->confirmPopUp && CoreServices::S->confirmPopUp->isOpen()) {
-        if (engine::GameObject* decline = CoreServices::S->confirmPopUp->gameObject().find("Panel/DeclineButton"))
+        if (engine::GameObject* decline = CoreServices::S->confirmPopUp->gameObject().find("Panel/Buttons/DeclineButton"))
             if (click(*decline)) return true;
         CoreServices::S->confirmPopUp->onFinish(false);
         return true;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/net/MyTaskManager.h"
+#include "core/ui/InputFieldText.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "core/ui/WorldBanner.h"
@@ -14,6 +15,7 @@
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/LayoutElement.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectMask2D.h"
@@ -153,6 +155,24 @@ void controlLabel(engine::RichText& t, engine::GameObject& o) {
 
 void arrange(engine::GameObject& o);
 
+// The label an input field shows its text on, filling it inside the padding, and what keeps it filled.
+void fieldText(engine::InputField& field) {
+    engine::GameObject& o = field.gameObject();
+    if (o.getComponent<InputFieldText>()) return;
+    SmartText* text = SmartText::build(o, "Text", "");
+    setPlainText(text, "");
+    fill(text->gameObject(), look::GAP, 0.f, look::GAP, 0.f);
+    styleText(text, look::FONT, engine::RichText::Alignment::LEFT);
+    text->label()->wordWrapping = false;
+    text->label()->overflowMode = engine::RichText::OverflowMode::ELLIPSIS;
+    auto* shown = o.addComponent<InputFieldText>();
+    shown->field = &field;
+    shown->label = text->label();
+    shown->textColor = look::TEXT;
+    shown->placeholderColor = look::DIM_TEXT;
+    shown->update(0.f);
+}
+
 // A control's own children: its label fills it, a badge or marker sits small in its top right corner.
 void arrangeControl(engine::GameObject& o) {
     for (engine::GameObject* child : o.children()) {
@@ -195,6 +215,12 @@ void arrange(engine::GameObject& o) {
     if (auto* t = o.getComponent<engine::RichText>()) {
         t->wordWrapping = true;
         if (isControl(o)) controlLabel(*t, o);
+        return;
+    }
+    if (auto* field = o.getComponent<engine::InputField>()) {
+        layoutElement(o).minHeight = look::ROW;
+        backing(o, look::FIELD);
+        fieldText(*field);
         return;
     }
     if (isControl(o)) {
@@ -341,21 +367,82 @@ void listRow(engine::GameObject& row) {
     for (engine::GameObject* child : row.children()) rowCell(*child);
 }
 
+namespace {
+
+// The title across the top of a menu or pop-up, on its own backing; the heading is the label
+// `existing` when given, else a new one with the title.
+engine::GameObject* titleBar(engine::GameObject& root, const std::string& title, engine::GameObject* existing) {
+    engine::GameObject* bar = object(root, "TitleBar");
+    topStretch(*bar, look::TITLE_BAR);
+    backing(*bar, look::TITLE);
+    SmartText* heading = existing ? existing->getComponent<SmartText>() : nullptr;
+    if (existing) {
+        existing->setParent(bar, false);
+    } else {
+        heading = SmartText::build(*bar, "Title", title);
+    }
+    engine::GameObject& h = existing ? *existing : heading->gameObject();
+    fill(h, look::MARGIN, 0.f, look::MARGIN + look::SMALL_BUTTON + look::GAP, 0.f);
+    if (auto* t = h.getComponent<engine::RichText>()) {
+        t->fontSize = look::BIG_FONT;
+        t->alignment = engine::RichText::Alignment::LEFT;
+        t->color = look::TEXT;
+        t->raycastTarget = false;
+        t->wordWrapping = false;
+        t->overflowMode = engine::RichText::OverflowMode::ELLIPSIS;
+    }
+    return bar;
+}
+
+// The label named Title among a frame's children, which a screen writing its title at run time made.
+engine::GameObject* titleLabel(const std::vector<engine::GameObject*>& built) {
+    for (engine::GameObject* child : built)
+        if (child->name() == "Title" && child->getComponent<engine::RichText>()) return child;
+    return nullptr;
+}
+
+// A masked view scrolled up and down filling area, and the column in it that takes the items.
+engine::GameObject* scrollColumn(engine::GameObject& area) {
+    area.addComponent<engine::RectMask2D>();
+    auto* scroll = area.addComponent<engine::ScrollRect>();
+    scroll->horizontal = false;
+    scroll->movementType = engine::ScrollRect::MovementType::CLAMPED;
+    engine::GameObject* items = object(area, "Items");
+    topStretch(*items, 0.f);
+    items->addComponent<engine::ContentSizeFitter>()->verticalFit = engine::ContentSizeFitter::FitMode::PREFERRED_SIZE;
+    scroll->content = items->getComponent<engine::RectTransform>();
+    return items;
+}
+
+// The close button in the top right corner of `in` (the title bar's height down), last drawn.
+void placeClose(engine::GameObject* close, const std::function<void()>& onClose,
+                engine::GameObject& in) {
+    if (!close && onClose) {
+        SmartButton* b = SmartButton::build(in, "Close");
+        b->bindEditorListener(onClose);
+        finishLook(b->gameObject());
+        close = &b->gameObject();
+    }
+    if (!close) return;
+    if (close->parent() != &in) close->setParent(&in, false);
+    place(*close, anchor::TOP_RIGHT, {-look::GAP, -(look::TITLE_BAR - look::SMALL_BUTTON) * 0.5f},
+          {look::SMALL_BUTTON, look::SMALL_BUTTON});
+    if (close->childCount() == 0)
+        styleText(SmartText::build(*close, "Label", "X"), look::FONT, engine::RichText::Alignment::CENTER);
+    arrangeControl(*close);
+    close->setSiblingIndex(in.childCount() - 1);
+}
+
+}  // namespace
+
 engine::GameObject* menuFrame(engine::GameObject& root, const std::string& title,
                               const std::function<void()>& onClose) {
     finishLook(root);
     const std::vector<engine::GameObject*> built = root.children();
     fill(root);
     backing(root, look::SCREEN);
-
-    engine::GameObject* bar = object(root, "TitleBar");
-    topStretch(*bar, look::TITLE_BAR);
-    backing(*bar, look::TITLE);
-    SmartText* heading = SmartText::build(*bar, "Title", title);
-    fill(heading->gameObject(), look::MARGIN, 0.f, look::MARGIN + look::SMALL_BUTTON + look::GAP, 0.f);
-    styleText(heading, look::BIG_FONT, engine::RichText::Alignment::LEFT);
-    heading->label()->wordWrapping = false;
-    heading->label()->overflowMode = engine::RichText::OverflowMode::ELLIPSIS;
+    engine::GameObject* heading = title.empty() ? titleLabel(built) : nullptr;
+    titleBar(root, title, heading);
 
     bool ownScroll = false;
     for (engine::GameObject* child : built)
@@ -364,22 +451,12 @@ engine::GameObject* menuFrame(engine::GameObject& root, const std::string& title
 
     engine::GameObject* area = object(root, "Content");
     fill(*area, 0.f, 0.f, 0.f, look::TITLE_BAR);
-    engine::GameObject* items = area;
-    if (!ownScroll) {
-        area->addComponent<engine::RectMask2D>();
-        auto* scroll = area->addComponent<engine::ScrollRect>();
-        scroll->horizontal = false;
-        scroll->movementType = engine::ScrollRect::MovementType::CLAMPED;
-        items = object(*area, "Items");
-        topStretch(*items, 0.f);
-        items->addComponent<engine::ContentSizeFitter>()->verticalFit =
-            engine::ContentSizeFitter::FitMode::PREFERRED_SIZE;
-        scroll->content = items->getComponent<engine::RectTransform>();
-    }
+    engine::GameObject* items = ownScroll ? area : scrollColumn(*area);
     column(*items, true, look::MARGIN);
 
     engine::GameObject* close = nullptr;
     for (engine::GameObject* child : built) {
+        if (child == heading) continue;
         if (!close && isCloseButton(*child)) {
             close = child;
             continue;
@@ -387,21 +464,81 @@ engine::GameObject* menuFrame(engine::GameObject& root, const std::string& title
         child->setParent(items, false);
         arrange(*child);
     }
-    if (!close && onClose) {
-        SmartButton* b = SmartButton::build(root, "Close");
-        b->bindEditorListener(onClose);
-        finishLook(b->gameObject());
-        close = &b->gameObject();
-    }
-    if (close) {
-        place(*close, anchor::TOP_RIGHT, {-look::GAP, -(look::TITLE_BAR - look::SMALL_BUTTON) * 0.5f},
-              {look::SMALL_BUTTON, look::SMALL_BUTTON});
-        if (close->childCount() == 0)
-            styleText(SmartText::build(*close, "Label", "X"), look::FONT, engine::RichText::Alignment::CENTER);
-        arrangeControl(*close);
-        close->setSiblingIndex(root.childCount() - 1);
-    }
+    placeClose(close, onClose, root);
     return items;
+}
+
+engine::GameObject* popUpFrame(engine::GameObject& root, const std::string& title,
+                               const std::function<void()>& onClose) {
+    finishLook(root);
+    const std::vector<engine::GameObject*> built = root.children();
+    fill(root);
+    backing(root, look::DIM);
+
+    engine::GameObject* panel = object(root, "Panel");
+    place(*panel, anchor::CENTER, {0.f, 0.f}, look::POP_UP);
+    backing(*panel, look::SCREEN);
+    engine::GameObject* heading = title.empty() ? titleLabel(built) : nullptr;
+    titleBar(*panel, title, heading);
+
+    engine::GameObject* close = nullptr;
+    std::vector<engine::GameObject*> buttons, body;
+    for (engine::GameObject* child : built) {
+        if (child == heading) continue;
+        if (!close && isCloseButton(*child)) {
+            close = child;
+        } else if (child->getComponent<SmartButton>()) {
+            buttons.push_back(child);
+        } else {
+            body.push_back(child);
+        }
+    }
+
+    const float buttonsHeight = buttons.empty() ? 0.f : look::ROW + look::MARGIN;
+    engine::GameObject* area = object(*panel, "Body");
+    fill(*area, 0.f, buttonsHeight, 0.f, look::TITLE_BAR);
+    engine::GameObject* items = scrollColumn(*area);
+    column(*items, true, look::MARGIN);
+    for (engine::GameObject* child : body) {
+        child->setParent(items, false);
+        arrange(*child);
+    }
+
+    if (!buttons.empty()) {
+        engine::GameObject* row = object(*panel, "Buttons");
+        auto* r = row->getComponent<engine::RectTransform>();
+        r->anchorMin = {0.f, 0.f};
+        r->anchorMax = {1.f, 0.f};
+        r->pivot = {0.5f, 0.f};
+        r->anchoredPosition = {0.f, look::MARGIN};
+        r->sizeDelta = {-2.f * look::MARGIN, look::ROW};
+        auto* g = row->addComponent<engine::HorizontalLayoutGroup>();
+        g->spacing = look::GAP;
+        g->childControlWidth = g->childControlHeight = true;
+        g->childForceExpandWidth = g->childForceExpandHeight = true;
+        for (engine::GameObject* b : buttons) {
+            b->setParent(row, false);
+            if (auto* i = b->getComponent<engine::Image>(); i && i->color == engine::Color::white)
+                i->color = look::BUTTON_BACKING;
+            arrangeControl(*b);
+        }
+    }
+    placeClose(close, onClose, *panel);
+    return items;
+}
+
+void toast(engine::GameObject& o, int slot, engine::Color color) {
+    place(o, anchor::TOP, {0.f, -look::MARGIN - look::BAR - look::GAP - slot * (look::ROW + look::GAP)},
+          {look::TOAST_WIDTH, look::ROW});
+    backing(o, color);
+    if (engine::GameObject* m = o.find("Message")) {
+        fill(*m, look::MARGIN, 0.f, look::MARGIN, 0.f);
+        styleText(m->getComponent<SmartText>(), look::FONT, engine::RichText::Alignment::CENTER);
+        if (auto* t = m->getComponent<engine::RichText>()) {
+            t->wordWrapping = true;
+            t->overflowMode = engine::RichText::OverflowMode::ELLIPSIS;
+        }
+    }
 }
 
 void worldCanvas(engine::GameObject& root, engine::Vector2 size, float unitsPerWorldUnit) {

@@ -41,12 +41,23 @@ constexpr float SMALL_FONT = 15.f;
 constexpr float BIG_FONT = 26.f;
 const engine::Color PANEL{0.08f, 0.1f, 0.14f, 0.78f};  // the backing of bars and panels
 const engine::Color TEXT{0.96f, 0.95f, 0.9f, 1.f};
+const engine::Color DIM_TEXT{0.62f, 0.64f, 0.68f, 1.f};  // a placeholder, a hint
+const engine::Color FIELD{0.04f, 0.05f, 0.07f, 1.f};     // the backing of an input field
 constexpr float TITLE_BAR = 64.f;    // height of a menu's title bar
 constexpr float ROW = 56.f;          // height of a button in a menu's content
 const engine::Color SCREEN{0.1f, 0.12f, 0.16f, 1.f};     // the opaque backing of a full-screen menu
 const engine::Color TITLE{0.16f, 0.2f, 0.28f, 1.f};      // the menu's title bar
 const engine::Color ROW_BACKING{0.2f, 0.23f, 0.3f, 1.f};  // a list's row
 constexpr engine::Vector2 TILE{168.f, 120.f};              // a grid's tile
+constexpr engine::Vector2 POP_UP{640.f, 440.f};            // a pop-up's panel
+constexpr float TOAST_WIDTH = 640.f;
+const engine::Color DIM{0.f, 0.f, 0.f, 0.6f};                 // the backdrop of a pop-up over the screen
+const engine::Color CLEAR{0.f, 0.f, 0.f, 0.f};                // a backdrop over one that dims already
+const engine::Color BUTTON_BACKING{0.28f, 0.42f, 0.62f, 1.f};  // a pop-up's answer buttons
+const engine::Color ERROR{0.72f, 0.16f, 0.14f, 1.f};  // the toasts, by kind: opaque over what they cover
+const engine::Color WARNING{0.82f, 0.55f, 0.12f, 1.f};
+const engine::Color SUCCESS{0.2f, 0.6f, 0.3f, 1.f};
+const engine::Color PROGRESS{0.36f, 0.66f, 0.94f, 1.f};  // the fill of a progress bar
 }  // namespace look
 
 // Corners and edge middles of the parent, as anchors: the object's pivot sits on the same point of
@@ -92,10 +103,24 @@ void finishLook(engine::GameObject& root);
 // view of one column, unless the menu holds a scroll view of its own: then the column fills the area
 // and that list takes the height left. In the column a label takes the height of its wrapped text, a
 // control a finger's row, a group of controls one row of equal cells (tabs, link buttons), any other
-// group a column of its own. A menu built without a close button gets one that calls onClose.
+// group a column of its own. A menu built without a close button gets one that calls onClose. An
+// empty title takes root's child label named Title as the heading (a screen that writes its title at
+// run time).
 // Returns the column.
 engine::GameObject* menuFrame(engine::GameObject& root, const std::string& title,
                               const std::function<void()>& onClose = nullptr);
+
+// The standard frame of a pop-up, put around what its build made under root: root covers the screen
+// with a dimmed backdrop that takes the taps meant for what lies under it; a panel of look::POP_UP in
+// its centre holds a title bar (the title, and root's close button in its right corner), the body
+// (every other child but the buttons, in a masked scrolling column arranged as in menuFrame) and, at
+// its bottom, root's buttons in one row of equal cells. The title, and a pop-up built without a
+// close button, as in menuFrame. Returns the body's column.
+engine::GameObject* popUpFrame(engine::GameObject& root, const std::string& title,
+                               const std::function<void()>& onClose = nullptr);
+// The standard look of a toast, a band at the top of the screen: o, the `slot`th band from the top,
+// on a backing of the given colour, its label (the child named Message) filling it, centred.
+void toast(engine::GameObject& o, int slot, engine::Color color);
 
 // The standard look of a list's row, put over what the row's build made: one line a finger's row
 // high, its children side by side: a label takes an equal share of the width on one line, ended with

@@ -5,6 +5,7 @@
 #include "core/net/WebanswerSmall.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/InputField.h"
@@ -101,8 +102,10 @@ CityNameChangeMenu* CityNameChangeMenu::build(engine::GameObject& parent) {
     m->nameChangeErrorMsg = SmartText::build(*root, "ErrorMessage", "");
     SmartButton* confirm = SmartButton::build(*root, "Confirm");
     confirm->bindEditorListener([m] { m->submitNameChange(); });
+    SmartText::build(confirm->gameObject(), "Label", "§popup-button-rename§");
     SmartButton* closeButton = SmartButton::build(*root, "Close");
     closeButton->bindEditorListener([m] { m->close(); });
+    UiBuild::popUpFrame(*root, "§popup-title-cityname§");
     root->setActive(false);
     return m;
 }

@@ -48,8 +48,6 @@ void ResearchFinishedPopUp::onEnable() {
 
 ResearchFinishedPopUp* ResearchFinishedPopUp::build(engine::GameObject& parent) {
     engine::GameObject* root = UiBuild::object(parent, "ResearchFinishedPopUp");
-    root->getComponent<engine::RectTransform>()->sizeDelta = {700.f, 500.f};
-    root->addComponent<engine::Image>();
     auto* p = root->addComponent<ResearchFinishedPopUp>();
     p->techIcon = UiBuild::object(*root, "Icon")->addComponent<engine::Image>();
     p->techNameText = SmartText::build(*root, "Name", "");
@@ -58,9 +56,10 @@ ResearchFinishedPopUp* ResearchFinishedPopUp::build(engine::GameObject& parent) 
     p->progressSliderNew = UiBuild::object(*root, "Progress")->addComponent<engine::Slider>();
     p->progressSliderNew->interactable = false;
     p->techProgressText = SmartText::build(*root, "ProgressText", "");
-    auto* close = SmartButton::build(*root, "Close");
-    close->gameObject().getComponent<engine::RectTransform>()->anchoredPosition = {320.f, 220.f};
-    close->bindEditorListener([p] { p->close(); });
+    SmartButton* ok = SmartButton::build(*root, "OkButton");
+    SmartText::build(ok->gameObject(), "Label", "§ok§");
+    ok->bindEditorListener([p] { p->close(); });
+    UiBuild::popUpFrame(*root, "§popup-title-research-finished§", [p] { p->close(); });
     root->setActive(false);
     return p;
 }

@@ -1014,7 +1014,7 @@ ResearchMenu* ResearchMenu::build(engine::GameObject& parent) {
     m->unlockButton->bindEditorListener([m] { m->onUnlockClicked(); });
     popup->setActive(false);
 
-    UiBuild::finishLook(*popup);
+    UiBuild::popUpFrame(*popup, "§menu-title-research§");
     root->setActive(false);
     return m;
 }

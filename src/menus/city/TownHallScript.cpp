@@ -694,7 +694,7 @@ TownHallScript* TownHallScript::build(engine::GameObject& parent) {
     place(&close->gameObject(), 320.f, 270.f, 60.f, 60.f);
     close->bindEditorListener([m] { m->closePopup(); });
     popup->setActive(false);
-    UiBuild::finishLook(*popup);
+    UiBuild::popUpFrame(*popup, "§popup-title-building-upgrade§");
 
     root->setActive(false);
     return m;

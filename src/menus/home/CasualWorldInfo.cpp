@@ -47,5 +47,6 @@ CasualWorldInfo* CasualWorldInfo::build(engine::GameObject& parent) {
     m->moreThanPowerDiffText = SmartText::build(*root, "MoreThanPowerDiff", "");
     m->casualWorldDuration = SmartText::build(*root, "WorldDuration", "");
     SmartButton::build(*root, "Close")->bindEditorListener([m] { m->close(); });
+    UiBuild::popUpFrame(*root, "§popup-title-casual-world§");
     return m;
 }

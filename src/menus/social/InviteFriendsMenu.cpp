@@ -7,6 +7,7 @@
 #include "account/G.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/RectTransform.h"
@@ -61,7 +62,10 @@ InviteFriendsMenu* InviteFriendsMenu::build(engine::GameObject& parent) {
     progress->addComponent<engine::RectTransform>();
     m->playersInvitedSlider = progress->addComponent<engine::Slider>();
     m->playerInvitedAmountText = SmartText::build(*progress, "Amount", "");
-    SmartButton::build(*root, "InviteFriend")->bindEditorListener([m] { m->btn_inviteFriend(); });
+    SmartButton* invite = SmartButton::build(*root, "InviteFriend");
+    invite->bindEditorListener([m] { m->btn_inviteFriend(); });
+    SmartText::build(invite->gameObject(), "Label", "§popup-button-invite§");
     SmartButton::build(*root, "Close")->bindEditorListener([m] { m->close(); });
+    UiBuild::popUpFrame(*root, "§popup-title-invite§");
     return m;
 }

@@ -6,6 +6,8 @@
 #include "core/geometry/Utils.h"
 #include "core/net/WebanswerSmall.h"
 #include "core/ui/SmartButton.h"
+#include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/RectTransform.h"
@@ -40,7 +42,10 @@ RateUsMenu* RateUsMenu::build(engine::GameObject& parent) {
     root->addComponent<engine::RectTransform>();
     root->setActive(false);
     auto* m = root->addComponent<RateUsMenu>();
-    SmartButton::build(*root, "Rate")->bindEditorListener([m] { m->onRateClicked(); });
+    SmartButton* rate = SmartButton::build(*root, "Rate");
+    rate->bindEditorListener([m] { m->onRateClicked(); });
+    SmartText::build(rate->gameObject(), "Label", "§popup-button-rate§");
     SmartButton::build(*root, "Close")->bindEditorListener([m] { m->close(); });
+    UiBuild::popUpFrame(*root, "§popup-title-rate§");
     return m;
 }

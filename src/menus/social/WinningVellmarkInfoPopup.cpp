@@ -124,5 +124,6 @@ WinningVellmarkInfoPopup* WinningVellmarkInfoPopup::build(engine::GameObject& pa
     p->worldOverObject = UiBuild::object(r, "WorldOver", false);
     p->winnerText = SmartText::build(*p->worldOverObject, "Winner", "");
     SmartButton::build(r, "Close")->bindEditorListener([p] { p->close(); });
+    UiBuild::popUpFrame(r, "§popup-title-winning-alliance§");
     return p;
 }

@@ -19,7 +19,9 @@
 #include "core/net/NetworkManager.h"
 #include "core/storage/DiskUtils.h"
 #include "core/storage/SettingsManager.h"
+#include "core/ui/SliderFill.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Engine.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -376,6 +378,23 @@ GameStateLoader* GameStateLoader::buildScene(engine::Engine& engine) {
     bar->setMaxValue(1.f);
     bar->setValueWithoutNotify(0.f);
     SmartText* percent = SmartText::build(*loading, "ProgressBarValueText", "0%");
+    SmartText* title = SmartText::build(*canvas, "Title", "§loading-title§");
+
+    namespace at = UiBuild::anchor;
+    namespace look = UiBuild::look;
+    UiBuild::backing(*canvas, look::SCREEN);
+    UiBuild::placeAll(*canvas, {
+                                   {"Title", at::CENTER, {0.f, 96.f}, {640.f, 48.f}},
+                                   {"WaitingForRoundCalc", at::CENTER, {0.f, -24.f}, {96.f, 96.f}},
+                                   {"LoadingGame", at::CENTER, {0.f, -24.f}, {560.f, 96.f}},
+                                   {"LoadingGame/LoadingBar", at::TOP, {0.f, 0.f}, {560.f, 28.f}},
+                                   {"LoadingGame/ProgressBarValueText", at::BOTTOM, {0.f, 0.f}, {560.f, 40.f}},
+                                   {"VersionText", at::BOTTOM_RIGHT, {-look::MARGIN, look::MARGIN}, {320.f, 28.f}},
+                               });
+    UiBuild::styleText(title, look::BIG_FONT, engine::RichText::Alignment::CENTER);
+    UiBuild::styleText(percent, look::FONT, engine::RichText::Alignment::CENTER);
+    UiBuild::styleText(version, look::SMALL_FONT, engine::RichText::Alignment::RIGHT);
+    SliderFill::build(*bar, look::PROGRESS);
 
     auto* loader = engine.createObject("GameStateLoader", canvas)->addComponent<GameStateLoader>();
     loader->versionText = version->label();

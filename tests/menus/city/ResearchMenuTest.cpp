@@ -457,6 +457,10 @@ TEST_F(ResearchMenuTest, MissingPrerequisitesFullQueueAndWaitingCosts) {
     menu().open(false);
     eng->step(0);
     open(16);
+    // The list of what is missing lies below the pop-up's fold: the player scrolls down to it.
+    eng->step(0);
+    ASSERT_TRUE(menu().popup->find("Panel/Body"));
+    menu().popup->find("Panel/Body")->getComponent<engine::ScrollRect>()->setNormalizedPosition({0.f, 0.f});
     tap(*menu().missingEntries()[1]);
     EXPECT_TRUE(menu().isInAutoScroll);
     EXPECT_EQ(menu().researchToSnapTo, menu().getResearchNode(8)->gameObject().parent()->parent());

@@ -64,8 +64,10 @@ protected:
         eng->step(0);
     }
 
-    // A press and a release on the middle of the object, as a finger does it, one frame each.
+    // A press and a release on the middle of the object, as a finger does it, one frame each, on
+    // what a frame has drawn (a pop-up shown just now is laid out in its first frame).
     void tap(engine::GameObject& o) {
+        eng->step(0);
         const engine::Vector2 at = o.getComponent<engine::RectTransform>()->screenRect().center();
         eng->input().touchDown(0, at);
         eng->step(0);

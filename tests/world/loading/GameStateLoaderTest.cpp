@@ -16,6 +16,7 @@
 #include "core/storage/SettingsManager.h"
 #include "engine/GameObject.h"
 #include "engine/SceneSnapshot.h"
+#include "engine/ui/LayoutCheck.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
 #include "map/views/MapView.h"
@@ -387,6 +388,28 @@ TEST_F(GameStateLoaderThreaded, TheBarRisesAtMostOnePerSecondTowardsItsTarget) {
         EXPECT_EQ(loader->progressBarValueText->text, s.text);
     }
     EXPECT_EQ(loader->versionText->text, eng->app().version);
+    EXPECT_TRUE(pumpUntil([&] { return eng->activeSceneName() == "InGameScene"; }));
+}
+
+// The loading screen, waiting for the round and then with its bar, at a phone's and a wide phone's
+// size: nothing off screen, overlapping or cut off.
+TEST_F(GameStateLoaderThreaded, TheLoadingScreenPassesTheLayoutCheckAtBothSizes) {
+    const auto expectLaidOut = [this] {
+        for (const auto& [w, h] : {std::pair{1280, 720}, {2400, 1080}}) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+            const auto findings = engine::LayoutCheck::run(*eng, w, h);
+            EXPECT_TRUE(findings.empty()) << engine::LayoutCheck::describe(findings);
+        }
+    };
+    servers->worldServer().script("getAllPlayers", RouteScript::slow(1'500).count(1));
+    eng->loadScene("GameLoadingScene");
+    eng->step(0);
+    loader->waitingForRoundCalcParent->setActive(true);
+    expectLaidOut();
+    ASSERT_TRUE(pumpUntil([&] { return loader->loadingProgress == GSL::PROGRESS_RULES; }));
+    eng->step(0);  // a frame that has seen the new target
+    ASSERT_TRUE(loader->loadingGameParent->activeSelf());
+    expectLaidOut();
     EXPECT_TRUE(pumpUntil([&] { return eng->activeSceneName() == "InGameScene"; }));
 }
 
