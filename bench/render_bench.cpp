@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -205,8 +206,15 @@ BENCHMARK(HudFullRelayout)->Unit(benchmark::kMicrosecond);
 // The game's frame of the scene without drawing (the walkers still, so the default run's scene
 // alone), back to back with warm caches, and paced as the program runs it: a frame's length asleep
 // before each step, so caches are cold as in play. Both step the engine by a frame's length, so both
-// do a frame's work of timed things. Each step's wall time goes into the mean and the 99th percentile.
-void SceneStep(benchmark::State& state, bool paced) {
+// do a frame's work of timed things. Each step's wall time goes into the mean and the 99th percentile;
+// cpu_mean_ms is the main thread's own CPU time of a step, which tells the program's work from time
+// spent waiting for the processor or for memory after the pause (the machine's, not the program's).
+// PacedAwake waits the frame's length spinning on the clock instead of asleep: real time passes as
+// in play and the thread does not give up its core (a loaded machine still takes it). ClockOnly runs
+// back to back but moves the game's clock by about a frame's length before each step: the work that
+// follows real time, with warm caches.
+enum class Pacing { NONE, ASLEEP, AWAKE, CLOCK_ONLY };
+void SceneStep(benchmark::State& state, Pacing pacing) {
     World& w = world();
     if (!w.renderer) return state.SkipWithError(w.error.c_str());
     struct StillWalkers {
@@ -219,23 +227,56 @@ void SceneStep(benchmark::State& state, bool paced) {
         }
     } still(w);
     std::vector<double> ms;
+    double cpuMs = 0;
+    const auto threadCpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    };
+    int64_t allocs = 0;
+    const int64_t rebuilds = engine::LayoutRebuilder::rebuildCount();
     for (auto _ : state) {
-        if (paced) std::this_thread::sleep_for(std::chrono::duration<float>(FRAME));  // the pacing measured
+        if (pacing == Pacing::ASLEEP)
+            std::this_thread::sleep_for(std::chrono::duration<float>(FRAME));  // the pacing measured
+        if (pacing == Pacing::CLOCK_ONLY) w.eng->advanceClock(17);
+        if (pacing == Pacing::AWAKE)
+            for (const auto until = std::chrono::steady_clock::now() + std::chrono::duration<float>(FRAME);
+                 std::chrono::steady_clock::now() < until;) {
+            }
+        const double cpuStart = threadCpuMs();
         const auto start = std::chrono::steady_clock::now();
-        w.eng->step(FRAME);
+        allocs += bench::allocationsDuring([&] { w.eng->step(FRAME); });
         const auto took = std::chrono::steady_clock::now() - start;
+        cpuMs += threadCpuMs() - cpuStart;
         ms.push_back(std::chrono::duration<double, std::milli>(took).count());
         state.SetIterationTime(std::chrono::duration<double>(took).count());
     }
     if (ms.empty()) return;
     bench::reportFrameTimes(state, ms);
+    state.counters["cpu_mean_ms"] = cpuMs / static_cast<double>(ms.size());
+    state.counters["allocs/step"] = static_cast<double>(allocs) / static_cast<double>(ms.size());
+    state.counters["relayouts/step"] =
+        static_cast<double>(engine::LayoutRebuilder::rebuildCount() - rebuilds) / static_cast<double>(ms.size());
     const Engine::FrameListSizes lists = w.eng->frameListSizes();
     state.counters["updating"] = static_cast<double>(lists.updating);
     state.counters["lateUpdating"] = static_cast<double>(lists.lateUpdating);
     state.counters["starting"] = static_cast<double>(lists.starting);
 }
-BENCHMARK_CAPTURE(SceneStep, BackToBack, false)->UseManualTime()->Iterations(600)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(SceneStep, Paced, true)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+// Back to back last, so that it steps the scene as the paced runs left it (the scene goes on waking
+// parts of its UI as real time passes).
+BENCHMARK_CAPTURE(SceneStep, Paced, Pacing::ASLEEP)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SceneStep, PacedAwake, Pacing::AWAKE)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SceneStep, ClockOnly, Pacing::CLOCK_ONLY)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SceneStep, BackToBack, Pacing::NONE)
+    ->UseManualTime()
+    ->Iterations(600)
+    ->Unit(benchmark::kMicrosecond);
 
 // The world's vertices of the objects inside the main camera's view: a mesh counts whole when one of
 // its vertices projects inside the view, a stand-in shape or a sprite when its position does. What
