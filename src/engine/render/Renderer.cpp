@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string_view>
 
 #include "engine/ComputeBuffer.h"
@@ -298,7 +297,8 @@ struct Renderer::GpuBuffer {
 
 struct Renderer::DrawItem {
     GpuMesh* mesh = nullptr;
-    size_t order = 0;  // of collection, so that sorting keeps it among equals
+    size_t order = 0;         // of collection, so that sorting keeps it among equals
+    size_t materialRank = 0;  // where its material first comes among the frame's items
     GLuint vao = 0;
     int indexCount = 0, vertexCount = 0;
     float model[16];
@@ -392,6 +392,7 @@ std::unique_ptr<Renderer> Renderer::create(const std::string& fontFile, std::str
     glBindVertexArray(0);
 
     r->drawItems.reserve(4096);
+    r->materialOrder.reserve(64);
     r->uiVertices.reserve(64 * 1024);
     r->uiUploaded.reserve(64 * 1024);
     r->canvasOrder.reserve(64);
@@ -638,10 +639,17 @@ void Renderer::drawWorld(Engine& eng, const float* viewProj) {
     glUniform1i(p.w.inSight, UNIT_IN_SIGHT);
     glUniform1i(p.w.instanced, 0);
 
-    // By material, then by mesh: a material is bound once, and the renderers of one mesh and material
-    // are drawn with one instanced call.
+    // By material in the order the materials first come (the terrain before the water under it, so
+    // that the depth test spares the water's hidden pixels), then by mesh: a material is bound once,
+    // and the renderers of one mesh and material are drawn with one instanced call.
+    materialOrder.clear();
+    for (DrawItem& item : drawItems) {
+        auto it = std::find(materialOrder.begin(), materialOrder.end(), item.material);
+        item.materialRank = static_cast<size_t>(it - materialOrder.begin());
+        if (it == materialOrder.end()) materialOrder.push_back(item.material);
+    }
     std::sort(drawItems.begin(), drawItems.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.material != b.material) return std::less<>()(a.material, b.material);
+        if (a.materialRank != b.materialRank) return a.materialRank < b.materialRank;
         if (a.vao != b.vao) return a.vao < b.vao;
         return a.order < b.order;
     });

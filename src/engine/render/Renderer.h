@@ -109,6 +109,7 @@ private:
     std::unordered_map<const ComputeBuffer*, std::unique_ptr<GpuBuffer>> buffers;
     std::unordered_map<const Material*, MaterialLook> looks;
     std::vector<DrawItem> drawItems;
+    std::vector<const Material*> materialOrder;  // scratch of drawWorld
     std::vector<float> uiVertices, uiUploaded;
     TextLayout textLayout;  // scratch of addText, so that laying out text allocates nothing once warm
     // Where addQuad clips to (screen pixels), when clipping.
