@@ -1,9 +1,10 @@
 // Costs of the in-game map's frames: decoding one chunk's activity, 7 rounds of 63 ticks with 50 units
 // that move every tick, from the chunk's file (replay form, as after a restart) and from a
 // "getChunkActivity" answer (wire form, converted); engine frames of the replayed map, 12 active chunks
-// of 50 units that move every tick, one tick step every 2 s; and whole engine frames of the map's
-// entities, 160 units in view playing a mix of moves, ranged attacks with projectiles and numbers,
-// melee fights and deaths, tick after tick (mean, 99th percentile and worst frame).
+// of 50 units that move every tick, one tick step every 2 s, back to back and paced; and whole engine
+// frames of the map's entities, 160 units in view playing a mix of moves, ranged attacks with
+// projectiles and numbers, melee fights and deaths, tick after tick (mean, 99th percentile and worst
+// frame).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -444,16 +446,20 @@ struct ReplayedMap {
     }
 };
 
-// Frames of 1/60 s; the replay steps one tick every 2 s (120 frames) through both rounds. Each
-// frame's wall time goes into the mean, the 99th percentile and the worst frame.
-void replayFrames(benchmark::State& state, bool admitEveryPoint) {
+// Frames of 1/60 s; the replay steps one tick every 2 s (120 frames) through both rounds, or through
+// the first tickSteps ticks. Paced, a frame's length asleep comes before each frame, as the program
+// runs them (caches cold, real time passing). Each frame's wall time goes into the mean, the 99th
+// percentile and the worst frame.
+void replayFrames(benchmark::State& state, bool admitEveryPoint, bool paced = false,
+                  int32_t tickSteps = 2 * TICKS - 1) {
     ReplayedMap map(admitEveryPoint);
     std::vector<double> frames;
     size_t mostAnimating = 0;
     for (auto _ : state) {
-        for (int32_t step = 0; step + 1 < 2 * TICKS; ++step) {
+        for (int32_t step = 0; step < tickSteps; ++step) {
             MapView::increaseTick();
             for (int32_t f = 0; f < 120; ++f) {
+                if (paced) std::this_thread::sleep_for(std::chrono::microseconds(16'667));  // the pacing measured
                 const auto start = std::chrono::steady_clock::now();
                 map.eng.step(1.f / 60);
                 frames.push_back(
@@ -482,5 +488,11 @@ void ReplayFramesMapViewArea(benchmark::State& state) {
     replayFrames(state, false);
 }
 BENCHMARK(ReplayFramesMapViewArea)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The map's view area paced, over 8 ticks (16 s of frames).
+void ReplayFramesMapViewAreaPaced(benchmark::State& state) {
+    replayFrames(state, false, true, 8);
+}
+BENCHMARK(ReplayFramesMapViewAreaPaced)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,12 +21,16 @@
 #include "core/net/NetworkManager.h"
 #include "core/storage/SettingsManager.h"
 #include "engine/Engine.h"
+#include "engine/Camera.h"
+#include "engine/MeshFilter.h"
 #include "engine/MeshRenderer.h"
+#include "engine/render/MaterialLook.h"
 #include "engine/render/Gl.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/RichText.h"
 #include "map/streaming/MapManager.h"
 #include "map/streaming/TerrainChunkCapsule.h"
 #include "guidance/IG.h"
@@ -201,8 +206,15 @@ BENCHMARK(HudFullRelayout)->Unit(benchmark::kMicrosecond);
 // The game's frame of the scene without drawing (the walkers still, so the default run's scene
 // alone), back to back with warm caches, and paced as the program runs it: a frame's length asleep
 // before each step, so caches are cold as in play. Both step the engine by a frame's length, so both
-// do a frame's work of timed things. Each step's wall time goes into the mean and the 99th percentile.
-void SceneStep(benchmark::State& state, bool paced) {
+// do a frame's work of timed things. Each step's wall time goes into the mean and the 99th percentile;
+// cpu_mean_ms is the main thread's own CPU time of a step, which tells the program's work from time
+// spent waiting for the processor or for memory after the pause (the machine's, not the program's).
+// PacedAwake waits the frame's length spinning on the clock instead of asleep: real time passes as
+// in play and the thread does not give up its core (a loaded machine still takes it). ClockOnly runs
+// back to back but moves the game's clock by about a frame's length before each step: the work that
+// follows real time, with warm caches.
+enum class Pacing { NONE, ASLEEP, AWAKE, CLOCK_ONLY };
+void SceneStep(benchmark::State& state, Pacing pacing) {
     World& w = world();
     if (!w.renderer) return state.SkipWithError(w.error.c_str());
     struct StillWalkers {
@@ -215,23 +227,110 @@ void SceneStep(benchmark::State& state, bool paced) {
         }
     } still(w);
     std::vector<double> ms;
+    double cpuMs = 0;
+    const auto threadCpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    };
+    int64_t allocs = 0;
+    const int64_t rebuilds = engine::LayoutRebuilder::rebuildCount();
     for (auto _ : state) {
-        if (paced) std::this_thread::sleep_for(std::chrono::duration<float>(FRAME));  // the pacing measured
+        if (pacing == Pacing::ASLEEP)
+            std::this_thread::sleep_for(std::chrono::duration<float>(FRAME));  // the pacing measured
+        if (pacing == Pacing::CLOCK_ONLY) w.eng->advanceClock(17);
+        if (pacing == Pacing::AWAKE)
+            for (const auto until = std::chrono::steady_clock::now() + std::chrono::duration<float>(FRAME);
+                 std::chrono::steady_clock::now() < until;) {
+            }
+        const double cpuStart = threadCpuMs();
         const auto start = std::chrono::steady_clock::now();
-        w.eng->step(FRAME);
+        allocs += bench::allocationsDuring([&] { w.eng->step(FRAME); });
         const auto took = std::chrono::steady_clock::now() - start;
+        cpuMs += threadCpuMs() - cpuStart;
         ms.push_back(std::chrono::duration<double, std::milli>(took).count());
         state.SetIterationTime(std::chrono::duration<double>(took).count());
     }
     if (ms.empty()) return;
     bench::reportFrameTimes(state, ms);
+    state.counters["cpu_mean_ms"] = cpuMs / static_cast<double>(ms.size());
+    state.counters["allocs/step"] = static_cast<double>(allocs) / static_cast<double>(ms.size());
+    state.counters["relayouts/step"] =
+        static_cast<double>(engine::LayoutRebuilder::rebuildCount() - rebuilds) / static_cast<double>(ms.size());
     const Engine::FrameListSizes lists = w.eng->frameListSizes();
     state.counters["updating"] = static_cast<double>(lists.updating);
     state.counters["lateUpdating"] = static_cast<double>(lists.lateUpdating);
     state.counters["starting"] = static_cast<double>(lists.starting);
 }
-BENCHMARK_CAPTURE(SceneStep, BackToBack, false)->UseManualTime()->Iterations(600)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(SceneStep, Paced, true)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+// Back to back last, so that it steps the scene as the paced runs left it (the scene goes on waking
+// parts of its UI as real time passes).
+BENCHMARK_CAPTURE(SceneStep, Paced, Pacing::ASLEEP)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SceneStep, PacedAwake, Pacing::AWAKE)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SceneStep, ClockOnly, Pacing::CLOCK_ONLY)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SceneStep, BackToBack, Pacing::NONE)
+    ->UseManualTime()
+    ->Iterations(600)
+    ->Unit(benchmark::kMicrosecond);
+
+// The world's vertices of the objects inside the main camera's view: a mesh counts whole when one of
+// its vertices projects inside the view, a stand-in shape or a sprite when its position does. What
+// the renderer's submitted vertices are held against.
+int64_t verticesInView(Engine& eng) {
+    const Camera* cam = Camera::main();
+    if (!cam) return 0;
+    const Camera::Projection view = cam->projection();
+    const auto inside = [&](Vector3 world) {
+        const Vector3 s = view.worldToScreenPoint(world);
+        return s.z >= cam->nearClipPlane && s.z <= cam->farClipPlane && s.x >= 0.f && s.x <= view.width &&
+               s.y >= 0.f && s.y <= view.height;
+    };
+    constexpr int64_t BOX = 24, CONE = 36, QUAD = 4;  // the renderer's stand-in shapes
+    int64_t n = 0;
+    for (Component* c : eng.drawnList(Engine::Drawn::SPRITE))
+        if (c->isActiveAndEnabled() && inside(c->transform().position())) n += QUAD;
+    for (Component* c : eng.drawnList(Engine::Drawn::MESH)) {
+        const auto* r = static_cast<const MeshRenderer*>(c);
+        if (!r->isActiveAndEnabled() || !r->sharedMaterial) continue;
+        const MeshFilter* filter = r->gameObject().getComponent<MeshFilter>();
+        if (filter && filter->mesh && !filter->mesh->triangles.empty()) {
+            const Transform& t = r->transform();
+            for (const Vector3& v : filter->mesh->vertices)
+                if (inside(t.transformPoint(v))) {
+                    n += static_cast<int64_t>(filter->mesh->vertices.size());
+                    break;
+                }
+        } else if (!filter) {
+            const render::MaterialLook look = render::MaterialLook::of(r->sharedMaterial->name());
+            if (look.shape != render::MaterialLook::Shape::NONE && look.shader != render::MaterialLook::Shader::FOG &&
+                inside(r->transform().position()))
+                n += look.shape == render::MaterialLook::Shape::CONE ? CONE : BOX;
+        }
+    }
+    return n;
+}
+
+void reportDrawCounters(benchmark::State& state, World& w, const render::Renderer::Stats& before,
+                        int64_t allocs, double frames) {
+    const render::Renderer::Stats& now = w.renderer->stats();
+    state.counters["allocs/frame"] = static_cast<double>(allocs) / frames;
+    state.counters["uploads/frame"] =
+        static_cast<double>(now.meshUploads - before.meshUploads + now.bufferUploads - before.bufferUploads) /
+        frames;
+    state.counters["draws"] = static_cast<double>(now.drawCalls);
+    state.counters["vertices"] = static_cast<double>(now.vertices);
+    state.counters["uiVertices"] = static_cast<double>(now.uiVertices);
+    state.counters["culled"] = static_cast<double>(now.culled);
+    const int64_t inView = verticesInView(*w.eng);
+    state.counters["verticesInView"] = static_cast<double>(inView);
+    state.counters["submittedPerInView"] =
+        inView > 0 ? static_cast<double>(now.vertices) / static_cast<double>(inView) : 0.0;
+}
 
 // Drawing the frame the update left.
 void Draw(benchmark::State& state, bool finish, int width, int height) {
@@ -248,18 +347,39 @@ void Draw(benchmark::State& state, bool finish, int width, int height) {
         });
         if (finish) glFinish();
     }
-    const auto frames = static_cast<double>(state.iterations());
-    state.counters["allocs/frame"] = static_cast<double>(allocs) / frames;
-    state.counters["uploads/frame"] =
-        static_cast<double>(w.renderer->stats().meshUploads - before.meshUploads +
-                            w.renderer->stats().bufferUploads - before.bufferUploads) /
-        frames;
-    state.counters["draws"] = static_cast<double>(w.renderer->stats().drawCalls);
+    reportDrawCounters(state, w, before, allocs, static_cast<double>(state.iterations()));
     w.eng->app().screenWidth = 1280;
     w.eng->app().screenHeight = 720;
 }
 BENCHMARK_CAPTURE(Draw, Submit1280x720, false, 1280, 720)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Draw, Finished1280x720, true, 1280, 720)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Draw, Finished320x240, true, 320, 240)->Unit(benchmark::kMicrosecond);
+
+// Drawing after a game frame, as in play: the walkers move and a HUD label changes its text between
+// draws. Only the drawing's submission is timed (the renderer's own work and the driver's calls).
+void DrawAfterGameFrame(benchmark::State& state) {
+    World& w = world();
+    if (!w.renderer) return state.SkipWithError(w.error.c_str());
+    RichText* label = nullptr;
+    for (const auto& root : w.eng->scene().roots)
+        if (root->name() == "HUDCanvas") label = root->getComponentInChildren<RichText>();
+    if (!label) return state.SkipWithError("the HUD has no label");
+    const std::string kept = label->text;
+    w.renderer->render(*w.eng);
+    const render::Renderer::Stats before = w.renderer->stats();
+    int64_t allocs = 0, frame = 0;
+    for (auto _ : state) {
+        label->text = "Round " + std::to_string(++frame % 100);
+        w.eng->frame();
+        const auto start = std::chrono::steady_clock::now();
+        allocs += bench::allocationsDuring([&] {
+            w.renderer->render(*w.eng);
+        });
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    label->text = kept;
+    reportDrawCounters(state, w, before, allocs, static_cast<double>(state.iterations()));
+}
+BENCHMARK(DrawAfterGameFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/Camera.h"
+#include "engine/Light.h"
 #include "engine/MeshRenderer.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Transform.h"
@@ -364,6 +365,13 @@ void Engine::addRenderWatcher(Component* c) {
 void Engine::removeRenderWatcher(Component* c) {
     std::erase(renderWatchers, c);
 }
+
+void MeshRenderer::onEnable() { engine().enterDrawnList(Engine::Drawn::MESH, this); }
+void MeshRenderer::onDisable() { engine().leaveDrawnList(Engine::Drawn::MESH, this); }
+void SpriteRenderer::onEnable() { engine().enterDrawnList(Engine::Drawn::SPRITE, this); }
+void SpriteRenderer::onDisable() { engine().leaveDrawnList(Engine::Drawn::SPRITE, this); }
+void Light::onEnable() { engine().enterDrawnList(Engine::Drawn::LIGHT, this); }
+void Light::onDisable() { engine().leaveDrawnList(Engine::Drawn::LIGHT, this); }
 
 void Engine::callRenderWatchers() {
     if (renderWatchers.empty()) return;

@@ -69,6 +69,16 @@ public:
     void addRenderWatcher(Component* c);
     void removeRenderWatcher(Component* c);
     Materials& materials() { return materialBook; }
+    // The enabled mesh renderers, sprite renderers and lights on active objects, in creation order, for
+    // a renderer to draw without walking the scenes. Each enters its list when enabled and leaves it when
+    // disabled, switched off with its object or destroyed; one destroyed during a frame stays listed to
+    // the frame's end with isActiveAndEnabled false.
+    enum class Drawn : uint8_t { MESH, SPRITE, LIGHT };
+    const std::vector<Component*>& drawnList(Drawn kind) const {
+        return drawnLists[static_cast<size_t>(kind)].items;
+    }
+    void enterDrawnList(Drawn kind, Component* c) { insertInOrder(drawnLists[static_cast<size_t>(kind)], c); }
+    void leaveDrawnList(Drawn kind, Component* c) { eraseInOrder(drawnLists[static_cast<size_t>(kind)], c); }
 
     // ---- scenes
     using SceneBuilder = std::function<void(Engine&)>;
@@ -161,6 +171,7 @@ private:
     FrameList updateList;
     FrameList lateUpdateList;
     std::vector<Component*> renderWatchers;
+    FrameList drawnLists[3];
     std::vector<std::shared_ptr<Routine::State>> routineList;
     std::vector<GameObject*> destroyQueue;
     std::vector<Component*> componentDestroyQueue;

@@ -15,6 +15,10 @@ public:
     Color color = Color::white;
     float intensity = 1.0f;
     Shadows shadows = Shadows::SOFT;
+
+    // In the engine's list of drawn components while enabled on an active object.
+    void onEnable() override;
+    void onDisable() override;
 };
 
 }  // namespace engine

@@ -10,6 +10,10 @@ class Material;
 class MeshRenderer final : public Component {
 public:
     Material* sharedMaterial = nullptr;
+
+    // In the engine's list of drawn components while enabled on an active object.
+    void onEnable() override;
+    void onDisable() override;
 };
 
 }  // namespace engine

@@ -17,6 +17,10 @@ public:
     Color color = Color::white;
     Vector2 size{1.f, 1.f};
     std::string materialName;
+
+    // In the engine's list of drawn components while enabled on an active object.
+    void onEnable() override;
+    void onDisable() override;
 };
 
 }  // namespace engine

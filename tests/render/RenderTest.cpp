@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Camera.h"
+#include "engine/Component.h"
 #include "engine/ComputeBuffer.h"
 #include "engine/Engine.h"
 #include "engine/Material.h"
@@ -436,6 +437,116 @@ TEST_F(RenderScene, AFrameWithoutChangesUploadsNothing) {
     draw();
     EXPECT_EQ(gpu().renderer->stats().meshUploads, before.meshUploads);
     EXPECT_EQ(gpu().renderer->stats().bufferUploads, before.bufferUploads);
+}
+
+TEST_F(RenderScene, ObjectsWhollyOutsideTheViewAreLeftOutAndTheRestDrawn) {
+    draw();
+    const render::Renderer::Stats shown = gpu().renderer->stats();
+    EXPECT_EQ(shown.culled, 0) << "everything of the scene lies in the view";
+
+    // A unit behind the camera, one beyond the right edge, and a mesh far below the ground.
+    Material& unitLook = eng.materials().get("materials/units/antike_infantry/2");
+    for (Vector3 at : {Vector3{120.f, GROUND, -400.f}, Vector3{2000.f, GROUND, 90.f}}) {
+        GameObject* o = eng.createObject("Away");
+        o->transform().localPosition = at;
+        o->addComponent<MeshRenderer>()->sharedMaterial = &unitLook;
+    }
+    GameObject* deep = eng.createObject("Deep");
+    auto mesh = std::make_shared<Mesh>();
+    mesh->vertices = {{0.f, -900.f, 0.f}, {10.f, -900.f, 0.f}, {0.f, -900.f, 10.f}};
+    mesh->triangles = {0, 1, 2};
+    deep->addComponent<MeshFilter>()->mesh = mesh;
+    deep->addComponent<MeshRenderer>()->sharedMaterial = &eng.materials().get("materials/terrain");
+    const auto px = draw();
+    EXPECT_EQ(gpu().renderer->stats().culled, 3);
+    EXPECT_EQ(gpu().renderer->stats().vertices, shown.vertices);
+    EXPECT_EQ(gpu().renderer->stats().drawCalls, shown.drawCalls);
+
+    // A unit whose middle lies off screen but whose box reaches in is drawn.
+    GameObject* edge = eng.createObject("Edge");
+    const Vector3 rightEdge = camera->screenToWorldPoint({static_cast<float>(W) + 2.f, H * 0.5f, 150.f});
+    edge->transform().localPosition = {rightEdge.x, GROUND, rightEdge.z};
+    edge->addComponent<MeshRenderer>()->sharedMaterial = &unitLook;
+    draw();
+    EXPECT_EQ(gpu().renderer->stats().culled, 3);
+    EXPECT_GT(gpu().renderer->stats().vertices, shown.vertices);
+    expectNear(atWorld(px, centre(UNIT_HEX) + Vector3{0.f, 3.5f, 0.f}), {230, 38, 31}, 8);
+}
+
+// What a frame made, switched off and destroyed shows in the next picture; a mesh stays uploaded
+// while its renderer is active, also while it is out of the view.
+TEST_F(RenderScene, TheFrameChangesOfObjectsShowInTheNextPicture) {
+    const Vector3 unitTop = centre(UNIT_HEX) + Vector3{0.f, 3.5f, 0.f};
+    const Vector3 farTop = centre(FAR_HEX) + Vector3{0.f, 3.5f, 0.f};
+    const Vector3 flagAt = centre(FLAG_HEX) + Vector3{0.f, 6.f, 0.f};
+    const Rgb red{230, 38, 31}, plain{133, 179, 77}, blue{0, 0, 255};
+    GameObject* unit = eng.findObject("Unit");
+    GameObject* flag = eng.findObject("Flag");
+    ASSERT_TRUE(unit && flag);
+    const auto before = draw();
+    expectNear(atWorld(before, unitTop), red, 8);
+    expectNear(atWorld(before, flagAt), blue, 8);
+    expectNear(atWorld(before, farTop), plain, 8);
+
+    struct Actor final : Component {
+        std::function<void()> act;
+        void update(float) override {
+            if (act) act();
+            act = nullptr;
+        }
+    };
+    auto* actor = eng.createObject("Actor")->addComponent<Actor>();
+    actor->act = [&] {
+        GameObject* made = eng.createObject("Made");
+        made->transform().localPosition = centre(FAR_HEX);
+        made->addComponent<MeshRenderer>()->sharedMaterial =
+            &eng.materials().get("materials/units/antike_infantry/2");
+        flag->setActive(false);
+        eng.destroy(unit);
+    };
+    eng.runFrames(1);
+    const auto after = draw();
+    expectNear(atWorld(after, farTop), red, 8);
+    {
+        SCOPED_TRACE("the destroyed unit and the switched-off flag are gone");
+        expectNear(atWorld(after, unitTop), plain, 8);
+        expectNear(atWorld(after, flagAt), plain, 8);
+    }
+
+    // The terrain turned away from the camera for longer than a mesh is kept unseen, and back: no upload.
+    GameObject* terrain = eng.findObject("Terrain");
+    ASSERT_TRUE(terrain);
+    terrain->transform().localPosition = {0.f, -5000.f, 0.f};
+    const int64_t uploads = gpu().renderer->stats().meshUploads;
+    for (int i = 0; i < 300; ++i) draw();
+    terrain->transform().localPosition = Vector3::zero;
+    const auto back = draw();
+    EXPECT_EQ(gpu().renderer->stats().meshUploads, uploads);
+    expectNear(atWorld(back, centre(DESERT_HEX)), {219, 199, 128}, 8);
+}
+
+TEST_F(RenderScene, RenderersOfOneMeshAndMaterialDrawInOneCall) {
+    draw();
+    const render::Renderer::Stats alone = gpu().renderer->stats();
+    // A small flat square over a hex, shared by two renderers of the unit's material.
+    auto square = std::make_shared<Mesh>();
+    square->vertices = {{-5.f, 0.f, -5.f}, {-5.f, 0.f, 5.f}, {5.f, 0.f, 5.f}, {5.f, 0.f, -5.f}};
+    square->triangles = {0, 1, 2, 0, 2, 3};
+    square->recalculateNormals();
+    for (Hex h : {DESERT_HEX, JUNGLE_HEX}) {
+        GameObject* o = eng.createObject("Square");
+        o->transform().localPosition = centre(h) + Vector3{0.f, 1.f, 0.f};
+        o->addComponent<MeshFilter>()->mesh = square;
+        o->addComponent<MeshRenderer>()->sharedMaterial = &eng.materials().get("materials/units/antike_infantry/2");
+    }
+    const auto px = draw();
+    EXPECT_EQ(gpu().renderer->stats().drawCalls, alone.drawCalls + 1);
+    EXPECT_EQ(gpu().renderer->stats().vertices, alone.vertices + 8);
+    for (Hex h : {DESERT_HEX, JUNGLE_HEX}) expectNear(atWorld(px, centre(h) + Vector3{0.f, 1.f, 0.f}), {230, 38, 31}, 8);
+    // Nothing moved: the instances are not uploaded again.
+    const render::Renderer::Stats drawn = gpu().renderer->stats();
+    draw();
+    EXPECT_EQ(gpu().renderer->stats().bufferUploads, drawn.bufferUploads);
 }
 
 }  // namespace

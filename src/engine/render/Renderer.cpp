@@ -155,8 +155,24 @@ GLuint uploadVertexArray(const std::vector<float>& vertices, const std::vector<u
     return vao;
 }
 
+// Gives a vertex array a buffer of per-instance model matrices and colours (20 floats an instance).
+GLuint attachInstanceBuffer(GLuint vao) {
+    GLuint vbo = 0;
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    for (GLuint a = 0; a < 5; ++a) {
+        glEnableVertexAttribArray(2 + a);
+        glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, 20 * sizeof(float),
+                              reinterpret_cast<void*>(static_cast<uintptr_t>(a * 4 * sizeof(float))));
+        glVertexAttribDivisor(2 + a, 1);
+    }
+    glBindVertexArray(0);
+    return vbo;
+}
+
 // A unit box standing on the ground plane: x and z in -0.5 .. 0.5, y in 0 .. 1.
-GLuint makeBox(int& count) {
+GLuint makeBox(int& count, int& vertexCount) {
     std::vector<float> v;
     std::vector<uint32_t> idx;
     const float faces[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
@@ -176,11 +192,12 @@ GLuint makeBox(int& count) {
     }
     GLuint vbo = 0, ebo = 0;
     count = static_cast<int>(idx.size());
+    vertexCount = static_cast<int>(v.size() / 6);
     return uploadVertexArray(v, idx, vbo, ebo);
 }
 
 // A cone standing on the ground plane: base radius 0.5, apex at height 1.
-GLuint makeCone(int& count) {
+GLuint makeCone(int& count, int& vertexCount) {
     constexpr int SIDES = 12;
     std::vector<float> v;
     std::vector<uint32_t> idx;
@@ -195,31 +212,75 @@ GLuint makeCone(int& count) {
     }
     GLuint vbo = 0, ebo = 0;
     count = static_cast<int>(idx.size());
+    vertexCount = static_cast<int>(v.size() / 6);
     return uploadVertexArray(v, idx, vbo, ebo);
 }
 
 // A unit quad in the XY plane, centred, facing -z: where a sprite is drawn.
-GLuint makeQuad(int& count) {
+GLuint makeQuad(int& count, int& vertexCount) {
     const std::vector<float> v = {-0.5f, -0.5f, 0, 0, 0, -1, 0.5f,  -0.5f, 0, 0, 0, -1,
                                   0.5f,  0.5f,  0, 0, 0, -1, -0.5f, 0.5f,  0, 0, 0, -1};
     const std::vector<uint32_t> idx = {0, 1, 2, 0, 2, 3};
     GLuint vbo = 0, ebo = 0;
     count = static_cast<int>(idx.size());
+    vertexCount = static_cast<int>(v.size() / 6);
     return uploadVertexArray(v, idx, vbo, ebo);
 }
 
+// The sphere around a sphere of the given centre and radius in a model's space, in world space: the
+// centre moved by the model matrix, the radius grown by the matrix's largest axis.
+void worldSphere(const float* model, const float* centre, float radius, Vector3& worldCentre,
+                 float& worldRadius) {
+    worldCentre = {model[0] * centre[0] + model[4] * centre[1] + model[8] * centre[2] + model[12],
+                   model[1] * centre[0] + model[5] * centre[1] + model[9] * centre[2] + model[13],
+                   model[2] * centre[0] + model[6] * centre[1] + model[10] * centre[2] + model[14]};
+    float axis = 0;
+    for (int c = 0; c < 3; ++c)
+        axis = std::max(axis, model[c * 4] * model[c * 4] + model[c * 4 + 1] * model[c * 4 + 1] +
+                                  model[c * 4 + 2] * model[c * 4 + 2]);
+    worldRadius = radius * std::sqrt(axis);
+}
+
 }  // namespace
+
+// The camera's view volume as six planes (a, b, c, d) with the inside where a x + b y + c z + d >= 0,
+// taken from the rows of the view-projection matrix.
+struct Renderer::Frustum {
+    float planes[6][4];
+    explicit Frustum(const Mat4& vp) {
+        for (int axis = 0; axis < 3; ++axis)
+            for (int side = 0; side < 2; ++side) {
+                float* p = planes[axis * 2 + side];
+                const float sign = side == 0 ? 1.f : -1.f;
+                for (int c = 0; c < 4; ++c) p[c] = vp.at(3, c) + sign * vp.at(axis, c);
+                const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+                if (len > 0)
+                    for (float& v : planes[axis * 2 + side]) v /= len;
+            }
+    }
+    // Whether any of the sphere lies inside.
+    bool reaches(Vector3 c, float r) const {
+        for (const auto& p : planes)
+            if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -r) return false;
+        return true;
+    }
+};
 
 struct Renderer::GpuMesh {
     std::weak_ptr<Mesh> source;
     const void* vertexData = nullptr;
     size_t vertexCount = 0, indexCount = 0;
+    float centre[3] = {0, 0, 0}, radius = 0;  // a sphere around every vertex, in the mesh's space
     GLuint vao = 0, vbo = 0, ebo = 0;
+    // Where the mesh drawn by several renderers of one material is drawn from at once.
+    GLuint instanceVbo = 0;
+    std::vector<float> instances, uploaded;
     int64_t lastSeen = 0;
     ~GpuMesh() {
         glDeleteVertexArrays(1, &vao);
         glDeleteBuffers(1, &vbo);
         glDeleteBuffers(1, &ebo);
+        glDeleteBuffers(1, &instanceVbo);
     }
 };
 
@@ -235,8 +296,11 @@ struct Renderer::GpuBuffer {
 };
 
 struct Renderer::DrawItem {
+    GpuMesh* mesh = nullptr;
+    size_t order = 0;         // of collection, so that sorting keeps it among equals
+    size_t materialRank = 0;  // where its material first comes among the frame's items
     GLuint vao = 0;
-    int indexCount = 0;
+    int indexCount = 0, vertexCount = 0;
     float model[16];
     float normal[9];
     const Material* material = nullptr;
@@ -299,20 +363,16 @@ std::unique_ptr<Renderer> Renderer::create(const std::string& fontFile, std::str
     glBindTexture(GL_TEXTURE_BUFFER, r->emptyBufferTexture);
     glTexBuffer(GL_TEXTURE_BUFFER, GL_R32UI, r->emptyBuffer);
 
-    r->box.vao = makeBox(r->box.indexCount);
-    r->cone.vao = makeCone(r->cone.indexCount);
-    r->sprite.vao = makeQuad(r->sprite.indexCount);
+    r->box.vao = makeBox(r->box.indexCount, r->box.vertexCount);
+    r->cone.vao = makeCone(r->cone.indexCount, r->cone.vertexCount);
+    r->sprite.vao = makeQuad(r->sprite.indexCount, r->sprite.vertexCount);
+    // Spheres around the unit shapes: the box and the cone stand on the ground plane, the quad is centred.
+    r->box.middleY = r->cone.middleY = 0.5f;
+    r->box.radius = std::sqrt(0.75f);
+    r->cone.radius = std::sqrt(0.5f);
+    r->sprite.radius = std::sqrt(0.5f);
     for (Shape* shape : {&r->box, &r->cone, &r->sprite}) {
-        glBindVertexArray(shape->vao);
-        glGenBuffers(1, &shape->instanceVbo);
-        glBindBuffer(GL_ARRAY_BUFFER, shape->instanceVbo);
-        for (GLuint a = 0; a < 5; ++a) {
-            glEnableVertexAttribArray(2 + a);
-            glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, 20 * sizeof(float),
-                                  reinterpret_cast<void*>(static_cast<uintptr_t>(a * 4 * sizeof(float))));
-            glVertexAttribDivisor(2 + a, 1);
-        }
-        glBindVertexArray(0);
+        shape->instanceVbo = attachInstanceBuffer(shape->vao);
         shape->instances.reserve(20 * 4096);
         shape->uploaded.reserve(20 * 4096);
     }
@@ -332,6 +392,7 @@ std::unique_ptr<Renderer> Renderer::create(const std::string& fontFile, std::str
     glBindVertexArray(0);
 
     r->drawItems.reserve(4096);
+    r->materialOrder.reserve(64);
     r->uiVertices.reserve(64 * 1024);
     r->uiUploaded.reserve(64 * 1024);
     r->canvasOrder.reserve(64);
@@ -401,6 +462,16 @@ Renderer::GpuMesh* Renderer::meshFor(const std::shared_ptr<Mesh>& mesh) {
         g->vertexCount = mesh->vertices.size();
         g->indexCount = mesh->triangles.size();
         const bool hasNormals = mesh->normals.size() == mesh->vertices.size();
+        Vector3 lo = mesh->vertices.empty() ? Vector3::zero : mesh->vertices.front(), hi = lo;
+        for (const Vector3& p : mesh->vertices) {
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        const Vector3 mid = (lo + hi) * 0.5f;
+        g->centre[0] = mid.x, g->centre[1] = mid.y, g->centre[2] = mid.z;
+        float far2 = 0;
+        for (const Vector3& p : mesh->vertices) far2 = std::max(far2, (p - mid).sqrMagnitude());
+        g->radius = std::sqrt(far2);
         std::vector<float> v;
         v.reserve(mesh->vertices.size() * 6);
         for (size_t i = 0; i < mesh->vertices.size(); ++i) {
@@ -413,6 +484,7 @@ Renderer::GpuMesh* Renderer::meshFor(const std::shared_ptr<Mesh>& mesh) {
             idx.push_back(t >= 0 && static_cast<size_t>(t) < mesh->vertices.size() ? static_cast<uint32_t>(t)
                                                                                    : 0u);
         g->vao = uploadVertexArray(v, idx, g->vbo, g->ebo);
+        g->instanceVbo = attachInstanceBuffer(g->vao);
         ++counters.meshUploads;
     }
     g->lastSeen = frameNumber;
@@ -442,50 +514,66 @@ GLuint Renderer::bufferTexture(const ComputeBuffer* buffer) {
     return g.texture;
 }
 
-void Renderer::collect(GameObject& obj) {
-    if (!obj.activeSelf() || obj.isDestroyed()) return;
-    for (const auto& c : obj.components()) {
-        if (auto* s = dynamic_cast<const SpriteRenderer*>(c.get()); s && s->enabled() && !s->isDestroyed()) {
-            const Color tint = MaterialLook::spriteStandIn(s->sprite) * s->color;
-            if (tint.a <= 0.f) continue;
-            float model[16], normal[9];
-            modelMatrices(obj.transform(), {s->size.x, s->size.y, 1.f}, model, normal);
-            sprite.instances.insert(sprite.instances.end(), model, model + 16);
-            sprite.instances.insert(sprite.instances.end(), {tint.r, tint.g, tint.b, tint.a});
-            continue;
+void Renderer::collect(Engine& eng, const Frustum& view) {
+    // Adds a stand-in shape's instance when its sphere reaches into the view.
+    const auto addInstance = [&](Shape& shape, const Transform& t, Vector3 scale, const Color& c) {
+        float model[16], normal[9];
+        modelMatrices(t, scale, model, normal);
+        const float middle[3] = {0.f, shape.middleY, 0.f};
+        Vector3 at;
+        float radius = 0;
+        worldSphere(model, middle, shape.radius, at, radius);
+        if (!view.reaches(at, radius)) {
+            ++counters.culled;
+            return;
         }
-        auto* r = dynamic_cast<const MeshRenderer*>(c.get());
-        if (!r || !r->enabled() || r->isDestroyed()) continue;
+        shape.instances.insert(shape.instances.end(), model, model + 16);
+        shape.instances.insert(shape.instances.end(), {c.r, c.g, c.b, c.a});
+    };
+    for (Component* c : eng.drawnList(Engine::Drawn::SPRITE)) {
+        const auto* s = static_cast<const SpriteRenderer*>(c);
+        if (!s->isActiveAndEnabled()) continue;  // destroyed during the frame
+        const Color tint = MaterialLook::spriteStandIn(s->sprite) * s->color;
+        if (tint.a <= 0.f) continue;
+        addInstance(sprite, s->transform(), {s->size.x, s->size.y, 1.f}, tint);
+    }
+    for (Component* c : eng.drawnList(Engine::Drawn::MESH)) {
+        const auto* r = static_cast<const MeshRenderer*>(c);
+        if (!r->isActiveAndEnabled()) continue;
         const MaterialLook& look = lookOf(r->sharedMaterial);
         if (look.shader == MaterialLook::Shader::FOG) continue;
-        DrawItem item;
-        item.material = r->sharedMaterial;
-        item.look = &look;
-        const MeshFilter* filter = obj.getComponent<MeshFilter>();
+        const MeshFilter* filter = r->gameObject().getComponent<MeshFilter>();
         if (filter && filter->mesh && !filter->mesh->triangles.empty()) {
-            const GpuMesh* g = meshFor(filter->mesh);
+            // Uploaded and kept while shown, in the view or not, so that turning the camera uploads nothing.
+            GpuMesh* g = meshFor(filter->mesh);
+            DrawItem item;
+            item.mesh = g;
+            item.order = drawItems.size();
+            item.material = r->sharedMaterial;
+            item.look = &look;
             item.vao = g->vao;
             item.indexCount = static_cast<int>(g->indexCount);
-            modelMatrices(obj.transform(), Vector3::one, item.model, item.normal);
+            item.vertexCount = static_cast<int>(g->vertexCount);
+            modelMatrices(r->transform(), Vector3::one, item.model, item.normal);
+            Vector3 at;
+            float radius = 0;
+            worldSphere(item.model, g->centre, g->radius, at, radius);
+            if (!view.reaches(at, radius)) {
+                ++counters.culled;
+                continue;
+            }
+            drawItems.push_back(item);
         } else if (look.shape != MaterialLook::Shape::NONE && !filter) {
-            Shape& shape = look.shape == MaterialLook::Shape::CONE ? cone : box;
-            float model[16], normal[9];
-            modelMatrices(obj.transform(), Vector3::one * look.size, model, normal);
-            shape.instances.insert(shape.instances.end(), model, model + 16);
-            shape.instances.insert(shape.instances.end(),
-                                   {look.color.r, look.color.g, look.color.b, look.color.a});
-            continue;
-        } else {
-            continue;
+            addInstance(look.shape == MaterialLook::Shape::CONE ? cone : box, r->transform(),
+                        Vector3::one * look.size, look.color);
         }
-        drawItems.push_back(item);
     }
-    for (int i = 0; i < obj.childCount(); ++i) collect(*obj.child(i));
 }
 
 void Renderer::render(Engine& eng) {
     ++frameNumber;
     counters.drawCalls = 0;
+    counters.vertices = counters.uiVertices = counters.culled = 0;
     resize(std::max(1, eng.app().screenWidth), std::max(1, eng.app().screenHeight));
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, fbWidth, fbHeight);
@@ -503,8 +591,9 @@ void Renderer::render(Engine& eng) {
     drawUi(eng);
 
     if (frameNumber % PRUNE_EVERY_FRAMES == 0) {
-        std::erase_if(meshes,
-                      [&](const auto& e) { return e.second->lastSeen + PRUNE_EVERY_FRAMES < frameNumber; });
+        std::erase_if(meshes, [&](const auto& e) {
+            return e.second->source.expired() || e.second->lastSeen + PRUNE_EVERY_FRAMES < frameNumber;
+        });
         std::erase_if(buffers,
                       [&](const auto& e) { return e.second->lastSeen + PRUNE_EVERY_FRAMES < frameNumber; });
     }
@@ -517,25 +606,21 @@ void Renderer::drawWorld(Engine& eng, const float* viewProj) {
     sprite.instances.clear();
     float lightDir[MAX_LIGHTS * 3] = {}, lightColor[MAX_LIGHTS * 3] = {};
     int lights = 0;
-    for (Scene* scene : {&eng.scene(), &eng.persistentScene()})
-        for (const auto& root : scene->roots) collect(*root);
-    // Directional lights anywhere in the scene; the first two count.
-    const auto addLights = [&](auto&& self, GameObject& obj) -> void {
-        if (!obj.activeSelf() || lights >= MAX_LIGHTS) return;
-        for (const auto& c : obj.components()) {
-            auto* l = dynamic_cast<const Light*>(c.get());
-            if (!l || !l->enabled() || l->type != Light::Type::DIRECTIONAL || lights >= MAX_LIGHTS) continue;
-            const Vector3 d = l->transform().forward();
-            lightDir[lights * 3] = d.x, lightDir[lights * 3 + 1] = d.y, lightDir[lights * 3 + 2] = d.z;
-            lightColor[lights * 3] = l->color.r * l->intensity;
-            lightColor[lights * 3 + 1] = l->color.g * l->intensity;
-            lightColor[lights * 3 + 2] = l->color.b * l->intensity;
-            ++lights;
-        }
-        for (int i = 0; i < obj.childCount(); ++i) self(self, *obj.child(i));
-    };
-    for (Scene* scene : {&eng.scene(), &eng.persistentScene()})
-        for (const auto& root : scene->roots) addLights(addLights, *root);
+    Mat4 vp;
+    std::memcpy(vp.m, viewProj, sizeof vp.m);
+    collect(eng, Frustum(vp));
+    // Directional lights anywhere in the scene; the first two made count.
+    for (Component* c : eng.drawnList(Engine::Drawn::LIGHT)) {
+        const auto* l = static_cast<const Light*>(c);
+        if (lights >= MAX_LIGHTS) break;
+        if (!l->isActiveAndEnabled() || l->type != Light::Type::DIRECTIONAL) continue;
+        const Vector3 d = l->transform().forward();
+        lightDir[lights * 3] = d.x, lightDir[lights * 3 + 1] = d.y, lightDir[lights * 3 + 2] = d.z;
+        lightColor[lights * 3] = l->color.r * l->intensity;
+        lightColor[lights * 3 + 1] = l->color.g * l->intensity;
+        lightColor[lights * 3 + 2] = l->color.b * l->intensity;
+        ++lights;
+    }
 
     const Programs& p = *programs;
     glUseProgram(p.world);
@@ -554,9 +639,28 @@ void Renderer::drawWorld(Engine& eng, const float* viewProj) {
     glUniform1i(p.w.inSight, UNIT_IN_SIGHT);
     glUniform1i(p.w.instanced, 0);
 
+    // By material in the order the materials first come (the terrain before the water under it, so
+    // that the depth test spares the water's hidden pixels), then by mesh: a material is bound once,
+    // and the renderers of one mesh and material are drawn with one instanced call.
+    materialOrder.clear();
+    for (DrawItem& item : drawItems) {
+        auto it = std::find(materialOrder.begin(), materialOrder.end(), item.material);
+        item.materialRank = static_cast<size_t>(it - materialOrder.begin());
+        if (it == materialOrder.end()) materialOrder.push_back(item.material);
+    }
+    std::sort(drawItems.begin(), drawItems.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.materialRank != b.materialRank) return a.materialRank < b.materialRank;
+        if (a.vao != b.vao) return a.vao < b.vao;
+        return a.order < b.order;
+    });
     const Material* bound = nullptr;
     bool first = true;
-    for (const DrawItem& item : drawItems) {
+    for (size_t i = 0; i < drawItems.size();) {
+        const DrawItem& item = drawItems[i];
+        size_t end = i + 1;
+        while (end < drawItems.size() && drawItems[end].material == item.material &&
+               drawItems[end].vao == item.vao)
+            ++end;
         if (first || item.material != bound) {
             first = false;
             bound = item.material;
@@ -584,11 +688,34 @@ void Renderer::drawWorld(Engine& eng, const float* viewProj) {
             glActiveTexture(GL_TEXTURE0 + UNIT_IN_SIGHT);
             glBindTexture(GL_TEXTURE_BUFFER, inSight ? inSight : emptyBufferTexture);
         }
-        glUniformMatrix4fv(p.w.model, 1, GL_FALSE, item.model);
-        glUniformMatrix3fv(p.w.normal, 1, GL_FALSE, item.normal);
         glBindVertexArray(item.vao);
-        glDrawElements(GL_TRIANGLES, item.indexCount, GL_UNSIGNED_INT, nullptr);
+        if (end - i == 1) {
+            glUniformMatrix4fv(p.w.model, 1, GL_FALSE, item.model);
+            glUniformMatrix3fv(p.w.normal, 1, GL_FALSE, item.normal);
+            glDrawElements(GL_TRIANGLES, item.indexCount, GL_UNSIGNED_INT, nullptr);
+        } else {
+            GpuMesh& g = *item.mesh;
+            g.instances.clear();
+            const Color& c = item.look->color;
+            for (size_t k = i; k < end; ++k) {
+                g.instances.insert(g.instances.end(), drawItems[k].model, drawItems[k].model + 16);
+                g.instances.insert(g.instances.end(), {c.r, c.g, c.b, c.a});
+            }
+            glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+            if (g.instances != g.uploaded) {
+                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instances.size() * sizeof(float)),
+                             g.instances.data(), GL_DYNAMIC_DRAW);
+                g.uploaded = g.instances;
+                ++counters.bufferUploads;
+            }
+            glUniform1i(p.w.instanced, 1);
+            glDrawElementsInstanced(GL_TRIANGLES, item.indexCount, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(end - i));
+            glUniform1i(p.w.instanced, 0);
+        }
         ++counters.drawCalls;
+        counters.vertices += static_cast<int64_t>(item.vertexCount) * static_cast<int64_t>(end - i);
+        i = end;
     }
     glUniform1i(p.w.mode, 2);
     glUniform1i(p.w.hasInSight, 0);
@@ -616,9 +743,10 @@ void Renderer::drawShape(Shape& shape) {
         ++counters.bufferUploads;
     }
     glBindVertexArray(shape.vao);
-    glDrawElementsInstanced(GL_TRIANGLES, shape.indexCount, GL_UNSIGNED_INT, nullptr,
-                            static_cast<GLsizei>(shape.instances.size() / 20));
+    const auto count = static_cast<GLsizei>(shape.instances.size() / 20);
+    glDrawElementsInstanced(GL_TRIANGLES, shape.indexCount, GL_UNSIGNED_INT, nullptr, count);
     ++counters.drawCalls;
+    counters.vertices += static_cast<int64_t>(shape.vertexCount) * count;
 }
 
 void Renderer::drawFog(Engine& eng, const float* viewProj) {
@@ -649,6 +777,7 @@ void Renderer::drawFog(Engine& eng, const float* viewProj) {
     glBindVertexArray(fogVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++counters.drawCalls;
+    counters.uiVertices += 3;
     glBindVertexArray(0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthTexture, 0);
 }
@@ -758,6 +887,7 @@ void Renderer::drawUi(Engine&) {
     glBindVertexArray(uiVao);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(uiVertices.size() / UI_FLOATS_PER_VERTEX));
     ++counters.drawCalls;
+    counters.uiVertices += static_cast<int64_t>(uiVertices.size() / UI_FLOATS_PER_VERTEX);
     glBindVertexArray(0);
 }
 

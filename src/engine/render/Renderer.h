@@ -26,21 +26,27 @@ namespace engine::render {
 
 // Draws what the engine holds after a frame: the main camera's view of every active mesh renderer
 // (with its mesh, or a stand-in shape when its object has none), lit by the scene's ambient light
-// and directional lights, and of every sprite renderer; the GPU buffers bound to materials by property
+// and directional lights, and of every sprite renderer, as the engine lists them; an object whose
+// bounding sphere lies wholly outside the view is left out, and the renderers of one mesh and material
+// are drawn with one instanced call; the GPU buffers bound to materials by property
 // name; then every enabled canvas's images and texts over it in screen space. Sprites and images exist
 // only by name, so each name stands for a flat colour of its own, tinted as the engine says. It reads the
 // engine's data only and calls no game code. The picture is made in an offscreen framebuffer of the engine's
 // screen size, from which it is read back or shown on a window.
 //
 // Meshes and buffers are uploaded when they are new or changed (a buffer's upload count moved, a
-// mesh's arrays were replaced or resized); a frame in which nothing changed allocates nothing and
-// uploads nothing. Needs a current GL context on the calling thread, the main thread.
+// mesh's arrays were replaced or resized); a mesh stays uploaded while an active renderer shows it, in
+// the view or not, and is dropped some frames after none does. A frame in which nothing changed
+// allocates nothing and uploads nothing. Needs a current GL context on the calling thread, the main thread.
 class Renderer {
 public:
     struct Stats {
         int64_t meshUploads = 0;    // since creation
         int64_t bufferUploads = 0;  // GPU buffers and the UI's vertices
         int64_t drawCalls = 0;      // last frame
+        int64_t vertices = 0;       // last frame: the world's, of every mesh, shape and sprite drawn
+        int64_t uiVertices = 0;     // last frame: the fog pass's and the canvases'
+        int64_t culled = 0;         // last frame: world objects left out as outside the view
     };
 
     // Null and the cause in error when a shader does not compile or the font cannot be read.
@@ -66,7 +72,8 @@ private:
     struct Programs;
 
     void resize(int w, int h);
-    void collect(GameObject& obj);
+    struct Frustum;
+    void collect(Engine& eng, const Frustum& view);
     void drawWorld(Engine& eng, const float* viewProj);
     void drawFog(Engine& eng, const float* viewProj);
     void drawUi(Engine& eng);
@@ -87,7 +94,9 @@ private:
     // Stand-in shapes, drawn instanced; the instance data is uploaded only when it changed.
     struct Shape {
         GLuint vao = 0, instanceVbo = 0;
-        int indexCount = 0;
+        int indexCount = 0, vertexCount = 0;
+        float radius = 0;  // of the sphere around the unit shape, centred at its middle
+        float middleY = 0;
         std::vector<float> instances, uploaded;  // 16 floats of model matrix, 4 of colour, per instance
     };
     Shape box, cone, sprite;
@@ -100,6 +109,7 @@ private:
     std::unordered_map<const ComputeBuffer*, std::unique_ptr<GpuBuffer>> buffers;
     std::unordered_map<const Material*, MaterialLook> looks;
     std::vector<DrawItem> drawItems;
+    std::vector<const Material*> materialOrder;  // scratch of drawWorld
     std::vector<float> uiVertices, uiUploaded;
     TextLayout textLayout;  // scratch of addText, so that laying out text allocates nothing once warm
     // Where addQuad clips to (screen pixels), when clipping.
