@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -17,6 +18,8 @@
 #include "campaign/CampaignTutorialManager.h"
 #include "campaign/CampaignView.h"
 #include "core/app/PrefabStorage.h"
+#include "core/audio/MainSoundSystem.h"
+#include "core/audio/SoundStorage.h"
 #include "core/app/ToastManager.h"
 #include "core/app/UiStorage.h"
 #include "core/lang/LanguageStorage.h"
@@ -27,6 +30,7 @@
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "core/ui/TouchReader.h"
+#include "engine/AudioLog.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ui/RichText.h"
@@ -71,6 +75,10 @@ protected:
         g->uiStorage = UiStorage::build(keep);
         g->toastManager = ToastManager::build(keep);
         g->touchReader = TouchReader::build(keep);
+        g->soundStorage = keep.addComponent<SoundStorage>();
+        g->soundStorage->tutorialTalkFemale.clip_DE = engine::AudioClip{"tutorialTalkFemale", 0.1f};
+        g->soundStorage->tutorialTalkMale.clip_DE = engine::AudioClip{"tutorialTalkMale", 0.1f};
+        g->mainSoundSystem = MainSoundSystem::build(keep);
         g->globalMeManager = keep.addComponent<GlobalMeManager>();
         g->globalMeManager->setPlayerId(me);
         engine::GameObject* languages = eng->createObject("Languages");
@@ -121,6 +129,13 @@ protected:
         eng->step(0);
         eng->input().touchUp(0, {10.f, 10.f});
         eng->step(0);
+    }
+    // The clips played since the last call.
+    static std::vector<std::string> clips() {
+        std::vector<std::string> out;
+        for (const auto& e : engine::AudioLog::entries()) out.push_back(e.clip);
+        engine::AudioLog::clear();
+        return out;
     }
     // Past the least stage time, one frame.
     void frame() {
@@ -201,6 +216,8 @@ TEST_F(CampaignTutorial, TouchesAndOrdersLeadThroughTheFirstStagesWithTheirPanel
     frame();  // the fight panel is up: stage 0 ends
     ASSERT_EQ(tutorial->activeTutorialStage, 1);
     EXPECT_TRUE(panelShown(P::LEFT_MAN));
+    const std::vector<std::string> heard = clips();
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "tutorialTalkMale"), heard.end()) << "the man's advisor sound";
     EXPECT_EQ(panelText(P::LEFT_MAN), text("tutorial-campaign0_welcome"));
     EXPECT_EQ(text("tutorial-campaign0_welcome").rfind("Welcome", 0), 0u) << "the English text";
 
@@ -214,6 +231,7 @@ TEST_F(CampaignTutorial, TouchesAndOrdersLeadThroughTheFirstStagesWithTheirPanel
     EXPECT_EQ(tutorial->activeTutorialStage, 2);
     EXPECT_TRUE(panelShown(P::LEFT_BARBARIAN));
     EXPECT_FALSE(panelShown(P::LEFT_MAN));
+    for (const std::string& clip : clips()) EXPECT_EQ(clip.rfind("tutorialTalk", 0), std::string::npos) << "the barbarian is silent";
     EXPECT_EQ(panelText(P::LEFT_BARBARIAN), text("tutorial-campaign0_argh"));
     touch();
     ASSERT_EQ(tutorial->activeTutorialStage, 3);
