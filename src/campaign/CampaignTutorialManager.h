@@ -11,7 +11,6 @@
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "guidance/AdvisorOutput.h"
-#include "guidance/TutorialManager.h"
 #include "world/model/UnitCommand.h"
 
 class SmartText;
@@ -60,7 +59,7 @@ public:
         TutorialConfig& addStage(TutorialStage stage);
     };
     using Positioning = TutorialConfig::TutorialStage::Positioning;
-    using VoiceLine = TutorialManager::VoiceLine;
+    using VoiceLine = AdvisorOutput::VoiceLine;  // the in-game tutorials' TutorialManager::VoiceLine
 
     // The tutorials by index: index 0 is level 0's, with its 19 stages. Built at the first use.
     static std::vector<TutorialConfig>& tutorialConfigs();

@@ -33,6 +33,7 @@
 #include "engine/AudioLog.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/ui/LayoutCheck.h"
 #include "engine/ui/RichText.h"
 #include "guidance/ButtonNavigator.h"
 #include "map/views/CameraController.h"
@@ -386,6 +387,26 @@ TEST_F(CampaignTutorial, FailingActionsAndTriggersHoldTheTutorialUntilItIsEnable
     jumpTo(10);
     EXPECT_EQ(tutorial->activeTutorialStage, CTM::BLOCKED_STAGE) << "unit 10 is gone from the units";
     EXPECT_EQ(reports().back().message.rfind("error in tutorial start 0 10 ", 0), 0u) << reports().back().message;
+}
+
+TEST_F(CampaignTutorial, AdvisorPanelsAndThePointerFitEachScreen) {
+    ASSERT_TRUE(startLevel(0));
+    const std::pair<int32_t, P> shown[] = {{1, P::LEFT_MAN}, {2, P::LEFT_BARBARIAN}, {12, P::LEFT_MAN}};
+    for (const auto& [stage, panel] : shown) {
+        jumpTo(stage);
+        ASSERT_TRUE(panelShown(panel)) << stage;
+        panelText(panel);
+        CS::S->buttonNavigator->startNavigation({view->fightMode->sendRoundButton});
+        eng->step(1.f / 60.f);
+        for (auto [w, h] : {std::pair{1280, 720}, std::pair{1600, 900}, std::pair{2400, 1080}}) {
+            SCOPED_TRACE(std::to_string(stage) + " at " + std::to_string(w) + "x" + std::to_string(h));
+            std::vector<engine::LayoutCheck::Finding> findings;
+            for (auto& f : engine::LayoutCheck::run(*eng, w, h))
+                if (f.path.starts_with("CampaignTutorialCanvas") || f.path.starts_with("CampaignCanvas"))
+                    findings.push_back(f);
+            EXPECT_TRUE(findings.empty()) << engine::LayoutCheck::describe(findings);
+        }
+    }
 }
 
 TEST_F(CampaignTutorial, AnyOtherLevelLeavesItIdleWithEveryGateOpen) {
