@@ -203,7 +203,9 @@ TEST(CampaignTutorialConfig, Level0HasItsNineteenStagesWithTheirAdvisorsAndCamer
     for (size_t i = 0; i < stages.size(); ++i) {
         EXPECT_EQ(stages[i].positioning, expected[i].positioning) << i;
         EXPECT_EQ(stages[i].lang_storage_tag.has_value(), expected[i].tag != nullptr) << i;
-        if (expected[i].tag && stages[i].lang_storage_tag) EXPECT_EQ(*stages[i].lang_storage_tag, expected[i].tag) << i;
+        if (expected[i].tag && stages[i].lang_storage_tag) {
+            EXPECT_EQ(*stages[i].lang_storage_tag, expected[i].tag) << i;
+        }
         EXPECT_EQ(stages[i].allowCamMovement, expected[i].camera) << i;
         EXPECT_TRUE(stages[i].finishTrigger) << i;
         EXPECT_FALSE(stages[i].onFinish) << i;
@@ -272,24 +274,45 @@ TEST_F(CampaignTutorial, TouchesAndOrdersLeadThroughTheFirstStagesWithTheirPanel
     EXPECT_EQ(SettingsManager::readGlobalRemoteSetting("campaign_tutorial0_progress"), 17);
 }
 
-TEST_F(CampaignTutorial, RangedStagesAllowOnlyRangedOrdersAndWaitForAFreshOne) {
+TEST_F(CampaignTutorial, OrderStagesAllowOnlyTheirTypeAndWarnWithItsText) {
+    ASSERT_TRUE(startLevel(0));
+    const UnitCommand shot = order(CommandType::RANGEATTACK, 11, {12, 14}, {}, {10, 13});
+    const UnitCommand walk = order(CommandType::MOVE, 5, {13, 10}, {{12, 11}});
+    const struct {
+        int32_t stage;
+        bool moveAllowed, shotAllowed;
+        const char* warning;
+    } cases[] = {
+        {4, true, false, "campaign-use-move-command-warning"},
+        {5, true, false, "campaign-use-move-command-warning"},
+        {10, false, true, "campaign-use-rangeattack-command-warning"},
+        {11, false, true, "campaign-use-rangeattack-command-warning"},
+        {13, true, false, "campaign-use-move-command-warning"},
+        {14, true, false, "campaign-use-move-command-warning"},
+        {12, true, true, nullptr},  // a touch stage allows any order
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stage);
+        jumpTo(c.stage);
+        ASSERT_EQ(tutorial->activeTutorialStage, c.stage);
+        if (engine::GameObject* toast = g->toastManager->messageWarning.get()) toast->setActive(false);
+        EXPECT_EQ(tutorial->isCampaignCommandAllowed(walk), c.moveAllowed);
+        EXPECT_EQ(tutorial->isCampaignCommandAllowed(shot), c.shotAllowed);
+        EXPECT_EQ(warningText(), c.warning ? text(c.warning) : "");
+    }
+}
+
+TEST_F(CampaignTutorial, RangedStagesWaitForAFreshOrder) {
     ASSERT_TRUE(startLevel(0));
     give(order(CommandType::RANGEATTACK, 10, {10, 15}, {}, {10, 13}));
     jumpTo(10);
     EXPECT_FALSE(unit(10).command) << "the stage waits for a fresh order";
-    EXPECT_FALSE(tutorial->isCampaignCommandAllowed(order(CommandType::MOVE, 5, {13, 10}, {{12, 11}})));
-    EXPECT_EQ(warningText(), text("campaign-use-rangeattack-command-warning"));
+    frame();
+    EXPECT_EQ(tutorial->activeTutorialStage, 10);
     give(order(CommandType::RANGEATTACK, 10, {10, 15}, {}, {10, 13}));
     frame();
     ASSERT_EQ(tutorial->activeTutorialStage, 11);
-    EXPECT_EQ(tutorial->currentlyAllowedCommandType, CommandType::RANGEATTACK);
-    // Stages 13 and 14 are melee stages again.
-    jumpTo(13);
-    EXPECT_FALSE(tutorial->isCampaignCommandAllowed(order(CommandType::RANGEATTACK, 11, {12, 14}, {}, {10, 13})));
-    EXPECT_TRUE(tutorial->isCampaignCommandAllowed(order(CommandType::MOVE, 6, {11, 12}, {{10, 13}})));
-    // A touch stage allows any order.
-    jumpTo(12);
-    EXPECT_TRUE(tutorial->isCampaignCommandAllowed(order(CommandType::RANGEATTACK, 11, {12, 14}, {}, {10, 13})));
+    EXPECT_FALSE(view->cameraController->isDirectInputAllowed());
 }
 
 TEST_F(CampaignTutorial, TheLastStagesEndTheTutorialOnce) {
