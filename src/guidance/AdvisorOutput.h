@@ -1,8 +1,8 @@
 #pragma once
 
 #include <array>
-#include <initializer_list>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -56,8 +56,8 @@ public:
 
     // Builds the lines by key; after voiceLines are set.
     void indexVoiceLines();
-    // One hidden advisor panel per name under root, in the lower corner of its side (left for the
-    // given indexes' left flag), each with its label; they become the panels 0, 1, ... in this order.
+    // One hidden advisor panel per place under root, in the lower left or right corner as its flag
+    // says, each with its label; they become the panels 0, 1, ... in this order.
     struct PanelPlace {
         const char* name;
         bool left;
