@@ -29,7 +29,7 @@ public:
     CampaignMenu* campaignMenu = nullptr;
     CampaignView* campaignView = nullptr;
     CampaignTutorialManager* tutorialManager = nullptr;
-    ButtonNavigator* buttonNavigator = nullptr;  // wired once the button pointer exists
+    ButtonNavigator* buttonNavigator = nullptr;
     AssetPool* assetPool = nullptr;
     FlagPackCampaignOpeningWindow* flagPackOpeningWindow = nullptr;
     engine::GameObject* fullScreenMenuParent = nullptr;

@@ -1,11 +1,9 @@
 // The least forms of the campaign's panels: the fight panel's counter and button, the fight banner,
-// the outcome screen and the tutorial's warning.
+// the outcome screen.
 #include "account/G.h"
 #include "campaign/BeginFightWindow.h"
 #include "campaign/CampaignFightUI.h"
 #include "campaign/CampaignFinishedUI.h"
-#include "campaign/CampaignTutorialManager.h"
-#include "core/app/ToastManager.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
 #include "core/lang/LanguageStorage.h"
@@ -48,9 +46,4 @@ void BeginFightWindow::unshowFightBegins() { gameObject().setActive(false); }
 void CampaignFinishedUI::showLevelOutcome(const CampaignView::CampaignRound& round) {
     lastRound = round;
     gameObject().setActive(true);
-}
-
-void CampaignTutorialManager::showTutorialBlockedFeatureWarning() const {
-    if (G::S && G::S->toastManager && G::S->languageStorage)
-        G::S->toastManager->postWarningMessage(G::S->languageStorage->getText("finish_tutorial_first"));
 }

@@ -7,9 +7,11 @@
 #include "core/lang/LanguageStorage.h"
 #include "core/storage/SettingsManager.h"
 #include "core/ui/SmartText.h"
+#include "core/ui/UiBuild.h"
 #include "engine/Component.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 
 namespace {
@@ -50,13 +52,35 @@ void AdvisorOutput::indexVoiceLines() {
     for (const VoiceLine& line : voiceLines) voiceLineHashMap[line.lanTag] = &line;
 }
 
+void AdvisorOutput::buildPanels(engine::GameObject& root, std::initializer_list<PanelPlace> places) {
+    namespace at = UiBuild::anchor;
+    namespace look = UiBuild::look;
+    size_t i = 0;
+    for (const PanelPlace& place : places) {
+        if (i >= tutorialParents.size()) break;
+        engine::GameObject* panel = root.engine().createObject(std::string("Advisor") + place.name, &root);
+        panel->addComponent<engine::RectTransform>();
+        const float side = place.left ? 1.f : -1.f;
+        UiBuild::place(*panel, place.left ? at::BOTTOM_LEFT : at::BOTTOM_RIGHT, {side * look::MARGIN, look::MARGIN},
+                       {520.f, 160.f});
+        UiBuild::backing(*panel, look::PANEL);
+        SmartText* text = SmartText::build(*panel, "Text", "");
+        UiBuild::fill(text->gameObject(), 16.f, 12.f, 16.f, 12.f);
+        UiBuild::styleText(text, look::FONT, engine::RichText::Alignment::LEFT);
+        panel->setActive(false);
+        tutorialParents[i] = panel;
+        tutorialTexts[i] = text;
+        ++i;
+    }
+}
+
 void AdvisorOutput::hideAll() {
     for (engine::GameObject* panel : tutorialParents)
         if (panel) panel->setActive(false);
 }
 
 void AdvisorOutput::slowWrite(engine::Component& owner, std::string message, int32_t panel) {
-    if (panel < 0 || panel >= PANEL_COUNT) return;
+    if (panel < 0 || panel >= MAX_PANELS) return;
     SmartText* label = tutorialTexts[static_cast<size_t>(panel)];
     if (!label) return;
     slowWriter.write(owner, *label, std::move(message));
@@ -64,13 +88,13 @@ void AdvisorOutput::slowWrite(engine::Component& owner, std::string message, int
 
 void AdvisorOutput::show(engine::Component& owner, int32_t panel, const std::optional<std::string>& key) {
     bool newlyShown = false;
-    for (int32_t i = 0; i < PANEL_COUNT; ++i) {
+    for (int32_t i = 0; i < MAX_PANELS; ++i) {
         engine::GameObject* p = tutorialParents[static_cast<size_t>(i)];
         if (!p) continue;
         if (i == panel) newlyShown = !p->activeSelf();
         p->setActive(i == panel);
     }
-    if (panel < 0 || panel >= PANEL_COUNT) return;
+    if (panel < 0 || panel >= MAX_PANELS) return;
     G* g = G::S;
     MainSoundSystem* sound = g ? g->mainSoundSystem : nullptr;
     if (key) {
@@ -85,7 +109,7 @@ void AdvisorOutput::show(engine::Component& owner, int32_t panel, const std::opt
             newlyShown = false;
         }
     }
-    if (newlyShown && sound && g->soundStorage) {
+    if (newlyShown && sound && g->soundStorage && panel < PANEL_COUNT) {
         const bool woman = panel == 0 || panel == 1;
         sound->playGlobalSound(woman ? g->soundStorage->tutorialTalkFemale : g->soundStorage->tutorialTalkMale);
     }

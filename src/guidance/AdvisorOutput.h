@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -33,13 +34,15 @@ private:
     engine::Routine routine;
 };
 
-// The advisor of the tutorials: four panels (left woman, right woman, left man, right man), each with
-// its label, the spoken lines by language key and the advisor's sound when a panel appears without
-// a line. The in-game tutorials and the campaign's tutorial each own one; the scene sets the panels,
-// labels and lines.
+// The advisor of the tutorials: up to five panels (left woman, right woman, left man, right man and
+// the campaign's left barbarian), each with its label, the spoken lines by language key and the
+// advisor's sound when a panel appears without a line (the barbarian has none). The in-game
+// tutorials (the first four panels) and the campaign's tutorial (all five) each own one; the scene
+// sets the panels, labels and lines.
 class AdvisorOutput {
 public:
-    static constexpr int32_t PANEL_COUNT = 4;
+    static constexpr int32_t PANEL_COUNT = 4;  // the in-game advisors
+    static constexpr int32_t MAX_PANELS = 5;   // with the campaign's barbarian
     static constexpr int32_t NO_PANEL = -1;
 
     struct VoiceLine {
@@ -47,15 +50,23 @@ public:
         std::vector<SoundStorage::Sound> clipsPerLanguage;  // by the disk setting "language"
     };
 
-    std::array<engine::GameObject*, PANEL_COUNT> tutorialParents{};
-    std::array<SmartText*, PANEL_COUNT> tutorialTexts{};
+    std::array<engine::GameObject*, MAX_PANELS> tutorialParents{};
+    std::array<SmartText*, MAX_PANELS> tutorialTexts{};
     std::vector<VoiceLine> voiceLines;
 
     // Builds the lines by key; after voiceLines are set.
     void indexVoiceLines();
+    // One hidden advisor panel per place under root, in the lower left or right corner as its flag
+    // says, each with its label; they become the panels 0, 1, ... in this order.
+    struct PanelPlace {
+        const char* name;
+        bool left;
+    };
+    void buildPanels(engine::GameObject& root, std::initializer_list<PanelPlace> places);
     // Shows exactly the panel at `panel` (NO_PANEL: hides all). With a key, writes its text into
     // that panel's label and speaks its line when there is one for the language; a newly shown
-    // panel without a line plays the advisor's sound (female for panels 0 and 1, male for 2 and 3).
+    // panel without a line plays the advisor's sound (female for panels 0 and 1, male for 2 and 3,
+    // none for 4).
     void show(engine::Component& owner, int32_t panel, const std::optional<std::string>& key);
     void hideAll();
     // Writes the message into the label of that panel.

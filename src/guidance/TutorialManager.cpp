@@ -437,25 +437,8 @@ TutorialManager* TutorialManager::build(engine::GameObject& canvas) {
     root->addComponent<engine::RectTransform>();
     UiBuild::fill(*root);
     // The advisor in the four corners of the lower screen half: women left and right, men left and right.
-    static constexpr const char* NAMES[AdvisorOutput::PANEL_COUNT] = {"LeftWoman", "RightWoman", "LeftMan",
-                                                                      "RightMan"};
-    static constexpr engine::Vector2 CORNERS[AdvisorOutput::PANEL_COUNT] = {at::BOTTOM_LEFT, at::BOTTOM_RIGHT,
-                                                                            at::BOTTOM_LEFT, at::BOTTOM_RIGHT};
-    std::array<engine::GameObject*, AdvisorOutput::PANEL_COUNT> panels{};
-    std::array<SmartText*, AdvisorOutput::PANEL_COUNT> texts{};
-    for (int32_t i = 0; i < AdvisorOutput::PANEL_COUNT; ++i) {
-        engine::GameObject* panel = canvas.engine().createObject(std::string("Advisor") + NAMES[i], root);
-        panel->addComponent<engine::RectTransform>();
-        const float side = CORNERS[i].x == 0.f ? 1.f : -1.f;
-        UiBuild::place(*panel, CORNERS[i], {side * look::MARGIN, look::MARGIN}, {520.f, 160.f});
-        UiBuild::backing(*panel, look::PANEL);
-        SmartText* text = SmartText::build(*panel, "Text", "");
-        UiBuild::fill(text->gameObject(), 16.f, 12.f, 16.f, 12.f);
-        UiBuild::styleText(text, look::FONT, engine::RichText::Alignment::LEFT);
-        panel->setActive(false);
-        panels[static_cast<size_t>(i)] = panel;
-        texts[static_cast<size_t>(i)] = text;
-    }
+    AdvisorOutput advisor;
+    advisor.buildPanels(*root, {{"LeftWoman", true}, {"RightWoman", false}, {"LeftMan", true}, {"RightMan", false}});
     SmartButton* skip = SmartButton::build(*root, "SkipTutorial");
     UiBuild::place(skip->gameObject(), at::TOP_RIGHT, {-look::MARGIN, -look::MARGIN - look::BAR - look::GAP},
                    {160.f, 48.f});
@@ -463,8 +446,8 @@ TutorialManager* TutorialManager::build(engine::GameObject& canvas) {
     skip->gameObject().setActive(false);
 
     auto* manager = root->addComponent<TutorialManager>();
-    manager->advisor.tutorialParents = panels;
-    manager->advisor.tutorialTexts = texts;
+    manager->advisor.tutorialParents = advisor.tutorialParents;
+    manager->advisor.tutorialTexts = advisor.tutorialTexts;
     manager->advisor.indexVoiceLines();
     manager->skipButton = skip;
     skip->bindEditorListener([manager] { manager->skipTutorial(); });

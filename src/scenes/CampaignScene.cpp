@@ -27,6 +27,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "guidance/ButtonNavigator.h"
 #include "map/objects/AssetPool.h"
 #include "map/views/CameraController.h"
 
@@ -85,7 +86,6 @@ CS* build(engine::Engine& e) {
     registry->setActive(false);
     CS* cs = registry->addComponent<CS>();
     cs->tutorialManager = registry->addComponent<CampaignTutorialManager>();
-    // The button pointer's field stays empty until that component is wired into the scene.
 
     GameObject* pool = e.createObject("AssetPool");
     cs->assetPool = pool->addComponent<AssetPool>();
@@ -193,6 +193,20 @@ CS* build(engine::Engine& e) {
     GameObject* menu = uiObject(e, "CampaignMenu", fullscreen);
     cs->campaignMenu = menu->addComponent<CampaignMenu>();
     menu->setActive(false);
+    {
+        // The tutorial's five advisors and the button pointer, over the level menu, under the cover.
+        GameObject* guide = uiObject(e, "CampaignTutorialCanvas", nullptr);
+        guide->addComponent<engine::Canvas>()->sortingOrder = 2;
+        GameObject* advisors = uiObject(e, "CampaignTutorial", guide);
+        UiBuild::fill(*advisors);
+        cs->tutorialManager->advisor.buildPanels(*advisors, {{"LeftWoman", true},
+                                                             {"RightWoman", false},
+                                                             {"LeftMan", true},
+                                                             {"RightMan", false},
+                                                             {"LeftBarbarian", true}});
+        cs->tutorialManager->advisor.indexVoiceLines();
+        cs->buttonNavigator = ButtonNavigator::build(*guide);
+    }
     GameObject* coverCanvas = uiObject(e, "CampaignCoverCanvas", nullptr);
     coverCanvas->addComponent<engine::Canvas>()->sortingOrder = 3;
     GameObject* cover = uiObject(e, "MapDownloadCover", coverCanvas);

@@ -132,10 +132,11 @@ TEST_F(CampaignLevel, AWonRoundFetchesTheAccountOnceAndALeaveClearsTheLevel) {
     EXPECT_EQ(servers->mainServer().requestCount("getUserInformation"), 1u);
 
     // The tutorial only warns; otherwise the confirmed leave clears everything of the level.
-    CS::S->tutorialManager->running = true;
+    CampaignTutorialManager* tutorial = CS::S->tutorialManager;
+    tutorial->activeTutorial = 0;
     view->leaveCampaignButtonPressed();
     EXPECT_FALSE(g->confirmPopUp->isOpen());
-    CS::S->tutorialManager->running = false;
+    tutorial->activeTutorial = CampaignTutorialManager::DONE;
     view->leaveCampaignButtonPressed();
     ASSERT_TRUE(g->confirmPopUp->isOpen());
     g->confirmPopUp->onFinish(true);
