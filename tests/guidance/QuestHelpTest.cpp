@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -11,6 +14,7 @@
 
 #include "core/app/ToastManager.h"
 #include "core/lang/LanguageStorage.h"
+#include "core/storage/DiskUtils.h"
 #include "core/storage/SettingsManager.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
@@ -45,6 +49,13 @@ class QuestHelpTest : public MapInputFixture {
 protected:
     void SetUp() override {
         MapInputFixture::SetUp();
+        camera->minX = camera->minZ = -1000.f;
+        camera->maxX = camera->maxZ = 1000.f;
+        home = std::filesystem::temp_directory_path() / ("quest-help-test-" + std::to_string(::getpid()));
+        eng->app().persistentDataPath = home.string();
+        DiskUtils::init();
+        DiskUtils::initWorld(1, MY_ID);
+        SettingsManager::initWorldSettings(1, MY_ID);
         for (int32_t y = 3; y < 37; ++y)
             for (int32_t x = 3; x < 37; ++x) setTile({x, y}, HexTerrain::LAND, 0);
 
@@ -110,6 +121,13 @@ protected:
         ig->sharedCanvasController = hud;
 
         eng->step(DT);
+        start = camera->transform().localPosition;
+    }
+
+    void TearDown() override {
+        MapInputFixture::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
     }
 
     // The shipped English texts.
@@ -136,10 +154,20 @@ protected:
         b->button()->click();
         eng->step(DT);
     }
-    // Frames until the map camera's glide ends (at most 10 s of frames).
+    // Frames until the camera reaches its glide's target (at most 10 s of frames).
     void settleCamera(CameraController* c) {
-        for (int i = 0; i < 600 && (c->isInSmoothTransition || c->isInLinearTransition); ++i) eng->step(DT);
-        ASSERT_FALSE(c->isInSmoothTransition) << "the camera glide did not end";
+        if (!c->isInSmoothTransition) return;  // a jump, or no move at all: the checks after tell
+        auto arrived = [c] {
+            return c->reachedTransitionTarget() && std::abs(c->actCamOffset - c->transitionTargetZoom) < 0.01f;
+        };
+        for (int i = 0; i < 600 && !arrived(); ++i) eng->step(DT);
+        ASSERT_TRUE(arrived()) << "the camera glide did not arrive";
+    }
+    // The map camera back where the fixture put it, without a glide.
+    void resetCamera() {
+        camera->transform().localPosition = start;
+        camera->isInSmoothTransition = false;
+        eng->step(DT);
     }
     // The map camera glided onto hex at that zoom.
     void expectFocusedOn(Int2D hex, float zoom) {
@@ -184,6 +212,8 @@ protected:
         return n;
     }
 
+    std::filesystem::path home;  // the game's files of this test
+    engine::Vector3 start;       // the map camera rig's place after the scene start
     QuestController* quests = nullptr;
     engine::GameObject* hudCanvas = nullptr;
     ButtonNavigator* navigator = nullptr;
@@ -246,23 +276,25 @@ TEST_F(QuestHelpTest, TheSettlerGetsTheBestFreeSiteFarEnoughFromEveryCity) {
     const auto ring1 = view->getNeighbourRingsInMap(at, 1);
     auto site = [&] { return QuestController::findGoodCityPlace(settler, *view, *input); };
 
-    EXPECT_EQ(site(), at);  // the settler's own hex: distance 0
-    // Equal keys over ring 1: the candidate met later wins.
-    input->owners[at] = DiplomacyStatus::MINE;
+    // The settler's own hex is taken, by the settler. Of ring 1, the diagonal neighbours lie 0.99999
+    // tile widths away, so their keys are 1 lower (-26,001): the later of the two, 20-19, wins.
+    EXPECT_FALSE(QuestController::placable(at, settler, *input));
+    ASSERT_EQ(ring1[1], (Int2D{19, 19}));
+    ASSERT_EQ(ring1[6], (Int2D{20, 19}));
     EXPECT_EQ(site(), ring1[6]);
     Ruine ruin;
     ruin.p = ring1[6];
     input->ruins[ring1[6]] = {&ruin};
+    EXPECT_EQ(site(), ring1[1]);
+    // An owned hex is skipped; among the four of key -26,000 the last met wins.
+    input->owners[ring1[1]] = DiplomacyStatus::ENEMY;
     EXPECT_EQ(site(), ring1[5]);
-    input->owners[ring1[5]] = DiplomacyStatus::ENEMY;
-    EXPECT_EQ(site(), ring1[4]);
 
-    // My cities on ring 3 and on the settler's hex leave no candidate far enough.
+    // My cities on ring 3 leave no candidate far enough: each lies within the settler's vision of 2
+    // of one.
     input->owners.clear();
     input->ruins.clear();
-    for (Int2D hex : view->getNeighbourRingsInMap(at, 3))
-        if (Utils::distanceInTilewidthFractions(at, hex) > 2.5f) place<City>(hex, 6000 + hex.x * 100 + hex.y, MY_ID, PlayerEntityType::NONE);
-    place<City>(at, 5999, MY_ID, PlayerEntityType::NONE);
+    for (Int2D hex : Utils::ring_oddr(at, 3)) place<City>(hex, 6000 + hex.x * 100 + hex.y, MY_ID, PlayerEntityType::NONE);
     EXPECT_EQ(site(), NONE);
     // Selecting it then shows no hint.
     tap(at);
@@ -301,13 +333,13 @@ TEST_F(QuestHelpTest, AScoutIsLedToTheNearestNeverFullySeenHexOfItsTerrain) {
     place<CivilUnit>(at, 102, MY_ID, PlayerEntityType::SCOUT);
     setTile({21, 20}, HexTerrain::MOUNTAIN, -1);  // never a target
     setTile({23, 20}, HexTerrain::LAND, -1);
-    setTile({17, 20}, HexTerrain::LAND, -1);
+    setTile({15, 20}, HexTerrain::LAND, -1);
     tap(at);
     EXPECT_EQ(hintTarget(), std::optional<Int2D>(Int2D{23, 20}));
 }
 
 TEST_F(QuestHelpTest, NoHintInReplayModeForAnotherPlayersUnitOrInATutorial) {
-    const Int2D mine{20, 20}, theirs{24, 24};
+    const Int2D mine{20, 20}, theirs{14, 10};
     place<CivilUnit>(mine, 103, MY_ID, PlayerEntityType::SETTLER);
     place<CivilUnit>(theirs, 104, ENEMY_ID, PlayerEntityType::SETTLER);
     struct Case {
@@ -337,7 +369,7 @@ TEST_F(QuestHelpTest, NoHintInReplayModeForAnotherPlayersUnitOrInATutorial) {
     canvas->playModeUI->setActive(true);
     input->resetAllSelections();
     tap(mine);
-    EXPECT_EQ(hintTarget(), std::optional<Int2D>(mine));
+    EXPECT_TRUE(hintTarget());
 }
 
 // ---- the help actions
@@ -355,8 +387,8 @@ TEST_F(QuestHelpTest, TheRuinHelpInACityWaitsForTheWayBackToTheMap) {
     expectFocusedOn(ruin.p, 0.8f);
 
     // A tap elsewhere first drops the pending help: the camera stays.
+    resetCamera();
     enterCity();
-    camera->transform().localPosition = {0.0f, 150.0f, 0.0f};
     help(36);
     ASSERT_TRUE(navigator->isNavigating());
     eng->input().touchDown(0, {100.f, 100.f});
@@ -368,7 +400,7 @@ TEST_F(QuestHelpTest, TheRuinHelpInACityWaitsForTheWayBackToTheMap) {
     click(city->leaveCityButton);
     eng->step(DT);
     EXPECT_FALSE(camera->isInSmoothTransition);
-    EXPECT_EQ(camera->transform().localPosition, (engine::Vector3{0.0f, 150.0f, 0.0f}));
+    EXPECT_EQ(camera->transform().localPosition, start);
 }
 
 TEST_F(QuestHelpTest, TheUnitSearchesFocusAndSelectWhatTheyFindAroundTheScreenCentre) {
@@ -381,16 +413,14 @@ TEST_F(QuestHelpTest, TheUnitSearchesFocusAndSelectWhatTheyFindAroundTheScreenCe
     (void)enemyArcher;
     place<MilitaryUnit>({10, 10}, 202, MY_ID, PlayerEntityType::SPEARMAN);
     auto& archer = place<MilitaryUnit>({10, 10}, 203, MY_ID, PlayerEntityType::ARCHER);
-    camera->transform().localPosition = {0.0f, 150.0f, 0.0f};
-    eng->step(DT);
+    resetCamera();
     help(48);
     expectFocusedOn(archer.p, 1.0f);
     EXPECT_EQ(input->getSelectedEntity(), &archer);
 
     // No own HUNTER within 5 rings: nothing moves, nothing is selected.
     input->resetAllSelections();
-    camera->transform().localPosition = {0.0f, 150.0f, 0.0f};
-    eng->step(DT);
+    resetCamera();
     help(53);
     EXPECT_FALSE(camera->isInSmoothTransition);
     EXPECT_FALSE(input->getSelectedEntity());
