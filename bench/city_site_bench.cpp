@@ -1,5 +1,5 @@
 // The settler's city-site search in the generated world, in its worst case: a settler on a hex whose
-// 91 candidates (5 rings) are all land, unowned and free, with cities placed so that every candidate
+// 91 candidates (5 rings) are all land (the site with the most land, the rest made land), unowned and free, with cities placed so that every candidate
 // but the last in the search's order is too close to one, so that the search scores all 91, sorts
 // them and asks the city test of every one. The anchor, in the same run, is a bare loop making the
 // lookups that search needs: the tiles of every candidate and its ring-1 neighbours, and the city
@@ -128,16 +128,27 @@ struct Scene {
         GameStateLoader::currState.reset();
     }
 
-    // The first hex whose 91 candidates are all land and inside the map.
-    Int2D landSite() const {
+    // The hex whose 91 candidates hold the most land, inside the map; the few hexes of water or
+    // mountain among them become land too, so that every candidate is one a settler may found on.
+    Int2D landSite() {
+        Int2D best{0, 0};
+        size_t bestLand = 0;
         for (int32_t y = 10; y < input->side - 10; ++y)
             for (int32_t x = 10; x < input->side - 10; ++x) {
                 const auto candidates = map->getNeighbourRingsInMap({x, y}, RINGS);
-                bool land = candidates.size() == 91;
-                for (Int2D h : candidates) land = land && input->getTileOrDefault(h).t == HexTerrain::LAND;
-                if (land) return {x, y};
+                if (candidates.size() != 91) continue;
+                size_t land = 0;
+                for (Int2D h : candidates) land += input->getTileOrDefault(h).t == HexTerrain::LAND ? 1 : 0;
+                if (land > bestLand) {
+                    bestLand = land;
+                    best = {x, y};
+                }
             }
-        throw std::runtime_error("the generated world has no all-land site of 5 rings");
+        if (bestLand == 0) throw std::runtime_error("the generated world has no land site of 5 rings");
+        for (Int2D h : map->getNeighbourRingsInMap(best, RINGS))
+            input->tiles[static_cast<size_t>(h.y * input->side + h.x)].t = HexTerrain::LAND;
+        landChanged = 91 - bestLand;
+        return best;
     }
 
     // Cities that leave only the last candidate of the search's order far enough: every other
@@ -175,6 +186,7 @@ struct Scene {
     BenchContext* map = nullptr;
     CivilUnit settler;
     Int2D last;
+    size_t landChanged = 0;  // candidates of the generated world made land
     std::vector<std::unique_ptr<City>> cities;
 };
 
@@ -189,6 +201,7 @@ void BM_FindGoodCityPlace(benchmark::State& state) {
         state.SkipWithError("the search did not end on the last candidate");
     for (auto _ : state) benchmark::DoNotOptimize(QuestController::findGoodCityPlace(s.settler, *s.map, *s.input));
     state.counters["cities"] = static_cast<double>(s.cities.size());
+    state.counters["madeLand"] = static_cast<double>(s.landChanged);
 }
 BENCHMARK(BM_FindGoodCityPlace);
 
