@@ -1,9 +1,9 @@
 // The settler's city-site search in the generated world, in its worst case: a settler on a hex whose
-// 91 candidates (5 rings) are all land (the site with the most land, the rest made land), unowned and free, with cities placed so that every candidate
-// but the last in the search's order is too close to one, so that the search scores all 91, sorts
-// them and asks the city test of every one. The anchor, in the same run, is a bare loop making the
-// lookups that search needs: the tiles of every candidate and its ring-1 neighbours, and the city
-// lookups over each candidate's vision rings.
+// 91 candidates (5 rings) are all land (the site with the most land, the rest made land), unowned and free,
+// with cities placed so that every candidate but the last in the search's order is too close to one, so that
+// the search scores all 91, sorts them and asks the city test of every one. The anchor, in the same run, is a
+// bare loop making the lookups that search needs: the tiles of every candidate and its ring-1 neighbours, and
+// the city lookups over each candidate's vision rings.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -156,8 +156,9 @@ struct Scene {
     void placeCities() {
         SortedDuplicateList<int32_t, Int2D> order;
         for (Int2D hex : map->getNeighbourRingsInMap(settler.p, RINGS))
-            order.add(QuestController::cityPlaceKey(settler.p, hex, QuestController::getScore(hex, *map, *input)),
-                      hex);
+            order.add(
+                QuestController::cityPlaceKey(settler.p, hex, QuestController::getScore(hex, *map, *input)),
+                hex);
         last = (order.end() - 1)->second;
         for (const auto& [key, hex] : order) {
             if (hex == last) continue;
@@ -199,7 +200,8 @@ void BM_FindGoodCityPlace(benchmark::State& state) {
     Scene& s = scene();
     if (QuestController::findGoodCityPlace(s.settler, *s.map, *s.input) != s.last)
         state.SkipWithError("the search did not end on the last candidate");
-    for (auto _ : state) benchmark::DoNotOptimize(QuestController::findGoodCityPlace(s.settler, *s.map, *s.input));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QuestController::findGoodCityPlace(s.settler, *s.map, *s.input));
     state.counters["cities"] = static_cast<double>(s.cities.size());
     state.counters["madeLand"] = static_cast<double>(s.landChanged);
 }

@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "account/G.h"
+#include "core/app/ToastManager.h"
 #include "core/geometry/SortedDuplicateList.h"
 #include "core/geometry/Utils.h"
 #include "core/lang/LanguageStorage.h"
-#include "core/app/ToastManager.h"
 #include "core/net/MyTaskManager.h"
 #include "core/storage/SettingsManager.h"
 #include "core/ui/SmartButton.h"
@@ -134,12 +134,14 @@ QuestTrigger quest(QuestType type, std::function<double()> measure, std::functio
 QuestTrigger buildingQuest(BuildingType type) {
     return QuestTrigger(
         QuestType::REALTIME, [type] { return buildingLevel(type); },
-        QuestController::reported("building upgrade help", QuestController::genBuildingUpgradeHelper(type)), type);
+        QuestController::reported("building upgrade help", QuestController::genBuildingUpgradeHelper(type)),
+        type);
 }
 
 QuestTrigger researchQuest(QuestType type, int32_t id) {
-    return quest(type, [id] { return researchLevel(id); },
-                 QuestController::reported("research help", QuestController::genResearchUpgradeHelper(id)));
+    return quest(
+        type, [id] { return researchLevel(id); },
+        QuestController::reported("research help", QuestController::genResearchUpgradeHelper(id)));
 }
 
 // ---- what the help actions reach in the scene
@@ -305,12 +307,13 @@ QuestController::questTrigger() {
             quest(T::REALTIME, statistic([](const S& s) { return s.totalResearchesResearched; })),
             quest(T::CHALLENGE, statistic([](const S& s) { return s.currentCityCount; }),
                   QuestController::reported("settler help", QuestController::settlerHelp)),
-            quest(T::REALTIME, [] { return PlayerManager::getMyClan() ? 1.0 : 0.0; },
-                  QuestController::reported("alliance help",
-                                            [] {
-                                                navigateToRowButton(&SharedCanvasController::vellmarkMenuButton,
-                                                                    "alliance menu button");
-                                            })),
+            quest(
+                T::REALTIME, [] { return PlayerManager::getMyClan() ? 1.0 : 0.0; },
+                QuestController::reported("alliance help",
+                                          [] {
+                                              navigateToRowButton(&SharedCanvasController::vellmarkMenuButton,
+                                                                  "alliance menu button");
+                                          })),
             buildingQuest(B::HORSESTABLE),
             buildingQuest(B::STORAGE),
             researchQuest(T::REALTIME, 3),
@@ -322,14 +325,15 @@ QuestController::questTrigger() {
             researchQuest(T::REALTIME, 18),
             researchQuest(T::REALTIME, 20),
             researchQuest(T::REALTIME, ConfigManager::ResearchConfig::NEWAGERESEARCH1),
-            quest(T::REALTIME,
-                  [] { return countCities([](const RealtimeCity& c) { return c.flag.has_value(); }); },
-                  QuestController::reported("premium help",
-                                            [] {
-                                                SharedCanvasController* hud = hudOf();
-                                                navigate({hud ? hud->premiumMenuButton : nullptr}, false,
-                                                         "premium menu button");
-                                            })),
+            quest(
+                T::REALTIME,
+                [] { return countCities([](const RealtimeCity& c) { return c.flag.has_value(); }); },
+                QuestController::reported("premium help",
+                                          [] {
+                                              SharedCanvasController* hud = hudOf();
+                                              navigate({hud ? hud->premiumMenuButton : nullptr}, false,
+                                                       "premium menu button");
+                                          })),
             quest(
                 T::REALTIME,
                 [] {
@@ -343,8 +347,9 @@ QuestController::questTrigger() {
                                             [] {
                                                 QuestController::helpAfterCityLeave([] {
                                                     if (!IG::S || !IG::S->questController) return;
-                                                    if (Ruine* ruin = IG::S->questController->findCloseEntity<Ruine>(
-                                                            std::nullopt, std::nullopt))
+                                                    if (Ruine* ruin =
+                                                            IG::S->questController->findCloseEntity<Ruine>(
+                                                                std::nullopt, std::nullopt))
                                                         focusMapCamera(ruin->p, 0.8f);
                                                 });
                                             })),
@@ -358,26 +363,29 @@ QuestController::questTrigger() {
                   statistic([](const S& s) { return s.totalCitiesCaptured + s.totalCitiesDestroyed; })),
             quest(T::STANDARD, statistic([](const S& s) { return s.currentTotalPopulation; })),
             // The minimap menu belongs to the scene, so a reload starts it unopened again.
-            quest(T::REALTIME,
-                  [] { return IG::S && IG::S->minimapMenu && IG::S->minimapMenu->wasEverOpen ? 1.0 : 0.0; },
-                  QuestController::reported("minimap help",
-                                            [] {
-                                                QuestController::helpAfterCityLeave([] {
-                                                    MapViewCanvasController* canvas =
-                                                        IG::S ? IG::S->mapViewCanvasController : nullptr;
-                                                    navigate({canvas ? canvas->minimapButton : nullptr}, false,
-                                                             "minimap button");
-                                                });
-                                            })),
-            quest(T::CHALLENGE, [] { return unitsOfType(E::ARCHER); },
-                  QuestController::reported("barracks help", QuestController::barracksHelp)),
+            quest(
+                T::REALTIME,
+                [] { return IG::S && IG::S->minimapMenu && IG::S->minimapMenu->wasEverOpen ? 1.0 : 0.0; },
+                QuestController::reported("minimap help",
+                                          [] {
+                                              QuestController::helpAfterCityLeave([] {
+                                                  MapViewCanvasController* canvas =
+                                                      IG::S ? IG::S->mapViewCanvasController : nullptr;
+                                                  navigate({canvas ? canvas->minimapButton : nullptr}, false,
+                                                           "minimap button");
+                                              });
+                                          })),
+            quest(
+                T::CHALLENGE, [] { return unitsOfType(E::ARCHER); },
+                QuestController::reported("barracks help", QuestController::barracksHelp)),
             quest(T::STANDARD, [] { return unitsOfType(E::MELEESHIP); }),
             quest(T::STANDARD, [] { return unitsOfType(E::TRANSPORTSHIP); }),
             quest(T::STANDARD, [] { return unitsOfType(E::CATAPULT); }),
             quest(T::STANDARD, [] { return unitsOfType(E::RANGEDSHIP); }),
             quest(T::STANDARD, [] { return unitsOfType(E::FISHERBOAT); }),
-            quest(T::CHALLENGE, [] { return hasOrder(E::ARCHER, CommandType::MOVE); },
-                  QuestController::reported("archer help", nearestOwnUnitHelp<MilitaryUnit>(E::ARCHER, 1.0f))),
+            quest(
+                T::CHALLENGE, [] { return hasOrder(E::ARCHER, CommandType::MOVE); },
+                QuestController::reported("archer help", nearestOwnUnitHelp<MilitaryUnit>(E::ARCHER, 1.0f))),
             quest(T::REALTIME, [] { return hasOrder(std::nullopt, CommandType::UPGRADE); }),
             quest(T::REALTIME, [] { return hasOrder(E::RANGEDSHIP, CommandType::RANGEATTACK); }),
             quest(T::CHALLENGE, [] { return countCities([](const RealtimeCity& c) { return c.iC; }); }),
@@ -397,7 +405,8 @@ QuestController::questTrigger() {
                                                             std::nullopt, std::nullopt);
                                                     if (!base) return;
                                                     focusMapCamera(base->p, 0.6f);
-                                                    // Only a land base is selected; a water base is only shown.
+                                                    // Only a land base is selected; a water base is only
+                                                    // shown.
                                                     QuestController::selectEntity(E::PIRATEBASELAND, base->p);
                                                 });
                                             })),
@@ -540,7 +549,8 @@ QuestController* QuestController::build(engine::GameObject& owner, IG& registry)
 void QuestController::onEntitySelected(PlayerEntity* entity) {
     if (!entity || !IG::S) return;
     const MapViewCanvasController* canvas = IG::S->mapViewCanvasController;
-    if (!canvas || !canvas->isInPlayMode() || !entity->isMine() || TutorialManager::Live::inAnyTutorial()) return;
+    if (!canvas || !canvas->isInPlayMode() || !entity->isMine() || TutorialManager::Live::inAnyTutorial())
+        return;
     MapView* map = IG::S->mapView;
     const MapViewInputController* input = IG::S->mapViewInputController;
     auto* unit = dynamic_cast<IUnit*>(entity);
@@ -573,7 +583,8 @@ int32_t QuestController::getScore(Int2D hex, const EntityContext& map, const Map
         const HexTile tile = input.getTileOrDefault(at);
         if (tile.fR < 0) continue;  // never seen with full vision: nothing is known of it
         // In single precision like the factor: 1.3f * 4000 is 5,200 here, 5,199.99... as a double.
-        const float food = ConfigManager::getTileBaseFoodBonusFactor(RuleTile{tile.t, tile.h, tile.f}) * 4000.0f;
+        const float food =
+            ConfigManager::getTileBaseFoodBonusFactor(RuleTile{tile.t, tile.h, tile.f}) * 4000.0f;
         score += static_cast<int32_t>(food);
         if (tile.gR == GlobalResource::GOLD) score += 100;
         if (tile.gR == GlobalResource::IRON || tile.gR == GlobalResource::HORSE) score += 200;
@@ -593,7 +604,8 @@ Int2D QuestController::findGoodCityPlace(const IUnit& settler, const EntityConte
     const Int2D from = settler.e().p;
     SortedDuplicateList<int32_t, Int2D> candidates;
     for (Int2D hex : map.getNeighbourRingsInMap(from, 5))
-        if (placable(hex, settler, input)) candidates.add(cityPlaceKey(from, hex, getScore(hex, map, input)), hex);
+        if (placable(hex, settler, input))
+            candidates.add(cityPlaceKey(from, hex, getScore(hex, map, input)), hex);
     for (const auto& [key, hex] : candidates)
         if (input.farEnoughFromOtherCitiesToSpawn(hex)) return hex;
     return {0, 0};
@@ -630,8 +642,9 @@ Int2D QuestController::findCloseFogOfWar(const IUnit& scout, const EntityContext
 // ---- help actions
 
 template <class T>
-T* QuestController::findCloseEntity(std::optional<PlayerEntityType> type, std::optional<DiplomacyStatus> diplomacy,
-                                    Int2D start, int32_t rings) const {
+T* QuestController::findCloseEntity(std::optional<PlayerEntityType> type,
+                                    std::optional<DiplomacyStatus> diplomacy, Int2D start,
+                                    int32_t rings) const {
     if (!onMapView()) {
         report("findCloseEntity", "CAN ONLY BE CALLED WHEN IN MAP VIEW");
         return nullptr;
@@ -664,7 +677,8 @@ template MilitaryUnit* QuestController::findCloseEntity<MilitaryUnit>(std::optio
                                                                       std::optional<DiplomacyStatus>, Int2D,
                                                                       int32_t) const;
 template CivilUnit* QuestController::findCloseEntity<CivilUnit>(std::optional<PlayerEntityType>,
-                                                                std::optional<DiplomacyStatus>, Int2D, int32_t) const;
+                                                                std::optional<DiplomacyStatus>, Int2D,
+                                                                int32_t) const;
 template PirateBase* QuestController::findCloseEntity<PirateBase>(std::optional<PlayerEntityType>,
                                                                   std::optional<DiplomacyStatus>, Int2D,
                                                                   int32_t) const;
@@ -688,7 +702,8 @@ SmartButton* QuestController::findBannerButton(Int2D hex) {
     if (!input) return nullptr;
     const auto cities = input->getAllEntitiesAt<City>(hex);
     if (cities.empty()) return nullptr;  // its chunk is not loaded
-    const auto* container = dynamic_cast<const CityContainer*>(EntityContainer::of(cities.front()->container));
+    const auto* container =
+        dynamic_cast<const CityContainer*>(EntityContainer::of(cities.front()->container));
     if (!container || !container->cityContainerUI) return nullptr;
     engine::GameObject& banner = container->cityContainerUI->gameObject();
     return banner.childCount() > 0 ? banner.child(0)->getComponent<SmartButton>() : nullptr;
@@ -714,8 +729,10 @@ std::function<void()> QuestController::genBuildingUpgradeHelper(BuildingType typ
         CityView* city = IG::S ? IG::S->cityView : nullptr;
         TownHallScript* townHall = IG::S ? IG::S->townHallScript : nullptr;
         const auto k = static_cast<size_t>(type);
-        BuildingCardScript* card = townHall && k < townHall->buildingCards.size() ? townHall->buildingCards[k] : nullptr;
-        std::vector<SmartButton*> steps = {city ? city->openTownHallButton : nullptr, card ? card->button : nullptr,
+        BuildingCardScript* card =
+            townHall && k < townHall->buildingCards.size() ? townHall->buildingCards[k] : nullptr;
+        std::vector<SmartButton*> steps = {city ? city->openTownHallButton : nullptr,
+                                           card ? card->button : nullptr,
                                            townHall ? townHall->upgradeButton : nullptr};
         if (onMapView()) {
             if (const RealtimeCity* capital = firstOwnCity()) {
@@ -733,7 +750,8 @@ std::function<void()> QuestController::genResearchUpgradeHelper(int32_t research
         SharedCanvasController* hud = hudOf();
         if (research) research->scrollToResOnOpen = researchId;
         ResearchNode* node = research ? research->getResearchNode(researchId) : nullptr;
-        navigate({hud ? hud->researchMenuButton : nullptr, node ? node->gameObject().getComponent<SmartButton>() : nullptr},
+        navigate({hud ? hud->researchMenuButton : nullptr,
+                  node ? node->gameObject().getComponent<SmartButton>() : nullptr},
                  true, "research node " + std::to_string(researchId));
     };
 }
@@ -766,7 +784,8 @@ void QuestController::settlerHelp() {
             focusMapCamera(hex, 0.5f);
             const LanguageStorage* lang = G::S ? G::S->languageStorage : nullptr;
             if (G::S && G::S->toastManager && lang)
-                G::S->toastManager->postSuccessMessage(lang->getText("a-settler-will-spawn-here-next-round-success"));
+                G::S->toastManager->postSuccessMessage(
+                    lang->getText("a-settler-will-spawn-here-next-round-success"));
         });
     }
     SettingsManager::writeWorldDiskSetting("everClickedBuilding-" + enumName(BuildingType::BARRACKS), false);

@@ -106,9 +106,11 @@ public:
     static Int2D findGoodCityPlace(const IUnit& settler, const EntityContext& map,
                                    const MapViewInputController& input);
     // The nearest unowned or enemy hex with a resource that the unit may safely enter.
-    static Int2D findCloseResource(const IUnit& unit, const EntityContext& map, const MapViewInputController& input);
+    static Int2D findCloseResource(const IUnit& unit, const EntityContext& map,
+                                   const MapViewInputController& input);
     // The nearest known but never fully seen hex of the scout's terrain.
-    static Int2D findCloseFogOfWar(const IUnit& scout, const EntityContext& map, const MapViewInputController& input);
+    static Int2D findCloseFogOfWar(const IUnit& scout, const EntityContext& map,
+                                   const MapViewInputController& input);
     // A city site's worth: food, resources and terrain of the hex and its ring-1 neighbours, counting
     // only tiles seen with full vision at some time.
     static int32_t getScore(Int2D hex, const EntityContext& map, const MapViewInputController& input);

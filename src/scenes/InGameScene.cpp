@@ -210,7 +210,7 @@ CityView* buildCityView(engine::Engine& e, GameObject* fullscreen) {
                               {"FoodForNextVillager", at::TOP, {0.f, top - 74.f}, {320.f, 24.f}},
                               {"FoodSlider", at::TOP, {0.f, top - 102.f}, {320.f, 10.f}},
                               {"OpenTownHall", at::BOTTOM, {0.f, look::MARGIN}, {220.f, 64.f}},
-                              {"LeaveCity", at::BOTTOM, {-110.f - look::GAP - 32.f, look::MARGIN}, {64.f, 64.f}},
+                              {"LeaveCity", at::BOTTOM, {-142.f - look::GAP, look::MARGIN}, {64.f, 64.f}},
                           });
         UiBuild::finishLook(*city->canvas);
         city->foodSlider->interactable = false;  // it shows the growth, a finger does not move it

@@ -158,7 +158,8 @@ protected:
     void settleCamera(CameraController* c) {
         if (!c->isInSmoothTransition) return;  // a jump, or no move at all: the checks after tell
         auto arrived = [c] {
-            return c->reachedTransitionTarget() && std::abs(c->actCamOffset - c->transitionTargetZoom) < 0.01f;
+            return c->reachedTransitionTarget() &&
+                   std::abs(c->actCamOffset - c->transitionTargetZoom) < 0.01f;
         };
         for (int i = 0; i < 600 && !arrived(); ++i) eng->step(DT);
         ASSERT_TRUE(arrived()) << "the camera glide did not arrive";
@@ -194,7 +195,8 @@ protected:
         c.container = container;
         return SmartButton::build(*banner, "BannerButton");
     }
-    static void withResources(Int2D hex, std::optional<GlobalResource> global, std::optional<LocalResource> local) {
+    static void withResources(Int2D hex, std::optional<GlobalResource> global,
+                              std::optional<LocalResource> local) {
         auto& tiles = GameStateLoader::currState->tileStore.tiles;
         HexTile tile = tiles.at(hex);
         tile.gR = global;
@@ -264,7 +266,7 @@ TEST_F(QuestHelpTest, ACitySiteScoresFoodResourcesAndTerrainOfItsSeenTiles) {
 
 TEST_F(QuestHelpTest, ACitySiteKeyIsTheDistanceInTileWidthsTimesTwoThousandLessTheScore) {
     const Int2D from{20, 20};
-    EXPECT_EQ(QuestController::cityPlaceKey(from, {22, 20}, 4'600), -600);  // 2 widths
+    EXPECT_EQ(QuestController::cityPlaceKey(from, {22, 20}, 4'600), -600);   // 2 widths
     EXPECT_EQ(QuestController::cityPlaceKey(from, {21, 20}, 1'000), 1'000);  // 1 width
     EXPECT_EQ(QuestController::cityPlaceKey(from, {21, 19}, 0), 3'464);      // ring 2 between corners
     EXPECT_EQ(QuestController::cityPlaceKey(from, {21, 19}, 100), 3'364);
@@ -294,7 +296,8 @@ TEST_F(QuestHelpTest, TheSettlerGetsTheBestFreeSiteFarEnoughFromEveryCity) {
     // of one.
     input->owners.clear();
     input->ruins.clear();
-    for (Int2D hex : Utils::ring_oddr(at, 3)) place<City>(hex, 6000 + hex.x * 100 + hex.y, MY_ID, PlayerEntityType::NONE);
+    for (Int2D hex : Utils::ring_oddr(at, 3))
+        place<City>(hex, 6000 + hex.x * 100 + hex.y, MY_ID, PlayerEntityType::NONE);
     EXPECT_EQ(site(), NONE);
     // Selecting it then shows no hint.
     tap(at);
@@ -312,9 +315,9 @@ TEST_F(QuestHelpTest, AHunterOnItsOwnLandIsLedToTheNearestFreeOrEnemyResource) {
         input->owners[hex] = owner;
     };
     input->owners[at] = DiplomacyStatus::MINE;
-    resource({21, 20}, DiplomacyStatus::MINE);   // mine: not wanted
-    resource({22, 20}, DiplomacyStatus::ALLY);   // an ally's: not wanted
-    resource({23, 20}, DiplomacyStatus::ENEMY);  // 3 away
+    resource({21, 20}, DiplomacyStatus::MINE);     // mine: not wanted
+    resource({22, 20}, DiplomacyStatus::ALLY);     // an ally's: not wanted
+    resource({23, 20}, DiplomacyStatus::ENEMY);    // 3 away
     resource({18, 20}, DiplomacyStatus::NEUTRAL);  // 2 away: the nearest
     tap(at);
     EXPECT_EQ(hintTarget(), std::optional<Int2D>(Int2D{18, 20}));
@@ -509,7 +512,8 @@ TEST_F(QuestHelpTest, TheSettlerHelpGoesToTheSettlerTheTrainingCityOrTheBarracks
     expectFocusedOn(training.p, 0.5f);
     engine::GameObject* toast = g->toastManager->successMessage.get();
     ASSERT_TRUE(toast && toast->activeSelf());
-    EXPECT_EQ(toast->child(0)->getComponent<SmartText>()->label()->text, "A settler will appear here next round.");
+    EXPECT_EQ(toast->child(0)->getComponent<SmartText>()->label()->text,
+              "A settler will appear here next round.");
 
     // With neither: into the capital and onto its banner, the barracks marker shown again.
     barracks->productionplace.reset();

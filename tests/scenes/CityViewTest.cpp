@@ -19,9 +19,9 @@
 #include "engine/physics/Layers.h"
 #include "engine/physics/RaycastHit.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/LayoutCheck.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
-#include "engine/ui/LayoutCheck.h"
 #include "map/views/BuildingModelController.h"
 #include "map/views/CEO.h"
 #include "map/views/InnerCityMenu.h"
@@ -322,7 +322,8 @@ TEST(CityView, TheLeaveButtonReturnsToTheMap) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         std::vector<engine::LayoutCheck::Finding> mine;
         for (auto& f : engine::LayoutCheck::run(t.eng, w, h))
-            if (f.path.find("LeaveCity") != std::string::npos || f.otherPath.find("LeaveCity") != std::string::npos)
+            if (f.path.find("LeaveCity") != std::string::npos ||
+                f.otherPath.find("LeaveCity") != std::string::npos)
                 mine.push_back(f);
         EXPECT_TRUE(mine.empty()) << engine::LayoutCheck::describe(mine);
     }
