@@ -113,7 +113,7 @@ public:
     std::vector<engine::Handle<engine::GameObject>> displayedFieldYields;
     std::pair<Int2D, engine::Handle<engine::GameObject>> selectedDecal;
 
-protected:
+public:
     // The owner status of the hex at the shown tick from my view: NEUTRAL when unowned or not loaded.
     virtual DiplomacyStatus getTileStatus(Int2D hex) const;
 

@@ -177,6 +177,8 @@ CityView* buildCityView(engine::Engine& e, GameObject* fullscreen) {
     city->openTownHallButton->bindEditorListener([] {
         if (IG::S && IG::S->townHallScript) IG::S->townHallScript->open(false);
     });
+    city->leaveCityButton = SmartButton::build(*city->canvas, "LeaveCity");
+    city->leaveCityButton->bindEditorListener([city] { city->switchBackToMapview(); });
     // Beside the city's name: rename it, and turn its resources into crowns.
     SmartButton* rename = SmartButton::build(*city->canvas, "RenameCity");
     rename->bindEditorListener([] {
@@ -188,7 +190,8 @@ CityView* buildCityView(engine::Engine& e, GameObject* fullscreen) {
     });
     {
         // The city's name and growth at the top middle, under the HUD's bar and between its columns;
-        // the town hall at the bottom middle, clear of the building models' row.
+        // the town hall at the bottom middle, clear of the building models' row, the way back to the map
+        // beside it.
         namespace at = UiBuild::anchor;
         namespace look = UiBuild::look;
         const float top = -look::MARGIN - look::BAR - 2.f * look::GAP;
@@ -207,6 +210,7 @@ CityView* buildCityView(engine::Engine& e, GameObject* fullscreen) {
                               {"FoodForNextVillager", at::TOP, {0.f, top - 74.f}, {320.f, 24.f}},
                               {"FoodSlider", at::TOP, {0.f, top - 102.f}, {320.f, 10.f}},
                               {"OpenTownHall", at::BOTTOM, {146.f, look::MARGIN}, {220.f, 64.f}},
+                              {"LeaveCity", at::BOTTOM, {-142.f - look::GAP, look::MARGIN}, {64.f, 64.f}},
                           });
         UiBuild::finishLook(*city->canvas);
         city->foodSlider->interactable = false;  // it shows the growth, a finger does not move it

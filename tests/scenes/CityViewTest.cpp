@@ -19,9 +19,11 @@
 #include "engine/physics/Layers.h"
 #include "engine/physics/RaycastHit.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/LayoutCheck.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
 #include "map/views/BuildingModelController.h"
+#include "map/views/CEO.h"
 #include "map/views/InnerCityMenu.h"
 #include "menus/city/FakeWallMenu.h"
 #include "menus/city/FarmBuilding.h"
@@ -306,6 +308,30 @@ TEST(CityView, TheBackKeyClosesABuildingScreenAndStaysInTheCity) {
     press();
     EXPECT_TRUE(IG::S->cityView->gameObject().activeInHierarchy());
     EXPECT_TRUE(OverlayMenu::openMenus().empty());
+}
+
+// The leave button of the city canvas takes the player back to the map; at each checked size it is on
+// screen, big enough and clear of the city's other controls.
+TEST(CityView, TheLeaveButtonReturnsToTheMap) {
+    Folder folder;
+    Town t(folder.path);
+    SmartButton* leave = IG::S->cityView->leaveCityButton;
+    ASSERT_TRUE(leave);
+    ASSERT_TRUE(leave->gameObject().activeInHierarchy());
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1600, 900}, std::pair{2400, 1080}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        std::vector<engine::LayoutCheck::Finding> mine;
+        for (auto& f : engine::LayoutCheck::run(t.eng, w, h))
+            if (f.path.find("LeaveCity") != std::string::npos ||
+                f.otherPath.find("LeaveCity") != std::string::npos)
+                mine.push_back(f);
+        EXPECT_TRUE(mine.empty()) << engine::LayoutCheck::describe(mine);
+    }
+    leave->button()->click();
+    t.eng.step(0.02f);
+    EXPECT_EQ(IG::S->ceo->getActiveViewType(), CEO::ViewType::MAP);
+    EXPECT_FALSE(IG::S->cityView->gameObject().activeInHierarchy());
+    EXPECT_TRUE(IG::S->mapView->gameObject().activeInHierarchy());
 }
 
 }  // namespace
