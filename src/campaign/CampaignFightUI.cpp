@@ -13,6 +13,7 @@
 #include "core/ui/SmartText.h"
 #include "engine/GameObject.h"
 #include "engine/ui/RichText.h"
+#include "engine/ui/Slider.h"
 #include "map/views/UnitInputController.h"
 
 void CampaignFightUI::setRoundButtonActive(bool active) {
@@ -61,6 +62,12 @@ void CampaignFightUI::confirmUnitCommands() {
 CampaignFightUI* CampaignFightUI::build(engine::GameObject& parent) {
     auto* ui = parent.addComponent<CampaignFightUI>();
     UnitControlDisplay::buildPanel(*ui, parent);
+    // The preview's bars show values; a finger moves none of them.
+    for (const char* bar : {"FightUI/Player/HealthSlider", "FightUI/Player/LowAlphaHealthSlider",
+                            "FightUI/Enemy/HealthSlider", "FightUI/Enemy/LowAlphaHealthSlider",
+                            "SelectedUnitUI/UnitSelectedUI/Health/HealthBar"})
+        if (engine::GameObject* o = parent.find(bar))
+            if (auto* slider = o->getComponent<engine::Slider>()) slider->interactable = false;
     ui->sendRoundButton = SmartButton::build(parent, "SendRound");
     ui->sendRoundButton->bindEditorListener([ui] { ui->confirmUnitCommands(); });
     ui->roundCounterText = SmartText::build(parent, "RoundCounter", "");

@@ -238,7 +238,7 @@ void CampaignUnitPlaceUI::confirmUnitPlacement() {
     if (confirmUnitPlacementButton) confirmUnitPlacementButton->setInteractable(false);
     nlohmann::json body = nlohmann::json::array();
     for (const PlacedUnit& u : placedUnits)
-        body.push_back({{"Item1", u.entity->p.toString()}, {"Item2", static_cast<int32_t>(u.entity->t)}});
+        body.push_back({{"Item1", u.entity->p.toText()}, {"Item2", static_cast<int32_t>(u.entity->t)}});
     const uint64_t generation = view->levelGeneration();
     requestWithCallbackOnMe(
         false, "v1/spawnCampaignUnits",

@@ -13,6 +13,8 @@
 #include "campaign/CampaignMenu.h"
 #include "campaign/CampaignTutorialManager.h"
 #include "campaign/CampaignFightUI.h"
+#include "campaign/CampaignFinishedUI.h"
+#include "engine/ui/Button.h"
 #include "campaign/CampaignUnitPlaceUI.h"
 #include "campaign/CampaignViewInputController.h"
 #include "core/ui/IndexedSelectableElement.h"
