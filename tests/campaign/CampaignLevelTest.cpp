@@ -363,11 +363,18 @@ TEST_F(CampaignFight, TheRoundDealsWhatThePreviewShowedAndCountsTheRound) {
     ASSERT_TRUE(kept);
     fight()->displayUnitCommand(kept);
     EXPECT_TRUE(fight()->isFight);
-    EXPECT_NE(fight()->playerTotalDamageFP->label()->text.find("19"), std::string::npos)
-        << fight()->playerTotalDamageFP->label()->text;
-    EXPECT_NE(fight()->enemyTotalDamageFP->label()->text.find("12"), std::string::npos)
-        << fight()->enemyTotalDamageFP->label()->text;
-    ASSERT_TRUE(sendRound());
+    EXPECT_EQ(fight()->playerTotalDamageFP->label()->text, "19");
+    EXPECT_EQ(fight()->enemyTotalDamageFP->label()->text, "12");
+    // Sending: the button off, the selection and the hints gone until the round's replay has ended.
+    view->suggestSelectionAndPath(*dynamic_cast<IUnit*>(spearman), horseman, false, false);
+    ASSERT_TRUE(view->suggestedSelectionAndPath);
+    fight()->confirmUnitCommands();
+    EXPECT_FALSE(fight()->sendRoundButton->button()->interactable);
+    EXPECT_FALSE(input()->selectedEntities);
+    EXPECT_FALSE(view->suggestedSelectionAndPath);
+    ASSERT_TRUE(waitFor("the round", [&] { return view->fightManager->getRoundCount() == 3; }));
+    EXPECT_FALSE(fight()->sendRoundButton->button()->interactable) << "not during the replay";
+    ASSERT_TRUE(replayed());
     auto* hurt = view->fightManager->getById<MilitaryPlayerEntity>(spearman->i);
     auto* enemy = view->fightManager->getById<MilitaryPlayerEntity>(1);
     ASSERT_TRUE(hurt && enemy);
