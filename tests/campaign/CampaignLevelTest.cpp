@@ -445,9 +445,31 @@ TEST_F(CampaignFight, ALevelIsWonByFightingAndLostByWaiting) {
 
 TEST_F(CampaignFight, ARefusedRoundLeavesForTheServerSelection) {
     ASSERT_TRUE(placedAndFighting());
+    // During the tutorial a send the button pointer does not point at only warns.
+    CS::S->tutorialManager->running = true;
+    fight()->confirmUnitCommands();
+    EXPECT_EQ(warning(), text("finish_tutorial_first"));
+    EXPECT_TRUE(fight()->sendRoundButton->button()->interactable);
+    CS::S->tutorialManager->running = false;
+    EXPECT_EQ(servers->campaignServer().requestCount("roundCampaignLevel"), 0u);
     servers->campaignServer().script("roundCampaignLevel", testserver::RouteScript::answer(429, "refused").count(1));
     fight()->confirmUnitCommands();
     ASSERT_TRUE(waitFor("the server selection", [&] { return eng->activeSceneName() == "ServerSelectScene"; }));
+}
+
+// The round of a level left and started again belongs to no level on screen.
+TEST_F(CampaignFight, ARoundAnsweredAfterTheLevelWasRestartedIsDropped) {
+    ASSERT_TRUE(placedAndFighting());
+    servers->campaignServer().script("roundCampaignLevel", testserver::RouteScript::slow(300).count(1));
+    fight()->confirmUnitCommands();
+    view->leaveView();
+    start(1);
+    ASSERT_TRUE(started());
+    ASSERT_TRUE(waitForAnswers(servers->campaignServer(), "roundCampaignLevel", 1));
+    EXPECT_EQ(view->fightManager->getRoundCount(), 1) << "only the new start";
+    EXPECT_FALSE(view->fightManager->isInAnimation());
+    EXPECT_TRUE(view->isInUnitPlaceMode());
+    EXPECT_EQ(eng->activeSceneName(), "CampaignScene");
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "core/ui/IndexedSelectableElement.h"
 #include "core/ui/SelectableElementFrame.h"
 #include "core/ui/SmartButton.h"
+#include "core/ui/SmartText.h"
+#include "engine/ui/RichText.h"
 #include "engine/ComputeBuffer.h"
 #include "engine/Material.h"
 #include "engine/MeshRenderer.h"
@@ -28,6 +30,8 @@
 #include "map/objects/EntityContainer.h"
 #include "map/views/CameraController.h"
 #include "world/model/PlayerEntity.h"
+#include "world/actions/WorldRulesContext.h"
+#include "world/model/MilitaryPlayerEntity.h"
 #include "world/model/Ruine.h"
 #include "world/model/PlayerEntitySerializationNameBinder.h"
 
@@ -471,6 +475,75 @@ TEST_F(CampaignPlacement, ARowPastItsCountHidesToo) {
     view->leaveView();
     EXPECT_TRUE(place.placedUnits.empty());
     EXPECT_TRUE(place.placableTileMarkers.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The app's rules context, installed when the game starts.
+class CampaignPreview : public CampaignSceneFixture {
+protected:
+    void SetUp() override {
+        CampaignSceneFixture::SetUp();
+        WorldRulesContext::install();
+    }
+    void TearDown() override {
+        WorldRulesContext::uninstall();
+        CampaignSceneFixture::TearDown();
+    }
+};
+
+// The fight preview of the campaign over a hand-built level: the world's formulas with the level's
+// diplomacy, my units the flank of a ranged attack.
+TEST_F(CampaignPreview, ShowsTheWorldsTotals) {
+    struct Case {
+        const char* name;
+        int type;  // my attacker's: 3 spearman, 4 archer
+        int hp;
+        Int2D from;
+        bool besideTarget;  // my other spearman on 4-2
+        int dealt;
+    };
+    const Case cases[] = {
+        {"spearman at 20 of 40", 3, 20, {2, 2}, false, 14},
+        {"archer alone", 4, 0, {1, 2}, false, 10},
+        {"archer with my unit beside the target", 4, 0, {1, 2}, true, 11},
+    };
+    showLevel(plainLevel());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json attacker = unit(30, c.from.x, c.from.y, ME);
+        attacker["t"] = c.type;
+        if (c.hp) attacker["h"] = c.hp; else attacker.erase("h");
+        json horseman = unit(31, 3, 2, ENEMY);
+        horseman["t"] = 7;
+        horseman.erase("h");
+        json entities = json::array({attacker, horseman});
+        if (c.besideTarget) entities.push_back(unit(32, 4, 2, ME));
+        view->fightManager->addNewActivityRound(round(json::array({tick(entities)})));
+        for (int i = 0; i < 200 && view->fightManager->isInAnimation(); ++i) eng->step(0.1f);
+        auto* input = view->inputController;
+        auto* me = view->fightManager->getById<PlayerEntity>(30);
+        if (auto* military = dynamic_cast<MilitaryPlayerEntity*>(me); military && !c.hp) military->h = military->getMaxHp();
+        if (auto* enemy = view->fightManager->getById<MilitaryPlayerEntity>(31)) enemy->h = enemy->getMaxHp();
+        input->selectEntities({me}, -1);
+        UnitCommand order;
+        order.uniqueid = 30;
+        order.startpoint = c.from;
+        if (c.type == 3) {
+            order.commandType = UnitCommand::CommandType::MOVE;
+            order.moveTo = std::vector<Int2D>{{3, 2}};
+        } else {
+            order.commandType = UnitCommand::CommandType::RANGEATTACK;
+            order.destination = {3, 2};
+        }
+        view->fightMode->displayUnitCommand(&order);
+        EXPECT_TRUE(view->fightMode->isFight);
+        EXPECT_EQ(view->fightMode->playerTotalDamageFP->label()->text, std::to_string(c.dealt));
+        input->resetAllSelections();
+        view->fightManager->reset();
+    }
 }
 
 }  // namespace

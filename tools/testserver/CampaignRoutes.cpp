@@ -48,22 +48,17 @@ struct CampaignRoutes::State {
     }
     const Settings settings;
     const json document = campaignDocument();
-    // The campaign document's rules, read once for every level's fights; never the published tables.
-    const std::shared_ptr<const ConfigManager::Tables> rules = readRules(document);
     std::mutex mutex;
+    // The campaign document's rules for every level's fights, read with the first level started (most
+    // servers never start one); never the published tables. Under mutex.
+    std::shared_ptr<const ConfigManager::Tables> rules;
     std::map<int64_t, int32_t> startedLevel;                  // by player
     std::map<int64_t, std::unique_ptr<CampaignSim>> levels;  // by player: the level last started
 
-    static std::shared_ptr<const ConfigManager::Tables> readRules(const json& doc) {
-        std::string error;
-        auto tables = ConfigManager::readWorldConfig(doc, RULES_HASH, &error);
-        if (!tables) throw std::runtime_error("test server: the campaign document's rules do not read: " + error);
-        return tables;
-    }
     // The caller's simulation of the level in its start answer; none, the reason in *error, when the
-    // level's files do not read.
+    // rules or the level's files do not read. Under mutex.
     std::unique_ptr<CampaignSim> startLevel(int32_t levelId, const json& startAnswer, int64_t playerId,
-                                            std::string* error) const;
+                                            std::string* error);
     // A round route on the caller's level, as its simulation answers it.
     Reply playLevelRound(const RoundRequest& request);
 
@@ -71,7 +66,9 @@ struct CampaignRoutes::State {
 };
 
 std::unique_ptr<CampaignSim> CampaignRoutes::State::startLevel(int32_t levelId, const json& startAnswer,
-                                                              int64_t playerId, std::string* error) const {
+                                                              int64_t playerId, std::string* error) {
+    if (!rules) rules = ConfigManager::readWorldConfig(document, RULES_HASH, error);
+    if (!rules) return nullptr;
     const ConfigManager::CampaignLevel* config = nullptr;
     if (rules->campaignLevels)
         for (const auto& l : *rules->campaignLevels)
@@ -154,11 +151,11 @@ void CampaignRoutes::install(TestServer& server) const {
         std::optional<json> level = levelFile(static_cast<int32_t>(id));
         if (!level) return Reply{429, "unknown level", TEXT};
         for (json& tick : (*level)["Item2"]["activity"]["entityticks"]) ownEntities(tick, *caller);
-        std::string error;
-        std::unique_ptr<CampaignSim> sim = s->startLevel(static_cast<int32_t>(id), *level, *caller, &error);
-        if (!sim) return Reply{500, "the level does not read: " + error, TEXT};
         {
             std::lock_guard lock(s->mutex);
+            std::string error;
+            std::unique_ptr<CampaignSim> sim = s->startLevel(static_cast<int32_t>(id), *level, *caller, &error);
+            if (!sim) return Reply{500, "the level does not read: " + error, TEXT};
             s->startedLevel[*caller] = static_cast<int32_t>(id);
             s->levels[*caller] = std::move(sim);
         }
