@@ -22,9 +22,11 @@ void CampaignFightUI::setRoundButtonActive(bool active) {
 
 void CampaignFightUI::setNewRoundInfo(int32_t round, int32_t maxTurnsForStar) {
     if (!roundCounterText || !roundCounterText->label()) return;
-    const std::string word = G::S && G::S->languageStorage ? G::S->languageStorage->getText("round") : "round";
+    const std::string word =
+        G::S && G::S->languageStorage ? G::S->languageStorage->getText("round") : "round";
     roundCounterText->taggedText.reset();
-    roundCounterText->label()->text = word + ": " + std::to_string(round) + " / " + std::to_string(maxTurnsForStar);
+    roundCounterText->label()->text =
+        word + ": " + std::to_string(round) + " / " + std::to_string(maxTurnsForStar);
 }
 
 void CampaignFightUI::confirmUnitCommands() {
@@ -63,9 +65,9 @@ CampaignFightUI* CampaignFightUI::build(engine::GameObject& parent) {
     auto* ui = parent.addComponent<CampaignFightUI>();
     UnitControlDisplay::buildPanel(*ui, parent);
     // The preview's bars show values; a finger moves none of them.
-    for (const char* bar : {"FightUI/Player/HealthSlider", "FightUI/Player/LowAlphaHealthSlider",
-                            "FightUI/Enemy/HealthSlider", "FightUI/Enemy/LowAlphaHealthSlider",
-                            "SelectedUnitUI/UnitSelectedUI/Health/HealthBar"})
+    for (const char* bar :
+         {"FightUI/Player/HealthSlider", "FightUI/Player/LowAlphaHealthSlider", "FightUI/Enemy/HealthSlider",
+          "FightUI/Enemy/LowAlphaHealthSlider", "SelectedUnitUI/UnitSelectedUI/Health/HealthBar"})
         if (engine::GameObject* o = parent.find(bar))
             if (auto* slider = o->getComponent<engine::Slider>()) slider->interactable = false;
     ui->sendRoundButton = SmartButton::build(parent, "SendRound");

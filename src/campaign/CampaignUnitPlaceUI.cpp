@@ -37,7 +37,9 @@ using engine::GameObject;
 
 namespace {
 
-CampaignView* campaignView() { return CS::S ? CS::S->campaignView : nullptr; }
+CampaignView* campaignView() {
+    return CS::S ? CS::S->campaignView : nullptr;
+}
 
 const ConfigManager::CampaignLevel* level() {
     const CampaignView* view = campaignView();
@@ -59,9 +61,9 @@ void CampaignUnitPlaceUI::warn(const char* key) {
 }
 
 int32_t CampaignUnitPlaceUI::placedOfType(int32_t type) const {
-    return static_cast<int32_t>(std::count_if(placedUnits.begin(), placedUnits.end(), [type](const PlacedUnit& u) {
-        return static_cast<int32_t>(u.entity->t) == type;
-    }));
+    return static_cast<int32_t>(
+        std::count_if(placedUnits.begin(), placedUnits.end(),
+                      [type](const PlacedUnit& u) { return static_cast<int32_t>(u.entity->t) == type; }));
 }
 
 void CampaignUnitPlaceUI::onEnable() {
@@ -93,12 +95,15 @@ void CampaignUnitPlaceUI::onEnable() {
             std::string tier;
             if (G::S && G::S->uiStorage) {
                 const auto age = static_cast<size_t>(ConfigManager::getZeitalter(unitLevel, type));
-                if (age < G::S->uiStorage->tierBackgrounds.size()) tier = G::S->uiStorage->tierBackgrounds[age];
+                if (age < G::S->uiStorage->tierBackgrounds.size())
+                    tier = G::S->uiStorage->tierBackgrounds[age];
             }
-            for (int32_t k = 0; k < MAX_UNITS_PER_TYPE; ++k) UiBuild::image(*marks, "Mark" + std::to_string(k))->spriteName = tier;
+            for (int32_t k = 0; k < MAX_UNITS_PER_TYPE; ++k)
+                UiBuild::image(*marks, "Mark" + std::to_string(k))->spriteName = tier;
             engine::Image* icon = UiBuild::image(row->gameObject(), "Icon");
             if (G::S && G::S->prefabStorage)
-                if (const auto* prefab = G::S->prefabStorage->getPlayerEntityPrefab(type, unitLevel)) icon->spriteName = prefab->icon;
+                if (const auto* prefab = G::S->prefabStorage->getPlayerEntityPrefab(type, unitLevel))
+                    icon->spriteName = prefab->icon;
         }
     }
     redisplayPlacedUnits();
@@ -118,7 +123,8 @@ void CampaignUnitPlaceUI::reset() {
 }
 
 bool CampaignUnitPlaceUI::canPlaceUnitHere(Int2D hex) const {
-    return std::any_of(placableTileMarkers.begin(), placableTileMarkers.end(), [hex](const Marker& m) { return m.hex == hex; });
+    return std::any_of(placableTileMarkers.begin(), placableTileMarkers.end(),
+                       [hex](const Marker& m) { return m.hex == hex; });
 }
 
 void CampaignUnitPlaceUI::placeUnit(Int2D hex) {
@@ -133,7 +139,8 @@ void CampaignUnitPlaceUI::placeUnit(Int2D hex) {
                                     [hex](const Marker& m) { return m.hex == hex; });
     if (place == placableTileMarkers.end()) return;
     if (static_cast<int32_t>(placedUnits.size()) >= l->maxUnitCount) return;
-    if (std::any_of(placedUnits.begin(), placedUnits.end(), [hex](const PlacedUnit& u) { return u.entity->p == hex; }))
+    if (std::any_of(placedUnits.begin(), placedUnits.end(),
+                    [hex](const PlacedUnit& u) { return u.entity->p == hex; }))
         return;
     std::shared_ptr<PlayerEntity> entity;
     try {
@@ -144,7 +151,8 @@ void CampaignUnitPlaceUI::placeUnit(Int2D hex) {
         return;
     }
     entity->o = G::S && G::S->globalMeManager ? G::S->globalMeManager->getMyPlayerId() : 0;
-    if (auto* military = dynamic_cast<MilitaryPlayerEntity*>(entity.get())) military->h = military->getMaxHp();
+    if (auto* military = dynamic_cast<MilitaryPlayerEntity*>(entity.get()))
+        military->h = military->getMaxHp();
     PlacedUnit placed{entity, {}};
     if (CS::S && CS::S->assetPool)
         if (PlayerEntityContainer* container = CS::S->assetPool->createNewPlayerEntityContainer(
@@ -167,10 +175,11 @@ void CampaignUnitPlaceUI::redisplayPlacedUnits() {
     const ConfigManager::CampaignLevel* l = level();
     if (!l) return;
     if (placedUnitsText && placedUnitsText->label()) {
-        const std::string placed = std::to_string(placedUnits.size()), total = std::to_string(l->maxUnitCount);
-        const std::string text = G::S && G::S->languageStorage
-                                     ? G::S->languageStorage->getText("campaign-units-placed", {placed, total})
-                                     : placed + " / " + total;
+        const std::string placed = std::to_string(placedUnits.size()),
+                          total = std::to_string(l->maxUnitCount);
+        const std::string text = G::S && G::S->languageStorage ? G::S->languageStorage->getText(
+                                                                     "campaign-units-placed", {placed, total})
+                                                               : placed + " / " + total;
         placedUnitsText->taggedText.reset();
         placedUnitsText->label()->text = text;
     }
@@ -199,9 +208,11 @@ void CampaignUnitPlaceUI::updatePlacementMarkerVisibility() {
     const CampaignView* view = campaignView();
     const ConfigManager::CampaignLevel* l = level();
     if (!view || view->getLevelId() == -1 || !l) return;
-    const auto* selected = placedUnitsFrame ? placedUnitsFrame->getSelected<IndexedSelectableElement>() : nullptr;
+    const auto* selected =
+        placedUnitsFrame ? placedUnitsFrame->getSelected<IndexedSelectableElement>() : nullptr;
     const auto* row = selected ? rowOf(selected->getIndex()) : nullptr;
-    const bool placing = static_cast<int32_t>(placedUnits.size()) < l->maxUnitCount && row && std::get<2>(*row) >= 0;
+    const bool placing =
+        static_cast<int32_t>(placedUnits.size()) < l->maxUnitCount && row && std::get<2>(*row) >= 0;
     for (Marker& m : placableTileMarkers) {
         GameObject* marker = m.marker.get();
         if (!marker) continue;
@@ -229,8 +240,9 @@ void CampaignUnitPlaceUI::confirmUnitPlacement() {
     CampaignTutorialManager* tutorial = CS::S->tutorialManager;
     if (tutorial && tutorial->inAnyTutorial() && static_cast<int32_t>(placedUnits.size()) < l->maxUnitCount)
         return warn("campaign-place-more-units-warning");
-    const auto warlords = std::find_if(l->maxUnitCounts.begin(), l->maxUnitCounts.end(),
-                                       [](const auto& row) { return std::get<0>(row) == PlayerEntityType::WARLORD; });
+    const auto warlords = std::find_if(l->maxUnitCounts.begin(), l->maxUnitCounts.end(), [](const auto& row) {
+        return std::get<0>(row) == PlayerEntityType::WARLORD;
+    });
     if (warlords != l->maxUnitCounts.end() &&
         placedOfType(static_cast<int32_t>(PlayerEntityType::WARLORD)) < std::get<1>(*warlords))
         return warn("campaign-place-all-your-warlords");
@@ -258,7 +270,8 @@ CampaignUnitPlaceUI* CampaignUnitPlaceUI::build(GameObject& parent) {
     auto* ui = parent.addComponent<CampaignUnitPlaceUI>();
     GameObject* rows = UiBuild::object(parent, "PlacedUnits");
     ui->placedUnitsFrame = SelectableElementFrame::build(*rows);
-    ui->selectionChange = ui->placedUnitsFrame->onSelectionChange.subscribe([ui] { ui->updatePlacementMarkerVisibility(); });
+    ui->selectionChange =
+        ui->placedUnitsFrame->onSelectionChange.subscribe([ui] { ui->updatePlacementMarkerVisibility(); });
     ui->placedUnitsText = SmartText::build(parent, "PlacedUnitsText", "");
     ui->confirmUnitPlacementButton = SmartButton::build(parent, "ConfirmUnitPlacement");
     ui->confirmUnitPlacementButton->bindEditorListener([ui] { ui->confirmUnitPlacement(); });

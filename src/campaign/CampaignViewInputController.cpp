@@ -51,7 +51,9 @@ HexTile CampaignViewInputController::getTileOrDefault(Int2D hex) const {
     return view ? view->getTileOrDefault(hex) : HexTile{};
 }
 
-bool CampaignViewInputController::isInMap(Int2D hex) const { return view && view->isInMap(hex); }
+bool CampaignViewInputController::isInMap(Int2D hex) const {
+    return view && view->isInMap(hex);
+}
 
 void CampaignViewInputController::confirmNewUnitCommand(const UnitCommand& command) {
     PlayerEntity* unit = getSelectedEntity();
@@ -117,7 +119,8 @@ std::optional<UnitInputController::MapArea> CampaignViewInputController::getMapA
     return box;
 }
 
-CampaignViewInputController* CampaignViewInputController::build(engine::GameObject& parent, CampaignView& view) {
+CampaignViewInputController* CampaignViewInputController::build(engine::GameObject& parent,
+                                                                CampaignView& view) {
     engine::GameObject* root = parent.engine().createObject("CampaignViewInput", &parent);
     auto* input = root->addComponent<CampaignViewInputController>();
     registerMarkerTemplates();

@@ -10,19 +10,13 @@
 #include "account/GlobalMeManager.h"
 #include "campaign/CS.h"
 #include "campaign/CampaignFightManager.h"
-#include "campaign/CampaignMenu.h"
-#include "campaign/CampaignTutorialManager.h"
 #include "campaign/CampaignFightUI.h"
 #include "campaign/CampaignFinishedUI.h"
-#include "engine/ui/Button.h"
+#include "campaign/CampaignMenu.h"
+#include "campaign/CampaignTutorialManager.h"
 #include "campaign/CampaignUnitPlaceUI.h"
-#include "campaign/CampaignViewInputController.h"
-#include "core/ui/IndexedSelectableElement.h"
-#include "core/ui/SelectableElementFrame.h"
-#include "core/ui/SmartText.h"
-#include "engine/ui/RichText.h"
-#include "world/model/MilitaryPlayerEntity.h"
 #include "campaign/CampaignView.h"
+#include "campaign/CampaignViewInputController.h"
 #include "core/app/ConfirmPopUp.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/ToastManager.h"
@@ -30,14 +24,20 @@
 #include "core/lang/LanguageStorage.h"
 #include "core/net/GameServerInstance.h"
 #include "core/net/NetworkManager.h"
+#include "core/ui/IndexedSelectableElement.h"
+#include "core/ui/SelectableElementFrame.h"
 #include "core/ui/SmartButton.h"
+#include "core/ui/SmartText.h"
 #include "engine/Animator.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/MeshFilter.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RichText.h"
 #include "map/views/CameraController.h"
 #include "scenes/CampaignScene.h"
 #include "support/LocalServerFixture.h"
+#include "world/model/MilitaryPlayerEntity.h"
 #include "world/rules/ConfigManager.h"
 
 namespace {
@@ -215,20 +215,26 @@ class CampaignFight : public CampaignLevel {
 protected:
     CampaignUnitPlaceUI* place() const { return view->unitPlaceMode; }
     CampaignFightUI* fight() const { return view->fightMode; }
-    CampaignViewInputController* input() const { return static_cast<CampaignViewInputController*>(view->inputController); }
-    engine::GameObject* row(int index) const { return place()->placedUnitsFrame->gameObject().find("Row" + std::to_string(index)); }
+    CampaignViewInputController* input() const {
+        return static_cast<CampaignViewInputController*>(view->inputController);
+    }
+    engine::GameObject* row(int index) const {
+        return place()->placedUnitsFrame->gameObject().find("Row" + std::to_string(index));
+    }
     void select(int index) const {
         place()->placedUnitsFrame->selectThis(row(index)->getComponent<IndexedSelectableElement>());
     }
     bool tap(const char* hex) const { return input()->tapIntercept(*Int2D::tryParse(hex), {}, {}); }
     std::vector<bool> marks(int index) const {
         std::vector<bool> out;
-        for (int k = 0; k < 3; ++k) out.push_back(row(index)->find("Marks/Mark" + std::to_string(k))->activeSelf());
+        for (int k = 0; k < 3; ++k)
+            out.push_back(row(index)->find("Marks/Mark" + std::to_string(k))->activeSelf());
         return out;
     }
     int activeMarkers() const {
         int n = 0;
-        for (const auto& m : place()->placableTileMarkers) n += m.marker.get() && m.marker.get()->activeSelf();
+        for (const auto& m : place()->placableTileMarkers)
+            n += m.marker.get() && m.marker.get()->activeSelf();
         return n;
     }
     std::string warning() const {
@@ -239,7 +245,8 @@ protected:
     // The replay of the round last handed over has ended.
     testing::AssertionResult replayed() {
         for (int i = 0; i < 1000 && view->fightManager->isInAnimation(); ++i) eng->step(0.1f);
-        if (view->fightManager->isInAnimation()) return testing::AssertionFailure() << "the replay still runs";
+        if (view->fightManager->isInAnimation())
+            return testing::AssertionFailure() << "the replay still runs";
         return testing::AssertionSuccess();
     }
     // Level 1 on the placement panel with the spearman on 7-5 (beside the horseman) and the warlord
@@ -252,7 +259,9 @@ protected:
         select(2);
         tap("11-5");
         place()->confirmUnitPlacement();
-        if (auto r = waitFor("the placement's round", [&] { return view->fightManager->getRoundCount() == 2; }); !r)
+        if (auto r =
+                waitFor("the placement's round", [&] { return view->fightManager->getRoundCount() == 2; });
+            !r)
             return r;
         if (auto r = replayed(); !r) return r;
         if (!view->isInFightMode()) return testing::AssertionFailure() << "no fight panel";
@@ -267,12 +276,14 @@ protected:
     testing::AssertionResult sendRound() {
         const int32_t before = view->fightManager->getRoundCount();
         fight()->confirmUnitCommands();
-        if (auto r = waitFor("the round", [&] { return view->fightManager->getRoundCount() == before + 1; }); !r)
+        if (auto r = waitFor("the round", [&] { return view->fightManager->getRoundCount() == before + 1; });
+            !r)
             return r;
         return replayed();
     }
     // My order for the selected unit, as the planning hands it over.
-    void order(PlayerEntity& unit, UnitCommand::CommandType type, std::vector<Int2D> path, Int2D destination = {}) {
+    void order(PlayerEntity& unit, UnitCommand::CommandType type, std::vector<Int2D> path,
+               Int2D destination = {}) {
         input()->selectEntities({&unit}, -1);
         UnitCommand c;
         c.commandType = type;
@@ -452,9 +463,11 @@ TEST_F(CampaignFight, ARefusedRoundLeavesForTheServerSelection) {
     EXPECT_TRUE(fight()->sendRoundButton->button()->interactable);
     CS::S->tutorialManager->running = false;
     EXPECT_EQ(servers->campaignServer().requestCount("roundCampaignLevel"), 0u);
-    servers->campaignServer().script("roundCampaignLevel", testserver::RouteScript::answer(429, "refused").count(1));
+    servers->campaignServer().script("roundCampaignLevel",
+                                     testserver::RouteScript::answer(429, "refused").count(1));
     fight()->confirmUnitCommands();
-    ASSERT_TRUE(waitFor("the server selection", [&] { return eng->activeSceneName() == "ServerSelectScene"; }));
+    ASSERT_TRUE(
+        waitFor("the server selection", [&] { return eng->activeSceneName() == "ServerSelectScene"; }));
 }
 
 // The round of a level left and started again belongs to no level on screen.

@@ -14,26 +14,26 @@
 #include "campaign/CampaignViewInputController.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
-#include "engine/AudioLog.h"
 #include "core/ui/IndexedSelectableElement.h"
 #include "core/ui/SelectableElementFrame.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
-#include "engine/ui/RichText.h"
+#include "engine/AudioLog.h"
 #include "engine/ComputeBuffer.h"
 #include "engine/Material.h"
 #include "engine/MeshRenderer.h"
 #include "engine/Transform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/LayoutCheck.h"
+#include "engine/ui/RichText.h"
 #include "map/objects/AssetPool.h"
 #include "map/objects/EntityContainer.h"
 #include "map/views/CameraController.h"
-#include "world/model/PlayerEntity.h"
 #include "world/actions/WorldRulesContext.h"
 #include "world/model/MilitaryPlayerEntity.h"
-#include "world/model/Ruine.h"
+#include "world/model/PlayerEntity.h"
 #include "world/model/PlayerEntitySerializationNameBinder.h"
+#include "world/model/Ruine.h"
 
 namespace {
 
@@ -376,8 +376,8 @@ protected:
         json settler = unit(23, 6, 4, ME);
         settler["$type"] = "CU";
         settler["t"] = 0;
-        view->fightManager->addNewActivityRound(
-            round(json::array({tick(json::array({ship, settler, unit(24, 6, 6, ME), unit(22, 8, 8, ENEMY)}))})));
+        view->fightManager->addNewActivityRound(round(
+            json::array({tick(json::array({ship, settler, unit(24, 6, 6, ME), unit(22, 8, 8, ENEMY)}))})));
         for (int i = 0; i < 200 && view->fightManager->isInAnimation(); ++i) eng->step(0.1f);
         input = static_cast<CampaignViewInputController*>(view->inputController);
         engine::AudioLog::clear();
@@ -457,7 +457,8 @@ TEST_F(CampaignPlacement, ARowPastItsCountHidesToo) {
     std::string error;
     ASSERT_TRUE(ConfigManager::initWorldConfig(doc, -1, &error)) << error;
     json level = plainLevel();
-    level["allowedSpawnPlaces"] = {{{"Item1", "3-3"}, {"Item2", 180.0}}, {{"Item1", "5-3"}, {"Item2", 180.0}}};
+    level["allowedSpawnPlaces"] = {{{"Item1", "3-3"}, {"Item2", 180.0}},
+                                   {{"Item1", "5-3"}, {"Item2", 180.0}}};
     view->setLevelId(1);
     showLevel(level);
     CampaignUnitPlaceUI& place = *view->unitPlaceMode;
@@ -515,7 +516,10 @@ TEST_F(CampaignPreview, ShowsTheWorldsTotals) {
         SCOPED_TRACE(c.name);
         json attacker = unit(30, c.from.x, c.from.y, ME);
         attacker["t"] = c.type;
-        if (c.hp) attacker["h"] = c.hp; else attacker.erase("h");
+        if (c.hp)
+            attacker["h"] = c.hp;
+        else
+            attacker.erase("h");
         json horseman = unit(31, 3, 2, ENEMY);
         horseman["t"] = 7;
         horseman.erase("h");
@@ -525,7 +529,8 @@ TEST_F(CampaignPreview, ShowsTheWorldsTotals) {
         for (int i = 0; i < 200 && view->fightManager->isInAnimation(); ++i) eng->step(0.1f);
         auto* input = view->inputController;
         auto* me = view->fightManager->getById<PlayerEntity>(30);
-        if (auto* military = dynamic_cast<MilitaryPlayerEntity*>(me); military && !c.hp) military->h = military->getMaxHp();
+        if (auto* military = dynamic_cast<MilitaryPlayerEntity*>(me); military && !c.hp)
+            military->h = military->getMaxHp();
         if (auto* enemy = view->fightManager->getById<MilitaryPlayerEntity>(31)) enemy->h = enemy->getMaxHp();
         input->selectEntities({me}, -1);
         UnitCommand order;

@@ -58,9 +58,9 @@ TEST_F(CampaignServerThreaded, StartsOnlyUnlockedLevelsOfWellFormedBodies) {
         int status;
     };
     const Case cases[] = {
-        {R"({"Item1":0})", 200},   {R"({"Item1":2})", 429},  // level 2 needs 3 stars in all
-        {R"({"Item1":5})", 429},   {R"({"Item1":-1})", 429}, {R"({"Item1":"0"})", 400},
-        {R"([0])", 400},           {"not json", 400},
+        {R"({"Item1":0})", 200}, {R"({"Item1":2})", 429},  // level 2 needs 3 stars in all
+        {R"({"Item1":5})", 429}, {R"({"Item1":-1})", 429}, {R"({"Item1":"0"})", 400},
+        {R"([0])", 400},         {"not json", 400},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.body);
@@ -81,11 +81,11 @@ TEST_F(CampaignServerThreaded, TheRoundsOfTheStartedLevelArePlayedByItsSimulatio
     EXPECT_EQ(c->request("roundCampaignLevel", std::string("[]")).responseCode, 429) << "no level started";
     ASSERT_EQ(c->request("v1/startCampaignLevel", std::string(R"({"Item1":1})")).responseCode, 200);
     EXPECT_EQ(c->request("roundCampaignLevel", std::string("[]")).responseCode, 429) << "placement first";
-    EXPECT_EQ(c->request("v1/spawnCampaignUnits", std::string(R"([{"Item1":"12-5","Item2":3}])")).responseCode,
-              429)
+    EXPECT_EQ(
+        c->request("v1/spawnCampaignUnits", std::string(R"([{"Item1":"12-5","Item2":3}])")).responseCode, 429)
         << "a spearman on water";
-    const auto placed =
-        c->request("v1/spawnCampaignUnits", std::string(R"([{"Item1":"7-5","Item2":3},{"Item1":"11-5","Item2":2}])"));
+    const auto placed = c->request("v1/spawnCampaignUnits",
+                                   std::string(R"([{"Item1":"7-5","Item2":3},{"Item1":"11-5","Item2":2}])"));
     ASSERT_EQ(placed.responseCode, 200) << placed.text.value_or("");
     const json placedRound = placed.parse();
     ASSERT_TRUE(placedRound.is_object()) << *placed.text;

@@ -52,7 +52,7 @@ struct CampaignRoutes::State {
     // The campaign document's rules for every level's fights, read with the first level started (most
     // servers never start one); never the published tables. Under mutex.
     std::shared_ptr<const ConfigManager::Tables> rules;
-    std::map<int64_t, int32_t> startedLevel;                  // by player
+    std::map<int64_t, int32_t> startedLevel;                 // by player
     std::map<int64_t, std::unique_ptr<CampaignSim>> levels;  // by player: the level last started
 
     // The caller's simulation of the level in its start answer; none, the reason in *error, when the
@@ -66,7 +66,7 @@ struct CampaignRoutes::State {
 };
 
 std::unique_ptr<CampaignSim> CampaignRoutes::State::startLevel(int32_t levelId, const json& startAnswer,
-                                                              int64_t playerId, std::string* error) {
+                                                               int64_t playerId, std::string* error) {
     if (!rules) rules = ConfigManager::readWorldConfig(document, RULES_HASH, error);
     if (!rules) return nullptr;
     const ConfigManager::CampaignLevel* config = nullptr;
@@ -84,7 +84,8 @@ std::unique_ptr<CampaignSim> CampaignRoutes::State::startLevel(int32_t levelId, 
         *error = std::string("the level's start round has no first tick: ") + e.what();
         return nullptr;
     }
-    std::optional<CampaignSim::Level> level = CampaignSim::readLevel(startAnswer["Item1"], *entities, *config, error);
+    std::optional<CampaignSim::Level> level =
+        CampaignSim::readLevel(startAnswer["Item1"], *entities, *config, error);
     if (!level) return nullptr;
     try {
         return std::make_unique<CampaignSim>(rules, std::move(*level), playerId);
@@ -99,8 +100,8 @@ Reply CampaignRoutes::State::playLevelRound(const RoundRequest& request) {
     const auto it = levels.find(request.playerId);
     if (it == levels.end() || !it->second) return Reply{429, "no level started", TEXT};
     const std::string body = request.body.dump();
-    const CampaignSim::Answer a = request.route == "v1/spawnCampaignUnits" ? it->second->spawnUnits(body)
-                                                                           : it->second->playRound(body);
+    const CampaignSim::Answer a =
+        request.route == "v1/spawnCampaignUnits" ? it->second->spawnUnits(body) : it->second->playRound(body);
     return a.status == 200 ? Reply{200, a.body} : Reply{a.status, a.body, TEXT};
 }
 
@@ -154,7 +155,8 @@ void CampaignRoutes::install(TestServer& server) const {
         {
             std::lock_guard lock(s->mutex);
             std::string error;
-            std::unique_ptr<CampaignSim> sim = s->startLevel(static_cast<int32_t>(id), *level, *caller, &error);
+            std::unique_ptr<CampaignSim> sim =
+                s->startLevel(static_cast<int32_t>(id), *level, *caller, &error);
             if (!sim) return Reply{500, "the level does not read: " + error, TEXT};
             s->startedLevel[*caller] = static_cast<int32_t>(id);
             s->levels[*caller] = std::move(sim);
