@@ -449,7 +449,9 @@ TEST_F(CampaignFight, ALevelIsWonByFightingAndLostByWaiting) {
         ASSERT_TRUE(view->campaignFinishedUI->lastRound);
         EXPECT_EQ(view->campaignFinishedUI->lastRound->fightStatus,
                   attack ? CampaignView::CampaignFightStatus::WON : CampaignView::CampaignFightStatus::LOST);
-        if (!attack) EXPECT_EQ(view->campaignFinishedUI->lastRound->round, 16);
+        if (!attack) {
+            EXPECT_EQ(view->campaignFinishedUI->lastRound->round, 16) << "twice the rounds of a star";
+        }
         EXPECT_FALSE(fight()->sendRoundButton->button()->interactable);
     }
 }
