@@ -84,6 +84,9 @@ public:
     static std::optional<std::pair<CampaignLevelDetails, CampaignRound>> readStartAnswer(
         const WebanswerSmall& answer);
     static std::optional<CampaignRound> readRoundAnswer(const WebanswerSmall& answer);
+    // An answer of the campaign server that is not as expected: the scene is left for the server
+    // selection (the request layer has reported it).
+    static void unexpectedAnswer();
 
     // Words of each knowledge buffer; the row stride of its bit numbering ("_mapsize").
     static constexpr size_t BUFFER_WORDS = 250;
@@ -166,7 +169,6 @@ private:
     void onLevelStarted(const WebanswerSmall& answer, uint64_t startedGeneration);
     void placeDecorations(const HexTile& tile);
     void showMissionInfoTexts();
-    static void unexpectedAnswer();
 
     uint64_t generation = 0;
 };

@@ -11,6 +11,7 @@
 #include "campaign/CampaignTutorialManager.h"
 #include "campaign/CampaignUnitPlaceUI.h"
 #include "campaign/CampaignView.h"
+#include "campaign/CampaignViewInputController.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "core/ui/UiBuild.h"
@@ -138,12 +139,17 @@ CS* build(engine::Engine& e) {
     GameObject* canvas = uiObject(e, "CampaignCanvas", nullptr);
     canvas->addComponent<engine::Canvas>();
     GameObject* place = uiObject(e, "UnitPlacement", canvas);
-    view->unitPlaceMode = place->addComponent<CampaignUnitPlaceUI>();
+    view->unitPlaceMode = CampaignUnitPlaceUI::build(*place);
     view->unitPlaceMode->animator = animatorWith(*place, {"show", "unshow"});
+    view->unitPlaceMode->placedEntityParent = view->playerEntityParent;
     place->setActive(false);
     GameObject* fight = uiObject(e, "FightPanel", canvas);
     view->fightMode = CampaignFightUI::build(*fight);
     fight->setActive(false);
+    // The map's touches, with the view while a level is shown.
+    CampaignViewInputController* input = CampaignViewInputController::build(*viewObject, *view);
+    input->myUnitControlDisplay = view->fightMode;
+    view->fightMode->unitInputController = input;
     GameObject* banner = uiObject(e, "BeginFight", canvas);
     view->beginFightWindowAnimation = banner->addComponent<BeginFightWindow>();
     view->beginFightWindowAnimation->animator = animatorWith(*banner, {"show"});
@@ -177,7 +183,27 @@ CS* build(engine::Engine& e) {
                               {"FightPanel", UiBuild::FILL, {0.f, 0.f}, {}},
                               {"FightPanel/SendRound", at::BOTTOM_RIGHT, {-look::MARGIN, look::MARGIN}, {220.f, 64.f}},
                               {"FightPanel/RoundCounter", at::TOP, {0.f, -look::MARGIN}, {320.f, 40.f}},
+                              {"FightPanel/SelectedUnitUI",
+                               at::BOTTOM_LEFT,
+                               {look::MARGIN, look::MARGIN},
+                               {420.f, 220.f}},
+                              {"FightPanel/FightUI",
+                               at::BOTTOM,
+                               {0.f, look::MARGIN + 64.f + look::GAP},
+                               {460.f, 176.f}},
+                              {"FightPanel/FightUI/Player", at::LEFT, {0.f, 0.f}, {226.f, 176.f}},
+                              {"FightPanel/FightUI/Enemy", at::RIGHT, {0.f, 0.f}, {226.f, 176.f}},
                               {"UnitPlacement", UiBuild::FILL, {0.f, 0.f}, {}},
+                              {"UnitPlacement/PlacedUnits", at::LEFT, {look::MARGIN, 0.f}, {320.f, 360.f}},
+                              {"UnitPlacement/PlacedUnitsText", at::TOP, {0.f, -look::MARGIN}, {320.f, 40.f}},
+                              {"UnitPlacement/UnplaceAllUnits",
+                               at::BOTTOM_RIGHT,
+                               {-look::MARGIN - 220.f - look::GAP, look::MARGIN},
+                               {220.f, 64.f}},
+                              {"UnitPlacement/ConfirmUnitPlacement",
+                               at::BOTTOM_RIGHT,
+                               {-look::MARGIN, look::MARGIN},
+                               {220.f, 64.f}},
                               {"BeginFight", at::CENTER, {0.f, 0.f}, {480.f, 120.f}},
                               {"CampaignFinished", UiBuild::FILL, {0.f, 0.f}, {}},
                           });

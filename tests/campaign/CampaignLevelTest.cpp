@@ -10,10 +10,13 @@
 #include "account/GlobalMeManager.h"
 #include "campaign/CS.h"
 #include "campaign/CampaignFightManager.h"
+#include "campaign/CampaignFightUI.h"
+#include "campaign/CampaignFinishedUI.h"
 #include "campaign/CampaignMenu.h"
 #include "campaign/CampaignTutorialManager.h"
 #include "campaign/CampaignUnitPlaceUI.h"
 #include "campaign/CampaignView.h"
+#include "campaign/CampaignViewInputController.h"
 #include "core/app/ConfirmPopUp.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/ToastManager.h"
@@ -21,14 +24,20 @@
 #include "core/lang/LanguageStorage.h"
 #include "core/net/GameServerInstance.h"
 #include "core/net/NetworkManager.h"
+#include "core/ui/IndexedSelectableElement.h"
+#include "core/ui/SelectableElementFrame.h"
 #include "core/ui/SmartButton.h"
+#include "core/ui/SmartText.h"
 #include "engine/Animator.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/MeshFilter.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RichText.h"
 #include "map/views/CameraController.h"
 #include "scenes/CampaignScene.h"
 #include "support/LocalServerFixture.h"
+#include "world/model/MilitaryPlayerEntity.h"
 #include "world/rules/ConfigManager.h"
 
 namespace {
@@ -195,6 +204,288 @@ TEST_F(CampaignLevel, AStartAnsweredAfterTheLeaveIsDropped) {
     const json level = *testserver::CampaignRoutes::levelFile(1);
     view->addCampaignRound(*CampaignView::readRoundAnswer(WebanswerSmall("roundCampaignLevel", level["Item2"].dump(), 200)));
     EXPECT_EQ(view->fightManager->getRoundCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- placing the army of level 1 and fighting its rounds against the level server
+
+class CampaignFight : public CampaignLevel {
+protected:
+    CampaignUnitPlaceUI* place() const { return view->unitPlaceMode; }
+    CampaignFightUI* fight() const { return view->fightMode; }
+    CampaignViewInputController* input() const {
+        return static_cast<CampaignViewInputController*>(view->inputController);
+    }
+    engine::GameObject* row(int index) const {
+        return place()->placedUnitsFrame->gameObject().find("Row" + std::to_string(index));
+    }
+    void select(int index) const {
+        place()->placedUnitsFrame->selectThis(row(index)->getComponent<IndexedSelectableElement>());
+    }
+    bool tap(const char* hex) const { return input()->tapIntercept(*Int2D::tryParse(hex), {}, {}); }
+    std::vector<bool> marks(int index) const {
+        std::vector<bool> out;
+        for (int k = 0; k < 3; ++k)
+            out.push_back(row(index)->find("Marks/Mark" + std::to_string(k))->activeSelf());
+        return out;
+    }
+    int activeMarkers() const {
+        int n = 0;
+        for (const auto& m : place()->placableTileMarkers)
+            n += m.marker.get() && m.marker.get()->activeSelf();
+        return n;
+    }
+    std::string warning() const {
+        if (!g->toastManager->messageWarning->activeSelf()) return "";
+        return g->toastManager->messageWarning->child(0)->getComponent<SmartText>()->label()->text;
+    }
+    std::string text(const char* key) const { return g->languageStorage->getText(key); }
+    // The replay of the round last handed over has ended.
+    testing::AssertionResult replayed() {
+        for (int i = 0; i < 1000 && view->fightManager->isInAnimation(); ++i) eng->step(0.1f);
+        if (view->fightManager->isInAnimation())
+            return testing::AssertionFailure() << "the replay still runs";
+        return testing::AssertionSuccess();
+    }
+    // Level 1 on the placement panel with the spearman on 7-5 (beside the horseman) and the warlord
+    // on 11-5 placed and sent, its placement replayed: the fight panel is open.
+    testing::AssertionResult placedAndFighting() {
+        start(1);
+        if (auto r = started(); !r) return r;
+        select(0);
+        tap("7-5");
+        select(2);
+        tap("11-5");
+        place()->confirmUnitPlacement();
+        if (auto r =
+                waitFor("the placement's round", [&] { return view->fightManager->getRoundCount() == 2; });
+            !r)
+            return r;
+        if (auto r = replayed(); !r) return r;
+        if (!view->isInFightMode()) return testing::AssertionFailure() << "no fight panel";
+        return testing::AssertionSuccess();
+    }
+    PlayerEntity* mine(PlayerEntityType type) const {
+        for (const auto& [id, unit] : view->fightManager->realtimeUnits)
+            if (unit.t == type) return view->fightManager->getById<PlayerEntity>(id);
+        return nullptr;
+    }
+    // Sends the kept orders and waits for the round's replay to end.
+    testing::AssertionResult sendRound() {
+        const int32_t before = view->fightManager->getRoundCount();
+        fight()->confirmUnitCommands();
+        if (auto r = waitFor("the round", [&] { return view->fightManager->getRoundCount() == before + 1; });
+            !r)
+            return r;
+        return replayed();
+    }
+    // My order for the selected unit, as the planning hands it over.
+    void order(PlayerEntity& unit, UnitCommand::CommandType type, std::vector<Int2D> path,
+               Int2D destination = {}) {
+        input()->selectEntities({&unit}, -1);
+        UnitCommand c;
+        c.commandType = type;
+        c.destination = destination;
+        if (type == UnitCommand::CommandType::MOVE) c.moveTo = std::move(path);
+        input()->confirmNewUnitCommand(c);
+    }
+};
+
+TEST_F(CampaignFight, PlacingFollowsTheRowsTheTotalAndTheTerrain) {
+    start(1);
+    ASSERT_TRUE(started());
+    ASSERT_TRUE(view->isInUnitPlaceMode());
+    // Rows: SPEARMAN x 2, TRANSPORTSHIP x 1, WARLORD x 1; three units in all.
+    EXPECT_EQ(marks(0), (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(activeMarkers(), 0) << "no row selected";
+    EXPECT_TRUE(tap("7-5")) << "a tap while placing is used up";
+    EXPECT_TRUE(place()->placedUnits.empty());
+    select(0);
+    EXPECT_EQ(activeMarkers(), 5);
+    for (const char* refused : {"8-5", "12-5", "7-4"}) {  // a mountain, water, no spawn place
+        SCOPED_TRACE(refused);
+        tap(refused);
+        EXPECT_TRUE(place()->placedUnits.empty());
+    }
+    tap("7-5");
+    ASSERT_EQ(place()->placedUnits.size(), 1u);
+    EXPECT_FALSE(input()->selectedEntities) << "the tap selects nothing";
+    EXPECT_EQ(marks(0), (std::vector<bool>{false, false, true})) << "one spearman left: the last mark";
+    EXPECT_EQ(activeMarkers(), 4);
+    tap("7-5");
+    EXPECT_EQ(place()->placedUnits.size(), 1u) << "the hex is taken";
+    tap("6-5");
+    EXPECT_FALSE(row(0)->activeSelf());
+    EXPECT_EQ(place()->placedUnitsFrame->getSelectedElement(), nullptr);
+    EXPECT_EQ(activeMarkers(), 0);
+    select(1);  // the ship: not on land
+    tap("11-5");
+    EXPECT_EQ(place()->placedUnits.size(), 2u);
+    tap("12-5");
+    ASSERT_EQ(place()->placedUnits.size(), 3u);
+    EXPECT_EQ(place()->placedUnitsText->label()->text,
+              g->languageStorage->getText("campaign-units-placed", {"3", "3"}));
+    select(2);
+    EXPECT_EQ(activeMarkers(), 0) << "the total is reached";
+    tap("11-5");
+    EXPECT_EQ(place()->placedUnits.size(), 3u);
+    // The warlord's row of one warns even at the total; none placed warns too.
+    place()->confirmUnitPlacement();
+    EXPECT_EQ(warning(), text("campaign-place-all-your-warlords"));
+    place()->unplaceAllUnits();
+    EXPECT_TRUE(place()->placedUnits.empty());
+    EXPECT_TRUE(row(0)->activeSelf());
+    place()->confirmUnitPlacement();
+    EXPECT_EQ(warning(), text("campaign-place-more-units-warning"));
+    // Fewer than the total: refused in the tutorial, accepted outside it.
+    select(2);
+    tap("11-5");
+    select(0);
+    tap("7-5");
+    CS::S->tutorialManager->running = true;
+    g->toastManager->messageWarning->setActive(false);
+    place()->confirmUnitPlacement();
+    EXPECT_EQ(warning(), text("campaign-place-more-units-warning"));
+    CS::S->tutorialManager->running = false;
+    place()->confirmUnitPlacement();
+    EXPECT_FALSE(place()->confirmUnitPlacementButton->button()->interactable);
+    ASSERT_TRUE(waitForAnswers(servers->campaignServer(), "v1/spawnCampaignUnits", 1));
+    EXPECT_EQ(json::parse(servers->campaignServer().requests("v1/spawnCampaignUnits").at(0).body),
+              json::parse(R"([{"Item1":"11-5","Item2":2},{"Item1":"7-5","Item2":3}])"));
+    ASSERT_TRUE(waitFor("the placement's round", [&] { return view->fightManager->getRoundCount() == 2; }));
+    ASSERT_TRUE(replayed());
+    EXPECT_TRUE(view->isInFightMode());
+    EXPECT_FALSE(view->isInUnitPlaceMode());
+    EXPECT_EQ(view->fightManager->realtimeUnits.size(), 2u);
+}
+
+// The spearman onto the horseman previews what the level server then deals: the world's formulas.
+TEST_F(CampaignFight, TheRoundDealsWhatThePreviewShowedAndCountsTheRound) {
+    ASSERT_TRUE(placedAndFighting());
+    PlayerEntity* spearman = mine(PlayerEntityType::SPEARMAN);
+    ASSERT_TRUE(spearman);
+    const Int2D horseman{8, 6};
+    const auto ring = Utils::neighbours_oddr(spearman->p);
+    ASSERT_NE(std::find(ring.begin(), ring.end(), horseman), ring.end()) << "the horseman stands beside it";
+    order(*spearman, UnitCommand::CommandType::MOVE, {horseman});
+    const UnitCommand* kept = input()->getCommandForUnit(*dynamic_cast<IUnit*>(spearman));
+    ASSERT_TRUE(kept);
+    fight()->displayUnitCommand(kept);
+    EXPECT_TRUE(fight()->isFight);
+    EXPECT_EQ(fight()->playerTotalDamageFP->label()->text, "19");
+    EXPECT_EQ(fight()->enemyTotalDamageFP->label()->text, "12");
+    // Sending: the button off, the selection and the hints gone until the round's replay has ended.
+    view->suggestSelectionAndPath(*dynamic_cast<IUnit*>(spearman), horseman, false, false);
+    ASSERT_TRUE(view->suggestedSelectionAndPath);
+    fight()->confirmUnitCommands();
+    EXPECT_FALSE(fight()->sendRoundButton->button()->interactable);
+    EXPECT_FALSE(input()->selectedEntities);
+    EXPECT_FALSE(view->suggestedSelectionAndPath);
+    ASSERT_TRUE(waitFor("the round", [&] { return view->fightManager->getRoundCount() == 3; }));
+    EXPECT_FALSE(fight()->sendRoundButton->button()->interactable) << "not during the replay";
+    ASSERT_TRUE(replayed());
+    auto* hurt = view->fightManager->getById<MilitaryPlayerEntity>(spearman->i);
+    auto* enemy = view->fightManager->getById<MilitaryPlayerEntity>(1);
+    ASSERT_TRUE(hurt && enemy);
+    EXPECT_EQ(enemy->h, 31);
+    EXPECT_EQ(hurt->h, 28);
+    EXPECT_EQ(fight()->roundCounterText->label()->text, text("round") + ": 1 / 8");
+    EXPECT_TRUE(fight()->sendRoundButton->button()->interactable) << "back after a running round's replay";
+}
+
+TEST_F(CampaignFight, OrdersAreKeptSentAndDeleted) {
+    ASSERT_TRUE(placedAndFighting());
+    PlayerEntity* warlord = mine(PlayerEntityType::WARLORD);
+    ASSERT_TRUE(warlord);
+    // A walk longer than its movement: it stops where its points run out and keeps the rest.
+    const std::vector<Int2D> path{{12, 6}, {12, 7}, {12, 8}, {12, 9}, {12, 10}, {12, 11}};
+    order(*warlord, UnitCommand::CommandType::MOVE, path);
+    ASSERT_TRUE(input()->getCommandForUnit(*dynamic_cast<IUnit*>(warlord)));
+    ASSERT_TRUE(sendRound());
+    const auto sent = servers->campaignServer().requests("roundCampaignLevel");
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(json::parse(sent[0].body).size(), 1u);
+    EXPECT_EQ(json::parse(sent[0].body)[0]["uniqueid"], warlord->i);
+    PlayerEntity* moved = mine(PlayerEntityType::WARLORD);
+    ASSERT_TRUE(moved);
+    EXPECT_NE(moved->p, warlord->p);
+    EXPECT_NE(moved->p, path.back());
+    const UnitCommand* rest = input()->getCommandForUnit(*dynamic_cast<IUnit*>(moved));
+    ASSERT_TRUE(rest) << "the rest of the walk stays its order";
+    ASSERT_TRUE(rest->moveTo);
+    EXPECT_EQ(rest->moveTo->back(), path.back());
+    EXPECT_EQ(rest->startpoint, moved->p);
+    // Deleted: missing from the next body, which is then empty.
+    input()->selectEntities({moved}, -1);
+    input()->deleteUnitCommand();
+    EXPECT_FALSE(input()->getCommandForUnit(*dynamic_cast<IUnit*>(moved)));
+    ASSERT_TRUE(sendRound());
+    EXPECT_EQ(servers->campaignServer().requests("roundCampaignLevel").at(1).body, "[]");
+    EXPECT_EQ(fight()->roundCounterText->label()->text, text("round") + ": 2 / 8");
+}
+
+// Played by taps: the spearman attacks until the horseman is dead (WON); idle rounds until twice the
+// rounds of a star are over (LOST).
+TEST_F(CampaignFight, ALevelIsWonByFightingAndLostByWaiting) {
+    for (const bool attack : {true, false}) {
+        SCOPED_TRACE(attack ? "attacking" : "waiting");
+        if (!attack) {
+            eng->loadScene("CampaignScene");
+            eng->step(0);
+            view = CS::S->campaignView;
+        }
+        ASSERT_TRUE(placedAndFighting());
+        for (int round = 0; round < 20 && !view->campaignFinishedUI->lastRound; ++round) {
+            if (attack) {
+                PlayerEntity* spearman = mine(PlayerEntityType::SPEARMAN);
+                ASSERT_TRUE(spearman) << "the spearman died first";
+                if (view->fightManager->getById<PlayerEntity>(1))
+                    order(*spearman, UnitCommand::CommandType::MOVE, {{8, 6}});
+            }
+            ASSERT_TRUE(sendRound());
+        }
+        ASSERT_TRUE(view->campaignFinishedUI->lastRound);
+        EXPECT_EQ(view->campaignFinishedUI->lastRound->fightStatus,
+                  attack ? CampaignView::CampaignFightStatus::WON : CampaignView::CampaignFightStatus::LOST);
+        if (!attack) {
+            EXPECT_EQ(view->campaignFinishedUI->lastRound->round, 16) << "twice the rounds of a star";
+        }
+        EXPECT_FALSE(fight()->sendRoundButton->button()->interactable);
+    }
+}
+
+TEST_F(CampaignFight, ARefusedRoundLeavesForTheServerSelection) {
+    ASSERT_TRUE(placedAndFighting());
+    // During the tutorial a send the button pointer does not point at only warns.
+    CS::S->tutorialManager->running = true;
+    fight()->confirmUnitCommands();
+    EXPECT_EQ(warning(), text("finish_tutorial_first"));
+    EXPECT_TRUE(fight()->sendRoundButton->button()->interactable);
+    CS::S->tutorialManager->running = false;
+    EXPECT_EQ(servers->campaignServer().requestCount("roundCampaignLevel"), 0u);
+    servers->campaignServer().script("roundCampaignLevel",
+                                     testserver::RouteScript::answer(429, "refused").count(1));
+    fight()->confirmUnitCommands();
+    ASSERT_TRUE(
+        waitFor("the server selection", [&] { return eng->activeSceneName() == "ServerSelectScene"; }));
+}
+
+// The round of a level left and started again belongs to no level on screen.
+TEST_F(CampaignFight, ARoundAnsweredAfterTheLevelWasRestartedIsDropped) {
+    ASSERT_TRUE(placedAndFighting());
+    servers->campaignServer().script("roundCampaignLevel", testserver::RouteScript::slow(300).count(1));
+    fight()->confirmUnitCommands();
+    view->leaveView();
+    start(1);
+    ASSERT_TRUE(started());
+    ASSERT_TRUE(waitForAnswers(servers->campaignServer(), "roundCampaignLevel", 1));
+    EXPECT_EQ(view->fightManager->getRoundCount(), 1) << "only the new start";
+    EXPECT_FALSE(view->fightManager->isInAnimation());
+    EXPECT_TRUE(view->isInUnitPlaceMode());
+    EXPECT_EQ(eng->activeSceneName(), "CampaignScene");
 }
 
 }  // namespace

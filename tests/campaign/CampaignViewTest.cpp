@@ -11,18 +11,29 @@
 #include "campaign/CampaignFightUI.h"
 #include "campaign/CampaignFinishedUI.h"
 #include "campaign/CampaignUnitPlaceUI.h"
+#include "campaign/CampaignViewInputController.h"
+#include "core/audio/MainSoundSystem.h"
+#include "core/audio/SoundStorage.h"
+#include "core/ui/IndexedSelectableElement.h"
+#include "core/ui/SelectableElementFrame.h"
 #include "core/ui/SmartButton.h"
+#include "core/ui/SmartText.h"
+#include "engine/AudioLog.h"
 #include "engine/ComputeBuffer.h"
 #include "engine/Material.h"
 #include "engine/MeshRenderer.h"
 #include "engine/Transform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/LayoutCheck.h"
+#include "engine/ui/RichText.h"
 #include "map/objects/AssetPool.h"
 #include "map/objects/EntityContainer.h"
 #include "map/views/CameraController.h"
+#include "world/actions/WorldRulesContext.h"
+#include "world/model/MilitaryPlayerEntity.h"
 #include "world/model/PlayerEntity.h"
 #include "world/model/PlayerEntitySerializationNameBinder.h"
+#include "world/model/Ruine.h"
 
 namespace {
 
@@ -339,6 +350,204 @@ TEST_F(CampaignMap, FightControlsAreOnScreenBigEnoughAndApart) {
         for (auto& f : engine::LayoutCheck::run(*eng, w, h))
             if (f.path.starts_with("CampaignCanvas")) findings.push_back(f);
         EXPECT_TRUE(findings.empty()) << engine::LayoutCheck::describe(findings);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The campaign's input over a hand-built round: my ship with a spearman aboard on 4-4, my settler on
+// 6-4, my spearman on 6-6 and the enemy's spearman on 8-8; the path sounds named.
+class CampaignInput : public CampaignSceneFixture {
+protected:
+    void SetUp() override {
+        CampaignSceneFixture::SetUp();
+        engine::GameObject& keep = g->gameObject();
+        g->soundStorage = keep.addComponent<SoundStorage>();
+        g->mainSoundSystem = MainSoundSystem::build(keep);
+        g->soundStorage->pathPlanSound.clip_DE = engine::AudioClip{"pathPlan", 0.1f};
+        g->soundStorage->pathPlanFightSound.clip_DE = engine::AudioClip{"pathPlanFight", 0.1f};
+        showLevel(plainLevel());
+        json ship = unit(20, 4, 4, ME);
+        ship["$type"] = "TU";
+        ship["t"] = 12;
+        ship["a"] = {unit(21, 4, 4, ME)};
+        json settler = unit(23, 6, 4, ME);
+        settler["$type"] = "CU";
+        settler["t"] = 0;
+        view->fightManager->addNewActivityRound(round(
+            json::array({tick(json::array({ship, settler, unit(24, 6, 6, ME), unit(22, 8, 8, ENEMY)}))})));
+        for (int i = 0; i < 200 && view->fightManager->isInAnimation(); ++i) eng->step(0.1f);
+        input = static_cast<CampaignViewInputController*>(view->inputController);
+        engine::AudioLog::clear();
+    }
+    static int heard(const std::string& clip) {
+        int n = 0;
+        for (const auto& e : engine::AudioLog::entries()) n += e.clip == clip ? 1 : 0;
+        return n;
+    }
+    void order(int64_t id, UnitCommand::CommandType type, std::vector<Int2D> path, Int2D destination = {}) {
+        input->selectEntities({view->fightManager->getById<PlayerEntity>(id)}, -1);
+        UnitCommand c;
+        c.commandType = type;
+        c.destination = destination;
+        if (type == UnitCommand::CommandType::MOVE) c.moveTo = std::move(path);
+        input->confirmNewUnitCommand(c);
+    }
+    CampaignViewInputController* input = nullptr;
+};
+
+TEST_F(CampaignInput, LookupsFallBackToTheCargoAndTheLevelIsTheMap) {
+    ASSERT_TRUE(input);
+    EXPECT_EQ(view->inputController, input) << "built with the scene";
+    ASSERT_TRUE(input->getById({4, 4}, 21)) << "the cargo of the hex's transport";
+    EXPECT_EQ(input->getById({4, 4}, 21)->i, 21);
+    EXPECT_EQ(input->getById({4, 4}, 99), nullptr);
+    EXPECT_EQ(input->getById({5, 5}, 21), nullptr) << "no transport on that hex";
+    EXPECT_EQ(input->getById({9, 9}, 22)->i, 22);
+    // An enemy has no entry: no order, and no failure.
+    EXPECT_EQ(input->getCommandForUnit(*dynamic_cast<IUnit*>(input->getById({8, 8}, 22))), nullptr);
+    EXPECT_TRUE(input->allowedToCommandUnits());
+    ASSERT_TRUE(input->getMapArea());
+    EXPECT_EQ(input->getMapArea()->min, (Int2D{0, 0}));
+    EXPECT_EQ(input->getMapArea()->max, (Int2D{19, 19}));
+    EXPECT_EQ(input->getAllyUnitDicts().size(), 1u);
+    EXPECT_TRUE(input->getItemsOfPlayer(ME).empty());
+    EXPECT_FALSE(input->tapIntercept({3, 3}, {}, {})) << "no placement panel open";
+}
+
+TEST_F(CampaignInput, OrdersAreKeptPerUnitWithTheirSounds) {
+    // My spearman walks across the enemy: the fight sound; my settler on the same hexes: the plain one.
+    order(24, UnitCommand::CommandType::MOVE, {{7, 7}, {8, 8}});
+    EXPECT_EQ(heard("pathPlanFight"), 1);
+    EXPECT_EQ(heard("pathPlan"), 0);
+    order(23, UnitCommand::CommandType::MOVE, {{7, 5}, {8, 8}});
+    EXPECT_EQ(heard("pathPlan"), 1);
+    EXPECT_EQ(heard("pathPlanFight"), 1);
+    const UnitCommand* kept = view->fightManager->realtimeUnits.tryGet(24)->command.get();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->uniqueid, 24);
+    EXPECT_EQ(kept->startpoint, (Int2D{6, 6}));
+    EXPECT_EQ(*kept->moveTo, (std::vector<Int2D>{{7, 7}, {8, 8}}));
+    // Another kind of order replaces it and plays nothing.
+    order(24, UnitCommand::CommandType::RANGEATTACK, {}, {8, 8});
+    EXPECT_EQ(view->fightManager->realtimeUnits.tryGet(24)->command->commandType,
+              UnitCommand::CommandType::RANGEATTACK);
+    EXPECT_EQ(engine::AudioLog::entries().size(), 2u);
+    input->deleteUnitCommand();
+    EXPECT_FALSE(view->fightManager->realtimeUnits.tryGet(24)->command);
+    EXPECT_TRUE(view->fightManager->realtimeUnits.tryGet(23)->command) << "only the selected unit's";
+    Ruine ruin;
+    EXPECT_THROW(input->selectMapEntity(ruin), std::logic_error) << "a level has no map entities";
+}
+
+}  // namespace
+
+namespace {
+
+using CampaignPlacement = CampaignSceneFixture;
+
+// Two rows of one type share the placed units: a row is done once they reach its count or pass it,
+// so a row of one spearman hides when a second row's two spearmen stand on the map.
+TEST_F(CampaignPlacement, ARowPastItsCountHidesToo) {
+    json doc = testserver::CampaignRoutes::campaignDocument();
+    doc["campaignLevels"][1]["maxUnitCounts"] = {{{"Item1", 3}, {"Item2", 1}, {"Item3", 0}},
+                                                 {{"Item1", 3}, {"Item2", 2}, {"Item3", 0}}};
+    std::string error;
+    ASSERT_TRUE(ConfigManager::initWorldConfig(doc, -1, &error)) << error;
+    json level = plainLevel();
+    level["allowedSpawnPlaces"] = {{{"Item1", "3-3"}, {"Item2", 180.0}},
+                                   {{"Item1", "5-3"}, {"Item2", 180.0}}};
+    view->setLevelId(1);
+    showLevel(level);
+    CampaignUnitPlaceUI& place = *view->unitPlaceMode;
+    place.gameObject().setActive(true);
+    engine::GameObject* rows = &place.placedUnitsFrame->gameObject();
+    ASSERT_EQ(rows->childCount(), 2);
+    place.placedUnitsFrame->selectThis(rows->find("Row1")->getComponent<IndexedSelectableElement>());
+    place.placeUnit({3, 3});
+    EXPECT_FALSE(rows->find("Row0")->activeSelf()) << "one spearman placed: the row of one is done";
+    EXPECT_TRUE(rows->find("Row1")->activeSelf());
+    place.placeUnit({5, 3});
+    EXPECT_FALSE(rows->find("Row0")->activeSelf()) << "two spearmen placed: past its count";
+    EXPECT_FALSE(rows->find("Row1")->activeSelf());
+    EXPECT_EQ(place.placedUnitsFrame->getSelectedElement(), nullptr);
+    view->leaveView();
+    EXPECT_TRUE(place.placedUnits.empty());
+    EXPECT_TRUE(place.placableTileMarkers.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The app's rules context, installed when the game starts.
+class CampaignPreview : public CampaignSceneFixture {
+protected:
+    void SetUp() override {
+        CampaignSceneFixture::SetUp();
+        WorldRulesContext::install();
+    }
+    void TearDown() override {
+        WorldRulesContext::uninstall();
+        CampaignSceneFixture::TearDown();
+    }
+};
+
+// The fight preview of the campaign over a hand-built level: the world's formulas with the level's
+// diplomacy, my units the flank of a ranged attack.
+TEST_F(CampaignPreview, ShowsTheWorldsTotals) {
+    struct Case {
+        const char* name;
+        int type;  // my attacker's: 3 spearman, 4 archer
+        int hp;
+        Int2D from;
+        bool besideTarget;  // my other spearman on 4-2
+        int dealt;
+    };
+    const Case cases[] = {
+        {"spearman at 20 of 40", 3, 20, {2, 2}, false, 14},
+        {"archer alone", 4, 0, {1, 2}, false, 10},
+        {"archer with my unit beside the target", 4, 0, {1, 2}, true, 11},
+    };
+    showLevel(plainLevel());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json attacker = unit(30, c.from.x, c.from.y, ME);
+        attacker["t"] = c.type;
+        if (c.hp)
+            attacker["h"] = c.hp;
+        else
+            attacker.erase("h");
+        json horseman = unit(31, 3, 2, ENEMY);
+        horseman["t"] = 7;
+        horseman.erase("h");
+        json entities = json::array({attacker, horseman});
+        if (c.besideTarget) entities.push_back(unit(32, 4, 2, ME));
+        view->fightManager->addNewActivityRound(round(json::array({tick(entities)})));
+        for (int i = 0; i < 200 && view->fightManager->isInAnimation(); ++i) eng->step(0.1f);
+        auto* input = view->inputController;
+        auto* me = view->fightManager->getById<PlayerEntity>(30);
+        if (auto* military = dynamic_cast<MilitaryPlayerEntity*>(me); military && !c.hp)
+            military->h = military->getMaxHp();
+        if (auto* enemy = view->fightManager->getById<MilitaryPlayerEntity>(31)) enemy->h = enemy->getMaxHp();
+        input->selectEntities({me}, -1);
+        UnitCommand order;
+        order.uniqueid = 30;
+        order.startpoint = c.from;
+        if (c.type == 3) {
+            order.commandType = UnitCommand::CommandType::MOVE;
+            order.moveTo = std::vector<Int2D>{{3, 2}};
+        } else {
+            order.commandType = UnitCommand::CommandType::RANGEATTACK;
+            order.destination = {3, 2};
+        }
+        view->fightMode->displayUnitCommand(&order);
+        EXPECT_TRUE(view->fightMode->isFight);
+        EXPECT_EQ(view->fightMode->playerTotalDamageFP->label()->text, std::to_string(c.dealt));
+        input->resetAllSelections();
+        view->fightManager->reset();
     }
 }
 

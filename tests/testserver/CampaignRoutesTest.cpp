@@ -58,9 +58,9 @@ TEST_F(CampaignServerThreaded, StartsOnlyUnlockedLevelsOfWellFormedBodies) {
         int status;
     };
     const Case cases[] = {
-        {R"({"Item1":0})", 200},   {R"({"Item1":1})", 429},  // level 1 needs 2 stars in all
-        {R"({"Item1":5})", 429},   {R"({"Item1":-1})", 429}, {R"({"Item1":"0"})", 400},
-        {R"([0])", 400},           {"not json", 400},
+        {R"({"Item1":0})", 200}, {R"({"Item1":2})", 429},  // level 2 needs 3 stars in all
+        {R"({"Item1":5})", 429}, {R"({"Item1":-1})", 429}, {R"({"Item1":"0"})", 400},
+        {R"([0])", 400},         {"not json", 400},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.body);
@@ -69,10 +69,35 @@ TEST_F(CampaignServerThreaded, StartsOnlyUnlockedLevelsOfWellFormedBodies) {
     EXPECT_EQ(client("forged")->request("v1/startCampaignLevel", std::string(R"({"Item1":0})")).responseCode, 401);
     servers.accounts()->patchRecord(player, {{"campaignProgress", {1, 1, 0, 0, 0}}});
     EXPECT_EQ(c->request("v1/startCampaignLevel", std::string(R"({"Item1":1})")).responseCode, 200);
-    EXPECT_EQ(c->request("v1/startCampaignLevel", std::string(R"({"Item1":2})")).responseCode, 429);
-    // The rounds wait for their simulation.
-    EXPECT_EQ(c->request("roundCampaignLevel", std::string("[]")).responseCode, 501);
+    EXPECT_EQ(c->request("v1/startCampaignLevel", std::string(R"({"Item1":3})")).responseCode, 429);
     EXPECT_EQ(c->request("v1/spawnCampaignUnits", std::string("{}")).responseCode, 400);
+}
+
+// The rounds of a started level are played by its simulation: a level with spawn places takes its
+// army first, then fight rounds; a refused body leaves the level as it was.
+TEST_F(CampaignServerThreaded, TheRoundsOfTheStartedLevelArePlayedByItsSimulation) {
+    servers.accounts()->patchRecord(player, {{"campaignProgress", {1, 0, 0, 0, 0}}});
+    auto c = client(servers.accounts()->issueToken(player));
+    EXPECT_EQ(c->request("roundCampaignLevel", std::string("[]")).responseCode, 429) << "no level started";
+    ASSERT_EQ(c->request("v1/startCampaignLevel", std::string(R"({"Item1":1})")).responseCode, 200);
+    EXPECT_EQ(c->request("roundCampaignLevel", std::string("[]")).responseCode, 429) << "placement first";
+    EXPECT_EQ(
+        c->request("v1/spawnCampaignUnits", std::string(R"([{"Item1":"12-5","Item2":3}])")).responseCode, 429)
+        << "a spearman on water";
+    const auto placed = c->request("v1/spawnCampaignUnits",
+                                   std::string(R"([{"Item1":"7-5","Item2":3},{"Item1":"11-5","Item2":2}])"));
+    ASSERT_EQ(placed.responseCode, 200) << placed.text.value_or("");
+    const json placedRound = placed.parse();
+    ASSERT_TRUE(placedRound.is_object()) << *placed.text;
+    std::set<int64_t> mine;
+    for (const auto& e : placedRound["activity"]["entityticks"][0])
+        if (e["o"] == player) mine.insert(e["t"].get<int64_t>());
+    EXPECT_EQ(mine, (std::set<int64_t>{3, 2}));
+    const auto round = c->request("roundCampaignLevel", std::string("[]"));
+    ASSERT_EQ(round.responseCode, 200) << round.text.value_or("");
+    EXPECT_EQ(round.parse()["round"], 1);
+    EXPECT_EQ(round.parse()["fightStatus"], 0);
+    EXPECT_EQ(c->request("roundCampaignLevel", std::string("{}")).responseCode, 400);
 }
 
 TEST_F(CampaignServerThreaded, EachLevelFillsItsFourChunksAndGivesTheCallerItsUnits) {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "testserver/CampaignSim.h"
 #include "testserver/WorldStateRoutes.h"
 
 namespace testserver {
@@ -48,8 +49,61 @@ struct CampaignRoutes::State {
     const Settings settings;
     const json document = campaignDocument();
     std::mutex mutex;
-    std::map<int64_t, int32_t> startedLevel;  // by player
+    // The campaign document's rules for every level's fights, read with the first level started (most
+    // servers never start one); never the published tables. Under mutex.
+    std::shared_ptr<const ConfigManager::Tables> rules;
+    std::map<int64_t, int32_t> startedLevel;                 // by player
+    std::map<int64_t, std::unique_ptr<CampaignSim>> levels;  // by player: the level last started
+
+    // The caller's simulation of the level in its start answer; none, the reason in *error, when the
+    // rules or the level's files do not read. Under mutex.
+    std::unique_ptr<CampaignSim> startLevel(int32_t levelId, const json& startAnswer, int64_t playerId,
+                                            std::string* error);
+    // A round route on the caller's level, as its simulation answers it.
+    Reply playLevelRound(const RoundRequest& request);
+
+    static constexpr int32_t RULES_HASH = 0;  // the tables are published nowhere, so no hash is checked
 };
+
+std::unique_ptr<CampaignSim> CampaignRoutes::State::startLevel(int32_t levelId, const json& startAnswer,
+                                                               int64_t playerId, std::string* error) {
+    if (!rules) rules = ConfigManager::readWorldConfig(document, RULES_HASH, error);
+    if (!rules) return nullptr;
+    const ConfigManager::CampaignLevel* config = nullptr;
+    if (rules->campaignLevels)
+        for (const auto& l : *rules->campaignLevels)
+            if (l.id == levelId) config = &l;
+    if (!config) {
+        *error = "the campaign document has no level " + std::to_string(levelId);
+        return nullptr;
+    }
+    const json* entities = nullptr;
+    try {
+        entities = &startAnswer.at("Item2").at("activity").at("entityticks").at(0);
+    } catch (const json::exception& e) {
+        *error = std::string("the level's start round has no first tick: ") + e.what();
+        return nullptr;
+    }
+    std::optional<CampaignSim::Level> level =
+        CampaignSim::readLevel(startAnswer["Item1"], *entities, *config, error);
+    if (!level) return nullptr;
+    try {
+        return std::make_unique<CampaignSim>(rules, std::move(*level), playerId);
+    } catch (const std::exception& e) {
+        *error = e.what();
+        return nullptr;
+    }
+}
+
+Reply CampaignRoutes::State::playLevelRound(const RoundRequest& request) {
+    std::lock_guard lock(mutex);
+    const auto it = levels.find(request.playerId);
+    if (it == levels.end() || !it->second) return Reply{429, "no level started", TEXT};
+    const std::string body = request.body.dump();
+    const CampaignSim::Answer a =
+        request.route == "v1/spawnCampaignUnits" ? it->second->spawnUnits(body) : it->second->playRound(body);
+    return a.status == 200 ? Reply{200, a.body} : Reply{a.status, a.body, TEXT};
+}
 
 CampaignRoutes::CampaignRoutes(Settings settings) : state(std::make_shared<State>(std::move(settings))) {}
 
@@ -100,7 +154,12 @@ void CampaignRoutes::install(TestServer& server) const {
         for (json& tick : (*level)["Item2"]["activity"]["entityticks"]) ownEntities(tick, *caller);
         {
             std::lock_guard lock(s->mutex);
+            std::string error;
+            std::unique_ptr<CampaignSim> sim =
+                s->startLevel(static_cast<int32_t>(id), *level, *caller, &error);
+            if (!sim) return Reply{500, "the level does not read: " + error, TEXT};
             s->startedLevel[*caller] = static_cast<int32_t>(id);
+            s->levels[*caller] = std::move(sim);
         }
         return ok(*level);
     });
@@ -117,7 +176,7 @@ void CampaignRoutes::install(TestServer& server) const {
                 if (auto it = s->startedLevel.find(*caller); it != s->startedLevel.end())
                     request.levelId = it->second;
             }
-            if (!s->settings.simulateRound) return Reply{501, "no round simulation on this server", TEXT};
+            if (!s->settings.simulateRound) return s->playLevelRound(request);
             return s->settings.simulateRound(request);
         });
     }

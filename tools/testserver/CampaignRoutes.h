@@ -22,8 +22,9 @@ namespace testserver {
 //                            unknown level or one the caller's stars do not unlock
 //   "v1/spawnCampaignUnits"  [{"Item1": "x-y", "Item2": unit type}, ...] -> round
 //   "roundCampaignLevel"     [unit command, ...] -> round
-// The last two are computed by the round simulation given in the settings; without one they answer
-// 501. Every route answers 401 without a valid bearer token. Any thread while the server runs.
+// The last two are played by the caller's CampaignSim of the level it last started (429 without one),
+// or by the round simulation given in the settings instead. Every route answers 401 without a valid
+// bearer token. Any thread while the server runs.
 class CampaignRoutes {
 public:
     // The owner id the level files give the player's own entities.
@@ -42,7 +43,8 @@ public:
         std::function<std::optional<int64_t>(std::string_view token)> verifyToken;
         // The caller's stars per level (the account's "campaignProgress"); none: no stars yet.
         std::function<std::vector<int32_t>(int64_t playerId)> stars;
-        // The round of a placement or of sent orders: a status and a body (a round record on 200).
+        // The round of a placement or of sent orders: a status and a body (a round record on 200); empty:
+        // the level's own simulation plays it.
         std::function<Reply(const RoundRequest&)> simulateRound;
     };
 
