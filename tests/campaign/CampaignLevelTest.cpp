@@ -345,11 +345,11 @@ TEST_F(CampaignFight, PlacingFollowsTheRowsTheTotalAndTheTerrain) {
     tap("11-5");
     select(0);
     tap("7-5");
-    CS::S->tutorialManager->running = true;
+    CS::S->tutorialManager->activeTutorial = 0;
     g->toastManager->messageWarning->setActive(false);
     place()->confirmUnitPlacement();
     EXPECT_EQ(warning(), text("campaign-place-more-units-warning"));
-    CS::S->tutorialManager->running = false;
+    CS::S->tutorialManager->activeTutorial = CampaignTutorialManager::DONE;
     place()->confirmUnitPlacement();
     EXPECT_FALSE(place()->confirmUnitPlacementButton->button()->interactable);
     ASSERT_TRUE(waitForAnswers(servers->campaignServer(), "v1/spawnCampaignUnits", 1));
@@ -460,11 +460,11 @@ TEST_F(CampaignFight, ALevelIsWonByFightingAndLostByWaiting) {
 TEST_F(CampaignFight, ARefusedRoundLeavesForTheServerSelection) {
     ASSERT_TRUE(placedAndFighting());
     // During the tutorial a send the button pointer does not point at only warns.
-    CS::S->tutorialManager->running = true;
+    CS::S->tutorialManager->activeTutorial = 0;
     fight()->confirmUnitCommands();
     EXPECT_EQ(warning(), text("finish_tutorial_first"));
     EXPECT_TRUE(fight()->sendRoundButton->button()->interactable);
-    CS::S->tutorialManager->running = false;
+    CS::S->tutorialManager->activeTutorial = CampaignTutorialManager::DONE;
     EXPECT_EQ(servers->campaignServer().requestCount("roundCampaignLevel"), 0u);
     servers->campaignServer().script("roundCampaignLevel",
                                      testserver::RouteScript::answer(429, "refused").count(1));
