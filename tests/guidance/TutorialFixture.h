@@ -96,12 +96,20 @@ protected:
         return tutorial->advisor.tutorialParents.at(static_cast<size_t>(i))->activeSelf();
     }
     // The last settings object a server got in "saveSettings", once every answer is in.
-    nlohmann::json lastSaved(testserver::TestServer& server) {
-        EXPECT_TRUE(waitForAnswersHandled());
+    static nlohmann::json lastSaved(testserver::TestServer& server) {
         const auto saves = server.requests("saveSettings");
         if (saves.empty()) return nullptr;
         const auto body = nlohmann::json::parse(saves.back().body);
         return nlohmann::json::parse(body.at("Item1").get<std::string>());
+    }
+    // The settings are written on a background path, so the server may see the save a few frames
+    // after the step that made it: wait until its last recorded save is `want`.
+    testing::AssertionResult savedAs(testserver::TestServer& server, const nlohmann::json& want) {
+        testing::AssertionResult r =
+            waitFor("the last save at the " + server.name() + " server to be " + want.dump(),
+                    [&] { return lastSaved(server) == want; });
+        if (!r) r << " (it is " << lastSaved(server).dump() << ")";
+        return r;
     }
 
     std::filesystem::path home;

@@ -22,10 +22,16 @@ using nlohmann::json;
 using TM = TutorialManager;
 
 // A stage that ends on a touch (the touch trigger), with a panel and a text.
-TM::TutorialConfig::TutorialStage touchStage(TM::Positioning at = TM::LEFT_WOMAN, std::function<void()> onStart = nullptr,
-                                  std::function<void()> onFinish = nullptr) {
-    return {at, "text", [] { return TM::live() && TM::live()->justTouched; }, std::nullopt, std::move(onStart),
-            std::move(onFinish), true};
+TM::TutorialConfig::TutorialStage touchStage(TM::Positioning at = TM::LEFT_WOMAN,
+                                             std::function<void()> onStart = nullptr,
+                                             std::function<void()> onFinish = nullptr) {
+    return {at,
+            "text",
+            [] { return TM::live() && TM::live()->justTouched; },
+            std::nullopt,
+            std::move(onStart),
+            std::move(onFinish),
+            true};
 }
 
 using TutorialEngine = TutorialFixture;
@@ -68,8 +74,8 @@ TEST_F(TutorialEngine, ATouchEndsAStageOnlyFromHalfASecondOnAndIsForgottenThatFr
 
 TEST_F(TutorialEngine, NothingStartsOrAdvancesUnlessAliveWithTheCoverReady) {
     bool done = false;
-    useStages(0, {TM::TutorialConfig::TutorialStage(TM::NONE, std::nullopt, [&] { return done; }, std::nullopt,
-                                                    nullptr, nullptr, true),
+    useStages(0, {TM::TutorialConfig::TutorialStage(
+                      TM::NONE, std::nullopt, [&] { return done; }, std::nullopt, nullptr, nullptr, true),
                   silentStage()});
     using S = RemotePlayerState;
     for (S state : {S::NOTSPAWNED, S::DEFEAT, S::SELECTINGSPAWNPOINT}) {
@@ -102,7 +108,7 @@ TEST_F(TutorialEngine, NothingStartsOrAdvancesUnlessAliveWithTheCoverReady) {
 
 TEST_F(TutorialEngine, ProgressGoesToBothServersAndCompletingMarksTheTutorialFinished) {
     SettingsManager::writeGlobalRemoteSetting("tutorialtutorial-multiplayer__progress", 1);
-    ASSERT_EQ(lastSaved(servers->mainServer()), (json{{"tutorialtutorial-multiplayer__progress", 1}}));
+    ASSERT_TRUE(savedAs(servers->mainServer(), (json{{"tutorialtutorial-multiplayer__progress", 1}})));
     const size_t mainSaves = servers->mainServer().requests("saveSettings").size();
     useStages(0, {touchStage(), touchStage(), touchStage(), touchStage()});
     eng->step(0);
@@ -112,14 +118,15 @@ TEST_F(TutorialEngine, ProgressGoesToBothServersAndCompletingMarksTheTutorialFin
         ASSERT_EQ(stageOf(0), s + 1);
     }
     // Stages 0 and 1 lie at or below the stored progress: the main server hears nothing.
-    EXPECT_EQ(lastSaved(servers->worldServer()), (json{{"v1-tutorialStages", {2, 0, 0, 0, 0, 0, 0}}}));
+    EXPECT_TRUE(savedAs(servers->worldServer(), (json{{"v1-tutorialStages", {2, 0, 0, 0, 0, 0, 0}}})));
     EXPECT_EQ(servers->mainServer().requests("saveSettings").size(), mainSaves);
     eng->advanceClock(TM::STAGE_MIN_DURATION);
     touch();
-    EXPECT_EQ(lastSaved(servers->worldServer()), (json{{"v1-tutorialStages", {3, 0, 0, 0, 0, 0, 0}}}));
-    EXPECT_EQ(lastSaved(servers->mainServer()), (json{{"tutorialtutorial-multiplayer__progress", 2}}));
-    EXPECT_EQ(analytics().back(), (platform::FakeAnalytics::Event{
-                                      "tutorial_step-done", {{"tutorialId", int64_t{0}}, {"stage", int64_t{2}}}}));
+    EXPECT_TRUE(savedAs(servers->worldServer(), (json{{"v1-tutorialStages", {3, 0, 0, 0, 0, 0, 0}}})));
+    EXPECT_TRUE(savedAs(servers->mainServer(), (json{{"tutorialtutorial-multiplayer__progress", 2}})));
+    EXPECT_EQ(analytics().back(),
+              (platform::FakeAnalytics::Event{"tutorial_step-done",
+                                              {{"tutorialId", int64_t{0}}, {"stage", int64_t{2}}}}));
 
     eng->advanceClock(TM::STAGE_MIN_DURATION);
     touch();
@@ -127,11 +134,12 @@ TEST_F(TutorialEngine, ProgressGoesToBothServersAndCompletingMarksTheTutorialFin
     EXPECT_EQ(stageOf(0), TM::DONE_STAGE);
     EXPECT_TRUE(TM::tutorialFinished(0));
     EXPECT_FALSE(panelShown(TM::LEFT_WOMAN));
-    EXPECT_EQ(lastSaved(servers->worldServer()),
-              (json{{"v1-tutorialStages", {TM::DONE_STAGE, 0, 0, 0, 0, 0, 0}}}));
-    EXPECT_EQ(lastSaved(servers->mainServer()), (json{{"tutorialtutorial-multiplayer__progress", 3},
-                                                      {"tutorial-finished_tutorial-multiplayer_", 1}}));
-    EXPECT_EQ(analytics().back(), (platform::FakeAnalytics::Event{"tutorial_finish", {{"tutorialId", int64_t{0}}}}));
+    EXPECT_TRUE(
+        savedAs(servers->worldServer(), (json{{"v1-tutorialStages", {TM::DONE_STAGE, 0, 0, 0, 0, 0, 0}}})));
+    EXPECT_TRUE(savedAs(servers->mainServer(), (json{{"tutorialtutorial-multiplayer__progress", 3},
+                                                     {"tutorial-finished_tutorial-multiplayer_", 1}})));
+    EXPECT_EQ(analytics().back(),
+              (platform::FakeAnalytics::Event{"tutorial_finish", {{"tutorialId", int64_t{0}}}}));
 }
 
 TEST_F(TutorialEngine, SkippingStoresTheDoneStageWithoutTheFinishedMark) {
@@ -142,9 +150,10 @@ TEST_F(TutorialEngine, SkippingStoresTheDoneStageWithoutTheFinishedMark) {
     tutorial->skipTutorial();
     EXPECT_EQ(tutorial->activeTutorial, -1);
     EXPECT_EQ(stageOf(0), TM::DONE_STAGE);
-    EXPECT_EQ(lastSaved(servers->worldServer()),
-              (json{{"v1-tutorialStages", {TM::DONE_STAGE, 0, 0, 0, 0, 0, 0}}}));
-    EXPECT_TRUE(SettingsManager::readGlobalRemoteSetting("tutorial-finished_tutorial-multiplayer_").is_null());
+    EXPECT_TRUE(
+        savedAs(servers->worldServer(), (json{{"v1-tutorialStages", {TM::DONE_STAGE, 0, 0, 0, 0, 0, 0}}})));
+    EXPECT_TRUE(
+        SettingsManager::readGlobalRemoteSetting("tutorial-finished_tutorial-multiplayer_").is_null());
 
     // Finished in another world: the skip button shows.
     TM::tutorialStages[0] = 0;
@@ -189,9 +198,12 @@ TEST_F(TutorialEngine, ClosingAPausableTutorialsMenuCancelsItAndReopeningResumes
     bool menuOpen = true, otherOpen = false;
     int starts = 0, finishes = 0;
     TM::tutorialStages[0] = TM::DONE_STAGE;
-    useStages(
-        1, {touchStage(), touchStage(TM::RIGHT_MAN, [&] { ++starts; }, [&] { ++finishes; }), touchStage()},
-        [&] { return menuOpen; });
+    useStages(1,
+              {touchStage(),
+               touchStage(
+                   TM::RIGHT_MAN, [&] { ++starts; }, [&] { ++finishes; }),
+               touchStage()},
+              [&] { return menuOpen; });
     useStages(2, {touchStage(), touchStage()}, [&] { return otherOpen; });
     eng->step(0);
     eng->advanceClock(TM::STAGE_MIN_DURATION);
@@ -228,8 +240,8 @@ TEST_F(TutorialEngine, ClosingAPausableTutorialsMenuCancelsItAndReopeningResumes
 TEST_F(TutorialEngine, GatesAnswerFromTheRunningStage) {
     using V = CEO::ViewType;
     const auto stage = [](std::optional<V> view) {
-        return TM::TutorialConfig::TutorialStage(TM::NONE, std::nullopt, [] { return false; }, view, nullptr,
-                                                 nullptr, true);
+        return TM::TutorialConfig::TutorialStage(
+            TM::NONE, std::nullopt, [] { return false; }, view, nullptr, nullptr, true);
     };
     useStages(0, {stage(std::nullopt), stage(V::CITY), stage(std::nullopt), stage(std::nullopt)});
     HomeMenu* home = HomeMenu::build(*canvas);
@@ -306,7 +318,8 @@ TEST_F(TutorialEngine, FailingStageActionsAndTriggersAreReportedAndSkipTheTutori
     EXPECT_EQ(stageOf(1), TM::DONE_STAGE);
     EXPECT_EQ(tutorial->activeTutorial, -1);
     ASSERT_FALSE(reports().empty());
-    EXPECT_EQ(reports().back().message.rfind("error in tutorial start 1 2 ", 0), 0u) << reports().back().message;
+    EXPECT_EQ(reports().back().message.rfind("error in tutorial start 1 2 ", 0), 0u)
+        << reports().back().message;
 
     // A failing cancel is reported and the cancel goes on.
     useStages(2, {touchStage(TM::LEFT_WOMAN, nullptr, fail)}, [] { return true; });
@@ -319,7 +332,7 @@ TEST_F(TutorialEngine, FailingStageActionsAndTriggersAreReportedAndSkipTheTutori
 
     // A throwing show trigger: reported once, the tutorial stored as done.
     TM::tutorialStages[2] = TM::DONE_STAGE;
-    useStages(3, {touchStage()}, [] () -> bool { throw std::runtime_error("bad trigger"); });
+    useStages(3, {touchStage()}, []() -> bool { throw std::runtime_error("bad trigger"); });
     const size_t before = reports().size();
     eng->step(0);
     eng->step(0);
@@ -352,9 +365,9 @@ TEST_F(TutorialEngine, TheTypewriterAddsACharacterOrAWholeTagEveryHundredthOfASe
 }
 
 TEST_F(TutorialEngine, AVoiceLineSpeaksInTheSetLanguageElseTheAdvisorSoundPlaysForANewPanel) {
-    tutorial->advisor.voiceLines = {
-        {"tutorial-multiplayer_text",
-         {SoundStorage::Sound{engine::AudioClip{"voice-0", 1.f}}, SoundStorage::Sound{engine::AudioClip{"voice-1", 1.f}}}}};
+    tutorial->advisor.voiceLines = {{"tutorial-multiplayer_text",
+                                     {SoundStorage::Sound{engine::AudioClip{"voice-0", 1.f}},
+                                      SoundStorage::Sound{engine::AudioClip{"voice-1", 1.f}}}}};
     tutorial->advisor.indexVoiceLines();
     useStages(0, {touchStage(TM::RIGHT_WOMAN), touchStage(TM::RIGHT_WOMAN), touchStage(TM::LEFT_MAN)});
     const auto clips = [] {
