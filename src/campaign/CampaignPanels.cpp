@@ -1,9 +1,8 @@
-// The least forms of the campaign's panels: the fight panel's counter and button, the fight banner,
-// the outcome screen and the tutorial's warning.
+// The least forms of the campaign's panels: the fight panel's counter and button, the fight banner
+// and the tutorial's warning.
 #include "account/G.h"
 #include "campaign/BeginFightWindow.h"
 #include "campaign/CampaignFightUI.h"
-#include "campaign/CampaignFinishedUI.h"
 #include "campaign/CampaignTutorialManager.h"
 #include "core/app/ToastManager.h"
 #include "core/audio/MainSoundSystem.h"
@@ -44,11 +43,6 @@ void BeginFightWindow::playFightSound() {
 }
 
 void BeginFightWindow::unshowFightBegins() { gameObject().setActive(false); }
-
-void CampaignFinishedUI::showLevelOutcome(const CampaignView::CampaignRound& round) {
-    lastRound = round;
-    gameObject().setActive(true);
-}
 
 void CampaignTutorialManager::showTutorialBlockedFeatureWarning() const {
     if (G::S && G::S->toastManager && G::S->languageStorage)

@@ -53,6 +53,8 @@ protected:
         g->confirmPopUp = ConfirmPopUp::build(keep);
         g->globalMeManager = keep.addComponent<GlobalMeManager>();
         g->globalMeManager->setPlayerId(me);
+        // The record the login would have fetched: the scene's entry reads the stars from it.
+        g->globalMeManager->setGlobalMe(*GlobalMeManager::GlobalMe::fromJson(*servers->accounts()->record(me)));
         engine::GameObject* languages = eng->createObject("Languages");
         languages->setActive(false);
         g->languageStorage = languages->addComponent<LanguageStorage>();
