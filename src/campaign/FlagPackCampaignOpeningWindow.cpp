@@ -100,7 +100,8 @@ FlagPackCampaignOpeningWindow* FlagPackCampaignOpeningWindow::build(GameObject& 
     namespace look = UiBuild::look;
     GameObject* root = UiBuild::object(parent, "FlagPackCampaignOpeningWindow");
     UiBuild::fill(*root);
-    UiBuild::backing(*root, look::PANEL);
+    // Opaque: the level menu under it takes no taps while the chests open.
+    UiBuild::backing(*root, look::SCREEN);
     auto* w = root->addComponent<FlagPackCampaignOpeningWindow>();
     w->flagPrefab = FlagPackOpeningWindow::registerFlagTemplate(parent.engine());
     auto* tapArea = SmartButton::build(*root, "TapArea", SmartButton::SoundType::NONE);
