@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -10,7 +11,10 @@
 #include "campaign/FlagPackCampaignOpeningWindow.h"
 #include "campaign/LevelObject.h"
 #include "campaign/RewardItem.h"
+#include "core/audio/MainSoundSystem.h"
+#include "core/audio/SoundStorage.h"
 #include "core/lang/LanguageStorage.h"
+#include "engine/AudioLog.h"
 #include "core/ui/SelectableElementFrame.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
@@ -291,6 +295,30 @@ TEST_F(CampaignOutcome, ALostRoundShowsTheLoseBannerAndNoLoot) {
     ASSERT_EQ(ui->lootListParent->childCount(), 2);
     EXPECT_EQ(textOf(ui->lootListParent->child(1)->child(3)), "Silver flag chest");
     EXPECT_TRUE(ui->lootListParent->child(0)->child(4)->activeSelf()) << "earned loot is claimed";
+}
+
+TEST_F(CampaignOutcome, TheSoundsFollowTheOutcomeAndTheEarnedStars) {
+    engine::GameObject& keep = g->gameObject();
+    g->soundStorage = SoundStorage::build(keep);
+    g->mainSoundSystem = MainSoundSystem::build(keep);
+    const SoundStorage& s = *g->soundStorage;
+    const auto heard = [](const SoundStorage::Sound& sound) {
+        const auto& log = engine::AudioLog::entries();
+        return std::count_if(log.begin(), log.end(), [&](const auto& e) { return sound.clip_DE && e.clip == sound.clip_DE->name; });
+    };
+    engine::AudioLog::clear();
+    ui->showLevelOutcome(ended(2, 3, 0, 0));
+    EXPECT_EQ(heard(s.campaignSoundLoss), 1);
+    EXPECT_EQ(heard(s.campaignSoundWin), 0);
+    engine::AudioLog::clear();
+    ui->showLevelOutcome(ended(1, 3, 0, 2));
+    EXPECT_EQ(heard(s.campaignSoundWin), 1);
+    for (int32_t star = 0; star < 3; ++star) {
+        ui->playStarSound(star);
+        eng->advanceClock(200);  // the same clip again within 100 ms would be one sound
+    }
+    EXPECT_EQ(heard(s.campaignSoundStar), 2);
+    EXPECT_EQ(heard(s.campaignSoundNoStar), 1);
 }
 
 // The chest window over the level menu.
