@@ -384,6 +384,25 @@ TEST_F(CampaignChests, TapsOpenChestAfterChestAndTheLastHidesTheWindow) {
     EXPECT_NE(eng->activeSceneName(), "ServerSelectScene");
 }
 
+TEST_F(CampaignChests, BonusLabelsRoundInSinglePrecisionHalvesToEven) {
+    json doc = testserver::CampaignRoutes::campaignDocument();
+    json& levels = doc["flags"][0]["levels"];
+    levels[0]["bonus"] = 1.125;  // 12.5 -> 12
+    levels[1]["bonus"] = 1.375;  // 37.5 -> 38
+    levels[2]["bonus"] = 1.135;  // 13.499999 in float -> 13
+    std::string error;
+    ASSERT_TRUE(ConfigManager::initWorldConfig(doc, -1, &error)) << error;
+    w = cs->flagPackOpeningWindow;
+    w->openFlagChests({chest(0, {0, 1, 2})}, false);
+    const char* want[] = {"+12% ", "+38% ", "+13% "};
+    for (size_t i = 0; i < 3; ++i) {
+        engine::GameObject* place = w->objectsSpawnParents[i]->parent();
+        EXPECT_EQ(place->child(2)->getComponent<engine::RichText>()->text.rfind(want[i], 0), 0u)
+            << place->child(2)->getComponent<engine::RichText>()->text;
+        EXPECT_EQ(place->child(1)->getComponent<engine::RichText>()->text, g->languageStorage->getText("flagtier" + std::to_string(i)));
+    }
+}
+
 TEST_F(CampaignChests, AfterLevelZeroTheLastTapLeavesForTheWorldSelection) {
     w = cs->flagPackOpeningWindow;
     w->openFlagChests({chest(0, {0, 0, 0})}, true);
