@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
     // they exclude each other. Another such option is one more name here.
     std::vector<std::string> startOptions;
     for (const char* name : {"--open-menu", "--campaign", "--tutorial"})
-        if (const CLI::Option* o = cli.get_option_no_throw(name); o && o->count() > 0) startOptions.push_back(name);
+        if (const CLI::Option* o = cli.get_option_no_throw(name); o && o->count() > 0)
+            startOptions.push_back(name);
     if (!startOptions.empty() && !mainServerHost.empty()) {
         std::cerr << startOptions.front() << " needs the local test servers (no --main-server-host)\n";
         return 2;

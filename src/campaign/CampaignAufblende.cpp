@@ -50,8 +50,8 @@ void CampaignAufblende::onConfigAnswer(const WebanswerSmall& answer) {
         return leaveForServerSelect("the campaign's rules do not read: " + error);
 
     const GlobalMeManager* me = G::S ? G::S->globalMeManager : nullptr;
-    const bool firstLevelDone =
-        me && me->globalMe && !me->globalMe->campaignProgress.empty() && me->globalMe->campaignProgress.front() != 0;
+    const bool firstLevelDone = me && me->globalMe && !me->globalMe->campaignProgress.empty() &&
+                                me->globalMe->campaignProgress.front() != 0;
     CS* cs = CS::S;
     if (firstLevelDone) {
         if (animator) animator->setTrigger("Close");

@@ -7,9 +7,9 @@
 #include "campaign/LevelObject.h"
 #include "campaign/RewardItem.h"
 #include "core/app/UiStorage.h"
-#include "core/geometry/Utils.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
+#include "core/geometry/Utils.h"
 #include "core/lang/LanguageStorage.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
@@ -42,10 +42,14 @@ bool CampaignFinishedUI::gotStar(int32_t star, const CampaignView::CampaignRound
                                  const ConfigManager::CampaignLevel* level) {
     const bool won = round.fightStatus == CampaignView::CampaignFightStatus::WON;
     switch (star) {
-        case 0: return won;
-        case 1: return won && round.ownUnitsDied == 0;
-        case 2: return won && level && round.round <= level->maxTurnsForStar;
-        default: return false;
+        case 0:
+            return won;
+        case 1:
+            return won && round.ownUnitsDied == 0;
+        case 2:
+            return won && level && round.round <= level->maxTurnsForStar;
+        default:
+            return false;
     }
 }
 
@@ -61,7 +65,8 @@ void CampaignFinishedUI::showLevelOutcome(const CampaignView::CampaignRound& rou
     const std::string turns = std::to_string(level ? level->maxTurnsForStar : 0);
     UiBuild::setPlainText(wonWithinTurnsText,
                           lang ? lang->getText("winwithinlessthanturns", {turns}) : "winwithinlessthanturns");
-    for (size_t i = 0; i < stars.size(); ++i) setActive(stars[i], static_cast<int32_t>(i) < round.earnedStars);
+    for (size_t i = 0; i < stars.size(); ++i)
+        setActive(stars[i], static_cast<int32_t>(i) < round.earnedStars);
     const UiStorage* storage = G::S ? G::S->uiStorage : nullptr;
     for (size_t i = 0; i < checksOrCrosses.size(); ++i)
         if (checksOrCrosses[i] && storage)
@@ -72,7 +77,8 @@ void CampaignFinishedUI::showLevelOutcome(const CampaignView::CampaignRound& rou
     setActive(noLootParent, !loot);
     CampaignMenu* menu = CS::S ? CS::S->campaignMenu : nullptr;
     if (loot && lootListParent && menu)
-        RewardItem::fillList(*lootListParent, menu->rewardPrefab, *round.earnedLoot, [](size_t) { return true; });
+        RewardItem::fillList(*lootListParent, menu->rewardPrefab, *round.earnedLoot,
+                             [](size_t) { return true; });
     gameObject().setActive(true);
 }
 
@@ -91,8 +97,8 @@ void CampaignFinishedUI::closeCampaignView() {
     if (cs && cs->campaignMenu) cs->campaignMenu->gameObject().setActive(true);
     if (lastRound && lastRound->openedFlagPacks && !lastRound->openedFlagPacks->empty() && cs &&
         cs->flagPackOpeningWindow)
-        cs->flagPackOpeningWindow->openFlagChests(FlagPackCampaignOpeningWindow::chestsOf(*lastRound->openedFlagPacks),
-                                                  levelId == 0);
+        cs->flagPackOpeningWindow->openFlagChests(
+            FlagPackCampaignOpeningWindow::chestsOf(*lastRound->openedFlagPacks), levelId == 0);
 }
 
 CampaignFinishedUI* CampaignFinishedUI::build(GameObject& root) {

@@ -44,7 +44,9 @@ constexpr int32_t LEVELS_PER_LINE = 5;
 constexpr engine::Vector2 LOOT_WINDOW{344.f, 520.f};
 constexpr engine::Vector2 RULES_WINDOW{560.f, 440.f};
 
-void report(const std::string& what) { MyTaskManager::reportException(std::runtime_error("campaign menu: " + what)); }
+void report(const std::string& what) {
+    MyTaskManager::reportException(std::runtime_error("campaign menu: " + what));
+}
 
 void play(SoundStorage::Sound SoundStorage::*sound) {
     if (G::S && G::S->mainSoundSystem && G::S->soundStorage)
@@ -62,7 +64,9 @@ const ConfigManager::CampaignLevel* levelOf(int32_t id) {
     return &(*levels)[static_cast<size_t>(id)];
 }
 
-std::string starsOfThree(int32_t stars) { return std::to_string(stars) + " / 3"; }
+std::string starsOfThree(int32_t stars) {
+    return std::to_string(stars) + " / 3";
+}
 
 void setActive(GameObject* o, bool active) {
     if (o) o->setActive(active);
@@ -101,14 +105,16 @@ bool CampaignMenu::isCampaignLevelUnlocked(int32_t levelId) {
 void CampaignMenu::onEnable() {
     makeLevelButtons();
     selectionChanged.reset();
-    if (levelFrame) selectionChanged = levelFrame->onSelectionChange.subscribe([this] { onSelectedLevelChange(); });
+    if (levelFrame)
+        selectionChanged = levelFrame->onSelectionChange.subscribe([this] { onSelectedLevelChange(); });
     for (LevelObject* o : levelSelectors) o->refresh();
     // The furthest level reachable without a gap.
     int32_t furthest = 0;
     while (furthest < levelCount() - 1 && isCampaignLevelUnlocked(furthest + 1)) ++furthest;
     if (levelFrame && static_cast<size_t>(furthest) < levelSelectors.size())
         levelFrame->selectThis(levelSelectors[static_cast<size_t>(furthest)]);
-    UiBuild::setPlainText(totalStarsText, std::to_string(totalStars()) + " / " + std::to_string(levelCount() * 3));
+    UiBuild::setPlainText(totalStarsText,
+                          std::to_string(totalStars()) + " / " + std::to_string(levelCount() * 3));
     showPageButtons();
     if (mapsGridTransform) {
         const engine::Vector2 p = mapsGridTransform->anchoredPosition;
@@ -117,7 +123,9 @@ void CampaignMenu::onEnable() {
     if (G::S && G::S->mainSoundSystem) G::S->mainSoundSystem->startCampaignMusic();
 }
 
-void CampaignMenu::onDisable() { selectionChanged.reset(); }
+void CampaignMenu::onDisable() {
+    selectionChanged.reset();
+}
 
 void CampaignMenu::makeLevelButtons() {
     const int32_t count = levelCount();
@@ -184,7 +192,8 @@ void CampaignMenu::onSelectedLevelChange() {
     const int32_t stars = getCampaignLevelStars(id);
     if (levelLootWindow) levelLootWindow->setTrigger("show");
     UiBuild::setPlainText(earnedStarsText, starsOfThree(stars));
-    for (size_t i = 0; i < earnedStars.size(); ++i) setActive(earnedStars[i], static_cast<int32_t>(i) < stars);
+    for (size_t i = 0; i < earnedStars.size(); ++i)
+        setActive(earnedStars[i], static_cast<int32_t>(i) < stars);
     const ConfigManager::CampaignLevel* level = levelOf(id);
     if (rewardsParent)
         RewardItem::fillList(*rewardsParent, rewardPrefab,
@@ -206,19 +215,22 @@ void CampaignMenu::showLevelRules(bool activate) {
         const int32_t stars = getCampaignLevelStars(id);
         UiBuild::setPlainText(earnedStarsText, starsOfThree(stars));
         const LanguageStorage* lang = G::S ? G::S->languageStorage : nullptr;
-        UiBuild::setPlainText(winWithinTurnsText,
-                              lang ? lang->getText("winwithinlessthanturns", {std::to_string(level->maxTurnsForStar)})
-                                   : "winwithinlessthanturns");
+        UiBuild::setPlainText(
+            winWithinTurnsText,
+            lang ? lang->getText("winwithinlessthanturns", {std::to_string(level->maxTurnsForStar)})
+                 : "winwithinlessthanturns");
         setActive(rewardsAlreadyClaimed, stars >= 3);
         if (startButton) startButton->setInteractable(isCampaignLevelUnlocked(id));
         const UiStorage* storage = G::S ? G::S->uiStorage : nullptr;
         if (level->minTotalStars != 0) {
             setActive(neededTotalStars, true);
             const int32_t total = totalStars();
-            UiBuild::setPlainText(neededTotalStarsText, std::to_string(total) + " / " + std::to_string(level->minTotalStars));
+            UiBuild::setPlainText(neededTotalStarsText,
+                                  std::to_string(total) + " / " + std::to_string(level->minTotalStars));
             if (storage && neededTotalStarsText && neededTotalStarsText->label())
-                neededTotalStarsText->label()->color =
-                    total < level->minTotalStars ? storage->cannotAffordCostColor : storage->canAffordCostColor;
+                neededTotalStarsText->label()->color = total < level->minTotalStars
+                                                           ? storage->cannotAffordCostColor
+                                                           : storage->canAffordCostColor;
         } else {
             setActive(neededTotalStars, false);
         }
@@ -229,7 +241,8 @@ void CampaignMenu::showLevelRules(bool activate) {
             const auto age = static_cast<int32_t>(ConfigManager::getZeitalter(unitLevel, type));
             if (recommendedUnitBackground) {
                 if (storage && age >= 0 && static_cast<size_t>(age) < storage->tierBackgrounds.size())
-                    recommendedUnitBackground->spriteName = storage->tierBackgrounds[static_cast<size_t>(age)];
+                    recommendedUnitBackground->spriteName =
+                        storage->tierBackgrounds[static_cast<size_t>(age)];
                 else
                     report("no tier background for age " + std::to_string(age));
             }
@@ -237,7 +250,8 @@ void CampaignMenu::showLevelRules(bool activate) {
             const auto* unit = prefabs ? prefabs->getPlayerEntityPrefab(type, unitLevel) : nullptr;
             if (recommendedUnitIcon) recommendedUnitIcon->spriteName = unit ? unit->icon : "";
             try {
-                UiBuild::setPlainText(unitName, ConfigManager::tables().getUnitSeriesConfig(type).getTranslatedName(unitLevel));
+                UiBuild::setPlainText(
+                    unitName, ConfigManager::tables().getUnitSeriesConfig(type).getTranslatedName(unitLevel));
             } catch (const std::exception& e) {
                 report(std::string("no unit series for the recommended unit: ") + e.what());
             }
@@ -280,7 +294,8 @@ CampaignMenu* CampaignMenu::build(GameObject& parent) {
 
     m->closeButton = SmartButton::build(*root, "Close");
     m->closeButton->bindEditorListener([m] { m->leaveCampaign(); });
-    UiBuild::place(m->closeButton->gameObject(), at::TOP_LEFT, {look::MARGIN, -look::MARGIN}, {look::BUTTON, look::BUTTON});
+    UiBuild::place(m->closeButton->gameObject(), at::TOP_LEFT, {look::MARGIN, -look::MARGIN},
+                   {look::BUTTON, look::BUTTON});
     m->totalStarsText = SmartText::build(*root, "TotalStars", "");
     UiBuild::place(m->totalStarsText->gameObject(), at::TOP, {0.f, -look::MARGIN}, {240.f, look::BUTTON});
     UiBuild::styleText(m->totalStarsText, look::BIG_FONT, engine::RichText::Alignment::CENTER);
@@ -289,7 +304,8 @@ CampaignMenu* CampaignMenu::build(GameObject& parent) {
     // page m shows at the position PAGE.x x (1 - m).
     GameObject* viewport = UiBuild::object(*root, "Maps");
     viewport->addComponent<engine::RectMask2D>();
-    UiBuild::place(*viewport, at::LEFT, {look::MARGIN + look::SMALL_BUTTON + look::GAP, -look::BUTTON / 2}, PAGE);
+    UiBuild::place(*viewport, at::LEFT, {look::MARGIN + look::SMALL_BUTTON + look::GAP, -look::BUTTON / 2},
+                   PAGE);
     m->levelFrame = SelectableElementFrame::build(*viewport);
     m->pagesParent = UiBuild::object(*viewport, "MapsGrid");
     m->mapsGridTransform = m->pagesParent->getComponent<engine::RectTransform>();
@@ -326,7 +342,8 @@ CampaignMenu* CampaignMenu::build(GameObject& parent) {
     UiBuild::place(*m->rewardsParent, at::TOP, {0.f, -116.f}, {320.f, 280.f});
     m->showLevelRulesButton = SmartButton::build(*loot, "ShowLevelRules");
     m->showLevelRulesButton->bindEditorListener([m] { m->showLevelRules(true); });
-    UiBuild::place(m->showLevelRulesButton->gameObject(), at::BOTTOM, {0.f, look::MARGIN}, {240.f, look::BUTTON});
+    UiBuild::place(m->showLevelRulesButton->gameObject(), at::BOTTOM, {0.f, look::MARGIN},
+                   {240.f, look::BUTTON});
 
     // The rules window over the menu, with the start button.
     GameObject* rules = UiBuild::object(*root, "LevelRules", false);
@@ -356,7 +373,8 @@ CampaignMenu* CampaignMenu::build(GameObject& parent) {
     UiBuild::place(m->unitName->gameObject(), at::RIGHT, {0.f, 0.f}, {300.f, 40.f});
     m->startButton = SmartButton::build(*rules, "Start");
     m->startButton->bindEditorListener([m] { m->startLevel(); });
-    UiBuild::place(m->startButton->gameObject(), at::BOTTOM_RIGHT, {-look::MARGIN, look::MARGIN}, {200.f, look::BUTTON});
+    UiBuild::place(m->startButton->gameObject(), at::BOTTOM_RIGHT, {-look::MARGIN, look::MARGIN},
+                   {200.f, look::BUTTON});
     SmartText* startLabel = SmartText::build(m->startButton->gameObject(), "Label", "§ok§");
     UiBuild::fill(startLabel->gameObject());
     SmartButton* back = SmartButton::build(*rules, "Back");

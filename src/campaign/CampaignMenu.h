@@ -53,7 +53,7 @@ public:
 
     // ---- set when the scene is built
     SelectableElementFrame* levelFrame = nullptr;
-    std::vector<LevelObject*> levelSelectors;     // one per level, in level order; made for the rules
+    std::vector<LevelObject*> levelSelectors;            // one per level, in level order; made for the rules
     engine::RectTransform* mapsGridTransform = nullptr;  // the row of pages
     SmartButton* swapToPreviousMapButton = nullptr;
     SmartButton* swapToNextMapButton = nullptr;

@@ -21,7 +21,8 @@ std::vector<FlagPackCampaignOpeningWindow::Chest> FlagPackCampaignOpeningWindow:
     std::vector<Chest> chests;
     for (const auto& pack : packs) {
         std::vector<Flag> flags;
-        for (const auto& [type, tier] : pack.flags) flags.emplace_back(static_cast<PlayerFlagType>(type), tier);
+        for (const auto& [type, tier] : pack.flags)
+            flags.emplace_back(static_cast<PlayerFlagType>(type), tier);
         chests.emplace_back(pack.chestTier, std::move(flags));
     }
     return chests;
@@ -92,7 +93,9 @@ void FlagPackCampaignOpeningWindow::revealStep() {
     FlagPackOpeningWindow::revealPlace(i, lootList.front().second[i], objectsSpawnParents, effectParents);
 }
 
-void FlagPackCampaignOpeningWindow::onDestroy() { chestEvent.reset(); }
+void FlagPackCampaignOpeningWindow::onDestroy() {
+    chestEvent.reset();
+}
 
 FlagPackCampaignOpeningWindow* FlagPackCampaignOpeningWindow::build(GameObject& parent, int32_t places,
                                                                     int32_t chestTiers) {
@@ -138,9 +141,10 @@ FlagPackCampaignOpeningWindow* FlagPackCampaignOpeningWindow::build(GameObject& 
     constexpr engine::Vector2 PLACE{240.f, 320.f};
     for (int32_t i = 0; i < places; ++i) {
         GameObject* place = UiBuild::object(*w->secondSceneParent, "Place" + std::to_string(i));
-        UiBuild::place(*place, at::CENTER,
-                       {(static_cast<float>(i) - static_cast<float>(places - 1) / 2.f) * (PLACE.x + look::GAP * 2), 0.f},
-                       PLACE);
+        UiBuild::place(
+            *place, at::CENTER,
+            {(static_cast<float>(i) - static_cast<float>(places - 1) / 2.f) * (PLACE.x + look::GAP * 2), 0.f},
+            PLACE);
         place->addComponent<engine::Animator>()->addParameter(FlagPackOpeningWindow::SPAWN_ELEMENT,
                                                               engine::Animator::ParameterType::TRIGGER);
         GameObject* holder = UiBuild::object(*place, "Holder");

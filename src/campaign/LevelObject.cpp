@@ -8,7 +8,9 @@
 #include "engine/ui/RichText.h"
 #include "world/rules/ConfigManager.h"
 
-void LevelObject::onEnable() { refresh(); }
+void LevelObject::onEnable() {
+    refresh();
+}
 
 void LevelObject::refresh() {
     const int32_t id = getIndex();
@@ -21,9 +23,10 @@ void LevelObject::refresh() {
     const bool unlocked = CampaignMenu::isCampaignLevelUnlocked(id);
     if (ground) ground->spriteName = unlocked ? groundReachedSprite : groundNotReachedSprite;
     if (bannerBackground)
-        bannerBackground->spriteName = unlocked                               ? bannerBackgroundReachedSprite
-                                       : (id + 1) % HYPER_LEVEL_EVERY == 0 ? bannerBackgroundNotReachedHyperLevelSprite
-                                                                             : bannerBackgroundNotReachedSprite;
+        bannerBackground->spriteName = unlocked ? bannerBackgroundReachedSprite
+                                       : (id + 1) % HYPER_LEVEL_EVERY == 0
+                                           ? bannerBackgroundNotReachedHyperLevelSprite
+                                           : bannerBackgroundNotReachedSprite;
 }
 
 LevelObject* LevelObject::build(engine::GameObject& parent, int32_t id) {

@@ -20,9 +20,13 @@ namespace {
 constexpr const char* TEMPLATE = "CampaignRewardItem";
 constexpr engine::Vector2 ROW{320.f, 56.f};
 
-void report(const std::string& what) { MyTaskManager::reportException(std::runtime_error("reward row: " + what)); }
+void report(const std::string& what) {
+    MyTaskManager::reportException(std::runtime_error("reward row: " + what));
+}
 
-engine::GameObject* childOf(engine::GameObject& o, int32_t i) { return i < o.childCount() ? o.child(i) : nullptr; }
+engine::GameObject* childOf(engine::GameObject& o, int32_t i) {
+    return i < o.childCount() ? o.child(i) : nullptr;
+}
 
 }  // namespace
 
@@ -53,18 +57,22 @@ void RewardItem::setInfo(const ConfigManager::CampaignLevel::Loot& loot, bool cl
             report("no picture " + std::to_string(iconIndex) + " for the reward");
         if (engine::GameObject* o = childOf(row, 1))
             if (auto* image = o->getComponent<engine::Image>()) image->spriteName = icon;
-        if (engine::GameObject* o = childOf(row, 2)) UiBuild::setPlainText(o->getComponent<SmartText>(), amount);
+        if (engine::GameObject* o = childOf(row, 2))
+            UiBuild::setPlainText(o->getComponent<SmartText>(), amount);
         SmartText* name = childOf(row, 3) ? childOf(row, 3)->getComponent<SmartText>() : nullptr;
         if (name) name->setTaggedText("§" + nameKey + "§");
-        const bool knownTier = storage && *lootTier >= 0 && static_cast<size_t>(*lootTier) < storage->lootTierColors.size();
+        const bool knownTier =
+            storage && *lootTier >= 0 && static_cast<size_t>(*lootTier) < storage->lootTierColors.size();
         if (!knownTier) report("no colour for loot tier " + std::to_string(*lootTier));
-        if (knownTier && name && name->label()) name->label()->color = storage->lootTierColors[static_cast<size_t>(*lootTier)];
+        if (knownTier && name && name->label())
+            name->label()->color = storage->lootTierColors[static_cast<size_t>(*lootTier)];
         if (engine::GameObject* frames = childOf(row, 0))
             for (int32_t k = 0; k < frames->childCount(); ++k) frames->child(k)->setActive(k == *lootTier);
     }
     if (engine::GameObject* mark = childOf(row, 4)) {
         mark->setActive(claimed);
-        if (auto* image = mark->getComponent<engine::Image>(); image && storage) image->spriteName = storage->checkmark;
+        if (auto* image = mark->getComponent<engine::Image>(); image && storage)
+            image->spriteName = storage->checkmark;
     }
 }
 
@@ -75,7 +83,8 @@ void RewardItem::fillList(engine::GameObject& parent, const std::string& prefab,
     for (size_t i = 0; i < loot.size(); ++i) {
         engine::GameObject* row = parent.engine().instantiate(prefab, &parent);
         if (!row) return;
-        UiBuild::place(*row, UiBuild::anchor::TOP, {0.f, -static_cast<float>(i) * (ROW.y + UiBuild::look::GAP)}, ROW);
+        UiBuild::place(*row, UiBuild::anchor::TOP,
+                       {0.f, -static_cast<float>(i) * (ROW.y + UiBuild::look::GAP)}, ROW);
         if (auto* item = row->getComponent<RewardItem>()) item->setInfo(loot[i], claimed(i));
     }
 }
@@ -98,7 +107,8 @@ std::string RewardItem::registerTemplate(engine::Engine& e) {
         engine::GameObject* icon = &UiBuild::image(root, "Icon")->gameObject();
         UiBuild::place(*icon, at::LEFT, {look::MARGIN, 0.f}, {look::SMALL_BUTTON, look::SMALL_BUTTON});
         SmartText* amount = SmartText::build(root, "Amount", "");
-        UiBuild::place(amount->gameObject(), at::LEFT, {look::MARGIN + look::SMALL_BUTTON + look::GAP, 0.f}, {56.f, 40.f});
+        UiBuild::place(amount->gameObject(), at::LEFT, {look::MARGIN + look::SMALL_BUTTON + look::GAP, 0.f},
+                       {56.f, 40.f});
         UiBuild::styleText(amount, look::FONT, engine::RichText::Alignment::LEFT);
         SmartText* name = SmartText::build(root, "Name", "");
         UiBuild::place(name->gameObject(), at::LEFT, {128.f, 0.f}, {144.f, 40.f});

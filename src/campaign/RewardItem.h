@@ -17,7 +17,7 @@ class GameObject;
 // frame per loot tier, 1 the icon, 2 the amount label, 3 the name label, 4 the already-claimed mark.
 class RewardItem final : public engine::Component {
 public:
-    static constexpr int32_t GEMS_SPRITE = 4;     // the DIAMOND resource's picture
+    static constexpr int32_t GEMS_SPRITE = 4;  // the DIAMOND resource's picture
     static constexpr int32_t GEMS_LOOT_TIER = 3;
     static constexpr int32_t CHEST_LOOT_TIER_SHIFT = 2;  // a chest's loot tier = its tier + 2
 

@@ -140,7 +140,8 @@ TEST(ClientOptions, CampaignIsRefusedWithAnotherStartOrAMainServer) {
     const Case cases[] = {
         {{"--campaign", "--open-menu", "Shop"}, "cannot be given together"},
         {{"--campaign", "--main-server-host", "example.invalid"}, "--campaign needs the local test servers"},
-        {{"--open-menu", "Shop", "--main-server-host", "example.invalid"}, "--open-menu needs the local test servers"},
+        {{"--open-menu", "Shop", "--main-server-host", "example.invalid"},
+         "--open-menu needs the local test servers"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);

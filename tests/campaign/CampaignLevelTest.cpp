@@ -9,34 +9,34 @@
 #include "account/G.h"
 #include "account/GlobalMeManager.h"
 #include "campaign/CS.h"
-#include "campaign/CampaignFightManager.h"
 #include "campaign/CampaignAufblende.h"
+#include "campaign/CampaignFightManager.h"
 #include "campaign/CampaignFinishedUI.h"
 #include "campaign/CampaignMenu.h"
-#include "campaign/FlagPackCampaignOpeningWindow.h"
-#include "campaign/LevelObject.h"
-#include "core/audio/MainSoundSystem.h"
-#include "core/ui/SelectableElementFrame.h"
-#include "engine/ui/Button.h"
-#include "testserver/LocalServers.h"
 #include "campaign/CampaignTutorialManager.h"
 #include "campaign/CampaignUnitPlaceUI.h"
 #include "campaign/CampaignView.h"
+#include "campaign/FlagPackCampaignOpeningWindow.h"
+#include "campaign/LevelObject.h"
 #include "core/app/ConfirmPopUp.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/ToastManager.h"
 #include "core/app/UiStorage.h"
+#include "core/audio/MainSoundSystem.h"
 #include "core/lang/LanguageStorage.h"
 #include "core/net/GameServerInstance.h"
 #include "core/net/NetworkManager.h"
+#include "core/ui/SelectableElementFrame.h"
 #include "core/ui/SmartButton.h"
 #include "engine/Animator.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/MeshFilter.h"
+#include "engine/ui/Button.h"
 #include "map/views/CameraController.h"
 #include "scenes/CampaignScene.h"
 #include "support/LocalServerFixture.h"
+#include "testserver/LocalServers.h"
 #include "world/rules/ConfigManager.h"
 
 namespace {
@@ -62,7 +62,8 @@ protected:
         g->globalMeManager = keep.addComponent<GlobalMeManager>();
         g->globalMeManager->setPlayerId(me);
         // The record the login would have fetched: the scene's entry reads the stars from it.
-        g->globalMeManager->setGlobalMe(*GlobalMeManager::GlobalMe::fromJson(*servers->accounts()->record(me)));
+        g->globalMeManager->setGlobalMe(
+            *GlobalMeManager::GlobalMe::fromJson(*servers->accounts()->record(me)));
         engine::GameObject* languages = eng->createObject("Languages");
         languages->setActive(false);
         g->languageStorage = languages->addComponent<LanguageStorage>();
@@ -174,14 +175,17 @@ TEST_F(CampaignLevel, RefusedStartsLeaveForTheServerSelection) {
                           {"200 of another form", 0, false, "[1,2]"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (eng->activeSceneName() != "CampaignScene") {
-            eng->loadScene("CampaignScene");
-            eng->step(0);
-            view = CS::S->campaignView;
-        }
         GameServerInstance campaign;
         campaign.ip = "127.0.0.1";
         campaign.port = servers->campaignServer().port();
+        if (eng->activeSceneName() != "CampaignScene") {
+            // The scene's entry loads the rules with the account's token first.
+            net->setGameServer(campaign, token);
+            eng->loadScene("CampaignScene");
+            eng->step(0);
+            view = CS::S->campaignView;
+            ASSERT_TRUE(waitFor("the entry", [&] { return CS::S->campaignMenu->gameObject().activeSelf(); }));
+        }
         net->setGameServer(campaign, c.badToken ? std::optional<std::string>("not-a-token") : token);
         if (c.answer200)
             servers->campaignServer().script("v1/startCampaignLevel",
@@ -211,7 +215,8 @@ class CampaignEntry : public CampaignLevel {
 protected:
     void enterWith(const json& stars) {
         servers->accounts()->patchRecord(me, {{"campaignProgress", stars}});
-        g->globalMeManager->setGlobalMe(*GlobalMeManager::GlobalMe::fromJson(*servers->accounts()->record(me)));
+        g->globalMeManager->setGlobalMe(
+            *GlobalMeManager::GlobalMe::fromJson(*servers->accounts()->record(me)));
         eng->loadScene("CampaignScene");
         eng->step(0);
         view = CS::S->campaignView;
@@ -220,7 +225,8 @@ protected:
     testing::AssertionResult entered() {
         return waitFor("the entry", [&] {
             eng->step(0.1f);
-            return eng->activeSceneName() != "CampaignScene" || !CS::S->campaignAufblende->gameObject().activeSelf();
+            return eng->activeSceneName() != "CampaignScene" ||
+                   !CS::S->campaignAufblende->gameObject().activeSelf();
         });
     }
 };
@@ -290,9 +296,12 @@ TEST_F(CampaignEntry, ALevelPlayedFromTheMenuToItsChests) {
     EXPECT_EQ(view->getLevelId(), 1);
     ASSERT_TRUE(started());
 
-    view->requestWithCallbackOnMe(false, "roundCampaignLevel", [this](const WebanswerSmall& a) {
-        if (auto round = CampaignView::readRoundAnswer(a)) view->addCampaignRound(std::move(*round));
-    }, "[]");
+    view->requestWithCallbackOnMe(
+        false, "roundCampaignLevel",
+        [this](const WebanswerSmall& a) {
+            if (auto round = CampaignView::readRoundAnswer(a)) view->addCampaignRound(std::move(*round));
+        },
+        "[]");
     CampaignFinishedUI* outcome = view->campaignFinishedUI;
     ASSERT_TRUE(waitFor("the outcome", [&] {
         eng->step(0.1f);
@@ -317,7 +326,8 @@ TEST_F(CampaignEntry, ALevelPlayedFromTheMenuToItsChests) {
     ASSERT_EQ(chests->lootList.size(), 1u);
     EXPECT_EQ(chests->lootList.front().second.size(), 3u);
     EXPECT_FALSE(chests->returnToServerSelectScene);
-    EXPECT_EQ((*servers->accounts()->record(me))["diamonds"], 80) << "15 + 15 gems on the main server's record";
+    EXPECT_EQ((*servers->accounts()->record(me))["diamonds"], 80)
+        << "15 + 15 gems on the main server's record";
 }
 
 }  // namespace

@@ -14,11 +14,11 @@
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
 #include "core/lang/LanguageStorage.h"
-#include "engine/AudioLog.h"
 #include "core/ui/SelectableElementFrame.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "engine/Animator.h"
+#include "engine/AudioLog.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutCheck.h"
@@ -29,8 +29,12 @@ namespace {
 
 using json = nlohmann::json;
 
-std::string textOf(const SmartText* t) { return t && t->label() ? t->label()->text : std::string(); }
-std::string textOf(engine::GameObject* o) { return o && o->getComponent<SmartText>() ? textOf(o->getComponent<SmartText>()) : ""; }
+std::string textOf(const SmartText* t) {
+    return t && t->label() ? t->label()->text : std::string();
+}
+std::string textOf(engine::GameObject* o) {
+    return o && o->getComponent<SmartText>() ? textOf(o->getComponent<SmartText>()) : "";
+}
 
 // The campaign scene without servers, with the bundled texts, an account record and campaigns of
 // any length made from the fixture's levels.
@@ -76,7 +80,9 @@ protected:
         auto* s = menu->levelFrame->getSelected<LevelObject>();
         return s ? s->getIndex() : -1;
     }
-    void select(int32_t id) { menu->levelFrame->selectThis(menu->levelSelectors.at(static_cast<size_t>(id))); }
+    void select(int32_t id) {
+        menu->levelFrame->selectThis(menu->levelSelectors.at(static_cast<size_t>(id)));
+    }
 
     CampaignMenu* menu = nullptr;
 };
@@ -90,11 +96,16 @@ TEST_F(CampaignMenuScreen, UnlockStarsAndTheFurthestReachableLevel) {
         int32_t starsOfLevel;
     };
     const Case cases[] = {
-        {{0, 0, 0, 0, 0}, 0, true, 0},  {{1, 1, 0, 0, 0}, 1, true, 1},   {{1, 1, 0, 0, 0}, 2, false, 0},
-        {{3, 0, 0, 0, 0}, 1, true, 0},  {{3, 0, 0, 0, 0}, 2, false, 0},  // the level before has no star
+        {{0, 0, 0, 0, 0}, 0, true, 0},
+        {{1, 1, 0, 0, 0}, 1, true, 1},
+        {{1, 1, 0, 0, 0}, 2, false, 0},
+        {{3, 0, 0, 0, 0}, 1, true, 0},
+        {{3, 0, 0, 0, 0}, 2, false, 0},  // the level before has no star
         {{1, 1, 1, 2, 0}, 4, false, 0},  // 2 stars before, 5 of 7 in all
-        {{3, 3, 1, 0, 0}, 3, true, 0},  {{3}, 1, true, 0},                 // a short record: 0 for the rest
-        {{3}, 2, false, 0},             {{3, 3, 3, 3, 3}, 5, false, 0},    // beyond the levels
+        {{3, 3, 1, 0, 0}, 3, true, 0},
+        {{3}, 1, true, 0},  // a short record: 0 for the rest
+        {{3}, 2, false, 0},
+        {{3, 3, 3, 3, 3}, 5, false, 0},  // beyond the levels
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "level " << c.level << " of " << testing::PrintToString(c.stars));
@@ -248,7 +259,8 @@ protected:
     }
     std::vector<std::string> marks() const {
         std::vector<std::string> out;
-        for (auto* image : ui->checksOrCrosses) out.push_back(image->spriteName == g->uiStorage->checkmark ? "check" : "cross");
+        for (auto* image : ui->checksOrCrosses)
+            out.push_back(image->spriteName == g->uiStorage->checkmark ? "check" : "cross");
         return out;
     }
     CampaignFinishedUI* ui = nullptr;
@@ -270,7 +282,8 @@ TEST_F(CampaignOutcome, StarConditionsOfWonAndLostRounds) {
         SCOPED_TRACE(c.what);
         ui->showLevelOutcome(c.round);
         EXPECT_EQ(marks(), c.marks);
-        for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(ui->stars[static_cast<size_t>(k)]->activeSelf(), k < c.round.earnedStars);
+        for (int32_t k = 0; k < 3; ++k)
+            EXPECT_EQ(ui->stars[static_cast<size_t>(k)]->activeSelf(), k < c.round.earnedStars);
     }
     EXPECT_FALSE(CampaignFinishedUI::gotStar(3, ended(1, 1, 0, 3), view->getCampaignLevel()));
 }
@@ -285,7 +298,8 @@ TEST_F(CampaignOutcome, ALostRoundShowsTheLoseBannerAndNoLoot) {
     EXPECT_EQ(textOf(ui->wonWithinTurnsText), "Win within 4 rounds");
 
     CampaignView::CampaignRound won = ended(1, 2, 0, 2);
-    won.earnedLoot = std::vector<ConfigManager::CampaignLevel::Loot>{{std::nullopt, 15}, {std::pair{1, 1}, 0}};
+    won.earnedLoot =
+        std::vector<ConfigManager::CampaignLevel::Loot>{{std::nullopt, 15}, {std::pair{1, 1}, 0}};
     ui->showLevelOutcome(won);
     EXPECT_TRUE(ui->victoryBanner->activeSelf());
     EXPECT_FALSE(ui->loseBanner->activeSelf());
@@ -304,7 +318,8 @@ TEST_F(CampaignOutcome, TheSoundsFollowTheOutcomeAndTheEarnedStars) {
     const SoundStorage& s = *g->soundStorage;
     const auto heard = [](const SoundStorage::Sound& sound) {
         const auto& log = engine::AudioLog::entries();
-        return std::count_if(log.begin(), log.end(), [&](const auto& e) { return sound.clip_DE && e.clip == sound.clip_DE->name; });
+        return std::count_if(log.begin(), log.end(),
+                             [&](const auto& e) { return sound.clip_DE && e.clip == sound.clip_DE->name; });
     };
     engine::AudioLog::clear();
     ui->showLevelOutcome(ended(2, 3, 0, 0));
@@ -341,7 +356,8 @@ protected:
 
 TEST_F(CampaignChests, TapsOpenChestAfterChestAndTheLastHidesTheWindow) {
     w = cs->flagPackOpeningWindow;
-    w->openFlagChests({chest(1, {3, 8, 0, 5}), chest(0, {1, 1, 1}), chest(0, {1, 1, 1}), chest(2, {1})}, false);
+    w->openFlagChests({chest(1, {3, 8, 0, 5}), chest(0, {1, 1, 1}), chest(0, {1, 1, 1}), chest(2, {1})},
+                      false);
     ASSERT_TRUE(w->gameObject().activeSelf());
     EXPECT_EQ(w->stage, FlagPackCampaignOpeningWindow::AnimationStage::READY);
     EXPECT_EQ(w->flagChestImage->spriteName, g->uiStorage->flagChestSprites[1]);
@@ -355,7 +371,8 @@ TEST_F(CampaignChests, TapsOpenChestAfterChestAndTheLastHidesTheWindow) {
     EXPECT_EQ(w->stage, FlagPackCampaignOpeningWindow::AnimationStage::CHESTBOUNCING);
     EXPECT_TRUE(w->flagChestAnimator->getTrigger("StartAnimation"));
     w->onTap();
-    EXPECT_EQ(w->stage, FlagPackCampaignOpeningWindow::AnimationStage::CHESTBOUNCING) << "taps wait for the chest";
+    EXPECT_EQ(w->stage, FlagPackCampaignOpeningWindow::AnimationStage::CHESTBOUNCING)
+        << "taps wait for the chest";
     w->flagChestAnimator->fireEvent("enterSecondScene");
     EXPECT_EQ(w->stage, FlagPackCampaignOpeningWindow::AnimationStage::FLAGSSHOWING);
     EXPECT_FALSE(w->firstSceneParent->activeSelf());
@@ -365,7 +382,8 @@ TEST_F(CampaignChests, TapsOpenChestAfterChestAndTheLastHidesTheWindow) {
     const int32_t effects[] = {1, 4, 0};
     for (size_t i = 0; i < 3; ++i)
         for (int32_t k = 0; k < 5; ++k)
-            EXPECT_EQ(w->effectParents[i]->child(k)->activeSelf(), k == effects[i]) << "place " << i << " effect " << k;
+            EXPECT_EQ(w->effectParents[i]->child(k)->activeSelf(), k == effects[i])
+                << "place " << i << " effect " << k;
     EXPECT_EQ(FlagPackCampaignOpeningWindow::getEffectTier(3), 1);
     EXPECT_EQ(FlagPackCampaignOpeningWindow::getEffectTier(8), 4);
 
@@ -399,7 +417,8 @@ TEST_F(CampaignChests, BonusLabelsRoundInSinglePrecisionHalvesToEven) {
         engine::GameObject* place = w->objectsSpawnParents[i]->parent();
         EXPECT_EQ(place->child(2)->getComponent<engine::RichText>()->text.rfind(want[i], 0), 0u)
             << place->child(2)->getComponent<engine::RichText>()->text;
-        EXPECT_EQ(place->child(1)->getComponent<engine::RichText>()->text, g->languageStorage->getText("flagtier" + std::to_string(i)));
+        EXPECT_EQ(place->child(1)->getComponent<engine::RichText>()->text,
+                  g->languageStorage->getText("flagtier" + std::to_string(i)));
     }
 }
 
@@ -434,7 +453,8 @@ TEST_F(CampaignMenuScreen, TheMenuTheRulesTheOutcomeAndTheChestsLayOutCleanly) {
     CampaignView::CampaignRound won;
     won.fightStatus = CampaignView::CampaignFightStatus::WON;
     won.earnedStars = 3;
-    won.earnedLoot = std::vector<ConfigManager::CampaignLevel::Loot>{{std::nullopt, 15}, {std::pair{1, 1}, 0}};
+    won.earnedLoot =
+        std::vector<ConfigManager::CampaignLevel::Loot>{{std::nullopt, 15}, {std::pair{1, 1}, 0}};
     view->campaignFinishedUI->showLevelOutcome(won);
     eng->step(0);
     clean("the outcome");
@@ -442,7 +462,8 @@ TEST_F(CampaignMenuScreen, TheMenuTheRulesTheOutcomeAndTheChestsLayOutCleanly) {
     // The chests open over the level menu, as after a closed outcome.
     cs->fullScreenMenuParent->setActive(true);
     auto* chests = cs->flagPackOpeningWindow;
-    chests->openFlagChests({{1, {{PlayerFlagType{}, 3}, {PlayerFlagType{}, 8}, {PlayerFlagType{}, 0}}}, {0, {}}}, false);
+    chests->openFlagChests(
+        {{1, {{PlayerFlagType{}, 3}, {PlayerFlagType{}, 8}, {PlayerFlagType{}, 0}}}, {0, {}}}, false);
     clean("the chest");
     chests->onTap();
     chests->flagChestAnimator->fireEvent("enterSecondScene");

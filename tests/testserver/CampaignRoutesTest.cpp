@@ -123,7 +123,10 @@ TEST(CampaignWonRound, LootOfTheNewStarsAndTheirChests) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        json answer = {{"fightStatus", c.status}, {"earnedStars", c.earned}, {"earnedLoot", nullptr}, {"openedFlagPacks", nullptr}};
+        json answer = {{"fightStatus", c.status},
+                       {"earnedStars", c.earned},
+                       {"earnedLoot", nullptr},
+                       {"openedFlagPacks", nullptr}};
         EXPECT_EQ(testserver::CampaignRoutes::applyWonRound(answer, level, c.earlier, 7), c.gems);
         EXPECT_EQ(answer["earnedLoot"].is_null() ? 0u : answer["earnedLoot"].size(), c.loot);
         const json& packs = answer["openedFlagPacks"];

@@ -52,7 +52,7 @@ struct CampaignRoutes::State {
     std::mutex mutex;
     std::map<int64_t, int32_t> startedLevel;  // by player
     std::function<Reply(const RoundRequest&)> simulate;  // under the mutex
-    AccountRoutes* accounts = nullptr;                  // credited with won rounds when set
+    AccountRoutes* accounts = nullptr;                   // credited with won rounds when set
 
     std::vector<int32_t> starsOf(int64_t player) const {
         return settings.stars ? settings.stars(player) : std::vector<int32_t>{};
@@ -74,8 +74,8 @@ struct CampaignRoutes::State {
             if (stars.size() < levels.size()) stars.resize(levels.size(), 0);
             stars[level] = std::max(earlier, std::clamp(answer.value("earnedStars", 0), 0, 3));
             const json record = accounts->record(request.playerId).value_or(json::object());
-            accounts->patchRecord(request.playerId,
-                                  {{"campaignProgress", stars}, {"diamonds", record.value("diamonds", 0) + gems}});
+            accounts->patchRecord(request.playerId, {{"campaignProgress", stars},
+                                                     {"diamonds", record.value("diamonds", 0) + gems}});
         }
         reply.body = answer.dump();
         return reply;
@@ -106,14 +106,15 @@ void CampaignRoutes::setSimulateRound(std::function<Reply(const RoundRequest&)> 
     state->simulate = std::move(simulateRound);
 }
 
-int32_t CampaignRoutes::applyWonRound(json& answer, const json& level, int32_t earlierStars, size_t flagTypes) {
+int32_t CampaignRoutes::applyWonRound(json& answer, const json& level, int32_t earlierStars,
+                                      size_t flagTypes) {
     if (!answer.is_object() || answer.value("fightStatus", 0) != 1) return 0;
     const int32_t earned = std::clamp(answer.value("earnedStars", 0), 0, 3);
     const json perStar = level.is_object() ? level.value("lootPerStar", json::array()) : json::array();
     json loot = json::array(), opened = json::array();
     int32_t gems = 0, drawn = 0;
-    for (int32_t star = std::max(earlierStars, 0); star < earned && static_cast<size_t>(star) < perStar.size();
-         ++star) {
+    for (int32_t star = std::max(earlierStars, 0);
+         star < earned && static_cast<size_t>(star) < perStar.size(); ++star) {
         const json& entry = perStar[static_cast<size_t>(star)];
         loot.push_back(entry);
         gems += entry.value("gems", 0);

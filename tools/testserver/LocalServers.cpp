@@ -161,8 +161,8 @@ LocalServers::LocalPlayer LocalServers::seedLocalPlayer(int64_t nowMs, bool newT
     serveAccountsAndWorlds(nowMs);
     const int64_t me = accountRoutes->addAccount("LocalPlayer");
     devRoutesPart->addDeveloper(me);  // the editor tool's routes work for the local player
-    accountRoutes->patchRecord(
-        me, {{"campaignProgress", newToCampaign ? nlohmann::json{0, 0, 0, 0, 0} : nlohmann::json{3, 0, 0, 0, 0}}});
+    accountRoutes->patchRecord(me, {{"campaignProgress", newToCampaign ? nlohmann::json{0, 0, 0, 0, 0}
+                                                                       : nlohmann::json{3, 0, 0, 0, 0}}});
     const int32_t worldId = worldStateRoutes.recipe().worldId;
     accountRoutes->setJoinStatus(me, worldId, 1);  // spawned and alive
     worldStateRoutes.setStanding(me, WorldStateRoutes::SPAWNEDANDALIVE);

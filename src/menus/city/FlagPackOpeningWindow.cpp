@@ -87,8 +87,8 @@ void FlagPackOpeningWindow::openNext() {
     stage = AnimationStage::READY;
     if (firstSceneParent) firstSceneParent->setActive(true);
     if (secondSceneParent) secondSceneParent->setActive(false);
-    showChest(lootList, flagChestImage, flagPrefab, objectsSpawnParents, effectParents, nextChestsPerTierParents,
-              nextChestsPerTierCounts);
+    showChest(lootList, flagChestImage, flagPrefab, objectsSpawnParents, effectParents,
+              nextChestsPerTierParents, nextChestsPerTierCounts);
 }
 
 void FlagPackOpeningWindow::showChest(const std::vector<Chest>& lootList, engine::Image* flagChestImage,

@@ -71,12 +71,14 @@ public:
     // chest's flags stay empty, flags beyond the places are left out) with its tier and bonus labels,
     // every effect off, and the counts of the chests after it per tier.
     static void showChest(const std::vector<Chest>& lootList, engine::Image* flagChestImage,
-                          const std::string& flagPrefab, const std::vector<engine::GameObject*>& objectsSpawnParents,
+                          const std::string& flagPrefab,
+                          const std::vector<engine::GameObject*>& objectsSpawnParents,
                           const std::vector<engine::GameObject*>& effectParents,
                           const std::vector<engine::GameObject*>& nextChestsPerTierParents,
                           const std::vector<SmartText*>& nextChestsPerTierCounts);
     // Shows the flag of place i: its spawn trigger, its effect and the spawn sound.
-    static void revealPlace(size_t i, const Flag& flag, const std::vector<engine::GameObject*>& objectsSpawnParents,
+    static void revealPlace(size_t i, const Flag& flag,
+                            const std::vector<engine::GameObject*>& objectsSpawnParents,
                             const std::vector<engine::GameObject*>& effectParents);
     // Registers the flag template on e once; its name.
     static std::string registerFlagTemplate(engine::Engine& e);
