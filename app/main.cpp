@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "DisplayOption.h"
 #include "OpenMenuOption.h"
@@ -72,6 +74,10 @@ int main(int argc, char** argv) {
     cli.add_option("--open-menu", openMenu,
                    "Local test servers only: once the in-game scene is ready, open this menu")
         ->check(CLI::IsMember(OpenMenuOption::names()));
+    bool campaign = false;
+    cli.add_flag("--campaign", campaign,
+                 "Local test servers only: sign in a new account without campaign stars, which the login "
+                 "sends into the campaign");
     cli.add_flag("--editor", editor, "Run as inside the engine's editor (detailed logs, editor login)");
     bool window = false;
     std::string screenshot, size = "1280x720";
@@ -84,8 +90,18 @@ int main(int argc, char** argv) {
         });
     CLI11_PARSE(cli, argc, argv);
 
-    if (!openMenu.empty() && !mainServerHost.empty()) {
-        std::cerr << "--open-menu needs the local test servers (no --main-server-host)\n";
+    // The options that choose where the local run starts: each needs the local test servers, and
+    // they exclude each other. Another such option is one more name here.
+    std::vector<std::string> startOptions;
+    for (const char* name : {"--open-menu", "--campaign", "--tutorial"})
+        if (const CLI::Option* o = cli.get_option_no_throw(name); o && o->count() > 0)
+            startOptions.push_back(name);
+    if (!startOptions.empty() && !mainServerHost.empty()) {
+        std::cerr << startOptions.front() << " needs the local test servers (no --main-server-host)\n";
+        return 2;
+    }
+    if (startOptions.size() > 1) {
+        std::cerr << startOptions[0] << " and " << startOptions[1] << " cannot be given together\n";
         return 2;
     }
 
@@ -173,7 +189,7 @@ int main(int argc, char** argv) {
     if (localServers) {
         // The local run plays one signed-in account that has finished the first campaign level and
         // last played the generated world, so the login renews its token and joins that world.
-        const testserver::LocalServers::LocalPlayer me = localServers->seedLocalPlayer(eng.nowMs());
+        const testserver::LocalServers::LocalPlayer me = localServers->seedLocalPlayer(eng.nowMs(), campaign);
         SettingsManager::writeGlobalDiskSetting(SettingsManager::loginTokenKey, me.loginToken);
         SettingsManager::writeGlobalDiskSetting("last_played_server_instance_id",
                                                 worldList ? -1 : me.worldId);

@@ -1,7 +1,6 @@
-// The least forms of the campaign's panels: the fight banner and the outcome screen.
+// The campaign's fight banner.
 #include "account/G.h"
 #include "campaign/BeginFightWindow.h"
-#include "campaign/CampaignFinishedUI.h"
 #include "core/audio/MainSoundSystem.h"
 #include "core/audio/SoundStorage.h"
 #include "core/lang/LanguageStorage.h"
@@ -21,8 +20,3 @@ void BeginFightWindow::playFightSound() {
 }
 
 void BeginFightWindow::unshowFightBegins() { gameObject().setActive(false); }
-
-void CampaignFinishedUI::showLevelOutcome(const CampaignView::CampaignRound& round) {
-    lastRound = round;
-    gameObject().setActive(true);
-}

@@ -5,6 +5,7 @@
 
 #include "campaign/BeginFightWindow.h"
 #include "campaign/CS.h"
+#include "campaign/CampaignAufblende.h"
 #include "campaign/CampaignFightUI.h"
 #include "campaign/CampaignFinishedUI.h"
 #include "campaign/CampaignMenu.h"
@@ -12,6 +13,8 @@
 #include "campaign/CampaignUnitPlaceUI.h"
 #include "campaign/CampaignView.h"
 #include "campaign/CampaignViewInputController.h"
+#include "campaign/CoverFade.h"
+#include "campaign/FlagPackCampaignOpeningWindow.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "core/ui/UiBuild.h"
@@ -56,27 +59,6 @@ engine::Animator* animatorWith(GameObject& o, std::initializer_list<const char*>
     for (const char* t : triggers) animator->addParameter(t, engine::Animator::ParameterType::TRIGGER);
     return animator;
 }
-
-// The level cover's closing animation: once "Close" is triggered its image fades out over
-// COVER_FADE_SECONDS, and the faded cover hides itself, so that the map takes taps again.
-constexpr float COVER_FADE_SECONDS = 0.5f;
-class LevelCoverFade final : public engine::Component {
-public:
-    void onEnable() override {
-        if (image) image->color.a = 1.f;
-    }
-    void update(float dt) override {
-        if (!animator || !image || !animator->getTrigger("Close")) return;
-        image->color.a = std::max(0.0f, image->color.a - dt / COVER_FADE_SECONDS);
-        if (image->color.a <= 0.03f) {
-            animator->resetTrigger("Close");
-            gameObject().setActive(false);
-        }
-    }
-
-    engine::Animator* animator = nullptr;
-    engine::Image* image = nullptr;
-};
 
 }  // namespace
 
@@ -155,8 +137,7 @@ CS* build(engine::Engine& e) {
     view->beginFightWindowAnimation->animator = animatorWith(*banner, {"show"});
     banner->setActive(false);
     GameObject* outcome = uiObject(e, "CampaignFinished", canvas);
-    view->campaignFinishedUI = outcome->addComponent<CampaignFinishedUI>();
-    outcome->setActive(false);
+    view->campaignFinishedUI = CampaignFinishedUI::build(*outcome);
     SmartButton* leave = SmartButton::build(*canvas, "LeaveCampaign");
     leave->bindEditorListener([view] { view->leaveCampaignButtonPressed(); });
     view->infoWindowButton = SmartButton::build(*canvas, "MissionInfoButton");
@@ -216,9 +197,8 @@ CS* build(engine::Engine& e) {
     GameObject* fullscreen = uiObject(e, "CampaignFullScreenMenus", nullptr);
     fullscreen->addComponent<engine::Canvas>()->sortingOrder = 1;
     cs->fullScreenMenuParent = fullscreen;
-    GameObject* menu = uiObject(e, "CampaignMenu", fullscreen);
-    cs->campaignMenu = menu->addComponent<CampaignMenu>();
-    menu->setActive(false);
+    cs->campaignMenu = CampaignMenu::build(*fullscreen);
+    cs->flagPackOpeningWindow = FlagPackCampaignOpeningWindow::build(*fullscreen);
     {
         // The tutorial's five advisors and the button pointer, over the level menu, under the cover.
         GameObject* guide = uiObject(e, "CampaignTutorialCanvas", nullptr);
@@ -239,11 +219,12 @@ CS* build(engine::Engine& e) {
     auto* coverImage = cover->addComponent<engine::Image>();
     coverImage->color = engine::Color::black;
     view->mapDownloadCover = animatorWith(*cover, {"Close"});
-    auto* fade = cover->addComponent<LevelCoverFade>();
+    auto* fade = cover->addComponent<CoverFade>();
     fade->animator = view->mapDownloadCover;
     fade->image = coverImage;
     UiBuild::placeAll(*coverCanvas, {{"MapDownloadCover", UiBuild::FILL, {0.f, 0.f}, {}}});
     cover->setActive(false);
+    cs->campaignAufblende = CampaignAufblende::build(*coverCanvas);
 
     registry->setActive(true);
     // The view is made (its fight manager and buffers) with the scene, and stays hidden until a level

@@ -119,4 +119,38 @@ TEST(ClientOptions, UnwritableScreenshotFailsBeforeTheRun) {
     EXPECT_EQ(run.out.find("== frame"), std::string::npos) << "no frame ran";
 }
 
+// "--campaign": a new account without stars, which the login sends into level 0 of the campaign.
+TEST(ClientOptions, CampaignStartsLevelZeroWithoutTheMenu) {
+    const ClientRun run = runClient({"--frames", FRAMES, "--campaign"}, "campaign");
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+    const auto exit = run.out.find("== exit after");
+    ASSERT_NE(exit, std::string::npos);
+    const std::string last = run.out.substr(exit);
+    EXPECT_NE(last.find("scene CampaignScene"), std::string::npos) << last.substr(0, 200);
+    EXPECT_NE(last.find("\n  CampaignView\n"), std::string::npos) << "level 0 in play";
+    EXPECT_EQ(last.find("CampaignMenu"), std::string::npos) << "no level menu";
+}
+
+// The options that pick where the run starts need the local servers and exclude each other.
+TEST(ClientOptions, CampaignIsRefusedWithAnotherStartOrAMainServer) {
+    struct Case {
+        std::vector<std::string> options;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--campaign", "--open-menu", "Shop"}, "cannot be given together"},
+        {{"--campaign", "--main-server-host", "example.invalid"}, "--campaign needs the local test servers"},
+        {{"--open-menu", "Shop", "--main-server-host", "example.invalid"},
+         "--open-menu needs the local test servers"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        std::vector<std::string> options = {"--frames", "1"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        const ClientRun run = runClient(options, "refused");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "account/G.h"
 #include "account/GlobalMeManager.h"
 #include "campaign/CS.h"
+#include "campaign/CampaignAufblende.h"
 #include "campaign/CampaignFightManager.h"
 #include "campaign/CampaignView.h"
 #include "core/app/PrefabStorage.h"
@@ -45,6 +46,8 @@ protected:
         keep->setActive(true);
         cs = CampaignScene::build(*eng);
         view = cs->campaignView;
+        // No servers here: the entry cover, which would load the campaign's rules, stays out.
+        cs->campaignAufblende->gameObject().setActive(false);
         eng->step(0);
     }
     void TearDown() override { eng.reset(); }

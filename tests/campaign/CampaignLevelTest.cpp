@@ -9,6 +9,7 @@
 #include "account/G.h"
 #include "account/GlobalMeManager.h"
 #include "campaign/CS.h"
+#include "campaign/CampaignAufblende.h"
 #include "campaign/CampaignFightManager.h"
 #include "campaign/CampaignFightUI.h"
 #include "campaign/CampaignFinishedUI.h"
@@ -17,10 +18,13 @@
 #include "campaign/CampaignUnitPlaceUI.h"
 #include "campaign/CampaignView.h"
 #include "campaign/CampaignViewInputController.h"
+#include "campaign/FlagPackCampaignOpeningWindow.h"
+#include "campaign/LevelObject.h"
 #include "core/app/ConfirmPopUp.h"
 #include "core/app/PrefabStorage.h"
 #include "core/app/ToastManager.h"
 #include "core/app/UiStorage.h"
+#include "core/audio/MainSoundSystem.h"
 #include "core/lang/LanguageStorage.h"
 #include "core/net/GameServerInstance.h"
 #include "core/net/NetworkManager.h"
@@ -37,6 +41,7 @@
 #include "map/views/CameraController.h"
 #include "scenes/CampaignScene.h"
 #include "support/LocalServerFixture.h"
+#include "testserver/LocalServers.h"
 #include "world/model/MilitaryPlayerEntity.h"
 #include "world/rules/ConfigManager.h"
 
@@ -62,6 +67,9 @@ protected:
         g->confirmPopUp = ConfirmPopUp::build(keep);
         g->globalMeManager = keep.addComponent<GlobalMeManager>();
         g->globalMeManager->setPlayerId(me);
+        // The record the login would have fetched: the scene's entry reads the stars from it.
+        g->globalMeManager->setGlobalMe(
+            *GlobalMeManager::GlobalMe::fromJson(*servers->accounts()->record(me)));
         engine::GameObject* languages = eng->createObject("Languages");
         languages->setActive(false);
         g->languageStorage = languages->addComponent<LanguageStorage>();
@@ -174,14 +182,17 @@ TEST_F(CampaignLevel, RefusedStartsLeaveForTheServerSelection) {
                           {"200 of another form", 0, false, "[1,2]"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (eng->activeSceneName() != "CampaignScene") {
-            eng->loadScene("CampaignScene");
-            eng->step(0);
-            view = CS::S->campaignView;
-        }
         GameServerInstance campaign;
         campaign.ip = "127.0.0.1";
         campaign.port = servers->campaignServer().port();
+        if (eng->activeSceneName() != "CampaignScene") {
+            // The scene's entry loads the rules with the account's token first.
+            net->setGameServer(campaign, token);
+            eng->loadScene("CampaignScene");
+            eng->step(0);
+            view = CS::S->campaignView;
+            ASSERT_TRUE(waitFor("the entry", [&] { return CS::S->campaignMenu->gameObject().activeSelf(); }));
+        }
         net->setGameServer(campaign, c.badToken ? std::optional<std::string>("not-a-token") : token);
         if (c.answer200)
             servers->campaignServer().script("v1/startCampaignLevel",
@@ -204,6 +215,126 @@ TEST_F(CampaignLevel, AStartAnsweredAfterTheLeaveIsDropped) {
     const json level = *testserver::CampaignRoutes::levelFile(1);
     view->addCampaignRound(*CampaignView::readRoundAnswer(WebanswerSmall("roundCampaignLevel", level["Item2"].dump(), 200)));
     EXPECT_EQ(view->fightManager->getRoundCount(), 0);
+}
+
+// The scene's entry, with the stars the record holds when the scene loads.
+class CampaignEntry : public CampaignLevel {
+protected:
+    void enterWith(const json& stars) {
+        servers->accounts()->patchRecord(me, {{"campaignProgress", stars}});
+        g->globalMeManager->setGlobalMe(
+            *GlobalMeManager::GlobalMe::fromJson(*servers->accounts()->record(me)));
+        eng->loadScene("CampaignScene");
+        eng->step(0);
+        view = CS::S->campaignView;
+    }
+    // Until the entry cover is gone or the scene left.
+    testing::AssertionResult entered() {
+        return waitFor("the entry", [&] {
+            eng->step(0.1f);
+            return eng->activeSceneName() != "CampaignScene" ||
+                   !CS::S->campaignAufblende->gameObject().activeSelf();
+        });
+    }
+};
+
+TEST_F(CampaignEntry, ANewPlayerGoesStraightIntoLevelZero) {
+    enterWith({0, 0, 0, 0, 0});
+    ASSERT_TRUE(entered());
+    EXPECT_EQ(view->getLevelId(), 0);
+    EXPECT_TRUE(view->gameObject().activeSelf());
+    EXPECT_FALSE(CS::S->fullScreenMenuParent->activeSelf()) << "no menu";
+    EXPECT_FALSE(CS::S->campaignMenu->gameObject().activeSelf());
+    ASSERT_TRUE(waitFor("level 0's map", [&] { return view->levelDetails.has_value(); }));
+}
+
+TEST_F(CampaignEntry, APlayerWithStarsSeesTheMenuOnTheFurthestLevel) {
+    enterWith({1, 1, 0, 0, 0});  // level 1 needs 2 stars in all, level 2 three
+    EXPECT_TRUE(CS::S->campaignAufblende->gameObject().activeSelf()) << "the cover while the rules load";
+    ASSERT_TRUE(waitFor("the menu", [&] { return CS::S->campaignMenu->gameObject().activeSelf(); }));
+    EXPECT_TRUE(CS::S->campaignAufblende->animator->getTrigger("Close"));
+    ASSERT_TRUE(entered());
+    EXPECT_EQ(CS::S->campaignMenu->levelFrame->getSelected<LevelObject>()->getIndex(), 1);
+    EXPECT_EQ(view->getLevelId(), -1) << "no level started";
+    EXPECT_EQ(eng->activeSceneName(), "CampaignScene");
+}
+
+TEST_F(CampaignEntry, UnusableRulesLeaveForTheServerSelection) {
+    struct Case {
+        const char* what;
+        testserver::RouteScript script;
+    };
+    const Case cases[] = {
+        {"500", testserver::RouteScript::answer(500, "down")},
+        {"no campaignLevels", testserver::RouteScript::answer(200, R"({"general": {}})")},
+        {"not an object", testserver::RouteScript::answer(200, "[1]")},
+    };
+    // The entry of the scene the fixture loaded has its answer first.
+    ASSERT_TRUE(waitForAnswers(servers->campaignServer(), "getConfigFile", 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testserver::RouteScript once = c.script;
+        once.times = 1;
+        servers->campaignServer().script("getConfigFile", once);
+        enterWith({1, 1, 0, 0, 0});
+        ASSERT_TRUE(entered());
+        EXPECT_EQ(eng->activeSceneName(), "ServerSelectScene");
+    }
+}
+
+// From the menu to the outcome of level 1 and back, against the campaign server with a round that wins.
+TEST_F(CampaignEntry, ALevelPlayedFromTheMenuToItsChests) {
+    servers->accounts()->patchRecord(me, {{"diamonds", 50}});
+    servers->campaignRoutes()->setSimulateRound([](const testserver::CampaignRoutes::RoundRequest& r) {
+        json round = (*testserver::CampaignRoutes::levelFile(r.levelId))["Item2"];
+        round["round"] = 1;
+        round["fightStatus"] = 1;
+        round["earnedStars"] = 3;
+        return testserver::Reply{200, round.dump()};
+    });
+    enterWith({3, 0, 0, 0, 0});
+    ASSERT_TRUE(entered());
+    CampaignMenu* menu = CS::S->campaignMenu;
+    ASSERT_EQ(menu->levelFrame->getSelected<LevelObject>()->getIndex(), 1);
+    menu->showLevelRules(true);
+    ASSERT_TRUE(menu->startButton->button()->interactable);
+    menu->startButton->button()->click();
+    EXPECT_FALSE(menu->gameObject().activeSelf());
+    EXPECT_EQ(view->getLevelId(), 1);
+    ASSERT_TRUE(started());
+
+    view->requestWithCallbackOnMe(
+        false, "roundCampaignLevel",
+        [this](const WebanswerSmall& a) {
+            if (auto round = CampaignView::readRoundAnswer(a)) view->addCampaignRound(std::move(*round));
+        },
+        "[]");
+    CampaignFinishedUI* outcome = view->campaignFinishedUI;
+    ASSERT_TRUE(waitFor("the outcome", [&] {
+        eng->step(0.1f);
+        return outcome->gameObject().activeSelf();
+    }));
+    EXPECT_TRUE(outcome->victoryBanner->activeSelf());
+    ASSERT_TRUE(outcome->lastRound && outcome->lastRound->earnedLoot);
+    EXPECT_EQ(outcome->lastRound->earnedLoot->size(), 3u);
+    ASSERT_TRUE(waitFor("the refetched record", [&] {
+        return g->globalMeManager->globalMe->campaignProgress.size() > 1 &&
+               g->globalMeManager->globalMe->campaignProgress[1] == 3;
+    }));
+
+    outcome->closeCampaignView();
+    eng->step(0);
+    EXPECT_TRUE(menu->gameObject().activeSelf());
+    EXPECT_EQ(view->getLevelId(), -1);
+    LevelObject* second = menu->levelSelectors.at(1);
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(second->starsParent->child(k)->activeSelf()) << "star " << k;
+    FlagPackCampaignOpeningWindow* chests = CS::S->flagPackOpeningWindow;
+    ASSERT_TRUE(chests->gameObject().activeSelf());
+    ASSERT_EQ(chests->lootList.size(), 1u);
+    EXPECT_EQ(chests->lootList.front().second.size(), 3u);
+    EXPECT_FALSE(chests->returnToServerSelectScene);
+    EXPECT_EQ((*servers->accounts()->record(me))["diamonds"], 80)
+        << "15 + 15 gems on the main server's record";
 }
 
 }  // namespace

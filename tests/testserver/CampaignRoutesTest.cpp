@@ -126,4 +126,70 @@ TEST_F(CampaignServerThreaded, EachLevelFillsItsFourChunksAndGivesTheCallerItsUn
     EXPECT_FALSE(owners.count(testserver::CampaignRoutes::PLAYER_PLACEHOLDER));
 }
 
+// A won answer gets the loot of the stars above the earlier ones and three flags per chest of it.
+TEST(CampaignWonRound, LootOfTheNewStarsAndTheirChests) {
+    const json level = json::parse(R"({"lootPerStar": [
+        {"flagChest": null, "gems": 15},
+        {"flagChest": {"Item1": 2, "Item2": 1}, "gems": 0},
+        {"flagChest": null, "gems": 25}]})");
+    struct Case {
+        const char* what;
+        int status, earned, earlier;
+        size_t loot;
+        int gems;
+        size_t chests;
+    };
+    const Case cases[] = {
+        {"all three, none before", 1, 3, 0, 3, 40, 2},
+        {"stars 1 and 2 above one", 1, 3, 1, 2, 25, 2},
+        {"no star above the earlier", 1, 2, 3, 0, 0, 0},
+        {"a lost round stays as it is", 2, 0, 0, 0, 0, 0},
+        {"stars beyond three count as three", 1, 9, 2, 1, 25, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json answer = {{"fightStatus", c.status},
+                       {"earnedStars", c.earned},
+                       {"earnedLoot", nullptr},
+                       {"openedFlagPacks", nullptr}};
+        EXPECT_EQ(testserver::CampaignRoutes::applyWonRound(answer, level, c.earlier, 7), c.gems);
+        EXPECT_EQ(answer["earnedLoot"].is_null() ? 0u : answer["earnedLoot"].size(), c.loot);
+        const json& packs = answer["openedFlagPacks"];
+        ASSERT_EQ(packs.is_null() ? 0u : packs.size(), c.chests);
+        for (const json& pack : packs) {
+            EXPECT_EQ(pack["Item1"], 1);
+            ASSERT_EQ(pack["Item2"].size(), size_t{testserver::CampaignRoutes::FLAGS_PER_CHEST});
+            for (const json& flag : pack["Item2"]) EXPECT_EQ(flag["Item2"], 1) << "flags of the chest's tier";
+        }
+    }
+}
+
+TEST_F(CampaignServerThreaded, AWonRoundRaisesTheProgressAndCreditsTheGemsOnTheAccount) {
+    servers.accounts()->patchRecord(player, {{"campaignProgress", {3, 1}}, {"diamonds", 100}});
+    int32_t earned = 3;
+    servers.campaignRoutes()->setSimulateRound([&earned](const testserver::CampaignRoutes::RoundRequest& r) {
+        json round = (*testserver::CampaignRoutes::levelFile(r.levelId))["Item2"];
+        round["fightStatus"] = 1;
+        round["earnedStars"] = earned;
+        return testserver::Reply{200, round.dump()};
+    });
+    auto c = client(servers.accounts()->issueToken(player));
+    ASSERT_EQ(c->request("v1/startCampaignLevel", std::string(R"({"Item1":1})")).responseCode, 200);
+    const auto won = c->request("roundCampaignLevel", std::string("[]"));
+    ASSERT_EQ(won.responseCode, 200);
+    const json answer = won.parse();
+    ASSERT_EQ(answer["earnedLoot"].size(), 2u) << "stars 1 and 2 of level 1";
+    ASSERT_EQ(answer["openedFlagPacks"].size(), 1u);
+    EXPECT_EQ(answer["openedFlagPacks"][0]["Item2"].size(), 3u);
+    json record = *servers.accounts()->record(player);
+    EXPECT_EQ(record["campaignProgress"], json({3, 3, 0, 0, 0})) << "raised, and as long as the level list";
+    EXPECT_EQ(record["diamonds"], 115);
+    // A worse win keeps the stars and brings nothing.
+    earned = 1;
+    ASSERT_EQ(c->request("roundCampaignLevel", std::string("[]")).responseCode, 200);
+    record = *servers.accounts()->record(player);
+    EXPECT_EQ(record["campaignProgress"], json({3, 3, 0, 0, 0}));
+    EXPECT_EQ(record["diamonds"], 115);
+}
+
 }  // namespace

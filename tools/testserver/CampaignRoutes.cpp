@@ -1,5 +1,6 @@
 #include "testserver/CampaignRoutes.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 
 #include "testserver/CampaignSim.h"
+#include "testserver/AccountRoutes.h"
 #include "testserver/WorldStateRoutes.h"
 
 namespace testserver {
@@ -40,7 +42,7 @@ void ownEntities(json& entities, int64_t playerId) {
 }  // namespace
 
 struct CampaignRoutes::State {
-    explicit State(Settings s) : settings(std::move(s)) {}
+    explicit State(Settings s) : settings(std::move(s)), simulate(settings.simulateRound) {}
     std::optional<int64_t> caller(const RecordedRequest& r) const {
         const auto token = r.bearerToken();
         if (!token || !settings.verifyToken) return std::nullopt;
@@ -63,6 +65,35 @@ struct CampaignRoutes::State {
     Reply playLevelRound(const RoundRequest& request);
 
     static constexpr int32_t RULES_HASH = 0;  // the tables are published nowhere, so no hash is checked
+    std::function<Reply(const RoundRequest&)> simulate;  // under the mutex
+    AccountRoutes* accounts = nullptr;                   // credited with won rounds when set
+
+    std::vector<int32_t> starsOf(int64_t player) const {
+        return settings.stars ? settings.stars(player) : std::vector<int32_t>{};
+    }
+    // The simulation's reply, a WON round completed and credited.
+    Reply finishRound(const RoundRequest& request, Reply reply) const {
+        if (reply.status != 200) return reply;
+        json answer = json::parse(reply.body, nullptr, false);
+        const json& levels = document["campaignLevels"];
+        if (!answer.is_object() || answer.value("fightStatus", 0) != 1 || request.levelId < 0 ||
+            static_cast<size_t>(request.levelId) >= levels.size())
+            return reply;
+        std::vector<int32_t> stars = starsOf(request.playerId);
+        const auto level = static_cast<size_t>(request.levelId);
+        const int32_t earlier = level < stars.size() ? stars[level] : 0;
+        const size_t flagTypes = document.contains("flags") ? document["flags"].size() : 0;
+        const int32_t gems = applyWonRound(answer, levels[level], earlier, flagTypes);
+        if (accounts) {
+            if (stars.size() < levels.size()) stars.resize(levels.size(), 0);
+            stars[level] = std::max(earlier, std::clamp(answer.value("earnedStars", 0), 0, 3));
+            const json record = accounts->record(request.playerId).value_or(json::object());
+            accounts->patchRecord(request.playerId, {{"campaignProgress", stars},
+                                                     {"diamonds", record.value("diamonds", 0) + gems}});
+        }
+        reply.body = answer.dump();
+        return reply;
+    }
 };
 
 std::unique_ptr<CampaignSim> CampaignRoutes::State::startLevel(int32_t levelId, const json& startAnswer,
@@ -107,6 +138,57 @@ Reply CampaignRoutes::State::playLevelRound(const RoundRequest& request) {
 
 CampaignRoutes::CampaignRoutes(Settings settings) : state(std::make_shared<State>(std::move(settings))) {}
 
+CampaignRoutes::CampaignRoutes(AccountRoutes& accounts, Settings settings) {
+    AccountRoutes* held = &accounts;
+    if (!settings.verifyToken)
+        settings.verifyToken = [held](std::string_view token) { return held->verifyToken(token); };
+    if (!settings.stars)
+        settings.stars = [held](int64_t player) {
+            std::vector<int32_t> stars;
+            const auto record = held->record(player);
+            if (!record || !record->contains("campaignProgress")) return stars;
+            for (const auto& v : (*record)["campaignProgress"])
+                stars.push_back(v.is_number_integer() ? v.get<int32_t>() : 0);
+            return stars;
+        };
+    state = std::make_shared<State>(std::move(settings));
+    state->accounts = held;
+}
+
+void CampaignRoutes::setSimulateRound(std::function<Reply(const RoundRequest&)> simulateRound) {
+    std::lock_guard lock(state->mutex);
+    state->simulate = std::move(simulateRound);
+}
+
+int32_t CampaignRoutes::applyWonRound(json& answer, const json& level, int32_t earlierStars,
+                                      size_t flagTypes) {
+    if (!answer.is_object() || answer.value("fightStatus", 0) != 1) return 0;
+    const int32_t earned = std::clamp(answer.value("earnedStars", 0), 0, 3);
+    const json perStar = level.is_object() ? level.value("lootPerStar", json::array()) : json::array();
+    json loot = json::array(), opened = json::array();
+    int32_t gems = 0, drawn = 0;
+    for (int32_t star = std::max(earlierStars, 0);
+         star < earned && static_cast<size_t>(star) < perStar.size(); ++star) {
+        const json& entry = perStar[static_cast<size_t>(star)];
+        loot.push_back(entry);
+        gems += entry.value("gems", 0);
+        const json chest = entry.value("flagChest", json());
+        if (!chest.is_object()) continue;
+        const int32_t count = chest.value("Item1", 0), tier = chest.value("Item2", 0);
+        for (int32_t c = 0; c < count; ++c) {
+            json flags = json::array();
+            // The flags are drawn in turn over the flag types, all of the chest's tier.
+            for (int32_t f = 0; f < FLAGS_PER_CHEST && flagTypes > 0; ++f, ++drawn)
+                flags.push_back({{"Item1", static_cast<int32_t>(static_cast<size_t>(drawn) % flagTypes)},
+                                 {"Item2", tier}});
+            opened.push_back({{"Item1", tier}, {"Item2", flags}});
+        }
+    }
+    answer["earnedLoot"] = loot.empty() ? json() : loot;
+    answer["openedFlagPacks"] = opened.empty() ? json() : opened;
+    return gems;
+}
+
 json CampaignRoutes::campaignDocument() {
     json doc = json::parse(WorldStateRoutes::fixtureConfigDocument());
     doc["campaignLevels"] = readFixture("campaignlevels.json").at("campaignLevels");
@@ -146,7 +228,7 @@ void CampaignRoutes::install(TestServer& server) const {
             !body["Item1"].is_number_integer())
             return Reply{400, "expected {\"Item1\": level id}", TEXT};
         const auto id = body["Item1"].get<int64_t>();
-        const std::vector<int32_t> stars = s->settings.stars ? s->settings.stars(*caller) : std::vector<int32_t>{};
+        const std::vector<int32_t> stars = s->starsOf(*caller);
         if (id < 0 || id >= LEVEL_COUNT || !isUnlocked(s->document["campaignLevels"], stars, static_cast<int32_t>(id)))
             return Reply{429, "unknown or locked level", TEXT};
         std::optional<json> level = levelFile(static_cast<int32_t>(id));
@@ -171,13 +253,16 @@ void CampaignRoutes::install(TestServer& server) const {
             json body = json::parse(r.body, nullptr, false);
             if (r.method != "POST" || !body.is_array()) return Reply{400, "expected a JSON list", TEXT};
             RoundRequest request{*caller, -1, route, std::move(body)};
+            std::function<Reply(const RoundRequest&)> simulate;
             {
                 std::lock_guard lock(s->mutex);
                 if (auto it = s->startedLevel.find(*caller); it != s->startedLevel.end())
                     request.levelId = it->second;
+                simulate = s->simulate;
             }
-            if (!s->settings.simulateRound) return s->playLevelRound(request);
-            return s->settings.simulateRound(request);
+            // A simulation given for the run (tests script rounds so) takes the place of the level's own.
+            Reply reply = simulate ? simulate(request) : s->playLevelRound(request);
+            return s->finishRound(request, std::move(reply));
         });
     }
 }

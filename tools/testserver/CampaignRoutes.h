@@ -13,6 +13,8 @@
 
 namespace testserver {
 
+class AccountRoutes;
+
 // The campaign server's level routes, answered from fixture files:
 //   "getConfigFile"          GET, the campaign document: the world fixture's rules with the five
 //                            levels of worldconfig/campaign/campaignlevels.json as "campaignLevels"
@@ -23,13 +25,18 @@ namespace testserver {
 //   "v1/spawnCampaignUnits"  [{"Item1": "x-y", "Item2": unit type}, ...] -> round
 //   "roundCampaignLevel"     [unit command, ...] -> round
 // The last two are played by the caller's CampaignSim of the level it last started (429 without one),
-// or by the round simulation given in the settings instead. Every route answers 401 without a valid
-// bearer token. Any thread while the server runs.
+// or by a round simulation given in the settings or by setSimulateRound instead. A WON round is
+// completed by applyWonRound before it is sent: the loot of the stars above the caller's earlier
+// ones, the chests opened for it, and (with the account routes held) the raised progress and the
+// gems on the caller's account record. Every route answers 401 without a valid bearer token. Any
+// thread while the server runs.
 class CampaignRoutes {
 public:
     // The owner id the level files give the player's own entities.
     static constexpr int64_t PLAYER_PLACEHOLDER = 0;
     static constexpr int32_t LEVEL_COUNT = 5;
+    // Flags in each opened chest: the flag places of the client's chest window, as in "openFlagPack".
+    static constexpr int32_t FLAGS_PER_CHEST = 3;
 
     // What the round routes hand to the simulation: the caller, the level it last started (-1: none)
     // and the posted JSON body (already checked to be an array).
@@ -49,7 +56,19 @@ public:
     };
 
     explicit CampaignRoutes(Settings settings);
+    // The campaign server of these accounts: tokens and stars come from them when the settings leave
+    // those out, and a won round is credited on the caller's account record.
+    CampaignRoutes(AccountRoutes& accounts, Settings settings);
     void install(TestServer& server) const;
+    // Replaces the round simulation (tests script rounds with it).
+    void setSimulateRound(std::function<Reply(const RoundRequest&)> simulateRound);
+
+    // Completes a WON round answer of the level for a caller whose earlier stars are given:
+    // "earnedLoot" = the level's lootPerStar entries from the earlier stars up to "earnedStars" (null
+    // when none), "openedFlagPacks" = FLAGS_PER_CHEST flags for each chest of that loot (null when
+    // none). Returns the gems of that loot. Any other answer is left as it is and yields 0.
+    static int32_t applyWonRound(nlohmann::json& answer, const nlohmann::json& level, int32_t earlierStars,
+                                 size_t flagTypes);
 
     static nlohmann::json campaignDocument();
     // The fixture of one level, owners as in the file; none for an id without a file.

@@ -61,16 +61,7 @@ void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
 
     // The campaign levels on their own server, which the campaign world of "startSingleplayer" names.
     CampaignRoutes::Settings campaignSettings;
-    campaignSettings.verifyToken = [accounts](std::string_view token) { return accounts->verifyToken(token); };
-    campaignSettings.stars = [accounts](int64_t player) {
-        std::vector<int32_t> stars;
-        const auto record = accounts->record(player);
-        if (!record || !record->contains("campaignProgress")) return stars;
-        for (const auto& v : (*record)["campaignProgress"])
-            stars.push_back(v.is_number_integer() ? v.get<int32_t>() : 0);
-        return stars;
-    };
-    campaignLevels = std::make_unique<CampaignRoutes>(std::move(campaignSettings));
+    campaignLevels = std::make_unique<CampaignRoutes>(*accountRoutes, std::move(campaignSettings));
     campaignLevels->install(campaign);
     accountRoutes->setCampaignWorld({{"id", 0},
                                      {"name", "Campaign"},
@@ -166,11 +157,12 @@ void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
     clanRoutes->install(world);
 }
 
-LocalServers::LocalPlayer LocalServers::seedLocalPlayer(int64_t nowMs) {
+LocalServers::LocalPlayer LocalServers::seedLocalPlayer(int64_t nowMs, bool newToCampaign) {
     serveAccountsAndWorlds(nowMs);
     const int64_t me = accountRoutes->addAccount("LocalPlayer");
     devRoutesPart->addDeveloper(me);  // the editor tool's routes work for the local player
-    accountRoutes->patchRecord(me, {{"campaignProgress", {3, 0, 0, 0, 0}}});
+    accountRoutes->patchRecord(me, {{"campaignProgress", newToCampaign ? nlohmann::json{0, 0, 0, 0, 0}
+                                                                       : nlohmann::json{3, 0, 0, 0, 0}}});
     const int32_t worldId = worldStateRoutes.recipe().worldId;
     accountRoutes->setJoinStatus(me, worldId, 1);  // spawned and alive
     worldStateRoutes.setStanding(me, WorldStateRoutes::SPAWNEDANDALIVE);

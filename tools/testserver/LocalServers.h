@@ -54,11 +54,12 @@ public:
     // The program's local run: serves accounts and worlds, then seeds the one signed-in account it plays,
     // "LocalPlayer", which has development rights, has finished the first campaign level and is spawned
     // and alive on the generated world. What the program stores before its first request to sign in.
+    // newToCampaign: the account has no campaign stars yet, so the login sends it into the campaign.
     struct LocalPlayer {
         std::string loginToken;
         int32_t worldId = 0;
     };
-    LocalPlayer seedLocalPlayer(int64_t nowMs);
+    LocalPlayer seedLocalPlayer(int64_t nowMs, bool newToCampaign = false);
     // Set by serveAccountsAndWorlds; null before.
     AccountRoutes* accounts() { return accountRoutes.get(); }
     ShopRoutes* shop() { return shopRoutes.get(); }

@@ -87,6 +87,16 @@ void FlagPackOpeningWindow::openNext() {
     stage = AnimationStage::READY;
     if (firstSceneParent) firstSceneParent->setActive(true);
     if (secondSceneParent) secondSceneParent->setActive(false);
+    showChest(lootList, flagChestImage, flagPrefab, objectsSpawnParents, effectParents,
+              nextChestsPerTierParents, nextChestsPerTierCounts);
+}
+
+void FlagPackOpeningWindow::showChest(const std::vector<Chest>& lootList, engine::Image* flagChestImage,
+                                      const std::string& flagPrefab,
+                                      const std::vector<engine::GameObject*>& objectsSpawnParents,
+                                      const std::vector<engine::GameObject*>& effectParents,
+                                      const std::vector<engine::GameObject*>& nextChestsPerTierParents,
+                                      const std::vector<SmartText*>& nextChestsPerTierCounts) {
     if (lootList.empty()) return;
     const Chest& chest = lootList.front();
     const UiStorage* storage = ui();
@@ -199,18 +209,23 @@ void FlagPackOpeningWindow::revealStep() {
         return;
     }
     const size_t i = revealed++;
-    engine::GameObject* place = objectsSpawnParents[i] ? objectsSpawnParents[i]->parent() : nullptr;
+    revealPlace(i, lootList.front().second[i], objectsSpawnParents, effectParents);
+}
+
+void FlagPackOpeningWindow::revealPlace(size_t i, const Flag& flag,
+                                        const std::vector<engine::GameObject*>& objectsSpawnParents,
+                                        const std::vector<engine::GameObject*>& effectParents) {
+    engine::GameObject* place =
+        i < objectsSpawnParents.size() && objectsSpawnParents[i] ? objectsSpawnParents[i]->parent() : nullptr;
     if (auto* animator = place ? place->getComponent<engine::Animator>() : nullptr)
         animator->setTrigger(SPAWN_ELEMENT);
-    const int32_t effectTier = getEffectTier(lootList.front().second[i].second);
+    const int32_t effectTier = getEffectTier(flag.second);
     if (i < effectParents.size())
         if (engine::GameObject* effect = childOf(effectParents[i], effectTier)) effect->setActive(true);
     play(&SoundStorage::flagLootSpawnSound);
 }
 
-FlagPackOpeningWindow* FlagPackOpeningWindow::build(engine::GameObject& parent, int32_t places,
-                                                    int32_t chestTiers) {
-    engine::Engine& e = parent.engine();
+std::string FlagPackOpeningWindow::registerFlagTemplate(engine::Engine& e) {
     if (!e.templates().has(FLAG_TEMPLATE))
         e.templates().registerTemplate(FLAG_TEMPLATE, [](engine::GameObject& root) {
             root.addComponent<engine::RectTransform>();
@@ -219,10 +234,14 @@ FlagPackOpeningWindow* FlagPackOpeningWindow::build(engine::GameObject& parent, 
             UiBuild::object(root, "TierImage")->addComponent<engine::Image>();
             UiBuild::object(root, "TypeImage")->addComponent<engine::Image>();
         });
+    return FLAG_TEMPLATE;
+}
 
+FlagPackOpeningWindow* FlagPackOpeningWindow::build(engine::GameObject& parent, int32_t places,
+                                                    int32_t chestTiers) {
     engine::GameObject* root = UiBuild::object(parent, "FlagPackOpeningWindow");
     auto* w = root->addComponent<FlagPackOpeningWindow>();
-    w->flagPrefab = FLAG_TEMPLATE;
+    w->flagPrefab = registerFlagTemplate(parent.engine());
     auto* tapArea = SmartButton::build(*root, "TapArea", SmartButton::SoundType::NONE);
     tapArea->bindEditorListener([w] { w->onTap(); });
 

@@ -14,6 +14,7 @@
 class SmartText;
 namespace engine {
 class Animator;
+class Engine;
 class GameObject;
 class Image;
 }  // namespace engine
@@ -64,6 +65,23 @@ public:
 
     // The chest animator's events reach enterSecondScene; called when the scene is built.
     void listenToChestAnimator();
+
+    // ---- the chest presentation, shared with the campaign's chest window (the same parts)
+    // Entry 0 of lootList on the parts: the chest picture, one flag per place (places beyond the
+    // chest's flags stay empty, flags beyond the places are left out) with its tier and bonus labels,
+    // every effect off, and the counts of the chests after it per tier.
+    static void showChest(const std::vector<Chest>& lootList, engine::Image* flagChestImage,
+                          const std::string& flagPrefab,
+                          const std::vector<engine::GameObject*>& objectsSpawnParents,
+                          const std::vector<engine::GameObject*>& effectParents,
+                          const std::vector<engine::GameObject*>& nextChestsPerTierParents,
+                          const std::vector<SmartText*>& nextChestsPerTierCounts);
+    // Shows the flag of place i: its spawn trigger, its effect and the spawn sound.
+    static void revealPlace(size_t i, const Flag& flag,
+                            const std::vector<engine::GameObject*>& objectsSpawnParents,
+                            const std::vector<engine::GameObject*>& effectParents);
+    // Registers the flag template on e once; its name.
+    static std::string registerFlagTemplate(engine::Engine& e);
 
     // The window (closed) under parent, with the given number of flag places and chest tiers; also
     // registers the flag template.
