@@ -333,8 +333,8 @@ TEST_F(CampaignEntry, ALevelPlayedFromTheMenuToItsChests) {
     ASSERT_EQ(chests->lootList.size(), 1u);
     EXPECT_EQ(chests->lootList.front().second.size(), 3u);
     EXPECT_FALSE(chests->returnToServerSelectScene);
-    EXPECT_EQ((*servers->accounts()->record(me))["diamonds"], 80)
-        << "15 + 15 gems on the main server's record";
+    EXPECT_EQ((*servers->accounts()->record(me))["diamonds"], 95)
+        << "10 + 15 + 20 gems on the main server's record";
 }
 
 }  // namespace

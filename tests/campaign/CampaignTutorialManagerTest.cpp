@@ -82,6 +82,8 @@ protected:
         g->mainSoundSystem = MainSoundSystem::build(keep);
         g->globalMeManager = keep.addComponent<GlobalMeManager>();
         g->globalMeManager->setPlayerId(me);
+        // With the record's stars the scene's entry shows the level menu; the tests start levels.
+        g->globalMeManager->setGlobalMe(*GlobalMeManager::GlobalMe::fromJson(*servers->accounts()->record(me)));
         engine::GameObject* languages = eng->createObject("Languages");
         languages->setActive(false);
         g->languageStorage = languages->addComponent<LanguageStorage>();

@@ -165,7 +165,7 @@ TEST(CampaignWonRound, LootOfTheNewStarsAndTheirChests) {
 }
 
 TEST_F(CampaignServerThreaded, AWonRoundRaisesTheProgressAndCreditsTheGemsOnTheAccount) {
-    servers.accounts()->patchRecord(player, {{"campaignProgress", {3, 1}}, {"diamonds", 100}});
+    servers.accounts()->patchRecord(player, {{"campaignProgress", {3, 0}}, {"diamonds", 100}});
     int32_t earned = 3;
     servers.campaignRoutes()->setSimulateRound([&earned](const testserver::CampaignRoutes::RoundRequest& r) {
         json round = (*testserver::CampaignRoutes::levelFile(r.levelId))["Item2"];
@@ -178,18 +178,18 @@ TEST_F(CampaignServerThreaded, AWonRoundRaisesTheProgressAndCreditsTheGemsOnTheA
     const auto won = c->request("roundCampaignLevel", std::string("[]"));
     ASSERT_EQ(won.responseCode, 200);
     const json answer = won.parse();
-    ASSERT_EQ(answer["earnedLoot"].size(), 2u) << "stars 1 and 2 of level 1";
+    ASSERT_EQ(answer["earnedLoot"].size(), 3u) << "stars 0 to 2 of level 1";
     ASSERT_EQ(answer["openedFlagPacks"].size(), 1u);
     EXPECT_EQ(answer["openedFlagPacks"][0]["Item2"].size(), 3u);
     json record = *servers.accounts()->record(player);
     EXPECT_EQ(record["campaignProgress"], json({3, 3, 0, 0, 0})) << "raised, and as long as the level list";
-    EXPECT_EQ(record["diamonds"], 115);
+    EXPECT_EQ(record["diamonds"], 145);  // 10 + 15 + 20
     // A worse win keeps the stars and brings nothing.
     earned = 1;
     ASSERT_EQ(c->request("roundCampaignLevel", std::string("[]")).responseCode, 200);
     record = *servers.accounts()->record(player);
     EXPECT_EQ(record["campaignProgress"], json({3, 3, 0, 0, 0}));
-    EXPECT_EQ(record["diamonds"], 115);
+    EXPECT_EQ(record["diamonds"], 145);  // 10 + 15 + 20
 }
 
 }  // namespace
