@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
     cli.add_option("--open-menu", openMenu,
                    "Local test servers only: once the in-game scene is ready, open this menu")
         ->check(CLI::IsMember(OpenMenuOption::names()));
+    bool tutorial = false;
+    cli.add_flag("--tutorial", tutorial,
+                 "Local test servers only: play the tutorial player, whose first tutorial is still to do");
     cli.add_flag("--editor", editor, "Run as inside the engine's editor (detailed logs, editor login)");
     bool window = false;
     std::string screenshot, size = "1280x720";
@@ -86,6 +89,10 @@ int main(int argc, char** argv) {
 
     if (!openMenu.empty() && !mainServerHost.empty()) {
         std::cerr << "--open-menu needs the local test servers (no --main-server-host)\n";
+        return 2;
+    }
+    if (tutorial && !mainServerHost.empty()) {
+        std::cerr << "--tutorial needs the local test servers (no --main-server-host)\n";
         return 2;
     }
 
@@ -173,7 +180,8 @@ int main(int argc, char** argv) {
     if (localServers) {
         // The local run plays one signed-in account that has finished the first campaign level and
         // last played the generated world, so the login renews its token and joins that world.
-        const testserver::LocalServers::LocalPlayer me = localServers->seedLocalPlayer(eng.nowMs());
+        const testserver::LocalServers::LocalPlayer me = tutorial ? localServers->seedTutorialPlayer(eng.nowMs())
+                                                                           : localServers->seedLocalPlayer(eng.nowMs());
         SettingsManager::writeGlobalDiskSetting(SettingsManager::loginTokenKey, me.loginToken);
         SettingsManager::writeGlobalDiskSetting("last_played_server_instance_id",
                                                 worldList ? -1 : me.worldId);

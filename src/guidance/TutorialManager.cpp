@@ -21,6 +21,7 @@
 #include "engine/Engine.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/GameObject.h"
+#include "guidance/FirstMultiplayerTutorial.h"
 #include "guidance/IG.h"
 #include "map/streaming/Aufblende.h"
 #include "map/views/CameraController.h"
@@ -33,7 +34,9 @@
 #include "menus/home/SettingsMenu.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
+#include "world/model/HexTile.h"
 #include "world/model/PlayerManager.h"
+#include "world/rules/ConfigManager.h"
 
 namespace {
 
@@ -61,13 +64,6 @@ void logEvent(const char* name, std::vector<ReportingSetup::Parameter> parameter
 }
 
 bool menuOpen(const OverlayMenu* menu) { return menu && menu->isOpen(); }
-
-// The camera rigs of both views, when the scene has them.
-CameraController* cameraOf(CEO::ViewType view) {
-    if (!IG::S) return nullptr;
-    if (view == CEO::ViewType::MAP) return IG::S->mapView ? IG::S->mapView->cameraController : nullptr;
-    return IG::S->cityView ? IG::S->cityView->cameraController : nullptr;
-}
 
 }  // namespace
 
@@ -103,6 +99,7 @@ std::vector<TutorialManager::TutorialConfig>& TutorialManager::tutorialConfigs()
         };
         std::vector<TutorialConfig> c;
         c.emplace_back(false, "tutorial-multiplayer_", [] { return true; });
+        FirstMultiplayerTutorial::addStages(c.back());
         c.emplace_back(true, "tutorial-inventory_", [] { return IG::S && menuOpen(IG::S->craftingMenu); });
         c.emplace_back(false, "tutorial-ruinlootmenu_", flag(&TutorialManager::ruineLootWindowOpened));
         c.emplace_back(false, "tutorial-piratelootmenu_", flag(&TutorialManager::pirateLootWindowOpened));
@@ -116,6 +113,27 @@ std::vector<TutorialManager::TutorialConfig>& TutorialManager::tutorialConfigs()
         return c;
     }();
     return configs;
+}
+
+CameraController* TutorialManager::cameraOf(CEO::ViewType view) {
+    if (!IG::S) return nullptr;
+    if (view == CEO::ViewType::MAP) return IG::S->mapView ? IG::S->mapView->cameraController : nullptr;
+    return IG::S->cityView ? IG::S->cityView->cameraController : nullptr;
+}
+
+int32_t TutorialManager::capitalSearchRadius() {
+    return ConfigManager::getUnitConfig(PlayerEntityType::CITY, 0).visionrange;
+}
+
+Int2D TutorialManager::findResource() {
+    const LocalMe* me = PlayerManager::findMyself();
+    if (!me || !IG::S || !IG::S->mapView) return {0, 0};
+    for (Int2D hex : IG::S->mapView->getNeighbourRingsInMap(me->capitalPosition, capitalSearchRadius())) {
+        const HexTile tile = MapManager::getTileOrDefault(hex);
+        if (tile.p == me->capitalPosition) continue;
+        if (tile.lR || tile.gR) return hex;
+    }
+    return {0, 0};
 }
 
 void TutorialManager::init() {
