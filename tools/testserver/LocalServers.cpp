@@ -107,13 +107,13 @@ void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
         std::optional<int64_t> player;
     };
     auto seed = std::make_shared<Seed>();
-    auto world = std::make_shared<const WorldGenerator>(worldStateRoutes.world());
-    worldStateRoutes.setOwnRecordSource([actions, seed, world, tutorial = tutorialPlayers](nlohmann::json generated) {
+    auto generator = std::make_shared<const WorldGenerator>(worldStateRoutes.world());
+    worldStateRoutes.setOwnRecordSource([actions, seed, generator, tutorial = tutorialPlayers](nlohmann::json generated) {
         const auto caller = generated.at("playerId").get<int64_t>();
         std::lock_guard lock(seed->mutex);
         if (seed->player != caller) {
             if (tutorial->count(caller))
-                generated = world->tutorialRecord(caller, generated.value("lastLogin", int64_t{0}));
+                generated = generator->tutorialRecord(caller, generated.value("lastLogin", int64_t{0}));
             actions->setRecord(std::move(generated));
             seed->player = caller;
         }
@@ -178,8 +178,7 @@ LocalServers::LocalPlayer LocalServers::seedLocalPlayer(int64_t nowMs) {
     accountRoutes->setJoinStatus(me, worldId, 1);  // spawned and alive
     worldStateRoutes.setStanding(me, WorldStateRoutes::SPAWNEDANDALIVE);
     // Every tutorial done, so that the run opens on the plain map (and its menus open).
-    setAccountSettings(world.name(), me,
-                       nlohmann::json{{"v1-tutorialStages", std::vector<int32_t>(7, 100'000)}}.dump());
+    markTutorialsDone(me);
     return {accountRoutes->issueToken(me), worldId};
 }
 
@@ -199,6 +198,12 @@ LocalServers::LocalPlayer LocalServers::seedTutorialPlayer(int64_t nowMs) {
 void LocalServers::setAccountSettings(const std::string& server, int64_t playerId, std::string text) {
     std::lock_guard lock(settingsMutex);
     settings[server]["player:" + std::to_string(playerId)] = std::move(text);
+}
+
+void LocalServers::markTutorialsDone(int64_t playerId) {
+    // 100000 is the stage index the client stores for a finished tutorial; 7 tutorials.
+    setAccountSettings(world.name(), playerId,
+                       nlohmann::json{{"v1-tutorialStages", std::vector<int32_t>(7, 100'000)}}.dump());
 }
 
 std::optional<std::string> LocalServers::accountSettings(const std::string& server, int64_t playerId) {

@@ -68,6 +68,8 @@ public:
     // before the account signs in.
     void setAccountSettings(const std::string& server, int64_t playerId, std::string text);
     std::optional<std::string> accountSettings(const std::string& server, int64_t playerId);
+    // That account's world settings mark every tutorial done, as a player who has played them all.
+    void markTutorialsDone(int64_t playerId);
     // Set by serveAccountsAndWorlds; null before.
     AccountRoutes* accounts() { return accountRoutes.get(); }
     ShopRoutes* shop() { return shopRoutes.get(); }
