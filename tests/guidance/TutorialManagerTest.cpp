@@ -28,7 +28,16 @@ TM::TutorialConfig::TutorialStage touchStage(TM::Positioning at = TM::LEFT_WOMAN
             std::move(onFinish), true};
 }
 
-using TutorialEngine = TutorialFixture;
+// The engine's tests run their own stages: the first tutorial's own table stays out of the way (it
+// would start at once) unless a test gives it stages.
+class TutorialEngine : public TutorialFixture {
+protected:
+    void SetUp() override {
+        firstTutorialEmpty.emplace(0, std::vector<Stage>{});
+        TutorialFixture::SetUp();
+    }
+    std::optional<ScopedTutorialStages> firstTutorialEmpty;  // put back after TearDown's
+};
 
 // A menu class a stage allows, and a subclass of it.
 class AllowedMenu : public OverlayMenu {};

@@ -170,5 +170,4 @@ TEST_F(LocalServersThreaded, TheTutorialPlayerHasWhatTheFirstTutorialLeadsThroug
     EXPECT_EQ(Utils::oddr_distance(hexOf(entities[0].at("p")), *spearman), 1) << "pirate beside the spearman";
     EXPECT_EQ(entities[1].at("$type"), "R");
     EXPECT_LE(Utils::oddr_distance(hexOf(entities[1].at("p")), capital), 2) << "ruin in the city's sight";
-
 }
