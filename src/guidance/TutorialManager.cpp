@@ -21,6 +21,7 @@
 #include "engine/Engine.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/GameObject.h"
+#include "guidance/FeatureTutorials.h"
 #include "guidance/FirstMultiplayerTutorial.h"
 #include "guidance/IG.h"
 #include "map/streaming/Aufblende.h"
@@ -89,7 +90,6 @@ TutorialManager::TutorialConfig& TutorialManager::TutorialConfig::addStage(Tutor
 }
 
 std::vector<TutorialManager::TutorialConfig>& TutorialManager::tutorialConfigs() {
-    // The stages of each tutorial are added with the tutorials' scripts.
     static std::vector<TutorialConfig> configs = [] {
         const auto flag = [](bool TutorialManager::*field) {
             return [field] {
@@ -110,6 +110,7 @@ std::vector<TutorialManager::TutorialConfig>& TutorialManager::tutorialConfigs()
         });
         c.emplace_back(false, "tutorial-firsttime-replaymode_", [] { return !MapView::isInLastRoundAndTick(); });
         c.emplace_back(false, "tutorial-unitstacks_", flag(&TutorialManager::conflictingMovePlanned));
+        for (int32_t id = 1; id < TUTORIAL_COUNT; ++id) FeatureTutorials::addStages(id, c[static_cast<size_t>(id)]);
         return c;
     }();
     return configs;

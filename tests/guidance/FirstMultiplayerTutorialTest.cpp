@@ -11,7 +11,9 @@
 #include "guidance/ButtonNavigator.h"
 #include "engine/ui/Button.h"
 #include "interaction/SharedCanvasController.h"
+#include "interaction/LootMenu.h"
 #include "interaction/TurnInfoWindow.h"
+#include "menus/city/CraftingMenu.h"
 #include "world/model/RealtimeCity.h"
 
 namespace {
@@ -158,4 +160,68 @@ TEST_F(FirstTutorial, NoRuinInRangeIsReportedAndSkipsTheTutorial) {
     EXPECT_EQ(reports().back().message.rfind("error in tutorial start 0 14 ", 0), 0u) << reports().back().message;
     EXPECT_EQ(SettingsManager::readWorldRemoteSetting("v1-tutorialStages").at(0), TM::DONE_STAGE);
     EXPECT_TRUE(hud->questParent->activeSelf());
+}
+
+namespace {
+
+// The feature tutorials, with the first one done unless a test says otherwise.
+class FeatureTutorial : public FirstTutorial {
+protected:
+    void SetUp() override {
+        FirstTutorial::SetUp();
+        tutorial->cancelTutorial();
+        TM::tutorialStages[0] = TM::DONE_STAGE;
+        ig->lootMenu = LootMenu::build(*canvas);
+        ig->craftingMenu = CraftingMenu::build(*canvas);
+    }
+    // Runs frames 100 ms apart until the tutorial's stored stage is not s any more (at most 3 s).
+    bool leavesStage(int32_t id, int32_t s) {
+        for (int i = 0; i < 30 && stageOf(id) == s; ++i) {
+            eng->advanceClock(100);
+            eng->step(0);
+        }
+        return stageOf(id) != s;
+    }
+};
+
+}  // namespace
+
+// Tutorials 1 to 6 wait for the first tutorial, whatever their triggers say; tutorial 6 then starts
+// on a conflicting move.
+TEST_F(FeatureTutorial, NoneStartsBeforeTheFirstIsDoneAndUnitStacksStartOnAConflictingMove) {
+    TM::tutorialStages[0] = 0;
+    tutorial->conflictingMovePlanned = tutorial->ruineLootWindowOpened = tutorial->pirateLootWindowOpened = true;
+    eng->step(0);
+    EXPECT_EQ(tutorial->activeTutorial, 0);
+    tutorial->skipTutorial();
+    for (int32_t id = 1; id < 6; ++id) TM::tutorialStages[static_cast<size_t>(id)] = TM::DONE_STAGE;
+    eng->step(0);
+    EXPECT_EQ(tutorial->activeTutorial, 6);
+    EXPECT_TRUE(panelShown(TM::LEFT_MAN));
+}
+
+// Tutorial 2 after the loot window was already closed: stage 1 ends after its minimum; its end leads
+// into the forge, and tutorial 1 starts in the next frame.
+TEST_F(FeatureTutorial, LootTutorialAfterTheWindowClosedEndsInTheForgeAndTheForgeTutorialFollows) {
+    for (int32_t id : {1, 3, 4, 5, 6}) TM::tutorialStages[static_cast<size_t>(id)] = id == 1 ? 0 : TM::DONE_STAGE;
+    tutorial->ruineLootWindowOpened = true;
+    eng->step(0);
+    ASSERT_EQ(tutorial->activeTutorial, 2);
+    eng->advanceClock(TM::STAGE_MIN_DURATION);
+    touch();
+    ASSERT_EQ(stageOf(2), 1);
+    const int64_t started = tutorial->stageStartTimestamp;
+    ASSERT_TRUE(leavesStage(2, 1));
+    EXPECT_GE(Utils::Now() - started, TM::STAGE_MIN_DURATION);
+    eng->advanceClock(TM::STAGE_MIN_DURATION);
+    touch();
+    ASSERT_EQ(stageOf(2), 3);
+    EXPECT_EQ(ig->buttonNavigator->currentNavigationTarget(), 0);
+    ig->craftingMenu->open(false);
+    eng->step(0);
+    ASSERT_TRUE(ig->craftingMenu->isOpen()) << "the stage allows the forge";
+    ASSERT_TRUE(leavesStage(2, 3));
+    EXPECT_EQ(stageOf(2), TM::DONE_STAGE);
+    eng->step(0);
+    EXPECT_EQ(tutorial->activeTutorial, 1);
 }

@@ -170,6 +170,9 @@ void loadTheLocalWorld() {
 TEST(InGameScene, TheBannerOfMyCityEntersItsCityViewInPlayMode) {
     InGame g(RemotePlayerState::SPAWNEDANDALIVE, 3'600'000);
     loadTheLocalWorld();
+    // A player past the tutorials, which would keep the map view.
+    TutorialManager::tutorialStages.assign(TutorialManager::TUTORIAL_COUNT, TutorialManager::DONE_STAGE);
+    IG::S->tutorialManager->cancelTutorial();
     RealtimeCity town;
     town.i = 11;
     town.name = "Aquincum";
