@@ -72,7 +72,7 @@ TEST(InGameScene, StartsByThePlayersStateCivilisationAndTutorial) {
         // An open first tutorial needs a stage to be open at all.
         std::optional<ScopedTutorialStages> firstTutorial;
         if (!c.tutorialDone) firstTutorial.emplace(0, std::vector{silentStage()});
-        InGame g(c.state, 3'600'000);
+        InGame g(c.state, 3'600'000, 0, c.tutorialDone);
         ASSERT_TRUE(IG::S);
         EXPECT_EQ(IG::S->ceo->getActiveViewType(), CEO::ViewType::MAP);
         EXPECT_TRUE(IG::S->aufblende->gameObject().activeSelf());
@@ -170,9 +170,6 @@ void loadTheLocalWorld() {
 TEST(InGameScene, TheBannerOfMyCityEntersItsCityViewInPlayMode) {
     InGame g(RemotePlayerState::SPAWNEDANDALIVE, 3'600'000);
     loadTheLocalWorld();
-    // A player past the tutorials, which would keep the map view.
-    TutorialManager::tutorialStages.assign(TutorialManager::TUTORIAL_COUNT, TutorialManager::DONE_STAGE);
-    IG::S->tutorialManager->cancelTutorial();
     RealtimeCity town;
     town.i = 11;
     town.name = "Aquincum";
