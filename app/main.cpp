@@ -78,6 +78,9 @@ int main(int argc, char** argv) {
     cli.add_flag("--campaign", campaign,
                  "Local test servers only: sign in a new account without campaign stars, which the login "
                  "sends into the campaign");
+    bool tutorial = false;
+    cli.add_flag("--tutorial", tutorial,
+                 "Local test servers only: play the tutorial player, whose first tutorial is still to do");
     cli.add_flag("--editor", editor, "Run as inside the engine's editor (detailed logs, editor login)");
     bool window = false;
     std::string screenshot, size = "1280x720";
@@ -189,7 +192,9 @@ int main(int argc, char** argv) {
     if (localServers) {
         // The local run plays one signed-in account that has finished the first campaign level and
         // last played the generated world, so the login renews its token and joins that world.
-        const testserver::LocalServers::LocalPlayer me = localServers->seedLocalPlayer(eng.nowMs(), campaign);
+        const testserver::LocalServers::LocalPlayer me =
+            tutorial ? localServers->seedTutorialPlayer(eng.nowMs())
+                     : localServers->seedLocalPlayer(eng.nowMs(), campaign);
         SettingsManager::writeGlobalDiskSetting(SettingsManager::loginTokenKey, me.loginToken);
         SettingsManager::writeGlobalDiskSetting("last_played_server_instance_id",
                                                 worldList ? -1 : me.worldId);

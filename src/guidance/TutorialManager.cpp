@@ -21,6 +21,8 @@
 #include "engine/Engine.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/GameObject.h"
+#include "guidance/FeatureTutorials.h"
+#include "guidance/FirstMultiplayerTutorial.h"
 #include "guidance/IG.h"
 #include "map/views/Aufblende.h"
 #include "map/views/CameraController.h"
@@ -33,7 +35,9 @@
 #include "menus/home/SettingsMenu.h"
 #include "world/loading/GameStateLoader.h"
 #include "world/model/LocalMe.h"
+#include "world/model/HexTile.h"
 #include "world/model/PlayerManager.h"
+#include "world/rules/ConfigManager.h"
 
 namespace {
 
@@ -62,13 +66,6 @@ void logEvent(const char* name, std::vector<ReportingSetup::Parameter> parameter
 
 bool menuOpen(const OverlayMenu* menu) { return menu && menu->isOpen(); }
 
-// The camera rigs of both views, when the scene has them.
-CameraController* cameraOf(CEO::ViewType view) {
-    if (!IG::S) return nullptr;
-    if (view == CEO::ViewType::MAP) return IG::S->mapView ? IG::S->mapView->cameraController : nullptr;
-    return IG::S->cityView ? IG::S->cityView->cameraController : nullptr;
-}
-
 }  // namespace
 
 TutorialManager::TutorialConfig::TutorialStage::TutorialStage(
@@ -93,7 +90,6 @@ TutorialManager::TutorialConfig& TutorialManager::TutorialConfig::addStage(Tutor
 }
 
 std::vector<TutorialManager::TutorialConfig>& TutorialManager::tutorialConfigs() {
-    // The stages of each tutorial are added with the tutorials' scripts.
     static std::vector<TutorialConfig> configs = [] {
         const auto flag = [](bool TutorialManager::*field) {
             return [field] {
@@ -103,6 +99,7 @@ std::vector<TutorialManager::TutorialConfig>& TutorialManager::tutorialConfigs()
         };
         std::vector<TutorialConfig> c;
         c.emplace_back(false, "tutorial-multiplayer_", [] { return true; });
+        FirstMultiplayerTutorial::addStages(c.back());
         c.emplace_back(true, "tutorial-inventory_", [] { return IG::S && menuOpen(IG::S->craftingMenu); });
         c.emplace_back(false, "tutorial-ruinlootmenu_", flag(&TutorialManager::ruineLootWindowOpened));
         c.emplace_back(false, "tutorial-piratelootmenu_", flag(&TutorialManager::pirateLootWindowOpened));
@@ -113,9 +110,31 @@ std::vector<TutorialManager::TutorialConfig>& TutorialManager::tutorialConfigs()
         });
         c.emplace_back(false, "tutorial-firsttime-replaymode_", [] { return !MapView::isInLastRoundAndTick(); });
         c.emplace_back(false, "tutorial-unitstacks_", flag(&TutorialManager::conflictingMovePlanned));
+        for (int32_t id = 1; id < TUTORIAL_COUNT; ++id) FeatureTutorials::addStages(id, c[static_cast<size_t>(id)]);
         return c;
     }();
     return configs;
+}
+
+CameraController* TutorialManager::cameraOf(CEO::ViewType view) {
+    if (!IG::S) return nullptr;
+    if (view == CEO::ViewType::MAP) return IG::S->mapView ? IG::S->mapView->cameraController : nullptr;
+    return IG::S->cityView ? IG::S->cityView->cameraController : nullptr;
+}
+
+int32_t TutorialManager::capitalSearchRadius() {
+    return ConfigManager::getUnitConfig(PlayerEntityType::CITY, 0).visionrange;
+}
+
+Int2D TutorialManager::findResource() {
+    const LocalMe* me = PlayerManager::findMyself();
+    if (!me || !IG::S || !IG::S->mapView) return {0, 0};
+    for (Int2D hex : IG::S->mapView->getNeighbourRingsInMap(me->capitalPosition, capitalSearchRadius())) {
+        const HexTile tile = MapManager::getTileOrDefault(hex);
+        if (tile.p == me->capitalPosition) continue;
+        if (tile.lR || tile.gR) return hex;
+    }
+    return {0, 0};
 }
 
 void TutorialManager::init() {

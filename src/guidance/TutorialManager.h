@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -13,8 +14,13 @@
 #include "engine/Component.h"
 #include "engine/Event.h"
 #include "guidance/AdvisorOutput.h"
+#include "core/geometry/Int2D.h"
+#include "guidance/IG.h"
+#include "map/streaming/MapManager.h"
 #include "map/views/CEO.h"
+#include "map/views/MapView.h"
 
+class CameraController;
 class OverlayMenu;
 class SmartButton;
 class StackedActivate;
@@ -107,6 +113,20 @@ public:
     // The warning toast "finish_tutorial_first".
     void showTutorialBlockedFeatureWarning() override;
 
+    // ---- map searches of the stage scripts
+    // The first entity of type T on the hexes of center's rings up to radius (center first, each ring
+    // in the map's walking order; reverse: from the outermost hex in), taking only the first entity of
+    // each hex, and that only when filter (if any) accepts it. Null without a map or when none fits.
+    template <class T>
+    static T* findEntity(Int2D center, int32_t radius, bool reverse, const std::function<bool(const T&)>& filter);
+    // The first hex within a level-0 city's vision range of my capital (the capital itself left out)
+    // with a local or a global resource; (0, 0) when there is none.
+    static Int2D findResource();
+    // The vision range of a level-0 city, the radius of both searches around the capital.
+    static int32_t capitalSearchRadius();
+    // The camera rig of that view, when the scene has it.
+    static CameraController* cameraOf(CEO::ViewType view);
+
     // ---- what the stage scripts and the scene call
     void startTutorialStage();
     void cancelTutorial();
@@ -160,3 +180,18 @@ private:
 
     engine::Event<const TouchReader::MyTouch&>::Subscription touchEnded;
 };
+
+template <class T>
+T* TutorialManager::findEntity(Int2D center, int32_t radius, bool reverse,
+                               const std::function<bool(const T&)>& filter) {
+    if (!IG::S || !IG::S->mapView || !IG::S->mapManager) return nullptr;
+    std::vector<Int2D> hexes = IG::S->mapView->getNeighbourRingsInMap(center, radius);
+    if (reverse) std::reverse(hexes.begin(), hexes.end());
+    for (Int2D hex : hexes) {
+        const auto found = IG::S->mapManager->template getAllEntitiesAt<T>(hex);
+        if (!found || found->empty()) continue;
+        T* first = found->front();
+        if (!filter || filter(*first)) return first;
+    }
+    return nullptr;
+}

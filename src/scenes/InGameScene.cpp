@@ -455,6 +455,9 @@ IG* build(engine::Engine& e) {
         GameObject* guide = uiObject(e, "TutorialCanvas", nullptr);
         guide->addComponent<engine::Canvas>()->sortingOrder = 3;
         ig->tutorialManager = TutorialManager::build(*guide);
+        // The first tutorial hides these and shows them again stage by stage.
+        for (StackedActivate* e : {hud->researchButtonStackedActivate, hud->questButtonStackedActivate})
+            if (e) ig->tutorialManager->deactivateInFirstMultiplayerTutorial.push_back(e);
         ig->buttonNavigator = ButtonNavigator::build(*guide);
     }
 

@@ -153,4 +153,31 @@ TEST(ClientOptions, CampaignIsRefusedWithAnotherStartOrAMainServer) {
     }
 }
 
+// "--tutorial": the first tutorial's welcome in the left woman's panel, no skip button (the tutorial
+// was never completed), the HUD elements it hides gone; without it no advisor shows.
+TEST(ClientOptions, TutorialPlaysTheFirstTutorialAndIsRefusedWithARemoteMainServer) {
+    const ClientRun tutorial = runClient({"--frames", "600", "--tutorial"}, "tutorial");
+    ASSERT_EQ(tutorial.status, 0) << tutorial.err.substr(0, 2000);
+    const auto last = tutorial.out.rfind("scene InGameScene");
+    ASSERT_NE(last, std::string::npos) << "the run reached the game";
+    const std::string scene = tutorial.out.substr(last);
+    const auto panel = scene.find("AdvisorLeftWoman");
+    ASSERT_NE(panel, std::string::npos) << scene;
+    EXPECT_NE(scene.find("label \"Welcome, ruler! This world is shared with many other players.\"", panel),
+              std::string::npos);
+    for (const char* hidden :
+         {"SkipTutorial", "AdvisorRightWoman", "AdvisorLeftMan", "ResearchButton", "Quests\n"})
+        EXPECT_EQ(scene.find(hidden), std::string::npos) << hidden;
+
+    const ClientRun plain = runClient({"--frames", "600"}, "no-tutorial");
+    ASSERT_EQ(plain.status, 0) << plain.err.substr(0, 2000);
+    EXPECT_EQ(plain.out.find("Advisor"), std::string::npos);
+    EXPECT_NE(plain.out.find("ResearchButton"), std::string::npos);
+
+    const ClientRun remote =
+        runClient({"--tutorial", "--main-server-host", "example.invalid"}, "tutorial-remote");
+    EXPECT_EQ(remote.status, 2);
+    EXPECT_NE(remote.err.find("--tutorial needs the local test servers"), std::string::npos) << remote.err;
+}
+
 }  // namespace

@@ -34,7 +34,18 @@ TM::TutorialConfig::TutorialStage touchStage(TM::Positioning at = TM::LEFT_WOMAN
             true};
 }
 
-using TutorialEngine = TutorialFixture;
+// The engine's tests run their own stages: the tutorials' own tables stay out of the way (the first
+// would start at once, the replay one once it ends) unless a test gives a tutorial stages.
+class TutorialEngine : public TutorialFixture {
+protected:
+    void SetUp() override {
+        for (int32_t id = 0; id < TM::TUTORIAL_COUNT; ++id)
+            ownTablesAside.push_back(std::make_unique<ScopedTutorialStages>(id, std::vector<Stage>{}));
+        TutorialFixture::SetUp();
+    }
+    // Put back after TearDown has put back the tests' own.
+    std::vector<std::unique_ptr<ScopedTutorialStages>> ownTablesAside;
+};
 
 // A menu class a stage allows, and a subclass of it.
 class AllowedMenu : public OverlayMenu {};

@@ -33,7 +33,11 @@ struct InGame {
     StackedActivate* hiddenOnDeath = nullptr;
     StackedActivate* hiddenOnSpawnSelect = nullptr;
 
-    InGame(RemotePlayerState playerState, int64_t untilRoundMs, int32_t civ = 0) {
+    // pastTheTutorials: every tutorial stored as done, as for a player who has played them (else the
+    // stored stages stay as the test set them).
+    InGame(RemotePlayerState playerState, int64_t untilRoundMs, int32_t civ = 0, bool pastTheTutorials = true) {
+        if (pastTheTutorials)
+            TutorialManager::tutorialStages.assign(TutorialManager::TUTORIAL_COUNT, TutorialManager::DONE_STAGE);
         installLayerHooks();
         // The app-wide parts the scene start uses.
         engine::GameObject* keep = eng.createObject("KeepAlive_G");

@@ -72,7 +72,7 @@ TEST(InGameScene, StartsByThePlayersStateCivilisationAndTutorial) {
         // An open first tutorial needs a stage to be open at all.
         std::optional<ScopedTutorialStages> firstTutorial;
         if (!c.tutorialDone) firstTutorial.emplace(0, std::vector{silentStage()});
-        InGame g(c.state, 3'600'000);
+        InGame g(c.state, 3'600'000, 0, c.tutorialDone);
         ASSERT_TRUE(IG::S);
         EXPECT_EQ(IG::S->ceo->getActiveViewType(), CEO::ViewType::MAP);
         EXPECT_TRUE(IG::S->aufblende->gameObject().activeSelf());

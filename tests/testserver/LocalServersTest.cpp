@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/geometry/Int2D.h"
+#include "core/geometry/Utils.h"
 #include "core/net/MyHTTPClient.h"
 
 using testserver::RouteScript;
@@ -100,4 +102,72 @@ TEST_F(LocalServersThreaded, WorldListAndJoinTellTheSameJoinStatus) {
     const auto join = main->request("joinServer", nlohmann::json{{"Item1", worldId}}.dump());
     ASSERT_EQ(join.responseCode, 200);
     EXPECT_EQ(join.parse().at("Item2").at("joinStatus"), 1);
+}
+
+namespace {
+
+Int2D hexOf(const nlohmann::json& text) { return *Int2D::tryParse(text.get<std::string>()); }
+
+}  // namespace
+
+// Settings belong to the account behind the token: a renewed token finds them, another account does
+// not, and an account can be given some before it signs in. The local player's world settings mark
+// every tutorial done; the tutorial player's hold no stages.
+TEST_F(LocalServersThreaded, KeepsSettingsPerAccountAcrossTokensAndBeforeTheLogin) {
+    servers.serveAccountsAndWorlds(0);
+    auto& accounts = *servers.accounts();
+    const int64_t alice = accounts.addAccount("alice"), bob = accounts.addAccount("bob");
+    servers.setAccountSettings("world", bob, R"({"given":1})");
+    EXPECT_EQ(client(servers.worldServer(), accounts.issueToken(bob))->request("getSettings", std::nullopt).text,
+              R"({"given":1})");
+
+    ASSERT_EQ(client(servers.worldServer(), accounts.issueToken(alice))
+                  ->request("saveSettings", R"({"Item1":"{\"a\":1}"})")
+                  .responseCode,
+              200);
+    EXPECT_EQ(client(servers.worldServer(), accounts.issueToken(alice))->request("getSettings", std::nullopt).text,
+              R"({"a":1})");
+    EXPECT_EQ(client(servers.mainServer(), accounts.issueToken(alice))->request("getSettings", std::nullopt).text,
+              "");
+    EXPECT_EQ(servers.accountSettings("world", alice), R"({"a":1})");
+
+    const auto local = servers.seedLocalPlayer(0);
+    const auto stored = client(servers.worldServer(), local.loginToken)->request("getSettings", std::nullopt).parse();
+    EXPECT_EQ(stored.at("v1-tutorialStages"), nlohmann::json(std::vector<int32_t>(7, 100'000)));
+}
+
+TEST_F(LocalServersThreaded, TheTutorialPlayerHasWhatTheFirstTutorialLeadsThrough) {
+    const auto me = servers.seedTutorialPlayer(0);
+    const int64_t id = *servers.accounts()->verifyToken(me.loginToken);
+    EXPECT_EQ(servers.accountSettings("world", id), std::nullopt) << "no stored stages";
+
+    const testserver::WorldGenerator world = servers.worldState().world();
+    const nlohmann::json record = world.tutorialRecord(id, 0);
+    const nlohmann::json plain = world.ownRecord(id, 0);
+    const Int2D capital = hexOf(record.at("capitalPosition"));
+    const auto& buildings = record.at("cities").at(0).at("buildings");
+    EXPECT_EQ(buildings.at(0).at("level"), 0);  // FARM
+    EXPECT_EQ(buildings.at(8).at("level"), 0);  // BARRACKS
+    EXPECT_EQ(buildings.at(1).at("level"), plain.at("cities").at(0).at("buildings").at(1).at("level"));
+    EXPECT_EQ(record.at("scienceLevel").at(2), -1);
+    EXPECT_EQ(record.at("queststages").at(8), 0);
+    EXPECT_EQ(record.at("queststages").at(14), 0);
+    ASSERT_EQ(record.at("tuppi").size(), 1u);
+    EXPECT_EQ(record.at("tuppi").at(0).at("finishAt"), 0) << "at home";
+    std::optional<Int2D> spearman;
+    for (const auto& u : record.at("units"))
+        if (u.at("Item1") == 70'002) {
+            EXPECT_TRUE(u.at("Item3").is_null());
+            spearman = hexOf(u.at("Item2"));
+        }
+    ASSERT_TRUE(spearman);
+    EXPECT_NE(plain, record);
+    EXPECT_EQ(plain, world.ownRecord(id, 0)) << "the default record stays as it is";
+
+    const auto entities = world.tutorialEntities();
+    ASSERT_EQ(entities.size(), 2u);
+    EXPECT_EQ(entities[0].at("o"), -1);
+    EXPECT_EQ(Utils::oddr_distance(hexOf(entities[0].at("p")), *spearman), 1) << "pirate beside the spearman";
+    EXPECT_EQ(entities[1].at("$type"), "R");
+    EXPECT_LE(Utils::oddr_distance(hexOf(entities[1].at("p")), capital), 2) << "ruin in the city's sight";
 }

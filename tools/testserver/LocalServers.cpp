@@ -98,10 +98,13 @@ void LocalServers::serveAccountsAndWorlds(int64_t nowMs) {
         std::optional<int64_t> player;
     };
     auto seed = std::make_shared<Seed>();
-    worldStateRoutes.setOwnRecordSource([actions, seed](nlohmann::json generated) {
+    auto generator = std::make_shared<const WorldGenerator>(worldStateRoutes.world());
+    worldStateRoutes.setOwnRecordSource([actions, seed, generator, tutorial = tutorialPlayers](nlohmann::json generated) {
         const auto caller = generated.at("playerId").get<int64_t>();
         std::lock_guard lock(seed->mutex);
         if (seed->player != caller) {
+            if (tutorial->count(caller))
+                generated = generator->tutorialRecord(caller, generated.value("lastLogin", int64_t{0}));
             actions->setRecord(std::move(generated));
             seed->player = caller;
         }
@@ -166,7 +169,47 @@ LocalServers::LocalPlayer LocalServers::seedLocalPlayer(int64_t nowMs, bool newT
     const int32_t worldId = worldStateRoutes.recipe().worldId;
     accountRoutes->setJoinStatus(me, worldId, 1);  // spawned and alive
     worldStateRoutes.setStanding(me, WorldStateRoutes::SPAWNEDANDALIVE);
+    // Every tutorial done, so that the run opens on the plain map (and its menus open).
+    markTutorialsDone(me);
     return {accountRoutes->issueToken(me), worldId};
+}
+
+LocalServers::LocalPlayer LocalServers::seedTutorialPlayer(int64_t nowMs) {
+    LocalPlayer player = seedLocalPlayer(nowMs);
+    const auto me = accountRoutes->verifyToken(player.loginToken);
+    {
+        std::lock_guard lock(settingsMutex);
+        settings[world.name()].erase("player:" + std::to_string(*me));
+    }
+    tutorialPlayers->insert(*me);
+    for (nlohmann::json& e : worldStateRoutes.world().tutorialEntities())
+        worldStateRoutes.addStandingEntity(std::move(e));
+    return player;
+}
+
+void LocalServers::setAccountSettings(const std::string& server, int64_t playerId, std::string text) {
+    std::lock_guard lock(settingsMutex);
+    settings[server]["player:" + std::to_string(playerId)] = std::move(text);
+}
+
+void LocalServers::markTutorialsDone(int64_t playerId) {
+    // 100000 is the stage index the client stores for a finished tutorial; 7 tutorials.
+    setAccountSettings(world.name(), playerId,
+                       nlohmann::json{{"v1-tutorialStages", std::vector<int32_t>(7, 100'000)}}.dump());
+}
+
+std::optional<std::string> LocalServers::accountSettings(const std::string& server, int64_t playerId) {
+    std::lock_guard lock(settingsMutex);
+    const auto& perServer = settings[server];
+    const auto it = perServer.find("player:" + std::to_string(playerId));
+    if (it == perServer.end()) return std::nullopt;
+    return it->second;
+}
+
+std::string LocalServers::settingsOwner(const RecordedRequest& r) const {
+    if (accountRoutes)
+        if (const auto player = accountRoutes->callerOf(r)) return "player:" + std::to_string(*player);
+    return r.header("Authorization").value_or("");
 }
 
 void LocalServers::seedChat(int64_t nowMs) {
@@ -224,14 +267,16 @@ void LocalServers::addSettingsRoutes(TestServer& server) {
         const auto body = nlohmann::json::parse(r.body, nullptr, false);
         if (r.method != "POST" || !body.is_object() || !body.contains("Item1") || !body["Item1"].is_string())
             return Reply{400, "expected {\"Item1\": settings text}", "text/plain; charset=utf-8"};
+        const std::string owner = settingsOwner(r);
         std::lock_guard lock(settingsMutex);
-        settings[name][r.header("Authorization").value_or("")] = body["Item1"].get<std::string>();
+        settings[name][owner] = body["Item1"].get<std::string>();
         return Reply{200, ""};
     });
     server.handle("getSettings", [this, name](const RecordedRequest& r) {
+        const std::string owner = settingsOwner(r);
         std::lock_guard lock(settingsMutex);
         const auto& perServer = settings[name];
-        auto it = perServer.find(r.header("Authorization").value_or(""));
+        auto it = perServer.find(owner);
         return Reply{200, it == perServer.end() ? "" : it->second};
     });
 }

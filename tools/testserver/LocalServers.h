@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "testserver/AccountRoutes.h"
@@ -59,7 +60,17 @@ public:
         std::string loginToken;
         int32_t worldId = 0;
     };
+    // Its world settings mark every tutorial done.
     LocalPlayer seedLocalPlayer(int64_t nowMs, bool newToCampaign = false);
+    // The same account as the tutorial player: the generated world's tutorial record and what the first
+    // tutorial meets on the map, no stored tutorial stages.
+    LocalPlayer seedTutorialPlayer(int64_t nowMs);
+    // The remote settings text that server ("main", "world" or "campaign") gives that account, also
+    // before the account signs in.
+    void setAccountSettings(const std::string& server, int64_t playerId, std::string text);
+    std::optional<std::string> accountSettings(const std::string& server, int64_t playerId);
+    // That account's world settings mark every tutorial done, as a player who has played them all.
+    void markTutorialsDone(int64_t playerId);
     // Set by serveAccountsAndWorlds; null before.
     AccountRoutes* accounts() { return accountRoutes.get(); }
     ShopRoutes* shop() { return shopRoutes.get(); }
@@ -112,9 +123,13 @@ private:
     std::unique_ptr<ClanRoutes> clanRoutes;
     std::unique_ptr<CampaignRoutes> campaignLevels;
     std::optional<DeveloperLogin> developer;
+    // The players whose first world load takes the tutorial record.
+    std::shared_ptr<std::set<int64_t>> tutorialPlayers = std::make_shared<std::set<int64_t>>();
     std::mutex settingsMutex;
-    // Remote settings text per server and per "Authorization" header value.
+    // Remote settings text per server and per account ("player:" id; before the accounts exist, or for
+    // a token that names none, the "Authorization" header text).
     std::map<std::string, std::map<std::string, std::string>> settings;
+    std::string settingsOwner(const RecordedRequest& r) const;
 };
 
 }  // namespace testserver

@@ -503,4 +503,31 @@ json WorldGenerator::ownRecord(int64_t playerId, int64_t nowMs,
     return record;
 }
 
+json WorldGenerator::tutorialRecord(int64_t playerId, int64_t nowMs) const {
+    json record = ownRecord(playerId, nowMs);
+    json& capital = record["cities"][0];
+    for (int32_t type : {0, 8}) capital["buildings"][static_cast<size_t>(type)]["level"] = 0;
+    // Enough wood, stone and food for the farm, the barracks and a settler.
+    capital["cityResources"]["local_resource_storages"] = {5000, 5000, 5000};
+    record["playerResources"]["global_resource_storage"] = {5000, 1000, 1000, 100, 20, 500};
+    for (json& unit : record["units"])
+        if (unit["Item1"] == 70'002) unit["Item3"] = nullptr;
+    record["tuppi"] = json::array({json{{"id", TUTORIAL_EXPLORER}, {"xp", 0}, {"level", 0}, {"finishAt", 0}}});
+    record["scienceLevel"][2] = -1;
+    return record;
+}
+
+std::vector<json> WorldGenerator::tutorialEntities() const {
+    const int32_t n = worldRecipe.mapSize;
+    auto onMap = [n](int32_t v) { return std::clamp(v, 0, n - 1); };
+    const auto [capX, capY] = cities.front();
+    // The hex straight below a hex is its neighbour in both row parities: the spearman stands at
+    // (x, y + 1), the pirate one further; the ruin two rows above the capital.
+    return {
+        {{"$type", "MU"}, {"i", TUTORIAL_PIRATE}, {"p", hexText(capX, onMap(capY + 2))}, {"t", 7}, {"o", -1},
+         {"l", 0}, {"h", 10}},
+        {{"$type", "R"}, {"i", TUTORIAL_RUIN}, {"p", hexText(capX, onMap(capY - 2))}, {"t", 0}, {"pS", 0}},
+    };
+}
+
 }  // namespace testserver

@@ -66,6 +66,17 @@ public:
     // who spawned on the world server has only the capital there.
     nlohmann::json ownRecord(int64_t playerId, int64_t nowMs,
                              std::optional<std::pair<int32_t, int32_t>> spawnedAt = std::nullopt) const;
+    // The own record of the tutorial player, on the same world: what the first tutorial leads through
+    // is still to do. FARM and BARRACKS of the capital at level 0 (their cards unlocked by the quests),
+    // spearman 70002 without an order, research 2 not researched, an explorer at home and resources
+    // for both buildings and a settler.
+    nlohmann::json tutorialRecord(int64_t playerId, int64_t nowMs) const;
+    // What the tutorial player meets on the map, as standing entities: a pirate beside spearman 70002
+    // and a ruin within a level-0 city's vision range (2) of the capital.
+    std::vector<nlohmann::json> tutorialEntities() const;
+    static constexpr int64_t TUTORIAL_PIRATE = 611'001;
+    static constexpr int64_t TUTORIAL_RUIN = 611'002;
+    static constexpr int32_t TUTORIAL_EXPLORER = 1;
     // Every alliance, the own player (with this id) a member of the first.
     nlohmann::json allianceRecords(int64_t myPlayerId) const;
     // The alliances as generated, without the own player.

@@ -122,6 +122,7 @@ int64_t AppFixture::signInToGeneratedWorld() {
     const int32_t worldId = servers->worldState().recipe().worldId;
     accounts.setJoinStatus(me, worldId, 1);
     servers->worldState().setStanding(me, testserver::WorldStateRoutes::SPAWNEDANDALIVE);
+    servers->markTutorialsDone(me);
     registerAllScenes(*eng);
     startApp();
     SettingsManager::writeGlobalDiskSetting(SettingsManager::loginTokenKey, accounts.issueToken(me));
