@@ -21,7 +21,7 @@
 namespace {
 
 // The menus laid out in the shared menu frame, by their "--open-menu" names.
-constexpr const char* FRAMED_MENUS[] = {"Profile", "Vellmarks", "Home", "Settings", "Credits", "Chat", "Rankings", "Vellmark", "PremiumOverview", "Forge", "Research", "TownHall", "CrownCrafting", "Farm", "Lumberjack",
+constexpr const char* FRAMED_MENUS[] = {"SeasonPass", "Profile", "Vellmarks", "Home", "Settings", "Credits", "Chat", "Rankings", "Vellmark", "PremiumOverview", "Forge", "Research", "TownHall", "CrownCrafting", "Farm", "Lumberjack",
                                         "Stonemason", "Storage", "Market", "Academy", "Horsestable", "Blacksmith", "Wall", "Barracks", "Harbor", "Quests"};
 
 struct ScreenSize {
