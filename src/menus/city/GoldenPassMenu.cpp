@@ -131,7 +131,9 @@ void layOutTrack(engine::ScrollRect* track, engine::GameObject* progress,
     for (const auto* r : {&paid, &free})
         for (engine::GameObject* element : *r)
             if (engine::GameObject* holder = childOf(element, GoldenPassMenu::CHEST_HOLDER))
-                for (engine::GameObject* chest : holder->children())
+                for (engine::GameObject* chest : holder->children()) {
+                    // The chest's stand-in picture, a colour the light text reads on.
+                    if (auto* picture = chest->getComponent<engine::Image>()) picture->color = look::PROGRESS;
                     for (engine::GameObject* part : chest->children())
                         if (auto* label = part->getComponent<engine::RichText>()) {
                             // The name along the chest's top, the count in its bottom right corner.
@@ -144,6 +146,7 @@ void layOutTrack(engine::ScrollRect* track, engine::GameObject* progress,
                             label->wordWrapping = false;
                             label->overflowMode = engine::RichText::OverflowMode::ELLIPSIS;
                         }
+                }
     for (engine::GameObject* checkpoint : checkpoints) {
         if (auto* image = checkpoint ? checkpoint->getComponent<engine::Image>() : nullptr)
             image->color = look::ROW_BACKING;
