@@ -58,6 +58,8 @@ const engine::Color ERROR{0.72f, 0.16f, 0.14f, 1.f};  // the toasts, by kind: op
 const engine::Color WARNING{0.82f, 0.55f, 0.12f, 1.f};
 const engine::Color SUCCESS{0.2f, 0.6f, 0.3f, 1.f};
 const engine::Color PROGRESS{0.36f, 0.66f, 0.94f, 1.f};  // the fill of a progress bar
+const engine::Color LINE{0.78f, 0.7f, 0.42f, 1.f};  // a line joining two tiles (a tree's connectors)
+constexpr float LINE_WIDTH = 4.f;
 }  // namespace look
 
 // Corners and edge middles of the parent, as anchors: the object's pivot sits on the same point of

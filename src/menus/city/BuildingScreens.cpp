@@ -12,6 +12,7 @@
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/RichText.h"
 #include "menus/city/AcademyBuilding.h"
 #include "menus/city/BlacksmithMenu.h"
 #include "menus/city/FakeWallMenu.h"
@@ -26,12 +27,22 @@
 
 namespace {
 
+// A number of the screen on one row after its caption; the value label keeps its name.
+SmartText* captioned(engine::GameObject& root, const std::string& name, const char* caption) {
+    engine::GameObject* row = UiBuild::object(root, name + "Row");
+    SmartText::build(*row, "Caption", caption);
+    SmartText* value = SmartText::build(*row, name, "");
+    UiBuild::listRow(*row);
+    value->label()->alignment = engine::RichText::Alignment::RIGHT;
+    return value;
+}
+
 void buildBase(InnerCityMenu& m) {
     engine::GameObject& root = m.gameObject();
-    m.buildingLevel = SmartText::build(root, "BuildingLevel", "");
-    m.population = SmartText::build(root, "Population", "");
-    m.populationFactor = SmartText::build(root, "PopulationFactor", "");
-    m.moralValue = SmartText::build(root, "MoralValue", "");
+    m.buildingLevel = captioned(root, "BuildingLevel", "§building-caption-level§");
+    m.population = captioned(root, "Population", "§population§");
+    m.populationFactor = captioned(root, "PopulationFactor", "§building-caption-populationfactor§");
+    m.moralValue = captioned(root, "MoralValue", "§building-caption-morale§");
     engine::GameObject* smiley = UiBuild::object(root, "MoralSmiley");
     m.moralSmiley = smiley->addComponent<engine::Image>();
     UiBuild::object(*smiley, "GoldenEffect");
@@ -39,12 +50,12 @@ void buildBase(InnerCityMenu& m) {
 
 void buildProduction(ProductionScreen& m) {
     engine::GameObject& root = m.gameObject();
-    m.baseProduction = SmartText::build(root, "BaseProduction", "");
-    m.finalProduction = SmartText::build(root, "FinalProduction", "");
-    m.bonusValue = SmartText::build(root, "TileBonus", "");
-    m.scienceBonusValue = SmartText::build(root, "ScienceBonus", "");
-    m.passBonus = SmartText::build(root, "PassBonus", "");
-    m.flagBonusValue = SmartText::build(root, "FlagBonus", "");
+    m.baseProduction = captioned(root, "BaseProduction", "§building-caption-baseproduction§");
+    m.finalProduction = captioned(root, "FinalProduction", "§building-caption-finalproduction§");
+    m.bonusValue = captioned(root, "TileBonus", "§building-caption-tilebonus§");
+    m.scienceBonusValue = captioned(root, "ScienceBonus", "§building-caption-sciencebonus§");
+    m.passBonus = captioned(root, "PassBonus", "§building-caption-passbonus§");
+    m.flagBonusValue = captioned(root, "FlagBonus", "§building-caption-flagbonus§");
     m.noFlagEquipped = UiBuild::object(root, "NoFlagEquipped");
     m.flagEquipped = UiBuild::object(root, "FlagEquipped");
     m.flagTier = UiBuild::object(*m.flagEquipped, "FlagTier")->addComponent<engine::Image>();

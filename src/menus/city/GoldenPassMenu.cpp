@@ -17,6 +17,7 @@
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/LayoutElement.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/ScrollRect.h"
@@ -85,13 +86,82 @@ void buildRewardElement(engine::GameObject& root) {
     UiBuild::object(root, "ChestHolder");
     SmartText::build(root, "Amount", "");
     UiBuild::object(root, "ClaimedMark");
-    SmartButton::build(root, "ClaimButton");
+    SmartButton* claim = SmartButton::build(root, "ClaimButton");
+    SmartText::build(claim->gameObject(), "Label", "§popup-button-collect§");
     UiBuild::object(root, "LockedMark");
     UiBuild::tile(root);
+    // The background backs the whole tile and the marks sit in its corner, outside the tile's column.
+    for (const char* part : {"Background", "ClaimedMark", "LockedMark"}) {
+        engine::GameObject* o = root.find(part);
+        auto* e = o->getComponent<engine::LayoutElement>();
+        (e ? e : o->addComponent<engine::LayoutElement>())->ignoreLayout = true;
+        UiBuild::place(*o, UiBuild::anchor::TOP_RIGHT, {-2.f, -2.f}, {16.f, 16.f});
+    }
+    engine::GameObject* background = root.find("Background");
+    UiBuild::fill(*background);
+    background->getComponent<engine::Image>()->color = UiBuild::look::ROW_BACKING;
 }
 
 void registerOnce(engine::Engine& e, const std::string& name, engine::Templates::Builder build) {
     if (!e.templates().has(name)) e.templates().registerTemplate(name, std::move(build));
+}
+
+// The reward track: one column of the look's tile width per level, its checkpoint number on the
+// progress bar along the top, the paid reward under it and the free reward at the bottom. The track
+// scrolls sideways; its content takes the width of its columns.
+void layOutTrack(engine::ScrollRect* track, engine::GameObject* progress,
+                 const std::vector<engine::GameObject*>& checkpoints, const std::vector<engine::GameObject*>& paid,
+                 const std::vector<engine::GameObject*>& free) {
+    namespace look = UiBuild::look;
+    namespace anchor = UiBuild::anchor;
+    const engine::Vector2 tile = look::TILE;
+    const float marker = look::SMALL_BUTTON, step = tile.x + look::GAP;
+    const float rowTop[] = {0.f, -(marker + look::GAP), -(marker + tile.y + 2.f * look::GAP)};
+    const size_t columns = std::max({checkpoints.size(), paid.size(), free.size()});
+    const float width = look::GAP + step * static_cast<float>(columns);
+    const float height = marker + 2.f * tile.y + 3.f * look::GAP;
+    const auto row = [&](const std::vector<engine::GameObject*>& row, float top, float h) {
+        for (size_t k = 0; k < row.size(); ++k)
+            if (row[k]) UiBuild::place(*row[k], anchor::TOP_LEFT, {look::GAP + step * static_cast<float>(k), top}, {tile.x, h});
+    };
+    row(checkpoints, rowTop[0], marker);
+    row(paid, rowTop[1], tile.y);
+    row(free, rowTop[2], tile.y);
+    // The chests a reward shows come in at run time with their name and count in small type.
+    for (const auto* r : {&paid, &free})
+        for (engine::GameObject* element : *r)
+            if (engine::GameObject* holder = childOf(element, GoldenPassMenu::CHEST_HOLDER))
+                for (engine::GameObject* chest : holder->children()) {
+                    // The chest's stand-in picture, a colour the light text reads on.
+                    if (auto* picture = chest->getComponent<engine::Image>()) picture->color = look::PROGRESS;
+                    for (engine::GameObject* part : chest->children())
+                        if (auto* label = part->getComponent<engine::RichText>()) {
+                            // The name along the chest's top, the count in its bottom right corner.
+                            const bool name = part == chest->child(0);
+                            UiBuild::place(*part, name ? anchor::TOP : anchor::BOTTOM_RIGHT, {},
+                                           {tile.x - look::GAP, look::SMALL_FONT + look::GAP});
+                            label->fontSize = look::SMALL_FONT;
+                            label->alignment = name ? engine::RichText::Alignment::CENTER
+                                                    : engine::RichText::Alignment::RIGHT;
+                            label->wordWrapping = false;
+                            label->overflowMode = engine::RichText::OverflowMode::ELLIPSIS;
+                        }
+                }
+    for (engine::GameObject* checkpoint : checkpoints) {
+        if (auto* image = checkpoint ? checkpoint->getComponent<engine::Image>() : nullptr)
+            image->color = look::ROW_BACKING;
+        if (engine::GameObject* number = childOf(checkpoint, 0)) {
+            UiBuild::fill(*number);
+            UiBuild::styleText(number->getComponent<SmartText>(), look::FONT, engine::RichText::Alignment::CENTER);
+        }
+    }
+    if (progress) UiBuild::place(*progress, anchor::TOP_LEFT, {0.f, 0.f}, {width, marker});
+    engine::RectTransform* content = track ? track->content.get() : nullptr;
+    if (!content) return;
+    // Each row's holder spans the track so that its tiles, placed from its top left corner, line up.
+    for (engine::GameObject* holder : content->gameObject().children())
+        if (holder != progress) UiBuild::place(*holder, anchor::TOP_LEFT, {}, {width, height});
+    UiBuild::place(content->gameObject(), anchor::TOP_LEFT, {}, {width, height});
 }
 
 }  // namespace
@@ -191,6 +261,8 @@ void GoldenPassMenu::rebuild() {
         Utils::print("PASS REWARD ERROR", "no endless reward");
     }
     payRow.push_back(endlessReward);
+    layOutTrack(scrollRect, currentLevelSlider ? &currentLevelSlider->gameObject() : nullptr, checkpointRow,
+                payRow, freeRow);
 
     updateLootAvailableIndicator();
 }
@@ -407,13 +479,16 @@ GoldenPassMenu* GoldenPassMenu::build(engine::GameObject& parent, engine::GameOb
     m->activeSubscriptionInfos = UiBuild::object(*header, "ActivePass");
     m->activeSubscriptionTimer = SmartText::build(*m->activeSubscriptionInfos, "Timer", "");
     auto* buy = SmartButton::build(*header, "BuyPass");
+    SmartText::build(buy->gameObject(), "Label", "§seasonpass-button-buy§");
     buy->bindEditorListener([] { ShopMenu::openToBuyGoldenPass(false); });
     m->buyPassButton = &buy->gameObject();
     auto* explain = SmartButton::build(*header, "PointsExplanationButton");
+    SmartText::build(explain->gameObject(), "Label", "§seasonpass-button-points§");
     explain->bindEditorListener([m] { m->btn_openPointExplanation(); });
 
     engine::GameObject* track = UiBuild::object(*root, "Track");
     m->scrollRect = track->addComponent<engine::ScrollRect>();
+    m->scrollRect->vertical = false;
     engine::GameObject* content = UiBuild::object(*track, "Content");
     m->scrollRect->content = content->getComponent<engine::RectTransform>();
     m->currentLevelSlider = UiBuild::object(*content, "LevelSlider")->addComponent<engine::Slider>();

@@ -405,6 +405,9 @@ void ResearchMenu::rebuild() {
                 image->spriteName = sprite ? *sprite : "";
                 image->setEnabled(sprite != nullptr);
             }
+            // The arms in the order of the template's children: down, right, up, left.
+            const bool arms[] = {slot->down, slot->right, slot->up, slot->left};
+            for (int32_t k = 0; k < 4; ++k) setActive(childOf(piece, k), sprite != nullptr && arms[k]);
         }
     }
 }
@@ -859,13 +862,35 @@ ResearchMenu* ResearchMenu::build(engine::GameObject& parent) {
     registerOnce(e, COLUMN_TEMPLATE, column(COLUMN_WIDTH));
     registerOnce(e, HALF_COLUMN_TEMPLATE, column(HALF_COLUMN_WIDTH));
     ResearchNode::registerTemplate(e, NODE_TEMPLATE);
+    // A connector is a thin line through the middle of its cell; in an odd column one arm from the
+    // middle to each side the piece joins, the side arms reaching the nodes' edges in the next columns.
     registerOnce(e, CONNECTION_TEMPLATE, [](engine::GameObject& root) {
-        root.addComponent<engine::RectTransform>()->sizeDelta = {COLUMN_WIDTH, 8.f};
-        root.addComponent<engine::Image>()->raycastTarget = false;
+        root.addComponent<engine::RectTransform>();
+        UiBuild::place(root, UiBuild::anchor::CENTER, {}, {COLUMN_WIDTH, UiBuild::look::LINE_WIDTH});
+        UiBuild::backing(root, UiBuild::look::LINE);
+        root.getComponent<engine::Image>()->raycastTarget = false;
     });
     registerOnce(e, HALF_CONNECTION_TEMPLATE, [](engine::GameObject& root) {
-        root.addComponent<engine::RectTransform>()->sizeDelta = {HALF_COLUMN_WIDTH, ROW_HEIGHT};
-        root.addComponent<engine::Image>()->raycastTarget = false;
+        namespace anchor = UiBuild::anchor;
+        constexpr float line = UiBuild::look::LINE_WIDTH, reach = (COLUMN_WIDTH - ResearchNode::SIZE) * 0.5f;
+        root.addComponent<engine::RectTransform>();
+        UiBuild::fill(root);
+        // The shape's sprite stays on the piece for the art; the arms draw it.
+        UiBuild::backing(root, UiBuild::look::CLEAR);
+        root.getComponent<engine::Image>()->raycastTarget = false;
+        const float across = HALF_COLUMN_WIDTH * 0.5f + reach + line * 0.5f, along = ROW_HEIGHT * 0.5f + line * 0.5f;
+        const std::pair<const char*, std::pair<engine::Vector2, engine::Vector2>> arms[] = {
+            {"Down", {anchor::BOTTOM, {line, along}}},
+            {"Right", {anchor::RIGHT, {across, line}}},
+            {"Up", {anchor::TOP, {line, along}}},
+            {"Left", {anchor::LEFT, {across, line}}}};
+        for (const auto& [name, where] : arms) {
+            engine::GameObject* arm = UiBuild::object(root, name);
+            const bool side = where.first.y == 0.5f;
+            UiBuild::place(*arm, where.first, {side ? (where.first.x == 0.f ? -reach : reach) : 0.f, 0.f}, where.second);
+            UiBuild::backing(*arm, UiBuild::look::LINE);
+            arm->getComponent<engine::Image>()->raycastTarget = false;
+        }
     });
     registerOnce(e, MISSING_TEMPLATE, [](engine::GameObject& root) {
         root.addComponent<engine::RectTransform>()->sizeDelta = {400.f, 80.f};
@@ -926,16 +951,20 @@ ResearchMenu* ResearchMenu::build(engine::GameObject& parent) {
     for (int32_t k = 0; k < 3; ++k) {
         engine::GameObject* slot = UiBuild::object(*slots, "Slot" + std::to_string(k));
         SmartButton* locked = SmartButton::build(*slot, "Locked");
+        SmartText::build(locked->gameObject(), "Label", "§research-slot-locked§");
         locked->bindEditorListener([m] { m->btn_premiumSlotClicked(); });
-        UiBuild::object(*slot, "Free");
+        SmartText* free = SmartText::build(*UiBuild::object(*slot, "Free"), "Label", "§research-slot-free§");
         engine::GameObject* filled = UiBuild::object(*slot, "Filled");
         UiBuild::object(*filled, "Icon")->addComponent<engine::Image>()->raycastTarget = false;
+        UiBuild::backing(*slot, UiBuild::look::ROW_BACKING);
+        UiBuild::tile(*slot);
+        free->label()->alignment = engine::RichText::Alignment::CENTER;
         m->queueElements.push_back(slot);
     }
 
-    // The frame lays out the tree, the running research and the queue.
+    // The frame lays out the tree, the running research and the queue, a line of tiles.
     UiBuild::listRow(*running);
-    UiBuild::listRow(*slots);
+    UiBuild::grid(*slots);
     UiBuild::menuFrame(*root, "§menu-title-research§", [m] { m->close(); });
 
     // The detail pop-up, over everything else.

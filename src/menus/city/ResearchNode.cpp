@@ -88,7 +88,7 @@ void ResearchNode::select() {
 void ResearchNode::registerTemplate(engine::Engine& e, const std::string& name) {
     if (e.templates().has(name)) return;
     e.templates().registerTemplate(name, [](engine::GameObject& root) {
-        root.addComponent<engine::RectTransform>()->sizeDelta = {160.f, 160.f};
+        root.addComponent<engine::RectTransform>()->sizeDelta = {SIZE, SIZE};
         auto* node = root.addComponent<ResearchNode>();
         node->borderIcon = root.addComponent<engine::Image>();
         node->reachedShine = UiBuild::object(root, "Shine");
@@ -107,9 +107,11 @@ void ResearchNode::registerTemplate(engine::Engine& e, const std::string& name) 
         // The whole node is the button; over it the icon, the level on top and the name below.
         namespace look = UiBuild::look;
         namespace anchor = UiBuild::anchor;
-        const float line = look::SMALL_FONT + look::GAP, inner = 160.f - 2.f * look::GAP;
-        node->borderIcon->color = look::ROW_BACKING;
-        UiBuild::fill(button->gameObject());
+        const float line = look::SMALL_FONT + look::GAP, inner = SIZE - 2.f * look::GAP;
+        // The border's sprite (golden once the prerequisites are met) frames the tile's backing.
+        constexpr float border = 3.f;
+        UiBuild::fill(button->gameObject(), border, border, border, border);
+        UiBuild::backing(button->gameObject(), look::ROW_BACKING);
         button->gameObject().setSiblingIndex(0);
         UiBuild::fill(*node->reachedShine);
         UiBuild::fill(node->researchIcon->gameObject(), look::MARGIN, 2.f * line, look::MARGIN, line);

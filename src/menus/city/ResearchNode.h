@@ -44,6 +44,9 @@ public:
     std::string ifUnitTech = "research/badge_unit", ifSpecialTech = "research/badge_special";
     std::string goldenBorder = "research/border_golden", greyBorder = "research/border_grey";
 
+    // The side of the square tile, in canvas units.
+    static constexpr float SIZE = 160.f;
+
     // Registers the node template (with its SmartButton) under that name once.
     static void registerTemplate(engine::Engine& e, const std::string& name);
 };

@@ -22,6 +22,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/LayoutElement.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
@@ -229,37 +230,60 @@ SettingsMenu* SettingsMenu::build(engine::GameObject& parent) {
     engine::GameObject* root = UiBuild::object(parent, "SettingsMenu", false);
     auto* m = root->addComponent<SettingsMenu>();
 
+    // Each setting says what it is: a caption before the row or slider, a text on every button.
+    const auto caption = [](engine::GameObject& parent, const char* tag) { SmartText::build(parent, "Caption", tag); };
+    const auto button = [](engine::GameObject& parent, const char* name, const char* tag) {
+        SmartButton* b = SmartButton::build(parent, name);
+        SmartText::build(b->gameObject(), "Label", tag);
+        return b;
+    };
+    // A row of caption, value and the button that changes it; the button wide enough for its text.
+    const auto settingRow = [](engine::GameObject& row) {
+        UiBuild::listRow(row);
+        if (auto* e = row.find("Next")->getComponent<engine::LayoutElement>())
+            e->minWidth = e->preferredWidth = UiBuild::look::TILE.x;
+    };
+
     engine::GameObject* language = UiBuild::object(*root, "Language");
+    caption(*language, "§settings-language§");
     m->langImage = UiBuild::object(*language, "Logo")->addComponent<engine::Image>();
     m->langText = SmartText::build(*language, "Name", "");
-    SmartButton::build(*language, "Next")->bindEditorListener([m] { m->rotateLanguage(); });
+    button(*language, "Next", "§settings-button-change§")->bindEditorListener([m] { m->rotateLanguage(); });
+    settingRow(*language);
 
     engine::GameObject* fps = UiBuild::object(*root, "FrameRate");
+    caption(*fps, "§settings-framerate§");
     m->fpsText = SmartText::build(*fps, "Cap", "");
-    SmartButton::build(*fps, "Next")->bindEditorListener([m] { m->rotateFps(); });
+    button(*fps, "Next", "§settings-button-change§")->bindEditorListener([m] { m->rotateFps(); });
+    settingRow(*fps);
 
     engine::GameObject* graphics = UiBuild::object(*root, "GraphicsLevel");
+    caption(*graphics, "§settings-graphics§");
     m->graphicsLevelText = SmartText::build(*graphics, "Level", "");
-    SmartButton::build(*graphics, "Next")->bindEditorListener([m] { m->rotateGraphicsLevel(); });
+    button(*graphics, "Next", "§settings-button-change§")->bindEditorListener([m] { m->rotateGraphicsLevel(); });
+    settingRow(*graphics);
 
-    const auto slider = [root](const char* name) {
+    const auto slider = [root, caption](const char* name, const char* tag) {
+        caption(*root, tag);
         return UiBuild::object(*root, name)->addComponent<engine::Slider>();
     };
-    m->soundVolume = slider("SoundVolume");
-    m->musicVolume = slider("MusicVolume");
-    m->ambienceVolume = slider("AmbienceVolume");
+    m->soundVolume = slider("SoundVolume", "§settings-sound§");
+    m->musicVolume = slider("MusicVolume", "§settings-music§");
+    m->ambienceVolume = slider("AmbienceVolume", "§settings-ambience§");
     m->soundChanged = m->soundVolume->onValueChanged.subscribe([m](float v) { m->onSoundVolumeChange(v); });
     m->musicChanged = m->musicVolume->onValueChanged.subscribe([m](float v) { m->onMusicVolumeChange(v); });
     m->ambienceChanged =
         m->ambienceVolume->onValueChanged.subscribe([m](float v) { m->onAmbienceVolumeChange(v); });
 
+    caption(*root, "§settings-notifications§");
     m->notificationSettingListParent = UiBuild::object(*root, "Notifications");
 
+    caption(*root, "§settings-creatorcode§");
     engine::GameObject* creator = UiBuild::object(*root, "CreatorCode");
     m->creatorCodeInputField = UiBuild::object(*creator, "Input")->addComponent<engine::InputField>();
-    SmartButton::build(*creator, "Save")->bindEditorListener([m] { m->saveCreatorCode(); });
+    button(*creator, "Save", "§settings-button-save§")->bindEditorListener([m] { m->saveCreatorCode(); });
 
-    SmartButton::build(*root, "Repair")->bindEditorListener([m] { m->repairGame(); });
+    button(*root, "Repair", "§settings-button-repair§")->bindEditorListener([m] { m->repairGame(); });
     SmartButton::build(*root, "Close")->bindEditorListener([m] { m->close(); });
     UiBuild::menuFrame(*root, "§menu-title-settings§");
     return m;

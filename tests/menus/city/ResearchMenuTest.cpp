@@ -163,6 +163,21 @@ TEST_F(ResearchMenuTest, RoutesConnectorsAroundTheNodes) {
     }
 }
 
+// An odd column's piece draws its shape as lines from the middle of its cell to each side it joins.
+TEST_F(ResearchMenuTest, ConnectorPiecesDrawTheArmsOfTheirShape) {
+    useTree({{0, 1, {}}, {1, 0, {0}}, {1, 2, {0}}, {1, 1, {0}}});
+    const auto arms = [this](int32_t row) {
+        std::set<std::string> out;
+        engine::GameObject* piece = menu().researchTreeRow->child(1)->child(row)->child(0);
+        for (engine::GameObject* arm : piece->children())
+            if (arm->activeSelf()) out.insert(arm->name());
+        return out;
+    };
+    EXPECT_EQ(arms(0), (std::set<std::string>{"Down", "Right"}));
+    EXPECT_EQ(arms(1), (std::set<std::string>{"Down", "Left", "Right", "Up"}));
+    EXPECT_EQ(arms(2), (std::set<std::string>{"Right", "Up"}));
+}
+
 TEST_F(ResearchMenuTest, TheFixtureTreeAndTheMendsOfBrokenTrees) {
     // 68 nodes, one straight connector per one-dependency.
     EXPECT_EQ(menu().researchNodes->size(), 68u);
