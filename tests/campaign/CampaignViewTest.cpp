@@ -242,7 +242,7 @@ TEST_F(CampaignReplay, OwnUnitsWithOrdersAndCargoLookupsWaitForTheReplay) {
     json ship = unit(20, 4, 4, ME);
     ship["$type"] = "TU";
     ship["t"] = 12;
-    ship["a"] = {unit(21, 4, 4, ME)};
+    ship["a"] = json::array({unit(21, 4, 4, ME)});  // one element: braces alone read as a copy on some compilers
     const json commands = {{{"commandType", 3}, {"uniqueid", 21}, {"startpoint", "4-4"}, {"moveTo", {"5-4"}}}};
     fm.addNewActivityRound(round(json::array({tick(json::array({ship, unit(22, 8, 8, ENEMY)}))}), 0, commands));
     EXPECT_TRUE(fm.isInAnimation());
@@ -372,7 +372,7 @@ protected:
         json ship = unit(20, 4, 4, ME);
         ship["$type"] = "TU";
         ship["t"] = 12;
-        ship["a"] = {unit(21, 4, 4, ME)};
+        ship["a"] = json::array({unit(21, 4, 4, ME)});  // one element: braces alone read as a copy on some compilers
         json settler = unit(23, 6, 4, ME);
         settler["$type"] = "CU";
         settler["t"] = 0;
