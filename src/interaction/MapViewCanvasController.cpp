@@ -647,25 +647,8 @@ void layOut(GameObject& canvas) {
             {"FightUI/Player", at::LEFT, {0.f, 0.f}, {226.f, 176.f}},
             {"FightUI/Enemy", at::RIGHT, {0.f, 0.f}, {226.f, 176.f}},
         });
-    for (const char* side : {"FightUI/Player", "FightUI/Enemy"}) {
-        GameObject* s = canvas.find(side);
-        if (!s) continue;
-        UiBuild::backing(*s);
-        UiBuild::placeAll(*s, {
-                                  {"UnitName", at::TOP_LEFT, {8.f, -6.f}, {150.f, 26.f}},
-                                  {"Tier", at::TOP_RIGHT, {-8.f, -6.f}, {60.f, 26.f}},
-                                  {"CurrentHealth", at::TOP_LEFT, {8.f, -34.f}, {100.f, 24.f}},
-                                  {"TotalDamage", at::TOP_RIGHT, {-8.f, -34.f}, {100.f, 24.f}},
-                                  {"HealthSlider", at::TOP, {0.f, -62.f}, {210.f, 12.f}},
-                                  {"HealthSlider/Fill", F, {0.f, 0.f}, {}},
-                                  {"LowAlphaHealthSlider", at::TOP, {0.f, -62.f}, {210.f, 12.f}},
-                                  {"Icon", at::BOTTOM_LEFT, {8.f, 8.f}, {60.f, 60.f}},
-                                  {"Badge", at::BOTTOM_LEFT, {50.f, 50.f}, {22.f, 22.f}},
-                                  {"MovementPriority", at::BOTTOM_LEFT, {8.f, 72.f}, {60.f, 22.f}},
-                                  {"SpecialTag", at::BOTTOM_LEFT, {8.f, 96.f}, {60.f, 14.f}},
-                                  {"BoniGrid", at::BOTTOM_RIGHT, {-8.f, 8.f}, {140.f, 96.f}},
-                              });
-    }
+    for (const char* side : {"FightUI/Player", "FightUI/Enemy"})
+        if (GameObject* s = canvas.find(side)) MapViewCanvasController::layOutFightPreviewSide(*s);
     // The panel's and the preview's sliders show values; a finger moves none of them.
     for (const char* bar : {"SelectedUnitUI/UnitSelectedUI/Health/HealthBar",
                             "SelectedUnitUI/CitySelectedUI/IfNotPirateCity/CityHPSlider",
@@ -678,6 +661,27 @@ void layOut(GameObject& canvas) {
 }
 
 }  // namespace
+
+void MapViewCanvasController::layOutFightPreviewSide(GameObject& side) {
+    namespace at = UiBuild::anchor;
+    const engine::Vector2 F = UiBuild::FILL;
+    GameObject* s = &side;
+    UiBuild::backing(*s);
+    UiBuild::placeAll(*s, {
+                              {"UnitName", at::TOP_LEFT, {8.f, -6.f}, {150.f, 26.f}},
+                              {"Tier", at::TOP_RIGHT, {-8.f, -6.f}, {60.f, 26.f}},
+                              {"CurrentHealth", at::TOP_LEFT, {8.f, -34.f}, {100.f, 24.f}},
+                              {"TotalDamage", at::TOP_RIGHT, {-8.f, -34.f}, {100.f, 24.f}},
+                              {"HealthSlider", at::TOP, {0.f, -62.f}, {210.f, 12.f}},
+                              {"HealthSlider/Fill", F, {0.f, 0.f}, {}},
+                              {"LowAlphaHealthSlider", at::TOP, {0.f, -62.f}, {210.f, 12.f}},
+                              {"Icon", at::BOTTOM_LEFT, {8.f, 8.f}, {60.f, 60.f}},
+                              {"Badge", at::BOTTOM_LEFT, {50.f, 50.f}, {22.f, 22.f}},
+                              {"MovementPriority", at::BOTTOM_LEFT, {8.f, 72.f}, {60.f, 22.f}},
+                              {"SpecialTag", at::BOTTOM_LEFT, {8.f, 96.f}, {60.f, 14.f}},
+                              {"BoniGrid", at::BOTTOM_RIGHT, {-8.f, 8.f}, {140.f, 96.f}},
+                          });
+}
 
 void MapViewCanvasController::buildParts(MapViewCanvasController& self, GameObject& menus) {
     MapViewCanvasController* c = &self;

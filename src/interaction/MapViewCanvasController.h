@@ -110,6 +110,9 @@ public:
     static MapViewCanvasController* build(engine::GameObject& canvas, engine::GameObject& menus);
     // The same for a canvas component already on its object.
     static void buildParts(MapViewCanvasController& canvas, engine::GameObject& menus);
+    // One side (the player's or the enemy's) of a fight preview laid out in its box; the campaign's
+    // preview shares it.
+    static void layOutFightPreviewSide(engine::GameObject& side);
 
     // ---- set when the scene is built, in the panel's order
     engine::InputField* ADMINADMINADMIN = nullptr;

@@ -15,6 +15,7 @@
 #include "campaign/CampaignViewInputController.h"
 #include "campaign/CoverFade.h"
 #include "campaign/FlagPackCampaignOpeningWindow.h"
+#include "core/ui/AnimatorShown.h"
 #include "core/ui/SmartButton.h"
 #include "core/ui/SmartText.h"
 #include "core/ui/UiBuild.h"
@@ -32,6 +33,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "guidance/ButtonNavigator.h"
+#include "interaction/MapViewCanvasController.h"
 #include "map/objects/AssetPool.h"
 #include "map/views/CameraController.h"
 
@@ -127,6 +129,13 @@ CS* build(engine::Engine& e) {
     place->setActive(false);
     GameObject* fight = uiObject(e, "FightPanel", canvas);
     view->fightMode = CampaignFightUI::build(*fight);
+    // As on the world's map: no unit panel before a selection, the preview only while it is open.
+    for (const char* side : {"FightUI/Player", "FightUI/Enemy"})
+        if (GameObject* s = fight->find(side)) MapViewCanvasController::layOutFightPreviewSide(*s);
+    if (view->fightMode->selectedUnitUI) view->fightMode->selectedUnitUI->setActive(false);
+    if (view->fightMode->fightUIAnimator)
+        AnimatorShown::build(*view->fightMode->fightUIAnimator,
+                             {UnitControlDisplay::OPEN_INSTANTLY, UnitControlDisplay::OPEN_SLOWLY});
     fight->setActive(false);
     // The map's touches, with the view while a level is shown.
     CampaignViewInputController* input = CampaignViewInputController::build(*viewObject, *view);
