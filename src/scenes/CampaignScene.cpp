@@ -44,8 +44,6 @@ namespace {
 // The layer of the ground a tap on the map hits.
 constexpr int CLICK_PLANE_LAYER = 8;
 // The campaign camera looks down at this pitch from this height.
-constexpr float CAMERA_PITCH = 50.0f;
-constexpr float CAMERA_HEIGHT = 150.0f;
 // The ground collider covers the level's 2 x 2 chunks and a margin.
 constexpr engine::Vector3 GROUND_CENTRE{240.f, 0.f, 208.f};
 constexpr engine::Vector3 GROUND_SIZE{640.f, 1.f, 560.f};
@@ -80,14 +78,7 @@ CS* build(engine::Engine& e) {
     light->addComponent<engine::Light>();
 
     // The camera rig stays active beside the view, so the level menu has a camera too.
-    GameObject* rig = e.createObject("CampaignCameraRig");
-    rig->transform().localPosition = {0.0f, CAMERA_HEIGHT, 0.0f};
-    auto* camera = rig->addComponent<CameraController>();
-    GameObject* cam = e.createObject("cam", rig);
-    cam->setTag(engine::Camera::MAIN_CAMERA_TAG);
-    cam->transform().setLocalEulerAngles({CAMERA_PITCH, 0.0f, 0.0f});
-    cam->addComponent<engine::Camera>();
-    camera->cam = &cam->transform();
+    CameraController* camera = CameraController::buildRig(e, "CampaignCameraRig", nullptr);
 
     GameObject* viewObject = e.createObject("CampaignView");
     viewObject->setActive(false);

@@ -93,8 +93,6 @@ using engine::GameObject;
 namespace {
 
 // The map camera looks down at this pitch from this height.
-constexpr float CAMERA_PITCH = 50.0f;
-constexpr float CAMERA_HEIGHT = 150.0f;
 
 GameObject* uiObject(engine::Engine& e, const char* name, GameObject* parent) {
     GameObject* o = e.createObject(name, parent);
@@ -311,14 +309,7 @@ IG* build(engine::Engine& e) {
     // view's camera takes over when the map is left.
     GameObject* view = e.createObject("MapView");
     view->setActive(false);
-    GameObject* rig = e.createObject("MapCameraRig", view);
-    rig->transform().localPosition = {0.0f, CAMERA_HEIGHT, 0.0f};
-    auto* camera = rig->addComponent<CameraController>();
-    GameObject* cam = e.createObject("cam", rig);
-    cam->setTag(engine::Camera::MAIN_CAMERA_TAG);
-    cam->transform().setLocalEulerAngles({CAMERA_PITCH, 0.0f, 0.0f});
-    cam->addComponent<engine::Camera>();
-    camera->cam = &cam->transform();
+    CameraController* camera = CameraController::buildRig(e, "MapCameraRig", view);
 
     ig->mapViewInputController = MapViewInputController::build(nullptr);
     ig->mapView = view->addComponent<MapView>();

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "core/ui/OverlayMenuServices.h"
+#include "engine/Camera.h"
+#include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
 #include "engine/math/Mathf.h"
@@ -157,4 +159,16 @@ void CameraController::update(float dt) {
     actCamOffset = Mathf::clamp(actCamOffset, 0.0f, maxCamOffset);
     transform().localPosition = clampedToBounds(n);
     placeCam();
+}
+
+CameraController* CameraController::buildRig(engine::Engine& e, const char* name, engine::GameObject* parent) {
+    engine::GameObject* rig = e.createObject(name, parent);
+    rig->transform().localPosition = {0.0f, RIG_HEIGHT, 0.0f};
+    auto* camera = rig->addComponent<CameraController>();
+    engine::GameObject* cam = e.createObject("cam", rig);
+    cam->setTag(engine::Camera::MAIN_CAMERA_TAG);
+    cam->transform().setLocalEulerAngles({RIG_PITCH, 0.0f, 0.0f});
+    cam->addComponent<engine::Camera>();
+    camera->cam = &cam->transform();
+    return camera;
 }

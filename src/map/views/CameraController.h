@@ -14,12 +14,21 @@
 // rest of the game moves the rig to a point at once or in a LINEAR or SMOOTH transition. It also
 // answers the cheap test of whether a point is near enough to the view to animate or sound. Owned by
 // its view. Main thread.
+namespace engine {
+class Engine;
+class GameObject;
+}  // namespace engine
+
 class CameraController : public engine::Component {
 public:
     enum class TransitionMode : int32_t { INSTANT = 0, LINEAR = 1, SMOOTH = 2 };
 
     // A transition target this far from the rig or farther is jumped to.
     static constexpr float transitionThreshold = 500.0f;
+    // The map camera's rig: this controller on an object `height` over the ground, the main camera
+    // under it looking down at `pitch` degrees. The world's map and the campaign's level share it.
+    static constexpr float RIG_PITCH = 50.0f, RIG_HEIGHT = 150.0f;
+    static CameraController* buildRig(engine::Engine& e, const char* name, engine::GameObject* parent);
     // Share per second of the way to the target that a SMOOTH transition covers.
     static constexpr float smoothTransitionPositionSpeed = 10.0f;
     static constexpr float smoothTransitionZoomSpeed = 10.0f;
