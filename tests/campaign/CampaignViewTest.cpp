@@ -10,6 +10,7 @@
 #include "campaign/BeginFightWindow.h"
 #include "campaign/CampaignFightUI.h"
 #include "campaign/CampaignFinishedUI.h"
+#include "campaign/CampaignTutorialManager.h"
 #include "campaign/CampaignUnitPlaceUI.h"
 #include "campaign/CampaignViewInputController.h"
 #include "core/audio/MainSoundSystem.h"
@@ -397,6 +398,24 @@ protected:
     }
     CampaignViewInputController* input = nullptr;
 };
+
+// An order the tutorial's gate refuses is dropped: the unit keeps the order it had.
+TEST_F(CampaignInput, AnOrderTheTutorialRefusesVanishesAndTheStoredOneStays) {
+    order(24, UnitCommand::CommandType::MOVE, {{7, 7}, {8, 8}});
+    CampaignTutorialManager& tutorial = *CS::S->tutorialManager;
+    tutorial.setEnabled(false);  // no frame step of its own here: only its gate is asked
+    tutorial.activeTutorial = 0;
+    tutorial.currentlyAllowedCommandType = UnitCommand::CommandType::MOVE;
+    order(24, UnitCommand::CommandType::RANGEATTACK, {}, {8, 8});
+    const UnitCommand* kept = view->fightManager->realtimeUnits.tryGet(24)->command.get();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->commandType, UnitCommand::CommandType::MOVE);
+    EXPECT_EQ(*kept->moveTo, (std::vector<Int2D>{{7, 7}, {8, 8}}));
+    // The allowed kind goes through.
+    order(24, UnitCommand::CommandType::MOVE, {{7, 7}});
+    EXPECT_EQ(*view->fightManager->realtimeUnits.tryGet(24)->command->moveTo, (std::vector<Int2D>{{7, 7}}));
+    tutorial.activeTutorial = CampaignTutorialManager::DONE;
+}
 
 TEST_F(CampaignInput, LookupsFallBackToTheCargoAndTheLevelIsTheMap) {
     ASSERT_TRUE(input);
