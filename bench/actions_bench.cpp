@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FixtureDocument.h"
 #include "account/GlobalMeManager.h"
 #include "account/G.h"
 #include "core/net/WebanswerSmall.h"
@@ -39,16 +40,7 @@ constexpr int ANSWERS = 10'000;
 constexpr int64_t FIRST_CITY = 1'000;
 constexpr int64_t MY_ID = 7;
 
-json fixtureDocument() {
-    // The fixture lives beside the sources; the build compiles this file by its full path.
-    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() /
-                      "tests/data/worldconfig/worldconfig.json";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("fixture document not found");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return json::parse(ss.str());
-}
+using bench::fixtureDocument;
 
 json buildings(int level) {
     json list = json::array();

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FixtureDocument.h"
 #include "account/G.h"
 #include "account/GlobalMeManager.h"
 #include "core/geometry/SortedDuplicateList.h"
@@ -39,16 +40,7 @@ namespace {
 constexpr int64_t MY_ID = 7;
 constexpr int32_t RINGS = 5;
 
-nlohmann::json fixtureDocument() {
-    // The fixture lives beside the sources; the build compiles this file by its full path.
-    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() /
-                      "tests/data/worldconfig/worldconfig.json";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("fixture document not found");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return nlohmann::json::parse(ss.str());
-}
+using bench::fixtureDocument;
 
 // The generated world's tiles, all seen, with the cities the bench places; every hex is unowned.
 class GeneratedMap final : public MapViewInputController {

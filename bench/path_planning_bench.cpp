@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FixtureDocument.h"
 #include "account/G.h"
 #include "core/app/PrefabStorage.h"
 #include "core/geometry/Utils.h"
@@ -39,16 +40,7 @@ constexpr int32_t ORDER_LENGTH = 5;
 constexpr Int2D SELECTED{50, 50};
 constexpr int64_t SELECTED_ID = 1;
 
-nlohmann::json fixtureDocument() {
-    // The fixture lives beside the sources; the build compiles this file by its full path.
-    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() /
-                      "tests/data/worldconfig/worldconfig.json";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("fixture document not found");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return nlohmann::json::parse(ss.str());
-}
+using bench::fixtureDocument;
 
 // A map of unseen hexes with the units a test places; every hex is inside.
 class PlacedInput final : public UnitInputController {

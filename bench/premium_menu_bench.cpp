@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FixtureDocument.h"
 #include "account/GlobalMeManager.h"
 #include "account/G.h"
 #include "core/ui/SelectableElementFrame.h"
@@ -38,16 +39,7 @@ using nlohmann::json;
 
 constexpr int64_t MY_ID = 7;
 
-json fixtureDocument() {
-    // The fixture lives beside the sources; the build compiles this file by its full path.
-    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() /
-                      "tests/data/worldconfig/worldconfig.json";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("fixture document not found");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return json::parse(ss.str());
-}
+using bench::fixtureDocument;
 
 // A city with every building at level 2 and a wood bonus, so each building row gets a badge.
 json city(int64_t id, int i, int64_t now) {

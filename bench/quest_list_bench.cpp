@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FixtureDocument.h"
 #include "account/G.h"
 #include "account/GlobalMeManager.h"
 #include "core/lang/LanguageStorage.h"
@@ -37,16 +38,7 @@ constexpr int64_t MY_ID = 7;
 constexpr int CITIES = 20;
 constexpr int UNITS = 2000;
 
-json fixtureDocument() {
-    // The fixture lives beside the sources; the build compiles this file by its full path.
-    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() /
-                      "tests/data/worldconfig/worldconfig.json";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("fixture document not found");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return json::parse(ss.str());
-}
+using bench::fixtureDocument;
 
 json city(int64_t id, int i) {
     json buildings = json::array();

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FixtureDocument.h"
 #include "account/GlobalMeManager.h"
 #include "account/G.h"
 #include "engine/Engine.h"
@@ -35,15 +36,7 @@ using nlohmann::json;
 constexpr int64_t MY_ID = 7;
 constexpr int PLAYERS = 5'000, ALLIANCES = 1'000;
 
-json fixtureDocument() {
-    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() /
-                      "tests/data/worldconfig/worldconfig.json";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("fixture document not found");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return json::parse(ss.str());
-}
+using bench::fixtureDocument;
 
 // Players 0..4,999 (me among them) with scattered points, every fifth without alliance; alliances of
 // four members each.

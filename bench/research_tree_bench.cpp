@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FixtureDocument.h"
 #include "account/GlobalMeManager.h"
 #include "account/G.h"
 #include "engine/Engine.h"
@@ -38,16 +39,7 @@ using nlohmann::json;
 constexpr int GENERATED_COLUMNS = 20, GENERATED_ROWS = 20;
 constexpr int64_t MY_ID = 7;
 
-json fixtureDocument() {
-    // The fixture lives beside the sources; the build compiles this file by its full path.
-    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() /
-                      "tests/data/worldconfig/worldconfig.json";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("fixture document not found");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return json::parse(ss.str());
-}
+using bench::fixtureDocument;
 
 // Research (column c, row r) after (c - 1, r) and (c - 1, r + 1 wrapping).
 json generatedDocument() {
