@@ -82,15 +82,7 @@ void FlagPackCampaignOpeningWindow::enterSecondScene() {
 }
 
 void FlagPackCampaignOpeningWindow::revealStep() {
-    const size_t flags = lootList.empty() ? 0 : lootList.front().second.size();
-    // A chest with more flags than places shows the first ones.
-    const size_t shown = std::min(flags, objectsSpawnParents.size());
-    if (revealed >= shown) {
-        stage = AnimationStage::FINISHED;
-        return;
-    }
-    const size_t i = revealed++;
-    FlagPackOpeningWindow::revealPlace(i, lootList.front().second[i], objectsSpawnParents, effectParents);
+    FlagPackOpeningWindow::revealNext(stage, revealed, lootList, objectsSpawnParents, effectParents);
 }
 
 void FlagPackCampaignOpeningWindow::onDestroy() {

@@ -202,6 +202,13 @@ void FlagPackOpeningWindow::enterSecondScene() {
 }
 
 void FlagPackOpeningWindow::revealStep() {
+    revealNext(stage, revealed, lootList, objectsSpawnParents, effectParents);
+}
+
+void FlagPackOpeningWindow::revealNext(AnimationStage& stage, size_t& revealed,
+                                       const std::vector<Chest>& lootList,
+                                       const std::vector<engine::GameObject*>& objectsSpawnParents,
+                                       const std::vector<engine::GameObject*>& effectParents) {
     const size_t flags = lootList.empty() ? 0 : lootList.front().second.size();
     const size_t shown = std::min(flags, objectsSpawnParents.size());
     if (revealed >= shown) {

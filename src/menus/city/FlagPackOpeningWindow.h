@@ -80,6 +80,11 @@ public:
     static void revealPlace(size_t i, const Flag& flag,
                             const std::vector<engine::GameObject*>& objectsSpawnParents,
                             const std::vector<engine::GameObject*>& effectParents);
+    // One step of the flags scene's reveal: the next place of entry 0 of lootList, or FINISHED once
+    // its flags (a chest with more flags than places: the first ones) are all shown.
+    static void revealNext(AnimationStage& stage, size_t& revealed, const std::vector<Chest>& lootList,
+                           const std::vector<engine::GameObject*>& objectsSpawnParents,
+                           const std::vector<engine::GameObject*>& effectParents);
     // Registers the flag template on e once; its name.
     static std::string registerFlagTemplate(engine::Engine& e);
 
